@@ -17,20 +17,24 @@ constexpr size_t MIN_BLOCK = 16;
 // A remainder under this is absorbed by the block before it.
 constexpr size_t MIN_REMAINDER = 12;
 
-constexpr size_t BUCKET_COUNTS[] = {47,   71,   103,  157,   229,   347,   521,   769,   1163,  1733,
-                                    2609, 3907, 5839, 8761, 13147, 19709, 29567, 44351, 66509, 99761};
+constexpr size_t BUCKET_COUNTS[] = {47,    71,    103,   157,   229,   347,  521,
+                                    769,   1163,  1733,  2609,  3907,  5839, 8761,
+                                    13147, 19709, 29567, 44351, 66509, 99761};
 
 // Kinds 2 and 4 to 9 hold references; kinds 1, 3 and the rest do not.
-constexpr uint32_t REFERENCE_KINDS = (1u << CELL_KIND_STRING) | (1u << CELL_KIND_PROGRAM) | (1u << CELL_KIND_CELL_ARRAY) |
-                                     (1u << CELL_KIND_VALUE_VECTOR) | (1u << CELL_KIND_SCOPE_NODE) |
-                                     (1u << CELL_KIND_CHAINED_RECORD) | (1u << CELL_KIND_PROPERTY_BLOCK);
+constexpr uint32_t REFERENCE_KINDS =
+    (1u << CELL_KIND_STRING) | (1u << CELL_KIND_PROGRAM) | (1u << CELL_KIND_CELL_ARRAY) |
+    (1u << CELL_KIND_VALUE_VECTOR) | (1u << CELL_KIND_SCOPE_NODE) |
+    (1u << CELL_KIND_CHAINED_RECORD) | (1u << CELL_KIND_PROPERTY_BLOCK);
 
 inline bool HoldsNoReferences(uint32_t header) noexcept {
   if (header & CELL_CLASS_MASK) return false;
   return ((REFERENCE_KINDS >> ((header & CELL_KIND_MASK) >> CELL_KIND_SHIFT)) & 1) == 0;
 }
 
-inline bool HoldsNoReferences(const ScriptCell* cell) noexcept { return HoldsNoReferences(cell->header); }
+inline bool HoldsNoReferences(const ScriptCell* cell) noexcept {
+  return HoldsNoReferences(cell->header);
+}
 
 double NowMs() { return CurrentCoreClock()->TickMs(); }
 
@@ -260,7 +264,8 @@ ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
         const size_t whole = block->size;
         const size_t half = (whole / 2 + 7) & ~size_t{7};
         PushFree(reinterpret_cast<ScriptCell*>(block), half);
-        PushFree(reinterpret_cast<ScriptCell*>(reinterpret_cast<char*>(block) + half), whole - half);
+        PushFree(reinterpret_cast<ScriptCell*>(reinterpret_cast<char*>(block) + half),
+                 whole - half);
       } else {
         link = &block->next;
       }
@@ -430,7 +435,8 @@ __attribute__((always_inline)) inline void ScriptHeap::PushSoon(ScriptCell* cell
   if (!cell) return;
   // A heap the caches hold has no wait to overlap, nor has a scan with
   // nothing else to do.
-  if (!fetch_ahead_ || (!soon_count_ && segment_->top == &segment_->slots[0] && !segment_->previous)) {
+  if (!fetch_ahead_ ||
+      (!soon_count_ && segment_->top == &segment_->slots[0] && !segment_->previous)) {
     Push(cell);
     return;
   }
@@ -662,7 +668,8 @@ void ScriptHeap::Finalise(ScriptCell* cell) noexcept {
   if (!cell->IsObject()) return;
   if (!cell->IsHost()) {
     auto* object = static_cast<ScriptObjectCell*>(cell);
-    if (object->ObjectClass() == OBJECT_CLASS_REGEXP && object->word != 0) RegExpObject::Finalise(object);
+    if (object->ObjectClass() == OBJECT_CLASS_REGEXP && object->word != 0)
+      RegExpObject::Finalise(object);
     return;
   }
   HostObjectCell* host = static_cast<HostObjectCell*>(cell);
@@ -677,7 +684,11 @@ void ScriptHeap::Finalise(ScriptCell* cell) noexcept {
 }
 
 namespace {
-constexpr ptrdiff_t SWEEP_AHEAD_BYTES = 4096;
+// How far into the next chunk the sweep asks for memory beyond its own
+// place in this one. A whole chunk asked for at once outruns what the core
+// can have in flight and stalls the walk; a line or two ahead of the same
+// offset keeps the next chunk arriving at the walk's pace.
+constexpr ptrdiff_t SWEEP_LEAD_BYTES = 128;
 }  // namespace
 
 void ScriptHeap::Sweep() {
@@ -687,24 +698,32 @@ void ScriptHeap::Sweep() {
   stats_.freed_bytes = 0;
   for (Chunk** link = &chunks_; *link;) {
     Chunk* chunk = *link;
-    // Chunks lie in no address order, so the next one is asked for while
-    // this one is walked: each would otherwise start with a wait on memory.
-    // The first lines are enough: the walk's own pace carries it on.
+    // Chunks lie in no address order, so no stream of the hardware's own
+    // carries the walk from one into the next: the next one is asked for
+    // while this one is walked.
+    const char* ahead = nullptr;
+    ptrdiff_t ahead_bytes = 0;
     if (const Chunk* next = chunk->next) {
-      const char* end = next->begin + std::min<ptrdiff_t>(next->end - next->begin, SWEEP_AHEAD_BYTES);
-      for (const char* line = next->begin; line < end; line += 64) __builtin_prefetch(line, 1);
+      ahead = next->begin;
+      ahead_bytes = next->end - next->begin;
+      const char* end = ahead + std::min(ahead_bytes, SWEEP_LEAD_BYTES);
+      for (const char* line = ahead; line < end; line += 64) __builtin_prefetch(line, 1);
     }
     char* run = nullptr;
     size_t run_size = 0;
     size_t live = 0;
-    for (char* at = chunk->begin, *end = chunk->end; at < end;) {
+    for (char *at = chunk->begin, *end = chunk->end; at < end;) {
       ScriptCell* cell = reinterpret_cast<ScriptCell*>(at);
+      if (const ptrdiff_t lead = at - chunk->begin + SWEEP_LEAD_BYTES; lead < ahead_bytes) {
+        __builtin_prefetch(ahead + lead, 1);
+      }
       const uint32_t header = cell->header;
       const size_t size = cell->size;
       at += size;
       if (header & (CELL_MARK | CELL_YOUNG)) {
         // A marked cell keeps its grace; an unmarked young one spends it.
-        cell->header = header & ~(CELL_MARK | CELL_NO_HOST_MARK | (header & CELL_MARK ? 0 : CELL_YOUNG));
+        cell->header =
+            header & ~(CELL_MARK | CELL_NO_HOST_MARK | (header & CELL_MARK ? 0 : CELL_YOUNG));
         live += size;
         if (run) {
           PushFree(reinterpret_cast<ScriptCell*>(run), run_size);
@@ -790,7 +809,9 @@ int ScriptHeap::RequestCollection(int mode) {
   Collect(false);
   collecting_ = false;
   size_t live = stats_.live_bytes;
-  threshold_ = std::min(std::max(static_cast<size_t>(static_cast<double>(live) * GROWTH_FACTOR), INITIAL_THRESHOLD), live + THRESHOLD_HEADROOM);
+  threshold_ = std::min(
+      std::max(static_cast<size_t>(static_cast<double>(live) * GROWTH_FACTOR), INITIAL_THRESHOLD),
+      live + THRESHOLD_HEADROOM);
   no_context_suspended_ = false;
   return client_ && client_->CollectionEnded() == 0 ? 1 : 0;
 }
@@ -801,7 +822,8 @@ int ScriptHeap::CollectIfDue() {
 
 CellArrayCell* MakeCellArray(ScriptHeap& heap, uint32_t capacity) {
   auto* array = static_cast<CellArrayCell*>(
-      heap.AllocateCell(sizeof(CellArrayCell) + size_t{capacity} * sizeof(ScriptCell*), KindBits(CELL_KIND_CELL_ARRAY)));
+      heap.AllocateCell(sizeof(CellArrayCell) + size_t{capacity} * sizeof(ScriptCell*),
+                        KindBits(CELL_KIND_CELL_ARRAY)));
   array->capacity = capacity;
   array->count = 0;
   std::fill_n(array->Cells(), capacity, nullptr);

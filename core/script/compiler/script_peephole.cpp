@@ -15,9 +15,13 @@ bool Is(InstructionWord word, Opcode op) { return Code(word) == static_cast<unsi
 InstructionWord Word(Opcode op, uint32_t operand = 0) { return MakeInstruction(op, operand); }
 
 bool IsHint(InstructionWord word) { return Is(word, Opcode::ToPrimitiveHint); }
-bool NumberOrHint(InstructionWord word) { return Is(word, Opcode::ToPrimitiveNumber) || IsHint(word); }
+bool NumberOrHint(InstructionWord word) {
+  return Is(word, Opcode::ToPrimitiveNumber) || IsHint(word);
+}
 bool BooleanOrHint(InstructionWord word) { return Is(word, Opcode::ToBoolean) || IsHint(word); }
-bool StringOrHint(InstructionWord word) { return Is(word, Opcode::ToPrimitiveString) || IsHint(word); }
+bool StringOrHint(InstructionWord word) {
+  return Is(word, Opcode::ToPrimitiveString) || IsHint(word);
+}
 
 bool FitsOperand(int64_t value) { return value >= OPERAND_MIN && value <= OPERAND_MAX; }
 
@@ -35,34 +39,37 @@ bool AnyOf(unsigned code, std::initializer_list<Opcode> ops) {
 // Groups of the rule table that share their rules.
 bool MakesObject(unsigned c) {
   return AnyOf(c, {Opcode::NewObject, Opcode::NewArray, Opcode::NewRegExp, Opcode::NewObjectOfClass,
-                   Opcode::NewError, Opcode::NewClosure, Opcode::PushObjectConstant, Opcode::PushRegExpLiteral,
-                   Opcode::PushThis, Opcode::RegExpCompile});
+                   Opcode::NewError, Opcode::NewClosure, Opcode::PushObjectConstant,
+                   Opcode::PushRegExpLiteral, Opcode::PushThis, Opcode::RegExpCompile});
 }
 bool MakesNumber(unsigned c) {
-  return AnyOf(c, {Opcode::PushNumberConstant, Opcode::IndexOf, Opcode::LastIndexOf, Opcode::CompareSubstrings,
-                   Opcode::Random, Opcode::PushCurrentTime, Opcode::MakeDay, Opcode::MakeTime, Opcode::PushArgCount});
+  return AnyOf(c, {Opcode::PushNumberConstant, Opcode::IndexOf, Opcode::LastIndexOf,
+                   Opcode::CompareSubstrings, Opcode::Random, Opcode::PushCurrentTime,
+                   Opcode::MakeDay, Opcode::MakeTime, Opcode::PushArgCount});
 }
 bool BinaryNumber(unsigned c) {
-  return AnyOf(c, {Opcode::Multiply, Opcode::Divide, Opcode::Modulo, Opcode::ShiftLeft, Opcode::ShiftRight,
-                   Opcode::ShiftRightUnsigned, Opcode::BitAnd, Opcode::BitOr, Opcode::BitXor, Opcode::ParseInt,
-                   Opcode::CharCodeAt, Opcode::Max, Opcode::Min, Opcode::Atan2, Opcode::Pow, Opcode::CopySign,
-                   Opcode::MakeDate});
+  return AnyOf(c, {Opcode::Multiply, Opcode::Divide, Opcode::Modulo, Opcode::ShiftLeft,
+                   Opcode::ShiftRight, Opcode::ShiftRightUnsigned, Opcode::BitAnd, Opcode::BitOr,
+                   Opcode::BitXor, Opcode::ParseInt, Opcode::CharCodeAt, Opcode::Max, Opcode::Min,
+                   Opcode::Atan2, Opcode::Pow, Opcode::CopySign, Opcode::MakeDate});
 }
 bool UnaryNumber(unsigned c) {
-  return AnyOf(c, {Opcode::BitNot, Opcode::ParseFloat, Opcode::StringLength, Opcode::ToInteger, Opcode::ToInt32,
-                   Opcode::ToUint32, Opcode::Abs, Opcode::Floor, Opcode::Acos, Opcode::Asin, Opcode::Atan,
-                   Opcode::Ceil, Opcode::Cos, Opcode::Exp, Opcode::Log, Opcode::Round, Opcode::Sin, Opcode::Sqrt,
-                   Opcode::Tan, Opcode::UtcTime}) ||
+  return AnyOf(c, {Opcode::BitNot,  Opcode::ParseFloat, Opcode::StringLength, Opcode::ToInteger,
+                   Opcode::ToInt32, Opcode::ToUint32,   Opcode::Abs,          Opcode::Floor,
+                   Opcode::Acos,    Opcode::Asin,       Opcode::Atan,         Opcode::Ceil,
+                   Opcode::Cos,     Opcode::Exp,        Opcode::Log,          Opcode::Round,
+                   Opcode::Sin,     Opcode::Sqrt,       Opcode::Tan,          Opcode::UtcTime}) ||
          InRange(c, Opcode::ParseDate, Opcode::TimeWithinDay);
 }
 bool BinaryBoolean(unsigned c) {
-  return AnyOf(c, {Opcode::HasOwnProperty, Opcode::In, Opcode::Less, Opcode::LessOrEqual, Opcode::Greater,
-                   Opcode::GreaterOrEqual, Opcode::IsOwnGlobalOf});
+  return AnyOf(c, {Opcode::HasOwnProperty, Opcode::In, Opcode::Less, Opcode::LessOrEqual,
+                   Opcode::Greater, Opcode::GreaterOrEqual, Opcode::IsOwnGlobalOf});
 }
 bool Equality(unsigned c) { return InRange(c, Opcode::StrictEquals, Opcode::NotEquals); }
 bool BinaryString(unsigned c) {
-  return AnyOf(c, {Opcode::UriEncode, Opcode::UriDecode, Opcode::CharAt, Opcode::NumberToPrecision,
-                   Opcode::NumberToFixed, Opcode::NumberToExponential, Opcode::NumberToRadixString});
+  return AnyOf(c,
+               {Opcode::UriEncode, Opcode::UriDecode, Opcode::CharAt, Opcode::NumberToPrecision,
+                Opcode::NumberToFixed, Opcode::NumberToExponential, Opcode::NumberToRadixString});
 }
 bool UnaryString(unsigned c) {
   return AnyOf(c, {Opcode::ToLowerCase, Opcode::ToUpperCase, Opcode::FromCharCode}) ||
@@ -71,10 +78,14 @@ bool UnaryString(unsigned c) {
 
 Opcode OppositeComparison(unsigned c) {
   switch (static_cast<Opcode>(c)) {
-    case Opcode::StrictEquals: return Opcode::StrictNotEquals;
-    case Opcode::StrictNotEquals: return Opcode::StrictEquals;
-    case Opcode::Equals: return Opcode::NotEquals;
-    default: return Opcode::Equals;
+    case Opcode::StrictEquals:
+      return Opcode::StrictNotEquals;
+    case Opcode::StrictNotEquals:
+      return Opcode::StrictEquals;
+    case Opcode::Equals:
+      return Opcode::NotEquals;
+    default:
+      return Opcode::Equals;
   }
 }
 
@@ -89,8 +100,10 @@ int ScriptPeephole::TypeTest(uint32_t constant) const {
     std::u16string_view name;
     int test;
   };
-  static constexpr Type kTypes[] = {{u"object", 31}, {u"function", 6}, {u"string", 11},
-                                    {u"undefined", 15}, {u"boolean", 12}, {u"number", 13}};
+  // "function" has a test of its own: the callable test 6 also passes a
+  // regular expression, which typeof calls "object".
+  static constexpr Type kTypes[] = {{u"object", 31},    {u"function", 20}, {u"string", 11},
+                                    {u"undefined", 15}, {u"boolean", 12},  {u"number", 13}};
   for (const Type& type : kTypes) {
     if (type.name == name) return type.test;
   }
@@ -108,7 +121,8 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
   };
   // The window at the position becomes the replacement; the position then
   // moves by the resume offset (never before the first word).
-  auto apply = [&](uint32_t window, std::initializer_list<InstructionWord> replacement, int resume) {
+  auto apply = [&](uint32_t window, std::initializer_list<InstructionWord> replacement,
+                   int resume) {
     uint32_t kept = static_cast<uint32_t>(replacement.size());
     InstructionWord* to = at + (window - kept);
     uint32_t i = 0;
@@ -161,8 +175,8 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
       apply(1, {}, -5);
       continue;
     }
-    if (Is(word, Opcode::PushWithScope) && has3 && Is(n1, Opcode::EnterTryFar) && Is(n2, Opcode::LeaveTry) &&
-        Is(n3, Opcode::PopScope)) {
+    if (Is(word, Opcode::PushWithScope) && has3 && Is(n1, Opcode::EnterTryFar) &&
+        Is(n2, Opcode::LeaveTry) && Is(n3, Opcode::PopScope)) {
       apply(4, {Word(Opcode::Pop)}, -5);
       continue;
     }
@@ -188,7 +202,8 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
       apply(2, {word}, 0);
       continue;
     }
-    if ((Is(word, Opcode::PushStringConstant) || Is(word, Opcode::ToPrimitiveString)) && has1 && StringOrHint(n1)) {
+    if ((Is(word, Opcode::PushStringConstant) || Is(word, Opcode::ToPrimitiveString)) && has1 &&
+        StringOrHint(n1)) {
       apply(2, {word}, -1);
       continue;
     }
@@ -244,11 +259,13 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
       apply(2, {word}, 0);
       continue;
     }
-    if (AnyOf(c, {Opcode::ForInStart, Opcode::GetObjectMeta, Opcode::GetArgument}) && has1 && Is(n1, Opcode::Pop)) {
+    if (AnyOf(c, {Opcode::ForInStart, Opcode::GetObjectMeta, Opcode::GetArgument}) && has1 &&
+        Is(n1, Opcode::Pop)) {
       apply(2, {n1}, -5);
       continue;
     }
-    if (AnyOf(c, {Opcode::ForInNext, Opcode::FindNameBaseDynamic, Opcode::LookupGetter, Opcode::LookupSetter}) &&
+    if (AnyOf(c, {Opcode::ForInNext, Opcode::FindNameBaseDynamic, Opcode::LookupGetter,
+                  Opcode::LookupSetter}) &&
         has1 && Is(n1, Opcode::Pop)) {
       apply(2, {n1, n1}, kAgain);
       continue;
@@ -258,11 +275,13 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
       continue;
     }
     if (Is(word, Opcode::ToBoolean) && value_rules(1, BooleanOrHint, -1)) continue;
-    if ((Is(word, Opcode::ToPrimitiveHint) || Is(word, Opcode::ToPropertyKey)) && has1 && IsHint(n1)) {
+    if ((Is(word, Opcode::ToPrimitiveHint) || Is(word, Opcode::ToPropertyKey)) && has1 &&
+        IsHint(n1)) {
       apply(2, {word}, -1);
       continue;
     }
-    if (Is(word, Opcode::ToObject) && has1 && (Is(n1, Opcode::ToObject) || n1 == Word(Opcode::CheckType, 0))) {
+    if (Is(word, Opcode::ToObject) && has1 &&
+        (Is(n1, Opcode::ToObject) || n1 == Word(Opcode::CheckType, 0))) {
       apply(2, {word}, -1);
       continue;
     }
@@ -285,7 +304,8 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
         continue;
       }
     }
-    if ((Is(word, Opcode::Negate) || Is(word, Opcode::AddInt)) && value_rules(1, NumberOrHint, -1)) continue;
+    if ((Is(word, Opcode::Negate) || Is(word, Opcode::AddInt)) && value_rules(1, NumberOrHint, -1))
+      continue;
     if (Is(word, Opcode::Add) && has1) {
       if (Is(n1, Opcode::Pop)) {
         apply(2, {n1, n1}, kAgain);
@@ -299,8 +319,9 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
     if (Is(word, Opcode::Subtract) && value_rules(2, NumberOrHint, -1)) continue;
     if (BinaryNumber(c) && value_rules(2, NumberOrHint, 0)) continue;
     if (UnaryNumber(c) && value_rules(1, NumberOrHint, 0)) continue;
-    if (AnyOf(c, {Opcode::InstanceOf, Opcode::DeleteElement, Opcode::IsThisGlobal, Opcode::DeleteName}) && has1 &&
-        BooleanOrHint(n1)) {
+    if (AnyOf(c, {Opcode::InstanceOf, Opcode::DeleteElement, Opcode::IsThisGlobal,
+                  Opcode::DeleteName}) &&
+        has1 && BooleanOrHint(n1)) {
       apply(2, {word}, 0);
       continue;
     }
@@ -328,8 +349,8 @@ InstructionWord* ScriptPeephole::Run(InstructionWord* first, InstructionWord* en
     }
     if (BinaryString(c) && value_rules(2, StringOrHint, 0)) continue;
     if (UnaryString(c) && value_rules(1, StringOrHint, 0)) continue;
-    if (AnyOf(c, {Opcode::Substring, Opcode::PushNativeCodeText, Opcode::Nop197, Opcode::Nop198}) && has1 &&
-        StringOrHint(n1)) {
+    if (AnyOf(c, {Opcode::Substring, Opcode::PushNativeCodeText, Opcode::Nop197, Opcode::Nop198}) &&
+        has1 && StringOrHint(n1)) {
       apply(2, {word}, 0);
       continue;
     }
@@ -346,7 +367,8 @@ namespace {
 
 uint32_t WordCount(const ScriptCodeBlock* block) {
   uint32_t count = 0;
-  for (const ScriptCodeChunk* chunk = block->first; chunk != nullptr; chunk = chunk->next) count += chunk->used;
+  for (const ScriptCodeChunk* chunk = block->first; chunk != nullptr; chunk = chunk->next)
+    count += chunk->used;
   return count;
 }
 
@@ -427,7 +449,8 @@ void ScriptCompiler::PeepholeBlocks(ScriptCodeBuffer* buffer, ScriptCompileStrin
     if (count <= 2) continue;
     ScriptCodeChunk* chunk = block->first;
     if (chunk->next == nullptr) {
-      chunk->used = static_cast<uint32_t>(peephole.Run(chunk->words, chunk->words + chunk->used) - chunk->words);
+      chunk->used = static_cast<uint32_t>(peephole.Run(chunk->words, chunk->words + chunk->used) -
+                                          chunk->words);
       continue;
     }
     InstructionWord* words = scratch->Reserve(count);
@@ -463,7 +486,8 @@ void ScriptCompiler::Tidy(ScriptScope* top) {
     while (next == nullptr && scope != top) {
       if (scope->sibling != nullptr) {
         next = scope->sibling;
-      } else if (scope->attached_kind == SCOPE_KIND_DECLARATION && scope->parent->expressions != nullptr) {
+      } else if (scope->attached_kind == SCOPE_KIND_DECLARATION &&
+                 scope->parent->expressions != nullptr) {
         next = scope->parent->expressions;
       } else {
         scope = scope->parent;
@@ -482,7 +506,8 @@ void ScriptCompiler::OptimiseFunction(ScriptScope* scope, ScriptPeepholeScratch*
   }
   if (scope->InSlotMode()) UseSlots(scope);
   for (ScriptScope* list : {scope->declarations, scope->expressions}) {
-    for (ScriptScope* child = list; child != nullptr; child = child->sibling) OptimiseFunction(child, scratch);
+    for (ScriptScope* child = list; child != nullptr; child = child->sibling)
+      OptimiseFunction(child, scratch);
   }
 }
 

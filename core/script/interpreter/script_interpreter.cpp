@@ -190,6 +190,19 @@ uint32_t IndexOfKey(const EngineValue& key) noexcept {
   return NOT_ARRAY_INDEX;
 }
 
+// What typeof answers for an object, decided as ScriptTypeOf decides it.
+enum TypeofAnswer { TYPEOF_OBJECT, TYPEOF_FUNCTION, TYPEOF_UNDEFINED };
+TypeofAnswer TypeofOfObject(const ScriptObjectCell* object) {
+  if (object->ObjectClass() != OBJECT_CLASS_FUNCTION) return TYPEOF_OBJECT;
+  if (!object->IsHost()) return TYPEOF_FUNCTION;
+  if (object->header & CELL_LOOKS_UNDEFINED) return TYPEOF_UNDEFINED;
+  HostObject* host = static_cast<const HostObjectCell*>(object)->host;
+  return host != nullptr && host->ReportsAsObject() ? TYPEOF_OBJECT : TYPEOF_FUNCTION;
+}
+
+// The typeof comparisons (15 "undefined", 31 "object", 20 "function") answer
+// as the typeof text would; 6 is the library's callable test, a regular
+// expression included, which typeof calls "object".
 bool TypeTest(uint32_t test, const EngineValue& v, ScriptObjectModel& model) {
   auto cls = [&]() { return v.IsObject() ? ObjectOf(v)->ObjectClass() : 0u; };
   switch (test) {
@@ -208,22 +221,13 @@ bool TypeTest(uint32_t test, const EngineValue& v, ScriptObjectModel& model) {
     case 12: return v.IsBoolean();
     case 13: return v.IsNumber();
     case 14: return v.IsNull();
-    case 15: return v.IsUndefined();
+    case 15: return v.IsUndefined() || (v.IsObject() && TypeofOfObject(ObjectOf(v)) == TYPEOF_UNDEFINED);
     case 16: return v.IsInt32() || (v.IsDouble() && std::isfinite(v.AsDouble()));
     case 17: return !(v.IsInt32() || (v.IsDouble() && !std::isnan(v.AsDouble())));
     case 18: return v.IsDouble() && std::isinf(v.AsDouble());
     case 19: return v.IsInt32() || (v.IsDouble() && std::isfinite(v.AsDouble()) && v.AsDouble() == std::floor(v.AsDouble()));
-    case 31: {
-      if (v.IsNull()) return true;
-      if (!v.IsObject()) return false;
-      ScriptObjectCell* object = ObjectOf(v);
-      if (!IsFunctionObject(object)) return true;
-      if (object->IsHost()) {
-        HostObject* host = static_cast<HostObjectCell*>(object)->host;
-        return host != nullptr && host->ReportsAsObject();
-      }
-      return false;
-    }
+    case 20: return v.IsObject() && TypeofOfObject(ObjectOf(v)) == TYPEOF_FUNCTION;
+    case 31: return v.IsNull() || (v.IsObject() && TypeofOfObject(ObjectOf(v)) == TYPEOF_OBJECT);
     default:
       (void)model;
       return false;
@@ -1599,7 +1603,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
   X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
   X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar) \
-  X(PushStringConstant)
+  X(PushStringConstant) X(TestType) X(NewObjectOfClass)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1654,6 +1658,11 @@ inline bool ConversionLeavesAsIs(uint8_t kind, const EngineValue& value) noexcep
   }
 }
 
+// NewObjectOfClass: by its operand, the built-in whose prototype the new
+// object takes (-1: none, the word does nothing) and the object's class.
+constexpr int8_t NEW_OBJECT_BUILTINS[10] = {-1, -1, 5, 3, 2, 0, -1, 4, 6, 8};
+constexpr uint8_t NEW_OBJECT_CLASSES[10] = {0, 0, 5, 1, 6, 11, 0, 2, 3, 8};
+
 struct FastSlots {
   uint8_t slot[256] = {};
 };
@@ -1679,8 +1688,9 @@ StringCell* JoinDecimal(ScriptEngineGlobals& g, const StringCell* left, int32_t 
 // The instructions that finish with nothing outside the loop looking at the
 // registers run here, the program counter and stack top in locals; every
 // other word, and any of these whose operands need more, is left to Step
-// with both written back. Only a string join allocates here, with the
-// registers written back first, as a raise out of it wants them.
+// with both written back. A string join, a new object and a new entry of
+// a put allocate here, with the registers written back first, as a raise
+// out of them wants them.
 int Runner::Run() {
 #define FAST_LABEL(name) &&fast_##name,
   static const void* const HANDLERS[] = {&&slow, FAST_OPCODES(FAST_LABEL)};
@@ -1778,7 +1788,7 @@ int Runner::Run() {
     }                                                                                                       \
     sp -= (operands) - 1;                                                                                   \
     *sp = (result);                                                                                         \
-    NEXT(1)                                                                                                 \
+    NEXT_PAST_CONVERSION()                                                                                  \
   }
 // An int32 result is written straight where it goes, with no value made on
 // the way.
@@ -1793,7 +1803,7 @@ int Runner::Run() {
     }                                                                                                       \
     sp -= (operands) - 1;                                                                                   \
     sp->SetInt32(value);                                                                                    \
-    NEXT(1)                                                                                                 \
+    NEXT_PAST_CONVERSION()                                                                                  \
   }
 // An int32 constant that is the right operand of the arithmetic word after
 // it, with a number below it, is never pushed.
@@ -1945,13 +1955,9 @@ int Runner::Run() {
     if (slot >= slot_count) goto slow;
     *++sp = slots[slot];
     // The conversion after a read is passed over when it would leave the
-    // value as it is: a number for a number, any primitive for a hint.
-    const unsigned after = InstructionOpcode(pc[1]);
-    if ((after == static_cast<unsigned>(Opcode::ToPrimitiveNumber) && sp->IsNumber()) ||
-        (after == static_cast<unsigned>(Opcode::ToPrimitiveHint) && !sp->IsObject())) {
-      NEXT(2)
-    }
-    NEXT(1)
+    // value as it is: a number for a number, any primitive for a hint, an
+    // object for an object.
+    NEXT_PAST_CONVERSION()
   }
   fast_PutScopedVar:
     if (OperandCount(word) == 0 && OperandIndex(word) < slot_count) {
@@ -1989,6 +1995,23 @@ int Runner::Run() {
   fast_Not:
     *sp = EngineValue::Boolean(!sp->ToBoolean());
     NEXT(1)
+  fast_TestType:
+    // Each test reads the value alone, but a host function's own answer.
+    if (sp->IsObject() && ObjectOf(*sp)->IsHost()) goto slow;
+    *sp = EngineValue::Boolean(TypeTest(UnsignedOperand(word), *sp, model));
+    NEXT(1)
+  fast_NewObjectOfClass : {
+    const uint32_t n = UnsignedOperand(word);
+    if (!plain_tables_ || n >= 10 || NEW_OBJECT_BUILTINS[n] < 0) goto slow;
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
+    ScriptObjectCell* made = model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n]);
+    *++sp = ObjectValue(made);
+    NEXT(1)
+  }
   fast_AddInt : {
     // An int32 sum is written straight where it goes, with no value made
     // on the way.
@@ -2002,7 +2025,7 @@ int Runner::Run() {
         NEXT(2)
       }
       sp->SetInt32(sum);
-      NEXT(1)
+      NEXT_PAST_CONVERSION()
     }
     if (!sp->IsNumber()) goto slow;
     const EngineValue result = NumberAddInt(*sp, SignedOperand(word));
@@ -2097,8 +2120,9 @@ int Runner::Run() {
     }
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
   fast_PushThis:
+    // Always an object: the ToObject of a member of this is passed over.
     *++sp = ObjectValue(c.this_object ? c.this_object : c.runtime);
-    NEXT(1)
+    NEXT_PAST_CONVERSION()
   fast_ToObject:
     if (!sp->IsObject()) goto slow;
     NEXT(1)
@@ -2219,9 +2243,10 @@ int Runner::Run() {
                           OperandCount(word), word, 0))
   fast_PutProperty : {
     // A plain object's own property that is no accessor is written where it
-    // stands (a read-only one keeps its value), and an array's length set to
-    // an index drops the elements past it: neither allocates. A name some
-    // page made an accessor, and any other put, is Step's.
+    // stands (a read-only one keeps its value), a name it lacks is added to
+    // its own table as the object model would add it, and an array's length
+    // set to an index drops the elements past it. A name some page made an
+    // accessor, and any other put, is Step's.
     const EngineValue& target = sp[-1];
     ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
     if (!plain_tables_ || !target.IsObject() || constant == nullptr || constant->IsObject() ||
@@ -2238,11 +2263,21 @@ int Runner::Run() {
       sp -= 2;
       NEXT(1)
     }
+    if (object->ObjectClass() != OBJECT_CLASS_OBJECT) goto slow;
     PropertyEntry entry;
-    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || !PropertyTable::FindName(object->properties, constant, &entry) ||
-        IsAccessor(entry.Value())) {
-      goto slow;
+    if (!PropertyTable::FindName(object->properties, constant, &entry)) {
+      // A new entry, as a constructor makes its fields. It may need a
+      // block, so the registers are stored first as Step would leave them
+      // should the heap run out.
+      at_ = pc;
+      c.pc = pc + 1;
+      c.stack_top = sp;
+      c.budget = budget;
+      PropertyTable::AddName(g.heap, object->properties, constant, 0, *sp);
+      sp -= 2;
+      NEXT(1)
     }
+    if (IsAccessor(entry.Value())) goto slow;
     if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
     sp -= 2;
     NEXT(1)
@@ -2571,12 +2606,10 @@ int Runner::Step() {
       return DoCall(0, 2);
     }
     case Opcode::NewObjectOfClass: {
-      static constexpr int8_t BUILTINS[10] = {-1, -1, 5, 3, 2, 0, -1, 4, 6, 8};
-      static constexpr uint8_t CLASSES[10] = {0, 0, 5, 1, 6, 11, 0, 2, 3, 8};
       uint32_t n = UnsignedOperand(word);
-      if (n >= 10 || BUILTINS[n] < 0) return 0;
-      auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTINS[n]]);
-      Push(ObjectValue(model.MakeObject(c, prototype, CLASSES[n])));
+      if (n >= 10 || NEW_OBJECT_BUILTINS[n] < 0) return 0;
+      auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
+      Push(ObjectValue(model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n])));
       return 0;
     }
     case Opcode::NewClosure: {

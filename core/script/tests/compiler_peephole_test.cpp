@@ -31,7 +31,7 @@ TEST(ScriptPeepholeTest, FunctionsCompileToTheirShortForms) {
       {"if (true) f();", "GetNameWithThis 0:1; Call 0; Pop; PushUndefined; Return"},
       {"while (false) f();", "PushUndefined; Return"},
       {"return typeof x == 'string';", "GetNameOrUndefined 1:1; TestType 11; Return"},
-      {"return typeof x != 'function';", "GetNameOrUndefined 1:1; TestType 6; Not; Return"},
+      {"return typeof x != 'function';", "GetNameOrUndefined 1:1; TestType 20; Not; Return"},
       {"return typeof x === 'xml';", "GetNameOrUndefined 1:1; TypeOf; PushStringConstant 0; StrictEquals; Return"},
       {"return a - 3;", "GetName 0:1; ToPrimitiveNumber 0; AddInt -3; Return"},
       {"return a - 0;", "GetName 0:1; ToPrimitiveNumber 0; PushInt 0; Subtract; Return"},

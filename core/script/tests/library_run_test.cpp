@@ -18,6 +18,33 @@ std::string Caught(const std::string& statements) {
   return "try { " + statements + "; 'no error' } catch (e) { e.name + ': ' + e.message }";
 }
 
+// A typeof compared with a type name is one type test; over every kind
+// of value it answers as the typeof text compared with the name. A regular
+// expression is callable, but typeof calls it "object".
+TEST(LibraryRunTest, TypeofComparedWithATypeNameAnswersAsTheTypeofText) {
+  RunRows({
+      {"function f() {"
+       "  var vs = [undefined, null, true, 0, 1.5, 0 / 0, 1 / 0, 'a', '', {}, [1], function () {},"
+       "            new String('s'), new Number(2), new Boolean(false), new Date(0), new "
+       "Error('e'),"
+       "            Math, arguments, /x/];"
+       "  var names = ['undefined', 'object', 'boolean', 'number', 'string', 'function'];"
+       "  var out = '';"
+       "  for (var i = 0; i < vs.length; i++) {"
+       "    var v = vs[i], name = typeof v;"
+       "    var tests = [typeof v == 'undefined', typeof v == 'object', typeof v === 'boolean',"
+       "                 typeof v == 'number', typeof v == 'string', typeof v == 'function',"
+       "                 typeof v != 'object', typeof v !== 'number'];"
+       "    for (var k = 0; k < 6; k++) if (tests[k] !== (name == names[k])) out += i + names[k] + "
+       "' ';"
+       "    if (tests[6] === tests[1] || tests[7] === tests[3]) out += i + 'not ';"
+       "  }"
+       "  return out + vs.length;"
+       "} f()",
+       "20"},
+  });
+}
+
 TEST(LibraryRunTest, ReplaceSubstitutesInTheReplacementText) {
   RunRows({
       {"'abc'.replace('b', '[$&]')", "a[b]c"},
@@ -35,12 +62,16 @@ TEST(LibraryRunTest, StringMethods) {
   RunRows({
       {"'abc'.charAt(1) + 'abc'.charCodeAt(2) + 'abc'.charAt(5)", "b99"},
       {"'abc'.concat(1, null)", "abc1null"},
-      {"'abcabc'.indexOf('c', 3) + ',' + 'abcabc'.lastIndexOf('a') + ',' + 'abc'.lastIndexOf('a', 0)", "5,3,0"},
+      {"'abcabc'.indexOf('c', 3) + ',' + 'abcabc'.lastIndexOf('a') + ',' + 'abc'.lastIndexOf('a', "
+       "0)",
+       "5,3,0"},
       {"'abcdef'.slice(-2) + 'abcdef'.slice(1, -4) + 'abcdef'.slice(4, 2)", "efb"},
       {"'abcdef'.substr(-2) + '|' + 'abcdef'.substr(3, -2) + '|' + 'abc'.substr(5)", "ef|bc|"},
-      {"'b'.localeCompare('a') + ',' + 'ab'.localeCompare('abc') + ',' + 'x'.localeCompare('x')", "1,-1,0"},
+      {"'b'.localeCompare('a') + ',' + 'ab'.localeCompare('abc') + ',' + 'x'.localeCompare('x')",
+       "1,-1,0"},
       {"'MiXed'.toUpperCase() + 'MiXed'.toLowerCase()", "MIXEDmixed"},
-      {"'x'.anchor('\"n\"') + 'y'.link(1) + 'z'.bold()", "<A NAME=\"\"n\"\">x</A><A HREF=\"1\">y</A><B>z</B>"},
+      {"'x'.anchor('\"n\"') + 'y'.link(1) + 'z'.bold()",
+       "<A NAME=\"\"n\"\">x</A><A HREF=\"1\">y</A><B>z</B>"},
       {"String.fromCharCode(65, 66.7, 65536 + 67) + String.fromCharCode('68')", "ABCD"},
       {"String() + String(12) + new String('ab').length + new String('q').valueOf()", "122q"},
       {Caught("String.prototype.valueOf.call(5)").c_str(),
@@ -50,14 +81,17 @@ TEST(LibraryRunTest, StringMethods) {
 
 TEST(LibraryRunTest, NumberTexts) {
   RunRows({
-      {Caught("(1.5).toFixed(21)").c_str(), "RangeError: Number.prototype.toFixed: too many decimal places requested"},
+      {Caught("(1.5).toFixed(21)").c_str(),
+       "RangeError: Number.prototype.toFixed: too many decimal places requested"},
       {"(1e21).toFixed(2) == (1e21).toString()", "true"},
       {"(1.005).toFixed(1) + ' ' + (12).toFixed()", "1.0 12"},
       {Caught("(5).toPrecision(0)").c_str(),
        "RangeError: Number.prototype.toPrecision: too many decimal places requested"},
-      {"(255).toString(40) + ' ' + (255).toString(16) + ' ' + (0.5).toString(2) + ' ' + (255).toString('2')",
+      {"(255).toString(40) + ' ' + (255).toString(16) + ' ' + (0.5).toString(2) + ' ' + "
+       "(255).toString('2')",
        "255 ff 0.5 11111111"},
-      {"(123.456).toPrecision(4) + ' ' + (5).toPrecision() + ' ' + (1234).toExponential(1)", "123.5 5 1.2e+3"},
+      {"(123.456).toPrecision(4) + ' ' + (5).toPrecision() + ' ' + (1234).toExponential(1)",
+       "123.5 5 1.2e+3"},
       {Caught("Number.prototype.toString.call('1')").c_str(),
        "TypeError: Number.prototype.toString requires a Number object"},
       {"Number() + Number('7') + new Number(2).valueOf()", "9"},
@@ -71,18 +105,23 @@ TEST(LibraryRunTest, GlobalFunctions) {
   RunRows({
       {"escape('\\u0100') + escape('\\n') + escape('a b@*_+-./') + escape('\\u1234\\u00e9')",
        "%u0100%0Aa%20b@*_+-./%u1234%E9"},
-      {"unescape('%u00') + '|' + unescape('%41%u0042%') + '|' + unescape('%4g%u12')", "%u00|AB%|%4g%u12"},
+      {"unescape('%u00') + '|' + unescape('%41%u0042%') + '|' + unescape('%4g%u12')",
+       "%u00|AB%|%4g%u12"},
       {Caught("encodeURIComponent('\\ud800')").c_str(), "URIError: Invalid characters in string"},
       {Caught("decodeURI('%')").c_str(), "URIError: Malformed URI"},
-      {"decodeURI('%23') + decodeURIComponent('%23') + encodeURI('a b#') + encodeURIComponent('a b#')",
+      {"decodeURI('%23') + decodeURIComponent('%23') + encodeURI('a b#') + encodeURIComponent('a "
+       "b#')",
        "%23#a%20b#a%20b%23"},
-      {"parseInt('ff', 16) + ',' + parseInt('12', 1) + ',' + parseInt('12', 37) + ',' + parseInt(' 42x')",
+      {"parseInt('ff', 16) + ',' + parseInt('12', 1) + ',' + parseInt('12', 37) + ',' + parseInt(' "
+       "42x')",
        "255,NaN,NaN,42"},
-      {"parseFloat('3.5e1x') + ',' + isNaN('x') + ',' + isNaN('1') + ',' + isFinite('1') + ',' + isFinite(1/0)",
+      {"parseFloat('3.5e1x') + ',' + isNaN('x') + ',' + isNaN('1') + ',' + isFinite('1') + ',' + "
+       "isFinite(1/0)",
        "35,true,false,true,false"},
       {"eval('1 + 2') + ',' + eval(5) + ',' + eval()", "3,5,undefined"},
       {Caught("eval.call({}, '1')").c_str(), "EvalError: Illegal use of eval"},
-      {"Math.pow(1, 1/0) + ',' + Math.pow(0/0, 0) + ',' + Math.pow(2, 10) + ',' + Math.pow(2, 0/0)", "NaN,1,1024,NaN"},
+      {"Math.pow(1, 1/0) + ',' + Math.pow(0/0, 0) + ',' + Math.pow(2, 10) + ',' + Math.pow(2, 0/0)",
+       "NaN,1,1024,NaN"},
       {"Math.abs(-2) + Math.floor(1.5) + Math.round(2.5) + ',' + Math.atan2(0/0, 1)", "6,NaN"},
   });
 }
@@ -90,17 +129,24 @@ TEST(LibraryRunTest, GlobalFunctions) {
 TEST(LibraryRunTest, ArrayMethods) {
   RunRows({
       {"var a = [1, 2]; a.push(3, 4) + ':' + a.pop() + ':' + a.shift() + ':' + a", "4:4:1:2,3"},
-      {"var a = [3, 4]; a.unshift(1, 2) + ':' + a.join('-') + ':' + [1, null, void 0, 2].join()", "4:1-2-3-4:1,,,2"},
-      {"var a = [1, 2, 3, 4, 5]; a.splice(1, 2, 'x') + ':' + a + ':' + a.splice(1) + ':' + a.splice(-1, 1)",
+      {"var a = [3, 4]; a.unshift(1, 2) + ':' + a.join('-') + ':' + [1, null, void 0, 2].join()",
+       "4:1-2-3-4:1,,,2"},
+      {"var a = [1, 2, 3, 4, 5]; a.splice(1, 2, 'x') + ':' + a + ':' + a.splice(1) + ':' + "
+       "a.splice(-1, 1)",
        "2,3:1,x,4,5::5"},
-      {"[1, 2, 3, 4].slice(1, -1) + ':' + [1, 2].concat([3, [4]], 5).length + ':' + [1, , 3].reverse()", "2,3:5:3,,1"},
+      {"[1, 2, 3, 4].slice(1, -1) + ':' + [1, 2].concat([3, [4]], 5).length + ':' + [1, , "
+       "3].reverse()",
+       "2,3:5:3,,1"},
       {"var a = [1, , 3]; a.reverse(); (1 in a) + ':' + a.length", "false:3"},
-      {"[1, 2, 1].indexOf(1, 1) + ',' + [1, 2, 1].indexOf(1, -1e9) + ',' + [1, 2, 1].lastIndexOf(1, -2) + ',' +"
+      {"[1, 2, 1].indexOf(1, 1) + ',' + [1, 2, 1].indexOf(1, -1e9) + ',' + [1, 2, "
+       "1].lastIndexOf(1, -2) + ',' +"
        " [1, 2].indexOf('1')",
        "2,0,0,-1"},
-      {"[1, 2, 3].map(function (x, i) { return x * 10 + i; }) + ':' + [1, 2, 3].filter(function (x) { return x & 1; })",
+      {"[1, 2, 3].map(function (x, i) { return x * 10 + i; }) + ':' + [1, 2, 3].filter(function "
+       "(x) { return x & 1; })",
        "10,21,32:1,3"},
-      {"[1, 2].every(function (x) { return x > 0; }) + ',' + [1, 2].some(function (x) { return x > 1; }) + ',' +"
+      {"[1, 2].every(function (x) { return x > 0; }) + ',' + [1, 2].some(function (x) { return x > "
+       "1; }) + ',' +"
        " [].some(function () { return true; })",
        "true,true,false"},
       {"var s = 0; [1, , 3].forEach(function (x) { s += x + this.k; }, {k: 1}); s", "6"},
@@ -112,7 +158,8 @@ TEST(LibraryRunTest, ArrayMethods) {
 TEST(LibraryRunTest, SortKeepsHolesAtTheEnd) {
   RunRows({
       {"[3, 1, 2].sort() + ''", "1,2,3"},
-      {"[10, 9, 1].sort() + ':' + [10, 9, 1].sort(function (a, b) { return a - b; })", "1,10,9:1,9,10"},
+      {"[10, 9, 1].sort() + ':' + [10, 9, 1].sort(function (a, b) { return a - b; })",
+       "1,10,9:1,9,10"},
       {"var a = [3, , 1, , 2]; a.sort(); a.length + ':' + a + ':' + (3 in a) + (4 in a) + (2 in a)",
        "5:1,2,3,,:falsefalsetrue"},
       // A hole moved in from the end is still a hole.
@@ -121,10 +168,13 @@ TEST(LibraryRunTest, SortKeepsHolesAtTheEnd) {
       {"var a = [, 8, , , 3, undefined]; a.sort(function (x, y) { return y - x; }); var n = 0;"
        " for (var k in a) n++; a.length + ':' + a + ':' + n + (2 in a) + (3 in a)",
        "6:8,3,,,,:3truefalse"},
-      {"var a = []; for (var i = 0; i < 40; i++) a[i] = (i * 7919) % 41; a.sort(function (x, y) { return y - x; });"
-       " var ok = true; for (i = 1; i < 40; i++) ok = ok && a[i - 1] > a[i]; ok + ':' + a[0] + ':' + a[39]",
+      {"var a = []; for (var i = 0; i < 40; i++) a[i] = (i * 7919) % 41; a.sort(function (x, y) { "
+       "return y - x; });"
+       " var ok = true; for (i = 1; i < 40; i++) ok = ok && a[i - 1] > a[i]; ok + ':' + a[0] + ':' "
+       "+ a[39]",
        "true:40:0"},
-      {"var a = []; for (var i = 0; i < 30; i++) a[i] = 'k' + (i % 10); a.sort().join('').substr(0, 12)",
+      {"var a = []; for (var i = 0; i < 30; i++) a[i] = 'k' + (i % 10); "
+       "a.sort().join('').substr(0, 12)",
        "k0k0k0k1k1k1"},
   });
 }
@@ -134,38 +184,50 @@ TEST(LibraryRunTest, ObjectAndFunctionMethods) {
       {"var o = {a: 1}; o.hasOwnProperty('a') + ',' + o.hasOwnProperty('toString') + ',' +"
        " o.propertyIsEnumerable('a') + ',' + Object.prototype.propertyIsEnumerable('toString')",
        "true,false,true,false"},
-      {"var p = {}; function F() {} F.prototype = p; p.isPrototypeOf(new F()) + ',' + p.isPrototypeOf(1) + ','"
+      {"var p = {}; function F() {} F.prototype = p; p.isPrototypeOf(new F()) + ',' + "
+       "p.isPrototypeOf(1) + ','"
        " + Object.prototype.isPrototypeOf(p)",
        "true,false,true"},
       // An error an instruction raises ends the run here: kind 5, message 52.
       {"({}).isPrototypeOf(null)", "error 5 52"},
-      {"({}).toString() + [].toString() + Object.prototype.toString.call([])", "[object Object][object Array]"},
+      {"({}).toString() + [].toString() + Object.prototype.toString.call([])",
+       "[object Object][object Array]"},
       {"var o = {}; o.__defineGetter__('x', function () { return this.y * 2; }); o.y = 4;"
-       " o.__defineSetter__('z', function (v) { this.y = v; }); o.z = 10; o.x + ':' + typeof o.__lookupGetter__('x')",
+       " o.__defineSetter__('z', function (v) { this.y = v; }); o.z = 10; o.x + ':' + typeof "
+       "o.__lookupGetter__('x')",
        "20:function"},
-      {Caught("({}).__defineGetter__('x', 1)").c_str(), "SyntaxError: Lvalue required in assignment"},
+      {Caught("({}).__defineGetter__('x', 1)").c_str(),
+       "SyntaxError: Lvalue required in assignment"},
       // An index given as text names the same property as the number.
       {"var a = [1, 2, 3]; a.__defineGetter__(1, function () { return 42; }); var o = {};"
-       " o.__defineGetter__('7', function () { return 43; }); o.__defineSetter__(8, function (v) { this.w = v; });"
-       " o[8] = 5; a[1] + ',' + o[7] + ',' + o['7'] + ',' + o.w + ',' + typeof o.__lookupGetter__(7)",
+       " o.__defineGetter__('7', function () { return 43; }); o.__defineSetter__(8, function (v) { "
+       "this.w = v; });"
+       " o[8] = 5; a[1] + ',' + o[7] + ',' + o['7'] + ',' + o.w + ',' + typeof "
+       "o.__lookupGetter__(7)",
        "42,43,43,5,function"},
       // Accessors are called directly, whatever Function.prototype.call becomes.
       {"var o = {}; o.__defineGetter__('x', function () { return 1; }); var v = [];"
-       " o.__defineSetter__('y', function (w) { v.push(w); }); Function.prototype.call = function () { return 9; };"
+       " o.__defineSetter__('y', function (w) { v.push(w); }); Function.prototype.call = function "
+       "() { return 9; };"
        " o.y = 2; o.x + ':' + v",
        "1:2"},
-      {"Function('a', 'b', 'return a + b')(1, 2) + ',' + Function('return 7')() + ',' + (function () {}).toString()",
+      {"Function('a', 'b', 'return a + b')(1, 2) + ',' + Function('return 7')() + ',' + (function "
+       "() {}).toString()",
        "3,7,[ecmascript code]"},
-      {"function f(a, b) { return this.k + a + b; } f.apply({k: 1}, [2, 3]) + ',' + f.call({k: 'x'}, 'y', 'z')",
+      {"function f(a, b) { return this.k + a + b; } f.apply({k: 1}, [2, 3]) + ',' + f.call({k: "
+       "'x'}, 'y', 'z')",
        "6,xyz"},
       {Caught("(function () {}).apply(null, 5)").c_str(),
        "TypeError: Function.prototype.apply was called with a second argument of the wrong type"},
-      {"typeof Object(1) + typeof Object(null) + (new Object('s') instanceof String)", "objectobjecttrue"},
+      {"typeof Object(1) + typeof Object(null) + (new Object('s') instanceof String)",
+       "objectobjecttrue"},
       {Caught("Function.prototype.toString.call({})").c_str(),
        "TypeError: Function.prototype.toString was called on an object that was not a Function"},
       {Caught("Number.prototype.toFixed.call('1', 2)").c_str(),
        "TypeError: Number.prototype.toFixed requires a Number object"},
-      {"[1, [2, [3]], null].toString() + '|' + [1, 'a'].toLocaleString() + '|' + [].toLocaleString()", "1,2,3,|1,a|"},
+      {"[1, [2, [3]], null].toString() + '|' + [1, 'a'].toLocaleString() + '|' + "
+       "[].toLocaleString()",
+       "1,2,3,|1,a|"},
   });
 }
 
@@ -176,7 +238,8 @@ TEST(LibraryRunTest, ConversionsGoThroughTheServiceFunction) {
       {"'' + {valueOf: function () { return 1; }, toString: function () { return 't'; }}", "1"},
       {"String({valueOf: function () { return 1; }, toString: function () { return 't'; }})", "t"},
       {"({valueOf: 3}) + 1", "error 5 53"},
-      {Caught("({valueOf: function () { return {}; }, toString: function () { return {}; }}) + 1").c_str(),
+      {Caught("({valueOf: function () { return {}; }, toString: function () { return {}; }}) + 1")
+           .c_str(),
        "TypeError: Object cannot be converted to primitive value"},
   });
 }
@@ -184,17 +247,25 @@ TEST(LibraryRunTest, ConversionsGoThroughTheServiceFunction) {
 TEST(LibraryRunTest, ErrorsAndDates) {
   RunRows({
       {"new Error('x').toString()", "[Error:\r\nname: Error\r\nmessage: x\r\n]"},
-      {"var e = TypeError('m'); '' + (e instanceof TypeError) + (e instanceof Error) + e.message + new RangeError().message",
+      {"var e = TypeError('m'); '' + (e instanceof TypeError) + (e instanceof Error) + e.message + "
+       "new RangeError().message",
        "truetruemIllegal manipulation of array or string length"},
       {"Date.UTC(99, 0) + ',' + Date.UTC(2000, 1, 29, 12) + ',' + Date.UTC(100, 0)",
        "915148800000,951825600000,-59011459200000"},
-      {Caught("Date.UTC(2000)").c_str(), "TypeError: Date.UTC was called with the wrong number of arguments"},
+      {Caught("Date.UTC(2000)").c_str(),
+       "TypeError: Date.UTC was called with the wrong number of arguments"},
       {"new Date(0 / 0).toString() + new Date(0 / 0).toUTCString()", "NaNNaN"},
-      {"var d = new Date(0); d.setUTCFullYear(2003, 5); d.setYear(98); d.toUTCString().indexOf('1998') > 0", "true"},
-      {"var d = new Date(0); d.setYear(2005); d.setUTCMonth(1); d.toUTCString().indexOf('2005') > 0", "true"},
-      {"var d = new Date(0 / 0); d.setUTCFullYear(2001) + ',' + new Date(0).setTime('5')", "978307200000,5"},
+      {"var d = new Date(0); d.setUTCFullYear(2003, 5); d.setYear(98); "
+       "d.toUTCString().indexOf('1998') > 0",
+       "true"},
+      {"var d = new Date(0); d.setYear(2005); d.setUTCMonth(1); d.toUTCString().indexOf('2005') > "
+       "0",
+       "true"},
+      {"var d = new Date(0 / 0); d.setUTCFullYear(2001) + ',' + new Date(0).setTime('5')",
+       "978307200000,5"},
       {"Date.UTC(2020, 0, 1) == new Date(Date.UTC(2020, 0, 1)).setUTCHours(0, 0, 0, 0)", "true"},
-      {Caught("Date.prototype.setTime.call({}, 1)").c_str(), "TypeError: Date.[[set]] requires a Date object"},
+      {Caught("Date.prototype.setTime.call({}, 1)").c_str(),
+       "TypeError: Date.[[set]] requires a Date object"},
   });
 }
 
@@ -202,7 +273,8 @@ TEST(LibraryRunTest, LocalDatesAreInTheClocksZone) {
   // 2006-03-15 12:00 UTC in a zone an hour east of UTC.
   library_testing::ZoneClock clock(-3600);
   RunRows({
-      {"new Date().setUTCMilliseconds(0) + ',' + Date.parse('Thu, 01 Jan 1970 00:00:00 GMT')", "1142424000000,0"},
+      {"new Date().setUTCMilliseconds(0) + ',' + Date.parse('Thu, 01 Jan 1970 00:00:00 GMT')",
+       "1142424000000,0"},
       {"new Date(0).setHours(0) + ',' + new Date(0).setUTCHours(0)", "-3600000,0"},
       {"Date.UTC(2000, 0, 1) - new Date(2000, 0, 1).setMilliseconds(0)", "3600000"},
       {"new Date(0).setYear(98) == Date.UTC(1998, 0, 1)", "true"},

@@ -34,15 +34,18 @@ const Case PROGRAMS[] = {
     {"var o = {x: 1}; delete o.x; o.x", "undefined"},
     {"var s = ''; for (var k in [10, 20, 30]) s += k; s", "012"},
     {"var o = {b: 1, a: 2}; o[1] = 0; o[0] = 0; var s = ''; for (var k in o) s += k; s", "01ba"},
-    {"function P() {} P.prototype.x = 1; var o = new P(); o.x = 2; o.y = 3; var s = ''; for (var k in o) s += k; s",
+    {"function P() {} P.prototype.x = 1; var o = new P(); o.x = 2; o.y = 3; var s = ''; for (var k "
+     "in o) s += k; s",
      "xy"},
     {"var o = {a: 1}; ('a' in o) + ',' + (0 in [5]) + ',' + (1 in [5])", "true,true,false"},
-    {"function mk() { var c = 0; return function () { return ++c; }; } var g = mk(); g(); g(); g()", "3"},
+    {"function mk() { var c = 0; return function () { return ++c; }; } var g = mk(); g(); g(); g()",
+     "3"},
     {"var o = {a: 1}; with (o) { a = 5; } o.a", "5"},
     {"var o = { get p() { return 41 + 1; } }; o.p", "42"},
     {"var o = { set p(v) { this.q = v * 2; } }; o.p = 4; o.q", "8"},
     {"var o = { get p() { return 1; } }; o.p = 5", "error 5 58"},
-    {"function P() {} P.prototype = { get v() { return this.w; } }; var o = new P(); o.w = 6; o.v", "6"},
+    {"function P() {} P.prototype = { get v() { return this.w; } }; var o = new P(); o.w = 6; o.v",
+     "6"},
     {"var n = null; n.x", "error 5 52"},
     {"undefinedName", "error 3 57"},
     // String objects answer their characters by index.
@@ -70,14 +73,17 @@ void RunTable(int32_t budget, bool collect) {
 
 TEST(ObjectsProgramsTest, ProgramsGiveTheirValuesOverTheObjectLayer) { RunTable(1000000, false); }
 
-TEST(ObjectsProgramsTest, ProgramsGiveTheSameValuesInOneUnitSlicesWithACollectionEachRound) { RunTable(1, true); }
+TEST(ObjectsProgramsTest, ProgramsGiveTheSameValuesInOneUnitSlicesWithACollectionEachRound) {
+  RunTable(1, true);
+}
 
 // A host object on the global object: reads and writes reach it from
 // script; a suspended read runs again and gets the host's restart value.
 class PageObject : public HostObject {
  public:
   PageObject() { SetRuntimeWord(reinterpret_cast<uintptr_t>(PAGE) | 1); }
-  int32_t GetName(const char16_t* name, ScriptValue* value, ScriptObjectCell*, DomRuntime*) override {
+  int32_t GetName(const char16_t* name, ScriptValue* value, ScriptObjectCell*,
+                  DomRuntime*) override {
     std::u16string_view text(name);
     if (text == u"title") return Answer(value, 7);
     if (text == u"slow") {
@@ -100,7 +106,8 @@ class PageObject : public HostObject {
                         const ScriptValue& restart) override {
     return Answer(value, restart.number + 2);
   }
-  int32_t PutName(const char16_t* name, const ScriptValue& value, ScriptObjectCell*, DomRuntime*) override {
+  int32_t PutName(const char16_t* name, const ScriptValue& value, ScriptObjectCell*,
+                  DomRuntime*) override {
     if (std::u16string_view(name) != u"title") return PUT_NOT_HANDLED;
     written = value.type == ScriptValue::NUMBER ? value.number : -1;
     return PUT_DONE;
@@ -129,7 +136,8 @@ TEST(ObjectsProgramsTest, ScriptsReachHostObjects) {
       {"page.nothing", "undefined", 0},
       {"page.title; ('title' in page) + ',' + ('nothing' in page)", "true,false", 0},
       // Names the script never used elsewhere are asked of the host too.
-      {"('slow' in page) + ',' + ('t' + 'itle' in page) + ',' + ('zzz' in page)", "true,true,false", 0},
+      {"('slow' in page) + ',' + ('t' + 'itle' in page) + ',' + ('zzz' in page)", "true,true,false",
+       0},
       {"page.secret", "raised -3999", 0},
   };
   for (const HostCase& c : cases) {
@@ -167,7 +175,8 @@ TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
       SCOPED_TRACE(std::string(c.source) + " budget " + std::to_string(budget));
       Shell shell;
       ASSERT_TRUE(shell.ready);
-      shell.DefineGlobal("page", ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page"));
+      shell.DefineGlobal("page",
+                         ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page"));
       EXPECT_EQ(shell.RunLoop(c.source, budget), c.expected);
     }
   }
@@ -177,7 +186,8 @@ TEST(ObjectsProgramsTest, TheRunLoopMakesARefusedReadACatchableError) {
 // leaving a restart value; called again it gets count -1 and that value.
 class WaitingCall : public HostObject {
  public:
-  int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue* result, DomRuntime*) override {
+  int32_t Call(ScriptObjectCell*, ScriptValue* arguments, int32_t count, ScriptValue* result,
+               DomRuntime*) override {
     counts.push_back(count);
     result->type = ScriptValue::NUMBER;
     if (count >= 0) {
@@ -201,7 +211,8 @@ TEST(ObjectsProgramsTest, AWaitingHostAccessSuspendsTheRunAndResumesWithItsValue
   HostObjectCell* page = ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page");
   shell.DefineGlobal("page", page);
   auto* waiting = new WaitingCall;
-  shell.DefineGlobal("wait", ScriptObject::MakeHostFunction(shell.g, waiting, nullptr, "wait", "Function", nullptr));
+  shell.DefineGlobal("wait", ScriptObject::MakeHostFunction(shell.g, waiting, nullptr, "wait",
+                                                            "Function", nullptr));
   CompiledFunctionCell* program = nullptr;
   ASSERT_TRUE(RecoveryFrame::Run([&] {
                 program = shell.CompileText("var a = page.slow; var b = wait(4); a + ',' + b");
@@ -227,7 +238,9 @@ TEST(ObjectsProgramsTest, AWaitingHostAccessSuspendsTheRunAndResumesWithItsValue
 // that name off its object; other names are declared.
 class GuardedPage : public PageObject {
  public:
-  bool AllowsEngineProperty(const char16_t* name) override { return std::u16string_view(name) != u"blocked"; }
+  bool AllowsEngineProperty(const char16_t* name) override {
+    return std::u16string_view(name) != u"blocked";
+  }
 };
 
 TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoDeclarationOfIt) {
@@ -251,13 +264,14 @@ TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoDeclarationOfIt) {
 // The library's __defineGetter__ and __defineSetter__ come down to these
 // words over their three arguments.
 void DefineAccessorFunction(Shell& shell, std::string_view name, Opcode op) {
-  const uint32_t words[] = {MakeInstruction(Opcode::EnsureStack, 6),
-                            MakeSignedInstruction(Opcode::PushInt, 0), MakeInstruction(Opcode::GetArgument),
-                            MakeSignedInstruction(Opcode::PushInt, 1), MakeInstruction(Opcode::GetArgument),
-                            MakeSignedInstruction(Opcode::PushInt, 2), MakeInstruction(Opcode::GetArgument),
-                            MakeInstruction(op),
-                            MakeInstruction(Opcode::Return)};
-  CompiledFunctionCell* code = MakeCodeRecord(shell.g, words, static_cast<uint32_t>(std::size(words)), nullptr, 0, 6);
+  const uint32_t words[] = {
+      MakeInstruction(Opcode::EnsureStack, 6), MakeSignedInstruction(Opcode::PushInt, 0),
+      MakeInstruction(Opcode::GetArgument),    MakeSignedInstruction(Opcode::PushInt, 1),
+      MakeInstruction(Opcode::GetArgument),    MakeSignedInstruction(Opcode::PushInt, 2),
+      MakeInstruction(Opcode::GetArgument),    MakeInstruction(op),
+      MakeInstruction(Opcode::Return)};
+  CompiledFunctionCell* code =
+      MakeCodeRecord(shell.g, words, static_cast<uint32_t>(std::size(words)), nullptr, 0, 6);
   ScriptCell* scope = ScriptObject::MakeScopeLink(shell.g.heap, shell.runtime, CELL_OWNER_BIT);
   shell.DefineGlobal(name, shell.model.MakeFunction(shell.context, code, scope));
 }
@@ -278,16 +292,19 @@ TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoAccessorOfIt) {
     SCOPED_TRACE(c.text);
     Shell shell;
     ASSERT_TRUE(shell.ready);
-    ScriptObjectCell* page = ScriptObject::MakeHostObject(shell.g, new GuardedPage, nullptr, "Page");
+    ScriptObjectCell* page =
+        ScriptObject::MakeHostObject(shell.g, new GuardedPage, nullptr, "Page");
     shell.DefineGlobal("page", page);
     ASSERT_TRUE(RecoveryFrame::Run([&] {
                   DefineAccessorFunction(shell, "defineGetter", Opcode::DefineGetter);
                   DefineAccessorFunction(shell, "defineSetter", Opcode::DefineSetter);
                 }).IsOk());
     EXPECT_EQ(shell.Evaluate(c.text, 100000, true), c.expected);
-    EXPECT_FALSE(ScriptObject::HasOwnNamed(page, shell.g.identifiers.FindOrIntern(std::string_view("blocked")), false));
+    EXPECT_FALSE(ScriptObject::HasOwnNamed(
+        page, shell.g.identifiers.FindOrIntern(std::string_view("blocked")), false));
     if (c.defined != nullptr) {
-      EXPECT_TRUE(ScriptObject::HasOwnNamed(page, shell.g.identifiers.FindOrIntern(std::string_view(c.defined)), false));
+      EXPECT_TRUE(ScriptObject::HasOwnNamed(
+          page, shell.g.identifiers.FindOrIntern(std::string_view(c.defined)), false));
     }
   }
 }
@@ -297,11 +314,14 @@ TEST(ObjectsProgramsTest, AHostThatRefusesANameGetsNoAccessorOfIt) {
 TEST(ObjectsProgramsTest, ForInListsStayClearOfArrayPrototypeSetters) {
   Shell shell;
   ASSERT_TRUE(shell.ready);
-  ASSERT_TRUE(RecoveryFrame::Run([&] { DefineAccessorFunction(shell, "defineSetter", Opcode::DefineSetter); }).IsOk());
-  EXPECT_EQ(shell.Evaluate("var hits = 0; defineSetter(Array.prototype, 0, function (v) { hits++; });"
-                           "var o = {a: 1, b: 2}; var s = ''; for (var k in o) s += k; s + hits",
-                           100000, true),
-            "ab0");
+  ASSERT_TRUE(RecoveryFrame::Run([&] {
+                DefineAccessorFunction(shell, "defineSetter", Opcode::DefineSetter);
+              }).IsOk());
+  EXPECT_EQ(
+      shell.Evaluate("var hits = 0; defineSetter(Array.prototype, 0, function (v) { hits++; });"
+                     "var o = {a: 1, b: 2}; var s = ''; for (var k in o) s += k; s + hits",
+                     100000, true),
+      "ab0");
 }
 
 // The functions that reach a host's own property: a getter a prototype
@@ -314,7 +334,8 @@ TEST(ObjectsProgramsTest, HostPropertyFunctionsReachTheHostsOwnProperty) {
   shell.DefineGlobal("page", page);
   ASSERT_EQ(shell.RunLoop("proto = { get title() { return 99; } }; 1", 100000), "1");
   EngineValue proto;
-  ASSERT_EQ(ScriptObject::GetOwnNamed(shell.runtime, shell.g.identifiers.FindOrIntern(std::string_view("proto")), &proto),
+  ASSERT_EQ(ScriptObject::GetOwnNamed(
+                shell.runtime, shell.g.identifiers.FindOrIntern(std::string_view("proto")), &proto),
             OBJECT_FOUND);
   ScriptObject::SetPrototype(page, static_cast<ScriptObjectCell*>(proto.AsCell()));
   ScriptIdentifier* title = shell.g.identifiers.FindOrIntern(std::string_view("title"));
@@ -323,21 +344,25 @@ TEST(ObjectsProgramsTest, HostPropertyFunctionsReachTheHostsOwnProperty) {
   ScriptObjectCell* reader = nullptr;
   ScriptObjectCell* writer = nullptr;
   ScriptObjectCell* slow = nullptr;
-  ASSERT_TRUE(RecoveryFrame::Run([&] {
-                reader = shell.model.HostPropertyFunction(shell.context, page, title, false);
-                writer = shell.model.HostPropertyFunction(shell.context, page, title, true);
-                slow = shell.model.HostPropertyFunction(
-                    shell.context, page, shell.g.identifiers.FindOrIntern(std::string_view("slow")), false);
-                // Not for a name the engine object holds, nor for an object without a host.
-                EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, page, own, false), nullptr);
-                EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, shell.runtime, title, false), nullptr);
-              }).IsOk());
+  ASSERT_TRUE(
+      RecoveryFrame::Run([&] {
+        reader = shell.model.HostPropertyFunction(shell.context, page, title, false);
+        writer = shell.model.HostPropertyFunction(shell.context, page, title, true);
+        slow = shell.model.HostPropertyFunction(
+            shell.context, page, shell.g.identifiers.FindOrIntern(std::string_view("slow")), false);
+        // Not for a name the engine object holds, nor for an object without a host.
+        EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, page, own, false), nullptr);
+        EXPECT_EQ(shell.model.HostPropertyFunction(shell.context, shell.runtime, title, false),
+                  nullptr);
+      }).IsOk());
   ASSERT_NE(reader, nullptr);
   ASSERT_NE(writer, nullptr);
   shell.DefineGlobal("reader", reader);
   shell.DefineGlobal("writer", writer);
   shell.DefineGlobal("slow", slow);
-  EXPECT_EQ(shell.RunLoop("page.r = reader; page.w = writer; page.w(5); page.title + ',' + page.r()", 100000), "99,7");
+  EXPECT_EQ(shell.RunLoop(
+                "page.r = reader; page.w = writer; page.w(5); page.title + ',' + page.r()", 100000),
+            "99,7");
   EXPECT_EQ(host->written, 5);
   EXPECT_EQ(shell.RunLoop("try { reader(); } catch (e) { e.name }", 100000), "TypeError");
   // A read the host makes wait resumes inside the function with its restart value.
@@ -348,30 +373,41 @@ TEST(ObjectsProgramsTest, AnObjectThatLooksUndefinedIsFalseAndTypedUndefined) {
   Shell shell;
   ASSERT_TRUE(shell.ready);
   // A callable collection, as the document's element list is.
-  HostObjectCell* all = ScriptObject::MakeHostFunction(shell.g, new PageObject, nullptr, "all", "HTMLCollection",
-                                                       nullptr);
+  HostObjectCell* all = ScriptObject::MakeHostFunction(shell.g, new PageObject, nullptr, "all",
+                                                       "HTMLCollection", nullptr);
   ScriptObject::SetLooksUndefined(all);
   shell.DefineGlobal("all", all);
-  EXPECT_EQ(shell.Evaluate("typeof all + ',' + !all + ',' + (all ? 1 : 2) + ',' + all.title", 1000000, false),
+  EXPECT_EQ(shell.Evaluate("typeof all + ',' + !all + ',' + (all ? 1 : 2) + ',' + all.title",
+                           1000000, false),
             "undefined,true,2,7");
+  // Compared with a type name inside a function, typeof is one type test: it
+  // answers as the text does.
+  EXPECT_EQ(
+      shell.Evaluate("(function () { return [typeof all == 'undefined', typeof all == 'object',"
+                     " typeof all == 'function', typeof all != 'undefined'].join(); })()",
+                     1000000, false),
+      "true,false,false,false");
 }
 
 TEST(ObjectsProgramsTest, AnyAllocationFailingEndsTheRunWithNoMemoryAndLeaksNothing) {
   const char* fixture =
       "function P(x) { this.x = x; } P.prototype.k = 'k'; var a = [], s = '';"
       "for (var i = 0; i < 200; i++) { a[i] = new P(i); s += a[i].k + page.title; }"
-      "var o = { get g() { return s.length; } }; for (var n in a[3]) s += n; o.g + a.length + /a(b)?/g.source.length";
+      "var o = { get g() { return s.length; } }; for (var n in a[3]) s += n; o.g + a.length + "
+      "/a(b)?/g.source.length";
   uint64_t failures = SweepAllocationFailures([fixture] {
     // The test's own texts allocate too: a failure there ends the run the same way.
     std::string result = "not run";
     Status status = RecoveryFrame::Run([&] {
       Shell shell;
       if (!shell.ready) return;
-      shell.DefineGlobal("page", ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page"));
+      shell.DefineGlobal("page",
+                         ScriptObject::MakeHostObject(shell.g, new PageObject, nullptr, "Page"));
       result = shell.Evaluate(fixture, 7, true);
     });
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
-    EXPECT_TRUE(result == "607" || result == "raised -2" || result == "compile error" || result == "not run")
+    EXPECT_TRUE(result == "607" || result == "raised -2" || result == "compile error" ||
+                result == "not run")
         << result;
   });
   EXPECT_GT(failures, 0u);
@@ -382,7 +418,8 @@ class TrustProbe : public HostObject {
  public:
   explicit TrustProbe(ScriptContext& context) : context_(context) {}
   bool AllowsAccess(DomRuntime*) override { return true; }
-  int32_t Call(ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue* result, DomRuntime*) override {
+  int32_t Call(ScriptObjectCell*, ScriptValue*, int32_t, ScriptValue* result,
+               DomRuntime*) override {
     result->type = ScriptValue::BOOLEAN;
     result->boolean = context_.AllFramesAtLeast(512) ? 1 : 0;
     return CALL_VALUE;
@@ -396,8 +433,9 @@ class TrustProbe : public HostObject {
 TEST(ObjectsProgramsTest, TrustIsThatOfTheLeastTrustedFrame) {
   Shell shell;
   ASSERT_TRUE(shell.ready);
-  shell.DefineGlobal("trusted", ScriptObject::MakeHostFunction(shell.g, new TrustProbe(shell.context), nullptr,
-                                                               "trusted", nullptr, nullptr));
+  shell.DefineGlobal("trusted",
+                     ScriptObject::MakeHostFunction(shell.g, new TrustProbe(shell.context), nullptr,
+                                                    "trusted", nullptr, nullptr));
   EXPECT_EQ(shell.Evaluate("function low(f) { return f(); } trusted()", 100000, false), "false");
   shell.trust_level = 2;
   EXPECT_EQ(shell.RunLoop("function high() { return trusted(); } high()", 100000), "true");
