@@ -119,6 +119,9 @@ Status PageDocument::FinishLoading() {
   }
   if (!page_scripts_) RETURN_IF_ERROR(RestoreSavedState());
   load_finished_ = 1;
+  // A refresh the page declared starts with its load's end; only a stored
+  // copy confirmed by the server or a frameset would start it otherwise.
+  RETURN_IF_ERROR(ScheduleClientRefresh());
 
   NavigationManager* manager = GetNavigationManager();
   FrameNode* frame = manager ? manager->GetFrame() : nullptr;

@@ -11,6 +11,7 @@
 #include "core/base/memory/own.h"
 #include "core/display/view/view_hosts.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/pages/completion/manager_load_services.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/frames/page_inline_frames.h"
@@ -298,6 +299,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Every frame that shows a document goes to the window's history
   // position; one without passes it to its frames.
   void GoToHistoryPosition(int32_t position);
+  // As the page is left: its scroll position (and the paged-media page
+  // holding it) goes into its manager's current history entry, then each
+  // frame's page stores its own.
+  void StorePagePosition();
   // Keyboard focus to the next (or previous) frame in frame order across
   // nested framesets and frame documents, run on the top page; false when
   // there is none.
@@ -727,6 +732,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageInlineLoads inline_work_{this};
   PageElementHooks element_work_{this};
   PageInlineFrames inline_frame_work_{this};
+  // What a page asks of the manager that made it, unless told otherwise.
+  ManagerLoadServices manager_services_{this};
 };
 
 // Work an element leaves for the next deferred-work message.

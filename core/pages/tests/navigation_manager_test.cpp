@@ -128,6 +128,14 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     OpenRecordedWindow(&list_, &host_, &control_, &window_);
     if (HasFatalFailure()) return;
     manager_ = window_->GetNavigationManager();
+    // Pages ask for their site's icon once loaded; the icon's own test turns
+    // it back on, so the others count only their pages' requests.
+    SetFavicons(false);
+  }
+  void SetFavicons(bool on) {
+    PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), on ? 1 : 0), STATUS_OK);
   }
   void TearDown() override {
     CloseRecordedWindow(list_, &host_);
@@ -950,6 +958,66 @@ TEST_F(NavigationTest, ARefreshToTheSamePageNeedsTheHostsWordAndToAnotherGoesOn)
     return Settled() && manager_->CurrentPage() && manager_->CurrentPage()->GetUrl().Record() == b.Record();
   }));
   EXPECT_EQ(manager_->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, APagesOwnRefreshGoesToTheNamedPageOrAgainOnlyByTheHostsWord) {
+  ASSERT_TRUE(Serve({{"go.html", "<html><head><meta http-equiv=refresh content=\"0; url=/b.html\">"
+                                 "</head><body>go</body></html>"},
+                     {"self.html", "<html><head><meta http-equiv=refresh content=\"0\">"
+                                   "</head><body>self</body></html>"},
+                     {"b.html", Page("b", "<p>b</p>")}}))
+      << nginx_.Error();
+  const UrlHandle b = Url("/b.html");
+  Open("/go.html");
+  ASSERT_TRUE(PumpUntil([&] {
+    return Settled() && manager_->CurrentPage() && manager_->CurrentPage()->GetUrl().Record() == b.Record();
+  })) << ShownPath();
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(Title(), "b");
+
+  // "Client Refresh" is off: a page naming itself stays as it was.
+  const size_t before = nginx_.Requests().size();
+  Open("/self.html");
+  EXPECT_FALSE(PumpUntil([&] { return nginx_.Requests().size() > before + 1; }, 500));
+  EXPECT_EQ(nginx_.Requests().size(), before + 1);
+  EXPECT_EQ(ShownPath(), "/self.html");
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AServedPageAsksForItsSitesIconOnceItsOwnLoadsAreIn) {
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
+  SetFavicons(true);
+  Open("/a.html");
+  ASSERT_TRUE(PumpUntil([&] { return nginx_.Requests().size() == 2 && Settled(); }));
+  const std::vector<NginxPeer::Request> requests = nginx_.Requests();
+  EXPECT_EQ(requests[0].request_line.rfind("GET /a.html ", 0), 0u) << requests[0].request_line;
+  EXPECT_EQ(requests[1].request_line.rfind("GET /favicon.ico ", 0), 0u) << requests[1].request_line;
+  EXPECT_EQ(requests[1].status, 404);
+  EXPECT_TRUE(manager_->IsLoadFinished());
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, LeavingAPageKeepsWhereItWasScrolledInItsEntry) {
+  std::string tall = "<p id=t>top</p>";
+  for (int i = 0; i < 80; ++i) tall += "<p>line " + std::to_string(i) + "</p>";
+  ASSERT_TRUE(Serve({{"a.html", Page("a", tall)}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();
+  Open("/a.html");
+  PageDocument* a = manager_->CurrentPage();
+  ASSERT_EQ(a->Reflow(true, false, false), 0);
+  ASSERT_GT(a->GetDocumentHeight(), 600);
+  a->SetScrollY(300, false, 0);
+  ASSERT_EQ(a->ScrollY(), 300);
+  HistoryEntry* first = manager_->GetCurrentEntry();
+  EXPECT_EQ(first->GetSavedScrollY(), -1);
+  Follow("/b.html");
+  EXPECT_EQ(first->GetSavedScrollX(), 0);
+  EXPECT_EQ(first->GetSavedScrollY(), 300);
+  // Going back stores the page left as well.
+  HistoryEntry* second = manager_->GetCurrentEntry();
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_EQ(second->GetSavedScrollY(), 0);
   nginx_.Stop();
 }
 
