@@ -502,6 +502,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // asked (may be null) and the point in its image; the two low modifier
   // bits are the load flags. Without a submitter and with zero_missing_x,
   // an x of -1 becomes 0. -1 when the page refused it.
+  // The first form or isindex element the parser gave this form number is
+  // submitted; nothing (0) when none has it.
+  Status SubmitFormByNumber(int32_t number);
   Status SubmitFormFromElement(MarkupNode* form, MarkupNode* submitter, int32_t x, int32_t y,
                                bool from_script, uint32_t modifiers, bool zero_missing_x);
   // The default action of links and form elements.

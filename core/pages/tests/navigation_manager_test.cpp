@@ -1584,6 +1584,36 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
 // A GET form whose password goes into the query: its answer is shown but
 // kept in no visited list, while the same form without a password field
 // marks its answer visited. Enter in the text field submits either.
+TEST_F(NavigationTest, AFormIsSubmittedByTheNumberTheParserGaveIt) {
+  ASSERT_TRUE(Serve({{"forms.html", Page("Forms",
+                                         "<form action=first.html><input name=a value=1></form>"
+                                         "<isindex action=index.html prompt=p>"
+                                         "<form action=third.html><input name=c value=3></form>")},
+                     {"first.html", Page("First", "<p>1</p>")},
+                     {"third.html", Page("Third", "<p>3</p>")}}))
+      << nginx_.Error();
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    int32_t number;
+    std::string shown;
+  // The isindex prompt between them takes no form number of its own.
+  } cases[] = {{1, "/first.html?a=1"}, {2, "/third.html?c=3"}, {3, "/forms.html"}, {0, "/forms.html"}};
+  for (const Case& c : cases) {
+    Open("/forms.html");
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    page->SetEventServices(&services);
+    EXPECT_EQ(page->SubmitFormByNumber(c.number), STATUS_OK) << c.number;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << c.number;
+    EXPECT_EQ(ShownPath(), c.shown) << c.number;
+    page->SetEventServices(nullptr);
+    if (PageDocument* shown = manager_->CurrentPage()) shown->SetEventServices(nullptr);
+  }
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
   ASSERT_TRUE(Serve({{"plain.html", Page("Plain",
                                          "<form action=result.html><input id=u name=u></form>")},
