@@ -142,6 +142,13 @@ Status PageDocument::FinishLoading() {
     }
   }
 
+  // An iframe sized by this page is laid out again with its laid-out size.
+  if (frame && parent && IsLoadComplete() &&
+      frame == parent->GetInlineFrames()->FindFrame(frame->GetOwnElement())) {
+    FlushPendingReflow();
+    parent->GetInlineFrames()->FrameDocumentLoaded(frame);
+  }
+
   if (IsTopLevel() && window && load_services_ && markup_document_ &&
       !markup_document_->GetBodyElement() && !viewport_declared_)
     load_services_->SetZoomLimits(ZoomLimits{});

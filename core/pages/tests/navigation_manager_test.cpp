@@ -2236,6 +2236,31 @@ TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
   EXPECT_EQ(inner->GetViewHeight(), 150);
 }
 
+// An iframe whose height is the content size takes the height its page
+// is laid out to once that page has loaded; others keep 150.
+TEST_F(NavigationTest, AnIframeSizedToItsContentTakesItsPagesHeight) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      Page("Outer", "<iframe id=f src='tall.html' style='height: -n-content-size'>"
+                                    "</iframe><iframe id=g src='tall.html'></iframe>")},
+                     {"tall.html", Page("Tall", "<div style='height: 400px'>tall</div>")}}))
+      << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete() && !page->NeedsLayout(); }));
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  FrameNode* follows = page->GetInlineFrames()->FindFrame(ElementById(page, u'f'));
+  FrameNode* fixed = page->GetInlineFrames()->FindFrame(ElementById(page, u'g'));
+  ASSERT_TRUE(follows && fixed);
+  PageDocument* inner = follows->GetPageDocument();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_GE(inner->GetDocumentHeight(), 400);
+  EXPECT_EQ(follows->GetHeight(), inner->GetDocumentHeight());
+  EXPECT_EQ(follows->GetWidth(), 300);
+  EXPECT_EQ(fixed->GetHeight(), 150);
+  EXPECT_EQ(fixed->GetWidth(), 300);
+}
+
 // Painting a page paints each iframe's page at the iframe's content box,
 // held to that box; a hidden iframe's page is not painted.
 TEST_F(NavigationTest, AnIframesPageIsPaintedInsideItsBoxOnly) {
