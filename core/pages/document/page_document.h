@@ -522,6 +522,21 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // window object, scheduler and async port; without, only its scheduler
   // stops.
   void ShutDownScriptEnvironment(bool destroy);
+  // The environment is made for a page whose window runs scripts (after the
+  // budget's script-memory check): 0 when it exists, -1 when scripts may not
+  // run or nothing makes environments, else the maker's failure.
+  Status ConstructScriptEnvironment();
+  // The text runs later in the page without scope objects: 0, -1 without
+  // an environment, -3 when it has no port to run text through.
+  Status EvalText(std::u16string_view text);
+  // Whether a script of the runtime (running in the thread) may write into
+  // this page: -9 refused, 3 into the page while it is parsed, 2 the page
+  // is replaced.
+  int32_t CheckRewriteAllowed(DomRuntime* runtime, ScriptTask* thread);
+  // A task every document must see reaches the frames' pages (when it is
+  // this page's own), else a thread waiting for it joins this page's
+  // scheduler.
+  Status SpreadTaskToFrames(ScriptTask* task);
   // Stops painting the page until it is shown again (with request), and
   // has its whole view painted afresh.
   void RequestRedisplay(bool request);

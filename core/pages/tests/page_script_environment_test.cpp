@@ -5,10 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/tests/page_display_doubles.h"
+#include "core/pages/tests/page_events_doubles.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
+
+// Runtimes are told apart by their address only.
+DomRuntime* RuntimeNumber(int n) {
+  static char runtimes[4];
+  return reinterpret_cast<DomRuntime*>(&runtimes[n]);
+}
 
 class PageScriptEnvironmentTest : public PageServicesFixture {
  protected:
@@ -73,6 +84,109 @@ TEST_F(PageScriptEnvironmentTest, TheDebuggersWordGivesEveryPageItsEnvironment) 
   PageDocument::SetDebuggerAttached(false);
   ASSERT_EQ(shown.page->EnsureEnvironmentForUserScripts(true, false, false), STATUS_OK);
   EXPECT_EQ(shown.scripts.constructs, 1);
+}
+
+// Text runs through the environment's port, made when missing; a window
+// that runs no scripts, a maker that fails and an environment without a
+// port answer as such, and a failed making is tried again next time.
+TEST_F(PageScriptEnvironmentTest, TextRunsThroughTheEnvironmentMadeForIt) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/eval.html", u"<p>eval");
+  shown.scripts.made_runtime = RuntimeNumber(0);
+  struct Case {
+    const char* name;
+    int32_t window_type;
+    Status construct;
+    Status eval;
+    Status answer;
+    int constructs;
+  } cases[] = {
+      {"a window of type 1 runs no scripts", 1, STATUS_OK, STATUS_OK, Status(-1), 0},
+      {"the maker runs out of memory", 0, STATUS_NO_MEMORY, STATUS_OK, Status(-1), 1},
+      {"no port to run text", 0, STATUS_OK, STATUS_NOT_SUPPORTED, Status(-3), 2},
+      {"made before: run at once", 0, STATUS_OK, STATUS_OK, STATUS_OK, 2},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    shown.window.SetType(c.window_type);
+    shown.scripts.construct_answer = c.construct;
+    shown.scripts.eval_answer = c.eval;
+    EXPECT_EQ(shown.page->EvalText(u"go()"), c.answer) << c.name;
+    EXPECT_EQ(shown.scripts.constructs, c.constructs) << c.name;
+    EXPECT_EQ(log_, c.answer.IsOk() ? std::vector<std::string>{"page evaluates go()"}
+                                    : std::vector<std::string>{})
+        << c.name;
+  }
+  EXPECT_EQ(shown.scripts.runtime, RuntimeNumber(0));
+}
+
+// Whether a script may write into a page: a chain of parser-run scripts
+// of the page itself writes into it (not into a page parsed as XML); a
+// timer's thread, a chain broken by another kind, and a frame's parser-run
+// script aimed at its parent page or itself are refused or replace it.
+TEST_F(PageScriptEnvironmentTest, OnlyTheParsersOwnScriptsWriteIntoAPage) {
+  ShownPage top("top", &log_);
+  Load(&top, "http://pages.test/top.html", u"<p>top");
+  ShownPage frame("frame", &log_);
+  frame.manager.SetParentDocument(top.page.get());
+  Load(&frame, "http://pages.test/frame.html", u"<p>frame", 0);
+  top.scripts.runtime = RuntimeNumber(0);
+  top.scripts.runtime_pages = {{RuntimeNumber(1), frame.page.get()}, {RuntimeNumber(2), nullptr}};
+  TaskDouble inline_script, outer_inline, timer;
+  top.scripts.kinds = {
+      {&inline_script, SCRIPT_THREAD_INLINE}, {&outer_inline, SCRIPT_THREAD_INLINE}, {&timer, 1}};
+  struct Case {
+    const char* name;
+    DomRuntime* runtime;
+    ScriptTask* current;
+    std::map<ScriptTask*, ScriptTask*> interrupted;
+    int32_t answer;
+  } cases[] = {
+      {"its own parser-run script", RuntimeNumber(0), &inline_script, {}, 3},
+      {"parser-run scripts inside each other",
+       RuntimeNumber(0),
+       &inline_script,
+       {{&inline_script, &outer_inline}},
+       3},
+      {"a timer inside a parser-run script",
+       RuntimeNumber(0),
+       &timer,
+       {{&timer, &inline_script}},
+       3},
+      {"a parser-run script inside a timer",
+       RuntimeNumber(0),
+       &inline_script,
+       {{&inline_script, &timer}},
+       -9},
+      {"a timer alone", RuntimeNumber(0), &timer, {}, 2},
+      {"no thread", RuntimeNumber(0), nullptr, {}, 2},
+      {"a frame's parser-run script on its parent", RuntimeNumber(1), &inline_script, {}, -9},
+      {"a frame's timer on its parent", RuntimeNumber(1), &timer, {}, 2},
+      {"a runtime of no page", RuntimeNumber(2), &inline_script, {}, 2},
+  };
+  for (const Case& c : cases) {
+    top.scripts.current_thread = c.current;
+    top.scripts.interrupted = c.interrupted;
+    EXPECT_EQ(top.page->CheckRewriteAllowed(c.runtime, c.current), c.answer) << c.name;
+  }
+  // The same parser-run script refused in a page parsed as XML.
+  ShownPage xml("xml", &log_);
+  UrlHandle url = Url("http://pages.test/doc.xml");
+  ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, u"<r><p>xml</p></r>"), STATUS_OK);
+  ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_XML), STATUS_OK);
+  xml.page = MakeOwn<PageDocument>(&xml.manager, url, 240, 320, TOP_FRAME_ID, false);
+  ASSERT_TRUE(xml.page);
+  xml.Attach();
+  ASSERT_EQ(xml.page->StartLoading(), Status(3));
+  ASSERT_TRUE(xml.page->GetMarkupDocument()->IsXmlDocument());
+  xml.scripts.runtime = RuntimeNumber(3);
+  xml.scripts.kinds = top.scripts.kinds;
+  xml.scripts.current_thread = &inline_script;
+  EXPECT_EQ(xml.page->CheckRewriteAllowed(RuntimeNumber(3), &inline_script), -9);
+  xml.scripts.current_thread = &timer;
+  EXPECT_EQ(xml.page->CheckRewriteAllowed(RuntimeNumber(3), &timer), 2);
+  frame.manager.SetParentDocument(nullptr);
 }
 
 }  // namespace
