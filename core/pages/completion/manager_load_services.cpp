@@ -108,3 +108,8 @@ Status ManagerLoadServices::StartIconLoad(const UrlHandle& url) {
   const int32_t answer = page_->InlineWork().StartIconLoad(url, page_->GetRootElement());
   return Status(answer);
 }
+
+PageDocument* ManagerLoadServices::CurrentPage() {
+  NavigationManager* manager = page_->GetNavigationManager();
+  return manager ? manager->CurrentPage() : nullptr;
+}

@@ -35,6 +35,11 @@ class ManagerLoadServices final : public PageLoadServices {
   // The window's host takes no zoom limits.
   void SetZoomLimits(const ZoomLimits&) override {}
   Status StartIconLoad(const UrlHandle& url) override;
+  // The manager makes no page for a script's writes yet.
+  Status CreateScriptDocument(ScriptTask*, const UrlHandle&) override {
+    return STATUS_NOT_SUPPORTED;
+  }
+  PageDocument* CurrentPage() override;
 
  private:
   PageDocument* page_;

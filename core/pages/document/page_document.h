@@ -511,6 +511,16 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   Status FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
                     int32_t first_word, int32_t second_word, ScriptTask* task, MarkupNode* element);
   void ScrollToPoint(int32_t x, int32_t y);
+  // A script of the runtime opens this shown page for writing (the URL may
+  // be empty; the MIME type of a URL made here, "text/html" when empty):
+  // -9 refused; 0 with *replacement null when the writes go into this page,
+  // else with the page the manager made for them; 0 at once for a hidden
+  // page or a runtime of no page.
+  Status OpenForWriting(DomRuntime* runtime, const UrlHandle& url, std::string_view mime_type,
+                        PageDocument** replacement);
+  // The page's markup document for a script's writes, the write begun;
+  // STATUS_NO_MEMORY leaves none.
+  Status CreateMarkupDocumentForWrite();
   // A script's document.write and close: the text goes to the document
   // this page replaces, else to the page. 3 written, 2 not, -2.
   int32_t WriteText(ScriptTask* caller, std::u16string_view text);

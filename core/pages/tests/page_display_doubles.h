@@ -380,6 +380,22 @@ class LoadServicesDouble : public PageLoadServices {
     icons.push_back(url.Record());
     return icon_answer;
   }
+  Status CreateScriptDocument(ScriptTask* task, const UrlHandle& url) override {
+    script_documents.push_back({task, url});
+    if (script_document_answer.IsOk() && script_document) current = script_document;
+    return script_document_answer;
+  }
+  PageDocument* CurrentPage() override { return current; }
+
+  struct ScriptDocument {
+    ScriptTask* task;
+    UrlHandle url;
+  };
+  std::vector<ScriptDocument> script_documents;
+  Status script_document_answer = STATUS_OK;
+  // The page the manager shows once it made one for a script's writes.
+  PageDocument* script_document = nullptr;
+  PageDocument* current = nullptr;
 
   struct Refresh {
     UrlRecord* record;

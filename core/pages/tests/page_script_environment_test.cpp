@@ -189,4 +189,91 @@ TEST_F(PageScriptEnvironmentTest, OnlyTheParsersOwnScriptsWriteIntoAPage) {
   frame.manager.SetParentDocument(nullptr);
 }
 
+// A script opening a shown page for writing: its own parser-run script
+// writes into it (a page without a tree gets one, under a URL made from
+// the writer's with the type asked for); a frame's timer has the manager
+// show a new page for its writes, which takes the writer's base; a frame's
+// parser-run script aimed at its parent is refused; a hidden page or a
+// runtime of no page changes nothing.
+TEST_F(PageScriptEnvironmentTest, AScriptOpensAPageForItsWritesOrHasItReplaced) {
+  ShownPage top("top", &log_);
+  Load(&top, "http://pages.test/top.html", u"<p>top");
+  ShownPage frame("frame", &log_);
+  frame.manager.SetParentDocument(top.page.get());
+  Load(&frame, "http://pages.test/frame.html", u"<base href='http://base.test/dir/'><p>frame", 0);
+  ShownPage fresh("fresh", &log_);
+  Load(&fresh, "http://pages.test/fresh.html", u"<p>fresh");
+  TaskDouble inline_script, timer;
+  top.scripts.runtime = RuntimeNumber(0);
+  top.scripts.runtime_pages = {{RuntimeNumber(0), top.page.get()},
+                               {RuntimeNumber(1), frame.page.get()}};
+  top.scripts.kinds = {{&inline_script, SCRIPT_THREAD_INLINE}, {&timer, 1}};
+  top.scripts.current_thread = &inline_script;
+  PageDocument* replacement = &*fresh.page;
+
+  // Hidden: nothing happens.
+  EXPECT_EQ(top.page->OpenForWriting(RuntimeNumber(0), UrlHandle(), "", &replacement), STATUS_OK);
+  EXPECT_EQ(replacement, nullptr);
+  top.page->SetShown(true);
+  MarkupDocument* tree = top.page->GetMarkupDocument();
+  EXPECT_EQ(top.page->OpenForWriting(RuntimeNumber(0), UrlHandle(), "", &replacement), STATUS_OK);
+  EXPECT_EQ(replacement, nullptr);
+  EXPECT_EQ(top.page->GetMarkupDocument(), tree);
+  EXPECT_EQ(top.page->OpenForWriting(RuntimeNumber(3), UrlHandle(), "", &replacement), STATUS_OK);
+  EXPECT_TRUE(top.services.script_documents.empty());
+
+  // A frame's parser-run script on its parent is refused.
+  frame.scripts.current_thread = &inline_script;
+  EXPECT_EQ(top.page->OpenForWriting(RuntimeNumber(1), UrlHandle(), "", &replacement), Status(-9));
+  EXPECT_TRUE(top.services.script_documents.empty());
+
+  // A frame's timer: the manager shows a new page, which takes the base.
+  frame.scripts.current_thread = &timer;
+  top.services.script_document = fresh.page.get();
+  EXPECT_EQ(top.page->OpenForWriting(RuntimeNumber(1), UrlHandle(), "text/plain", &replacement),
+            STATUS_OK);
+  EXPECT_EQ(replacement, fresh.page.get());
+  ASSERT_EQ(top.services.script_documents.size(), 1u);
+  EXPECT_EQ(top.services.script_documents[0].task, &timer);
+  const UrlHandle& made = top.services.script_documents[0].url;
+  ByteString type;
+  ASSERT_EQ(made.CopyStringAttribute(URL_STR_CONTENT_TYPE, &type), STATUS_OK);
+  EXPECT_STREQ(type.CStr(), "text/plain");
+  EXPECT_EQ(fresh.page->GetMarkupDocument()->State()->GetBaseUrl().Record(),
+            Url("http://base.test/dir/").Record());
+  // The manager making none, or still showing this page.
+  top.services.script_document_answer = STATUS_NOT_SUPPORTED;
+  EXPECT_EQ(top.page->OpenForWriting(RuntimeNumber(1), UrlHandle(), "", &replacement),
+            STATUS_NOT_SUPPORTED);
+  top.services.script_document_answer = STATUS_OK;
+  top.services.script_document = top.page.get();
+  top.services.current = top.page.get();
+  EXPECT_EQ(top.page->OpenForWriting(RuntimeNumber(1), UrlHandle(), "", &replacement),
+            STATUS_NO_MEMORY);
+  EXPECT_EQ(replacement, nullptr);
+  top.page->SetShown(false);
+
+  // A page without a tree gets one for its own script's writes.
+  ShownPage blank("blank", &log_);
+  Make(&blank, "http://pages.test/blank.html");
+  blank.scripts.runtime = RuntimeNumber(2);
+  blank.scripts.runtime_pages = {{RuntimeNumber(2), blank.page.get()}};
+  blank.scripts.kinds = top.scripts.kinds;
+  blank.scripts.current_thread = &inline_script;
+  blank.page->SetShown(true);
+  ASSERT_EQ(blank.page->GetMarkupDocument(), nullptr);
+  const UrlRecord* before = blank.page->GetUrl().Record();
+  EXPECT_EQ(blank.page->OpenForWriting(RuntimeNumber(2), UrlHandle(), "", &replacement), STATUS_OK);
+  EXPECT_EQ(replacement, nullptr);
+  ASSERT_NE(blank.page->GetMarkupDocument(), nullptr);
+  EXPECT_TRUE(blank.page->IsScriptWriteOpen());
+  EXPECT_NE(blank.page->GetUrl().Record(), before);
+  EXPECT_EQ(blank.services.loading.Record(), blank.page->GetUrl().Record());
+  ASSERT_EQ(blank.page->GetUrl().CopyStringAttribute(URL_STR_CONTENT_TYPE, &type), STATUS_OK);
+  EXPECT_STREQ(type.CStr(), "text/html");
+  EXPECT_EQ(blank.page->WriteText(&inline_script, u"<p>written"), 3);
+  blank.page->SetShown(false);
+  frame.manager.SetParentDocument(nullptr);
+}
+
 }  // namespace
