@@ -21,11 +21,36 @@ void SetFrameContentHost(FrameContentHost* host) noexcept { g_frame_host = host;
 
 FrameContentHost* GetFrameContentHost() noexcept { return g_frame_host; }
 
+// 300 x 150, but a dimension whose CSS value is the content size follows
+// the frame's document (0 until it has one), and the size is known once that
+// document has loaded.
 Status FrameContent::GetIntrinsicSize(CascadeNode* /*node*/, LayoutContext* /*context*/,
                                       int16_t* width, int32_t* height, int32_t* ratio) noexcept {
   *width = REPLACED_DEFAULT_WIDTH;
   *height = REPLACED_DEFAULT_HEIGHT;
   *ratio = 0;
+  ContentBoxSide* side = GetBoxSide();
+  const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+  // A frame parked far off-screen does not follow its document's height.
+  const bool parked =
+      style && ((style->top != ComputedStyle::AUTO_32 && style->top < -1000) ||
+                (style->left != ComputedStyle::AUTO_16 && style->left < -1000 &&
+                 (style->layoutFlags & ComputedStyle::LAYOUT_LEFT_IS_PERCENTAGE) == 0));
+  const bool follow_height =
+      style && style->height == ComputedStyle::HEIGHT_CONTENT_SIZE && !parked;
+  const bool follow_width = style && style->width == ComputedStyle::WIDTH_CONTENT_SIZE;
+  if (follow_width) *width = 0;
+  if (follow_height) *height = 0;
+  bool complete = !follow_width && !follow_height;
+  int32_t document_width = 0, document_height = 0;
+  FrameContentHost* host = GetFrameContentHost();
+  MarkupNode* element = Element();
+  if (!complete && host && element &&
+      host->GetFrameDocumentSize(element, &document_width, &document_height, &complete)) {
+    if (follow_width) *width = static_cast<int16_t>(std::clamp(document_width, 0, 32767));
+    if (follow_height) *height = std::max(document_height, 0);
+  }
+  SetFlagBit(FLAG_SIZE_KNOWN, complete);
   return STATUS_OK;
 }
 

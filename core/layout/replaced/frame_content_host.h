@@ -32,6 +32,10 @@ class FrameContentHost {
   virtual void PlaceFrame(MarkupNode* element, const FrameContentBox& box, bool visible) = 0;
   // The frame hides with no size at no position.
   virtual void HideFrame(MarkupNode* element) = 0;
+  // The content size (document units) of the document the element's frame
+  // shows, and whether it and its frames have finished loading; false when
+  // the frame has no document with a root yet.
+  virtual bool GetFrameDocumentSize(MarkupNode*, int32_t*, int32_t*, bool*) { return false; }
 };
 
 // Null when none is installed: an iframe then only takes its place.

@@ -119,6 +119,9 @@ Status PageDocument::FinishLoading() {
   }
   if (!page_scripts_) RETURN_IF_ERROR(RestoreSavedState());
   load_finished_ = 1;
+  // A refresh the page declared starts with its load's end; only a stored
+  // copy confirmed by the server or a frameset would start it otherwise.
+  RETURN_IF_ERROR(ScheduleClientRefresh());
 
   NavigationManager* manager = GetNavigationManager();
   FrameNode* frame = manager ? manager->GetFrame() : nullptr;
@@ -137,6 +140,13 @@ Status PageDocument::FinishLoading() {
         element->Origin() == NODE_ORIGIN_SYSTEM) {
       if (UrlImageFeeder* feeder = feeds->Find(url)) feeds->RepaintOwners(feeder);
     }
+  }
+
+  // An iframe sized by this page is laid out again with its laid-out size.
+  if (frame && parent && IsLoadComplete() &&
+      frame == parent->GetInlineFrames()->FindFrame(frame->GetOwnElement())) {
+    FlushPendingReflow();
+    parent->GetInlineFrames()->FrameDocumentLoaded(frame);
   }
 
   if (IsTopLevel() && window && load_services_ && markup_document_ &&

@@ -13,6 +13,7 @@
 #include "core/url/resource/url_handle.h"
 
 class PageDocument;
+class ScriptTask;
 
 struct ZoomLimits {
   int32_t minimum = 0;
@@ -51,6 +52,13 @@ class PageLoadServices {
   virtual void SetAddress(const UniString& address) = 0;
   virtual void SetSecurityLevel(int32_t level) = 0;
   virtual void SetZoomLimits(const ZoomLimits& limits) = 0;
+
+  // A script of the task opens the shown page for writing: the manager
+  // stops its load, takes the URL as its loading URL and shows a new page
+  // for the task's writes; STATUS_NOT_SUPPORTED when it cannot make one.
+  virtual Status CreateScriptDocument(ScriptTask* task, const UrlHandle& url) = 0;
+  // The page the manager shows now.
+  virtual PageDocument* CurrentPage() = 0;
 
   // The page's icon: 3 when its load started, 0 when nothing is loaded.
   virtual Status StartIconLoad(const UrlHandle& url) = 0;

@@ -7,12 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/status/status.h"
 
+class DomRuntime;
 class MarkupNode;
+class PageDocument;
 class ScriptTask;
 class ScriptTaskQueue;
+
+// The thread kind of a script element the parser runs.
+inline constexpr int32_t SCRIPT_THREAD_INLINE = 5;
 
 // Event types the page sends.
 inline constexpr int32_t PAGE_EVENT_LOAD = 19;
@@ -39,4 +45,23 @@ class PageScripts {
   // Destroy ends the environment, else only its scheduler stops.
   virtual void ShutDown(bool destroy) = 0;
   virtual void Resume() = 0;
+
+  // The environment's runtime, null until it is made: the identity its
+  // scripts carry when they ask another page for something.
+  virtual DomRuntime* Runtime() = 0;
+  // The page whose environment the runtime is; null when none.
+  virtual PageDocument* PageOfRuntime(DomRuntime* runtime) = 0;
+  // The program text runs later, in a thread of its own without scope
+  // objects; STATUS_NOT_SUPPORTED when the environment has no async port.
+  virtual Status EvalText(std::u16string_view text) = 0;
+  // The thread of this environment's scheduler in which a caller of the
+  // runtime runs, given the caller's own thread; null when none.
+  virtual ScriptTask* CurrentThread(DomRuntime* runtime, ScriptTask* caller) = 0;
+  // The thread the task interrupted, and the task's thread kind.
+  virtual ScriptTask* InterruptedThread(ScriptTask* task) = 0;
+  virtual int32_t ThreadKind(ScriptTask* task) = 0;
+  // A thread that waits for the task joins this environment's scheduler,
+  // interrupting none: the scheduler's answer, STATUS_NO_MEMORY when the
+  // thread cannot be made.
+  virtual Status AddDependentTask(ScriptTask* task) = 0;
 };

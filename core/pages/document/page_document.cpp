@@ -80,6 +80,7 @@ PageDocument::PageDocument(NavigationManager* manager, const UrlHandle& url, int
     if (window->LoadsImages()) view_flags_ |= PAGE_VIEW_LOADS_IMAGES;
     if (window->ShowsImages()) view_flags_ |= PAGE_VIEW_SHOWS_IMAGES;
   }
+  if (manager) load_services_ = &manager_services_;
   UpdateLayoutMode(true);
   state_flags_ &= ~(PAGE_STATE_LOAD_SENT | PAGE_STATE_LOADING_FINISHED | PAGE_STATE_LOAD_WAITS);
 }

@@ -11,6 +11,7 @@
 #include "core/base/memory/own.h"
 #include "core/display/view/view_hosts.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/pages/completion/manager_load_services.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/frames/page_inline_frames.h"
@@ -298,6 +299,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Every frame that shows a document goes to the window's history
   // position; one without passes it to its frames.
   void GoToHistoryPosition(int32_t position);
+  // As the page is left: its scroll position (and the paged-media page
+  // holding it) goes into its manager's current history entry, then each
+  // frame's page stores its own.
+  void StorePagePosition();
   // Keyboard focus to the next (or previous) frame in frame order across
   // nested framesets and frame documents, run on the top page; false when
   // there is none.
@@ -497,12 +502,25 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // asked (may be null) and the point in its image; the two low modifier
   // bits are the load flags. Without a submitter and with zero_missing_x,
   // an x of -1 becomes 0. -1 when the page refused it.
+  // The first form or isindex element the parser gave this form number is
+  // submitted; nothing (0) when none has it.
+  Status SubmitFormByNumber(int32_t number);
   Status SubmitFormFromElement(MarkupNode* form, MarkupNode* submitter, int32_t x, int32_t y,
                                bool from_script, uint32_t modifiers, bool zero_missing_x);
   // The default action of links and form elements.
   Status FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
                     int32_t first_word, int32_t second_word, ScriptTask* task, MarkupNode* element);
   void ScrollToPoint(int32_t x, int32_t y);
+  // A script of the runtime opens this shown page for writing (the URL may
+  // be empty; the MIME type of a URL made here, "text/html" when empty):
+  // -9 refused; 0 with *replacement null when the writes go into this page,
+  // else with the page the manager made for them; 0 at once for a hidden
+  // page or a runtime of no page.
+  Status OpenForWriting(DomRuntime* runtime, const UrlHandle& url, std::string_view mime_type,
+                        PageDocument** replacement);
+  // The page's markup document for a script's writes, the write begun;
+  // STATUS_NO_MEMORY leaves none.
+  Status CreateMarkupDocumentForWrite();
   // A script's document.write and close: the text goes to the document
   // this page replaces, else to the page. 3 written, 2 not, -2.
   int32_t WriteText(ScriptTask* caller, std::u16string_view text);
@@ -514,6 +532,21 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // window object, scheduler and async port; without, only its scheduler
   // stops.
   void ShutDownScriptEnvironment(bool destroy);
+  // The environment is made for a page whose window runs scripts (after the
+  // budget's script-memory check): 0 when it exists, -1 when scripts may not
+  // run or nothing makes environments, else the maker's failure.
+  Status ConstructScriptEnvironment();
+  // The text runs later in the page without scope objects: 0, -1 without
+  // an environment, -3 when it has no port to run text through.
+  Status EvalText(std::u16string_view text);
+  // Whether a script of the runtime (running in the thread) may write into
+  // this page: -9 refused, 3 into the page while it is parsed, 2 the page
+  // is replaced.
+  int32_t CheckRewriteAllowed(DomRuntime* runtime, ScriptTask* thread);
+  // A task every document must see reaches the frames' pages (when it is
+  // this page's own), else a thread waiting for it joins this page's
+  // scheduler.
+  Status SpreadTaskToFrames(ScriptTask* task);
   // Stops painting the page until it is shown again (with request), and
   // has its whole view painted afresh.
   void RequestRedisplay(bool request);
@@ -727,6 +760,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageInlineLoads inline_work_{this};
   PageElementHooks element_work_{this};
   PageInlineFrames inline_frame_work_{this};
+  // What a page asks of the manager that made it, unless told otherwise.
+  ManagerLoadServices manager_services_{this};
 };
 
 // Work an element leaves for the next deferred-work message.

@@ -9,6 +9,9 @@
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
 #include "core/base/status/raise.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/association/form_association.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
@@ -20,6 +23,7 @@
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -62,12 +66,14 @@ int32_t PageDocument::HandleAction(const PageInputAction& action) {
   PageEventServices* s = event_services_;
   if (!s) return HandleActionOnPage(action);
   switch (action.id) {
-    case ACTION_ACTIVATE_ELEMENT: return Handled(s->ActivateCurrent(action.flags));
+    case ACTION_ACTIVATE_ELEMENT:
+      return Handled(s->ActivateCurrent(action.flags));
     case ACTION_FOCUS_NEXT_WIDGET:
     case ACTION_FOCUS_PREVIOUS_WIDGET:
       return Handled(s->MoveFocus(action.id == ACTION_FOCUS_NEXT_WIDGET));
     case ACTION_NEXT_URL:
-    case ACTION_PREVIOUS_URL: return Handled(s->WindowJump(JUMP_LINK, action.id == ACTION_NEXT_URL));
+    case ACTION_PREVIOUS_URL:
+      return Handled(s->WindowJump(JUMP_LINK, action.id == ACTION_NEXT_URL));
     case ACTION_NEXT_HEADING:
     case ACTION_PREVIOUS_HEADING:
       return Handled(s->WindowJump(JUMP_HEADING, action.id == ACTION_NEXT_HEADING));
@@ -77,25 +83,38 @@ int32_t PageDocument::HandleAction(const PageInputAction& action) {
     case ACTION_FOCUS_NEXT_FRAME:
     case ACTION_FOCUS_PREVIOUS_FRAME:
       return Handled(s->FocusNextFrame(action.id == ACTION_FOCUS_PREVIOUS_FRAME));
-    case ACTION_LINK_POPUP_MENU: return FromStatus(s->ShowLinkMenu());
-    case ACTION_SELECT_ALL: return s->SelectAll();
-    case ACTION_DESELECT_ALL: return Handled(s->DeselectAllInWindow());
-    case ACTION_COPY: return FromStatus(s->CopySelection());
-    case ACTION_FILL_PASSWORDS: return FromStatus(s->FillPasswords());
+    case ACTION_LINK_POPUP_MENU:
+      return FromStatus(s->ShowLinkMenu());
+    case ACTION_SELECT_ALL:
+      return s->SelectAll();
+    case ACTION_DESELECT_ALL:
+      return Handled(s->DeselectAllInWindow());
+    case ACTION_COPY:
+      return FromStatus(s->CopySelection());
+    case ACTION_FILL_PASSWORDS:
+      return FromStatus(s->FillPasswords());
     case ACTION_KEY_EVENT: {
       if (action.key_source != KEY_SOURCE_DOCUMENT) return NOT_HANDLED;
       if (action.modifiers == MODIFIERS_ALONE && action.key_code != KEY_TAKEN_WITH_MODIFIERS)
         return NOT_HANDLED;
       int32_t event;
       switch (action.key_kind) {
-        case KEY_DOWN: event = EVENT_KEYDOWN; break;
-        case KEY_UP: event = EVENT_KEYUP; break;
-        case KEY_PRESS: event = EVENT_KEYPRESS; break;
-        default: return NOT_HANDLED;
+        case KEY_DOWN:
+          event = EVENT_KEYDOWN;
+          break;
+        case KEY_UP:
+          event = EVENT_KEYUP;
+          break;
+        case KEY_PRESS:
+          event = EVENT_KEYPRESS;
+          break;
+        default:
+          return NOT_HANDLED;
       }
       return SendKeyToDocument(action.key_code, action.modifiers, event);
     }
-    default: return NOT_HANDLED;
+    default:
+      return NOT_HANDLED;
   }
 }
 
@@ -189,6 +208,18 @@ Status PageDocument::SubmitFormFromElement(MarkupNode* form, MarkupNode* submitt
   SubmitRequest request(&document, form, submitter, x, y, nullptr, from_script,
                         static_cast<uint8_t>(modifiers & SUBMIT_LOAD_FLAGS_MASK));
   return request.Start();
+}
+
+Status PageDocument::SubmitFormByNumber(int32_t number) {
+  for (TreeNode* node = GetRootElement(); node; node = node->Next()) {
+    auto* element = static_cast<MarkupNode*>(node);
+    if (element->GetNamespaceType() != XML_NS_TYPE_HTML ||
+        (element->Type() != HTML_ELEMENT_FORM && element->Type() != HTML_ELEMENT_ISINDEX))
+      continue;
+    if (GetFormNumber(element) == number)
+      return SubmitFormFromElement(element, nullptr, -1, -1, false, 0, false);
+  }
+  return STATUS_OK;
 }
 
 void PageDocument::ScrollToPoint(int32_t x, int32_t y) {

@@ -9,9 +9,9 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/hooks/script_load_queue_host.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/scripts/script_load_queue.h"
-#include "core/doctree/nodes/markup_node.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/open_confirmation.h"
@@ -73,7 +73,8 @@ Status PageDocument::HandleEvent(int32_t type, MarkupNode* element, MarkupNode* 
   event.target = target;
   event.element = element;
   if (NeedsScriptForEvent(target, nullptr, type)) {
-    if (!event_services_->HasEnvironment() && page_scripts_) RETURN_IF_ERROR(page_scripts_->Construct());
+    if (!event_services_->HasEnvironment() && page_scripts_)
+      RETURN_IF_ERROR(page_scripts_->Construct());
     kept = event_services_->DispatchEvent(event, task);
   }
   if (IsSvg(target)) {
@@ -103,11 +104,18 @@ Status PageDocument::HandleMouseEvent(const PointerEventInput& input) {
   switch (input.type) {
     case PAGE_EVENT_CLICK:
     case PAGE_EVENT_MOUSEDOWN:
-    case PAGE_EVENT_MOUSEUP: event.detail = clicks; break;
+    case PAGE_EVENT_MOUSEUP:
+      event.detail = clicks;
+      break;
     case PAGE_EVENT_POINTER_FIRST:
-    case PAGE_EVENT_POINTER_SECOND: event.detail = static_cast<int32_t>(input.button_and_clicks); break;
-    case PAGE_EVENT_DBLCLICK: event.detail = 2; break;
-    default: break;
+    case PAGE_EVENT_POINTER_SECOND:
+      event.detail = static_cast<int32_t>(input.button_and_clicks);
+      break;
+    case PAGE_EVENT_DBLCLICK:
+      event.detail = 2;
+      break;
+    default:
+      break;
   }
   event.modifiers = input.modifiers & 0xFF;
   event.client_x = input.document_x - ScrollX();
@@ -122,7 +130,8 @@ Status PageDocument::HandleMouseEvent(const PointerEventInput& input) {
 
   int32_t kept = EVENT_WENT_ON;
   if (NeedsScriptForEvent(input.target, input.related, input.type)) {
-    if (!event_services_->HasEnvironment() && page_scripts_) RETURN_IF_ERROR(page_scripts_->Construct());
+    if (!event_services_->HasEnvironment() && page_scripts_)
+      RETURN_IF_ERROR(page_scripts_->Construct());
     kept = event_services_->DispatchEvent(event, input.task);
   }
   if (IsSvg(input.target)) {
@@ -232,8 +241,8 @@ void PageDocument::ResolveTarget(UniString* name, int32_t* frame_id) {
   } else if (UniStrCompareNoCase8(name->CStr(), "_top") == 0) {
     *frame_id = TOP_FRAME_ID;
   } else if (UniStrCompareNoCase8(name->CStr(), "_blank") == 0) {
-    *frame_id = ReadHostPref(PREF_GROUP_UI, UI_IGNORE_TARGET) != 0 ? TOP_FRAME_ID
-                                                                   : NEW_WINDOW_FRAME_ID;
+    *frame_id =
+        ReadHostPref(PREF_GROUP_UI, UI_IGNORE_TARGET) != 0 ? TOP_FRAME_ID : NEW_WINDOW_FRAME_ID;
   } else {
     if (!event_services_) return;
     int32_t found = TOP_FRAME_ID;
@@ -337,6 +346,46 @@ constexpr int32_t SCRIPT_USER_JAVASCRIPT = 10;
 constexpr int32_t SCRIPT_ALWAYS_LOAD_USER_JAVASCRIPT = 4;
 }  // namespace
 
+Status PageDocument::OpenForWriting(DomRuntime* runtime, const UrlHandle& url,
+                                    std::string_view mime_type, PageDocument** replacement) {
+  *replacement = nullptr;
+  PageDocument* caller = page_scripts_ && runtime ? page_scripts_->PageOfRuntime(runtime) : nullptr;
+  if (!IsShown() || !caller) return STATUS_OK;
+  PageScripts* caller_scripts = caller->page_scripts_;
+  ScriptTask* thread = caller_scripts ? caller_scripts->CurrentThread(runtime, nullptr) : nullptr;
+  const int32_t judged = CheckRewriteAllowed(runtime, thread);
+  if (judged == -9) return Status(-9);
+  const bool into_page = judged == 3 && page_scripts_->Runtime() == runtime;
+
+  UrlHandle target = url;
+  if (target.IsEmpty() && !caller->GetUrl().IsEmpty()) {
+    UrlModule* urls = UrlModule::Current();
+    if (!urls) return STATUS_NOT_SUPPORTED;
+    RETURN_IF_ERROR(urls->Facade()->GetUrlRelativeNarrow(&target, caller->GetUrl(), "", true));
+    const std::string type(mime_type.empty() ? std::string_view("text/html") : mime_type);
+    RETURN_IF_ERROR(target.SetStringAttribute(URL_STR_CONTENT_TYPE, type.c_str()));
+  }
+
+  if (into_page) {
+    if (markup_document_) return STATUS_OK;
+    if (!target.IsEmpty()) {
+      if (load_services_) load_services_->SetLoadingUrl(target);
+      SetDocumentUrl(target);
+    }
+    return CreateMarkupDocumentForWrite();
+  }
+  if (!load_services_) return STATUS_NOT_SUPPORTED;
+  RETURN_IF_ERROR(load_services_->CreateScriptDocument(thread, target));
+  PageDocument* made = load_services_->CurrentPage();
+  if (!made || made == this) return STATUS_NO_MEMORY;
+  *replacement = made;
+  // The new page resolves against the writer's base.
+  MarkupDocument* writer = caller->markup_document_.get();
+  if (writer && made->markup_document_ && writer->State()->HasBaseHref())
+    made->markup_document_->State()->SetBaseHref(writer->State()->GetBaseUrl());
+  return STATUS_OK;
+}
+
 int32_t PageDocument::WriteText(ScriptTask* caller, std::u16string_view text) {
   if (!IsShown() && !replaces_) return 3;
   PageDocument* into = replaces_ ? replaces_ : this;
@@ -364,8 +413,9 @@ Status PageDocument::EnsureEnvironmentForUserScripts(bool clear_state, bool forc
   script_window_object_ = nullptr;
   script_scheduler_ = nullptr;
   async_port_ = nullptr;
-  if (!debugger_wants && !IsDebuggerAttached() && (ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_USER_JAVASCRIPT) == 0 ||
-                          ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_ALWAYS_LOAD_USER_JAVASCRIPT) == 0))
+  if (!debugger_wants && !IsDebuggerAttached() &&
+      (ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_USER_JAVASCRIPT) == 0 ||
+       ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_ALWAYS_LOAD_USER_JAVASCRIPT) == 0))
     return STATUS_OK;
   if (!force && !GetRootElement()) return STATUS_OK;
   return page_scripts_ ? page_scripts_->Construct() : STATUS_OK;

@@ -5,10 +5,11 @@
 #include "core/display/view/document_view.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/display/page_frame_trees.h"
-#include "core/pages/events/page_pointer_side.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/events/page_pointer_side.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
+#include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 
 namespace {
@@ -167,6 +168,22 @@ void PageDocument::GoToHistoryPosition(int32_t position) {
       node = node->FirstChildFrame();
     }
   }
+}
+
+void PageDocument::StorePagePosition() {
+  NavigationManager* manager = GetNavigationManager();
+  HistoryEntry* entry = manager ? manager->GetCurrentEntry() : nullptr;
+  if (entry && HasInteractiveDocument() && (IsTopLevel() || frame_mode_ == 0)) {
+    int32_t page_number = entry->GetSavedPageNumber();
+    if (GetPageCount() > 1) {
+      PageRecord* page = PageAt(ScrollY(), false);
+      page_number = page ? GetPageNumber(page) : GetPageCount();
+    }
+    entry->SavePagePosition(ScrollX(), ScrollY(), page_number);
+  }
+  ForEachFrameManager([](NavigationManager* frame_manager) {
+    if (PageDocument* page = frame_manager->CurrentPage()) page->StorePagePosition();
+  });
 }
 
 bool PageDocument::FocusNextFrame(bool backwards) {

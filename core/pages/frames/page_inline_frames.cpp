@@ -5,9 +5,14 @@
 
 #include "core/display/view/background_deferral.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/port_painter.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/port/pixel_rect.h"
 
 namespace {
@@ -68,6 +73,26 @@ void PageInlineFrames::HideFrame(MarkupNode* element) {
   frame->SetGeometry(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 0,
                      0);
   frame->PlaceView();
+}
+
+bool PageInlineFrames::GetFrameDocumentSize(MarkupNode* element, int32_t* width, int32_t* height,
+                                            bool* complete) {
+  FrameNode* frame = FindFrame(element);
+  PageDocument* shown = frame ? frame->GetPageDocument() : nullptr;
+  if (!shown || !shown->GetRootElement()) return false;
+  *width = shown->GetDocumentWidth();
+  *height = shown->GetDocumentHeight();
+  NavigationManager* manager = frame->GetNavigationManager();
+  const int32_t phase = manager ? manager->GetLoadPhase() : LOAD_PHASE_IDLE;
+  *complete = shown->IsLoadComplete() && (phase == LOAD_PHASE_IDLE || phase == LOAD_PHASE_SHOWN);
+  return true;
+}
+
+void PageInlineFrames::FrameDocumentLoaded(FrameNode* frame) {
+  MarkupNode* element = frame ? frame->GetOwnElement() : nullptr;
+  LayoutNode* box = element && FindFrame(element) == frame ? element->GetLayoutBox() : nullptr;
+  auto* content = box ? dynamic_cast<FrameContent*>(box->GetContent()) : nullptr;
+  if (content && !content->IsSizeKnown()) page_->ImageArrived(element);
 }
 
 void PageInlineFrames::BeginPaint() noexcept {

@@ -25,6 +25,8 @@ class PageInlineFrames final : public FrameContentHost {
   Status SizeFrame(MarkupNode* element, int32_t width, int32_t height) override;
   void PlaceFrame(MarkupNode* element, const FrameContentBox& box, bool visible) override;
   void HideFrame(MarkupNode* element) override;
+  bool GetFrameDocumentSize(MarkupNode* element, int32_t* width, int32_t* height,
+                            bool* complete) override;
 
   // The page's paint of the rectangle (document units from the scroll
   // position) starts: no frame is placed yet.
@@ -32,6 +34,10 @@ class PageInlineFrames final : public FrameContentHost {
   // The frames the paint placed paint their part of the rectangle;
   // STATUS_NO_MEMORY when one could not.
   Status PaintPlaced(const PixelRect& rect);
+
+  // The frame's document has loaded: an iframe whose size follows that
+  // document and was not known yet is laid out again.
+  void FrameDocumentLoaded(FrameNode* frame);
 
   // The page's inline frame for the element; null when it has none.
   FrameNode* FindFrame(const MarkupNode* element) const noexcept;

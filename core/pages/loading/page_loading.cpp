@@ -96,6 +96,20 @@ Status PageDocument::CreateReader() {
   return STATUS_OK;
 }
 
+Status PageDocument::CreateMarkupDocumentForWrite() {
+  PageDocumentView* tree_view = layout_host_ ? layout_host_->TreeView() : nullptr;
+  Own<MarkupDocument> document =
+      MakeOwn<MarkupDocument>(&markup_host_, &element_work_, tree_view, nullptr);
+  if (!document) return STATUS_NO_MEMORY;
+  document->State()->SetEnvironment(&markup_environment_);
+  if (layout_host_) document->State()->SetStyleSource(layout_host_->StyleSource());
+  if (document->CreateLayoutState().IsError()) return STATUS_NO_MEMORY;
+  if (layout_host_ && markup_document_) layout_host_->ReleaseTree();
+  document->State()->GetScriptLoadQueue()->SetOpenedByScript();
+  markup_document_ = std::move(document);
+  return STATUS_OK;
+}
+
 bool PageDocument::IsScriptWriteOpen() const {
   return markup_document_ && markup_document_->State()->GetScriptLoadQueue()->IsOpenedByScript();
 }

@@ -40,6 +40,16 @@ class HistoryEntry : public ListItem {
   void SetReplaceable(bool on) { replaceable_ = on; }
   bool IsScriptWritten() const { return script_written_; }
   void SetScriptWritten(bool on) { script_written_ = on; }
+  // Where the page was scrolled when the entry was left (y -1: never left),
+  // and the paged-media page holding that y.
+  int32_t GetSavedScrollX() const { return saved_scroll_x_; }
+  int32_t GetSavedScrollY() const { return saved_scroll_y_; }
+  int32_t GetSavedPageNumber() const { return saved_page_number_; }
+  void SavePagePosition(int32_t x, int32_t y, int32_t page_number) {
+    saved_scroll_x_ = x;
+    saved_scroll_y_ = y;
+    saved_page_number_ = page_number;
+  }
 
   HistoryEntry* NextEntry() const { return static_cast<HistoryEntry*>(Next()); }
   HistoryEntry* PreviousEntry() const { return static_cast<HistoryEntry*>(Previous()); }
@@ -49,6 +59,9 @@ class HistoryEntry : public ListItem {
   BaseDocument* document_;
   Own<BaseDocument> owned_;
   int32_t position_;
+  int32_t saved_scroll_x_ = 0;
+  int32_t saved_scroll_y_ = -1;
+  int32_t saved_page_number_ = 1;
   UniString title_;
   UrlHandle referrer_;
   int32_t kind_word_ = 1;

@@ -766,6 +766,9 @@ Status NavigationManager::OnRefresh(MessageParam url_id) {
   // The refresh id names the target record; the page's own URL otherwise.
   UrlHandle target = UrlHandle::OfRecord(reinterpret_cast<UrlRecord*>(url_id));
   if (target.IsEmpty()) target = document->GetUrl();
+  // The page's own refresh goes where it names.
+  if (PageDocument* page = CurrentPage(); page && !page->GetRefreshUrl(target.Record()).IsEmpty())
+    target = page->GetRefreshUrl(target.Record());
   const UrlHandle document_url = document->GetUrl();
   const bool same = target.Record() == document_url.Record();
   WindowControl* control = window_ ? window_->GetWindowControl() : nullptr;
@@ -1199,6 +1202,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
       if (e->GetPosition() == position && !e->GetDocument()) reused = e;
   }
 
+  if (PageDocument* old = CurrentPage()) old->StorePagePosition();
   Own<PageDocument> made = MakeOwn<PageDocument>(this, loading_url_, width, height,
                                                  frame_ ? frame_->GetId() : TOP_FRAME_ID, plugin);
   if (!made || GiveLayout(made.get()) == STATUS_NO_MEMORY) {
@@ -1604,6 +1608,7 @@ void NavigationManager::ClearHistory() {
 
 Status NavigationManager::GoToPosition(int32_t position) {
   if (clearing_) return STATUS_OK;
+  if (PageDocument* shown = CurrentPage()) shown->StorePagePosition();
   HistoryEntry* found = nullptr;
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
     if (e->GetPosition() <= position) found = e;

@@ -2,8 +2,13 @@
 
 #include <cstdint>
 
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/doctree/hooks/script_load_queue_host.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/pages/completion/page_load_services.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/url/resource/content_codes.h"
 
@@ -53,4 +58,86 @@ void PageDocument::ShutDownScriptEnvironment(bool destroy) {
   script_window_object_ = nullptr;
   script_scheduler_ = nullptr;
   async_port_ = nullptr;
+}
+
+Status PageDocument::ConstructScriptEnvironment() {
+  if (!WindowAllowsScripts(GetWindow()) || constructing_environment_ || !page_scripts_)
+    return Status(-1);
+  if (page_scripts_->Runtime()) return STATUS_OK;
+  constructing_environment_ = 1;
+  if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->CheckScriptMemory();
+  const Status made = page_scripts_->Construct();
+  constructing_environment_ = 0;
+  if (made.IsError()) return made;
+  script_runtime_ = page_scripts_->Runtime();
+  script_scheduler_ = page_scripts_->Scheduler();
+  // The window proxy binds to the new window object when next asked.
+  if (load_services_) load_services_->DetachWindowProxy(this);
+  return STATUS_OK;
+}
+
+Status PageDocument::EvalText(std::u16string_view text) {
+  if (ConstructScriptEnvironment().IsError()) return Status(-1);
+  const Status queued = page_scripts_->EvalText(text);
+  if (queued == STATUS_NOT_SUPPORTED) return Status(-3);
+  return queued == STATUS_NO_MEMORY ? queued : STATUS_OK;
+}
+
+int32_t PageDocument::CheckRewriteAllowed(DomRuntime* runtime, ScriptTask* thread) {
+  constexpr int32_t REFUSED = -9;
+  constexpr int32_t WRITTEN_INTO_PAGE = 3;
+  constexpr int32_t PAGE_REPLACED = 2;
+  PageScripts* scripts = page_scripts_;
+  if (!runtime || !scripts) return PAGE_REPLACED;
+  if (runtime == scripts->Runtime()) {
+    // Only a chain of parser-run scripts (below any other threads that
+    // interrupted them) writes into the page while it is parsed.
+    bool inline_met = false;
+    const bool xml = markup_document_ && markup_document_->State()->IsXmlDocument();
+    for (ScriptTask* t = scripts->CurrentThread(runtime, thread); t;
+         t = scripts->InterruptedThread(t)) {
+      const bool is_inline = scripts->ThreadKind(t) == SCRIPT_THREAD_INLINE;
+      if (!inline_met) {
+        if (!is_inline) continue;
+        if (xml) return REFUSED;
+        inline_met = true;
+      } else if (!is_inline) {
+        return REFUSED;
+      }
+    }
+    return inline_met ? WRITTEN_INTO_PAGE : PAGE_REPLACED;
+  }
+  // A parser-run script never rewrites its own page or one that holds it.
+  if (thread && scripts->ThreadKind(thread) == SCRIPT_THREAD_INLINE) {
+    for (PageDocument* page = scripts->PageOfRuntime(runtime); page; page = page->ParentPage())
+      if (page == this) return REFUSED;
+  }
+  return PAGE_REPLACED;
+}
+
+Status PageDocument::SpreadTaskToFrames(ScriptTask* task) {
+  ScriptTaskQueue* own = page_scripts_ ? page_scripts_->Scheduler() : nullptr;
+  if (task && own && task->Scheduler() == own) {
+    FrameNode* root = frameset_root_             ? frameset_root_
+                      : HasInteractiveDocument() ? inline_frame_root_
+                                                 : nullptr;
+    if (!root) return STATUS_OK;
+    for (FrameNode* node = root->FirstChildFrame(); node;) {
+      BaseDocument* document = node->GetCurrentDocument();
+      if (!document && node->FirstChildFrame()) {
+        node = node->FirstChildFrame();
+        continue;
+      }
+      if (PageDocument* page = FromDocument(document))
+        RETURN_IF_ERROR(page->SpreadTaskToFrames(task));
+      FrameNode* next = nullptr;
+      for (FrameNode* up = node; up && up != root && !next; up = up->GetParentFrame())
+        next = up->NextFrame();
+      node = next;
+    }
+    return STATUS_OK;
+  }
+  if (page_scripts_ && page_scripts_->Runtime() && page_scripts_->IsEnabled())
+    return page_scripts_->AddDependentTask(task);
+  return STATUS_OK;
 }

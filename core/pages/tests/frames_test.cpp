@@ -29,6 +29,8 @@
 #include "core/pages/testing/document_doubles.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/pages/tests/page_display_doubles.h"
+#include "core/pages/tests/page_events_doubles.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -649,6 +651,66 @@ TEST_F(FramesTest, TheFrameShowingADocumentBecomesTheActiveOne) {
   EXPECT_EQ(top->GetActiveFrameNode(), leaves[1]);
   for (FrameNode* leaf : leaves) leaf->SetCurrentDocument(nullptr);
   top->SetActiveFrameNode(nullptr);
+}
+
+// A task every document must see, added to the top page's scheduler,
+// reaches each frame's page in frame order through the nested frameset
+// (a frame page waits for it with a thread of its own when its environment
+// is enabled); the first failure stops the walk. A task of another
+// scheduler makes the top page itself wait for it.
+TEST_F(FramesTest, ATaskForEveryDocumentReachesTheFramesPagesInOrder) {
+  ASSERT_EQ(Build("<frameset cols='*,*'><frame><frameset rows='*,*'><frame><frame></frameset>"
+                  "</frameset>"),
+            FrameNode::RESULT_LEAF);
+  std::vector<std::string> log;
+  PageSetting setting;
+  Own<PageDocument> top = MakeOwn<PageDocument>(&setting.manager, Url("http://pages.test/t.html"),
+                                                240, 320, TOP_FRAME_ID, false);
+  ASSERT_NE(top, nullptr);
+  ScriptsDouble top_scripts("top", &log);
+  SchedulerDouble top_queue, other_queue;
+  top_scripts.scheduler = &top_queue;
+  top_scripts.enabled = true;
+  static char runtimes[4];
+  top_scripts.runtime = reinterpret_cast<DomRuntime*>(&runtimes[0]);
+  top->SetPageScripts(&top_scripts);
+  top->SetFramesetRoot(root_.get());
+  std::vector<FrameNode*> leaves = Leaves(root_.get());
+  ASSERT_EQ(leaves.size(), 3u);
+  std::vector<Own<PageDocument>> pages;
+  std::vector<std::unique_ptr<ScriptsDouble>> scripts;
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    pages.push_back(MakeOwn<PageDocument>(&setting.manager, Url("http://pages.test/f.html"), 120,
+                                          320, leaves[i]->GetId(), false));
+    scripts.push_back(std::make_unique<ScriptsDouble>("frame " + std::to_string(i), &log));
+    scripts[i]->runtime = reinterpret_cast<DomRuntime*>(&runtimes[i + 1]);
+    scripts[i]->enabled = i != 1;
+    pages[i]->SetPageScripts(scripts[i].get());
+    leaves[i]->SetCurrentDocument(pages[i].get());
+  }
+  TaskDouble task;
+  task.scheduler = &top_queue;
+  EXPECT_EQ(top->SpreadTaskToFrames(&task), STATUS_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"frame 0 waits for the task", "frame 2 waits for the task"}));
+
+  log.clear();
+  scripts[0]->dependent_answer = STATUS_NO_MEMORY;
+  EXPECT_EQ(top->SpreadTaskToFrames(&task), STATUS_NO_MEMORY);
+  EXPECT_EQ(log, (std::vector<std::string>{"frame 0 waits for the task"}));
+
+  log.clear();
+  task.scheduler = &other_queue;
+  EXPECT_EQ(top->SpreadTaskToFrames(&task), STATUS_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"top waits for the task"}));
+
+  // Without frames the page's own task goes nowhere.
+  log.clear();
+  task.scheduler = &top_queue;
+  top->SetFramesetRoot(nullptr);
+  EXPECT_EQ(top->SpreadTaskToFrames(&task), STATUS_OK);
+  EXPECT_TRUE(log.empty());
+  for (FrameNode* leaf : leaves) leaf->SetCurrentDocument(nullptr);
+  top->SetPageScripts(nullptr);
 }
 
 // The system's face, shadow and light colours, apart so each line shows

@@ -122,6 +122,9 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
     UrlHandle url = Url(name);
     page_ = MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
     page_->InlineWork().SetHost(&host_);
+    // The inline loads on their own: no manager ends the page's load, so no
+    // site icon is asked for beside the ones the tests load.
+    page_->SetLoadServices(nullptr);
     page_->SetShown(true);
     url_forwarder_.page = page_.get();
     reflows_ = MakeOwn<PageMessageForwarder>(&router_, TOP_FRAME_ID);

@@ -132,6 +132,14 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     OpenRecordedWindow(&list_, &host_, &control_, &window_);
     if (HasFatalFailure()) return;
     manager_ = window_->GetNavigationManager();
+    // Pages ask for their site's icon once loaded; the icon's own test turns
+    // it back on, so the others count only their pages' requests.
+    SetFavicons(false);
+  }
+  void SetFavicons(bool on) {
+    PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), on ? 1 : 0), STATUS_OK);
   }
   void TearDown() override {
     CloseRecordedWindow(list_, &host_);
@@ -957,6 +965,66 @@ TEST_F(NavigationTest, ARefreshToTheSamePageNeedsTheHostsWordAndToAnotherGoesOn)
   nginx_.Stop();
 }
 
+TEST_F(NavigationTest, APagesOwnRefreshGoesToTheNamedPageOrAgainOnlyByTheHostsWord) {
+  ASSERT_TRUE(Serve({{"go.html", "<html><head><meta http-equiv=refresh content=\"0; url=/b.html\">"
+                                 "</head><body>go</body></html>"},
+                     {"self.html", "<html><head><meta http-equiv=refresh content=\"0\">"
+                                   "</head><body>self</body></html>"},
+                     {"b.html", Page("b", "<p>b</p>")}}))
+      << nginx_.Error();
+  const UrlHandle b = Url("/b.html");
+  Open("/go.html");
+  ASSERT_TRUE(PumpUntil([&] {
+    return Settled() && manager_->CurrentPage() && manager_->CurrentPage()->GetUrl().Record() == b.Record();
+  })) << ShownPath();
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(Title(), "b");
+
+  // "Client Refresh" is off: a page naming itself stays as it was.
+  const size_t before = nginx_.Requests().size();
+  Open("/self.html");
+  EXPECT_FALSE(PumpUntil([&] { return nginx_.Requests().size() > before + 1; }, 500));
+  EXPECT_EQ(nginx_.Requests().size(), before + 1);
+  EXPECT_EQ(ShownPath(), "/self.html");
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AServedPageAsksForItsSitesIconOnceItsOwnLoadsAreIn) {
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
+  SetFavicons(true);
+  Open("/a.html");
+  ASSERT_TRUE(PumpUntil([&] { return nginx_.Requests().size() == 2 && Settled(); }));
+  const std::vector<NginxPeer::Request> requests = nginx_.Requests();
+  EXPECT_EQ(requests[0].request_line.rfind("GET /a.html ", 0), 0u) << requests[0].request_line;
+  EXPECT_EQ(requests[1].request_line.rfind("GET /favicon.ico ", 0), 0u) << requests[1].request_line;
+  EXPECT_EQ(requests[1].status, 404);
+  EXPECT_TRUE(manager_->IsLoadFinished());
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, LeavingAPageKeepsWhereItWasScrolledInItsEntry) {
+  std::string tall = "<p id=t>top</p>";
+  for (int i = 0; i < 80; ++i) tall += "<p>line " + std::to_string(i) + "</p>";
+  ASSERT_TRUE(Serve({{"a.html", Page("a", tall)}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();
+  Open("/a.html");
+  PageDocument* a = manager_->CurrentPage();
+  ASSERT_EQ(a->Reflow(true, false, false), 0);
+  ASSERT_GT(a->GetDocumentHeight(), 600);
+  a->SetScrollY(300, false, 0);
+  ASSERT_EQ(a->ScrollY(), 300);
+  HistoryEntry* first = manager_->GetCurrentEntry();
+  EXPECT_EQ(first->GetSavedScrollY(), -1);
+  Follow("/b.html");
+  EXPECT_EQ(first->GetSavedScrollX(), 0);
+  EXPECT_EQ(first->GetSavedScrollY(), 300);
+  // Going back stores the page left as well.
+  HistoryEntry* second = manager_->GetCurrentEntry();
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_EQ(second->GetSavedScrollY(), 0);
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
   ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
   PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
@@ -1520,6 +1588,36 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
 // A GET form whose password goes into the query: its answer is shown but
 // kept in no visited list, while the same form without a password field
 // marks its answer visited. Enter in the text field submits either.
+TEST_F(NavigationTest, AFormIsSubmittedByTheNumberTheParserGaveIt) {
+  ASSERT_TRUE(Serve({{"forms.html", Page("Forms",
+                                         "<form action=first.html><input name=a value=1></form>"
+                                         "<isindex action=index.html prompt=p>"
+                                         "<form action=third.html><input name=c value=3></form>")},
+                     {"first.html", Page("First", "<p>1</p>")},
+                     {"third.html", Page("Third", "<p>3</p>")}}))
+      << nginx_.Error();
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    int32_t number;
+    std::string shown;
+  // The isindex prompt between them takes no form number of its own.
+  } cases[] = {{1, "/first.html?a=1"}, {2, "/third.html?c=3"}, {3, "/forms.html"}, {0, "/forms.html"}};
+  for (const Case& c : cases) {
+    Open("/forms.html");
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    page->SetEventServices(&services);
+    EXPECT_EQ(page->SubmitFormByNumber(c.number), STATUS_OK) << c.number;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << c.number;
+    EXPECT_EQ(ShownPath(), c.shown) << c.number;
+    page->SetEventServices(nullptr);
+    if (PageDocument* shown = manager_->CurrentPage()) shown->SetEventServices(nullptr);
+  }
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
   ASSERT_TRUE(Serve({{"plain.html", Page("Plain",
                                          "<form action=result.html><input id=u name=u></form>")},
@@ -2259,6 +2357,31 @@ TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
   ASSERT_NE(frame->GetView(), nullptr);
   EXPECT_EQ(inner->GetViewWidth(), 300);
   EXPECT_EQ(inner->GetViewHeight(), 150);
+}
+
+// An iframe whose height is the content size takes the height its page
+// is laid out to once that page has loaded; others keep 150.
+TEST_F(NavigationTest, AnIframeSizedToItsContentTakesItsPagesHeight) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      Page("Outer", "<iframe id=f src='tall.html' style='height: -n-content-size'>"
+                                    "</iframe><iframe id=g src='tall.html'></iframe>")},
+                     {"tall.html", Page("Tall", "<div style='height: 400px'>tall</div>")}}))
+      << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete() && !page->NeedsLayout(); }));
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  FrameNode* follows = page->GetInlineFrames()->FindFrame(ElementById(page, u'f'));
+  FrameNode* fixed = page->GetInlineFrames()->FindFrame(ElementById(page, u'g'));
+  ASSERT_TRUE(follows && fixed);
+  PageDocument* inner = follows->GetPageDocument();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_GE(inner->GetDocumentHeight(), 400);
+  EXPECT_EQ(follows->GetHeight(), inner->GetDocumentHeight());
+  EXPECT_EQ(follows->GetWidth(), 300);
+  EXPECT_EQ(fixed->GetHeight(), 150);
+  EXPECT_EQ(fixed->GetWidth(), 300);
 }
 
 // Painting a page paints each iframe's page at the iframe's content box,

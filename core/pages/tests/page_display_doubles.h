@@ -254,6 +254,7 @@ class ScriptsDouble : public PageScripts {
       : name_(std::move(name)), log_(log) {}
   Status Construct() override {
     ++constructs;
+    if (construct_answer.IsOk() && !runtime) runtime = made_runtime;
     return construct_answer;
   }
   bool IsEnabled() override { return enabled; }
@@ -275,6 +276,28 @@ class ScriptsDouble : public PageScripts {
     log_->push_back(name_ + (destroy ? " destroyed" : " stopped"));
   }
   void Resume() override { log_->push_back(name_ + " resumed"); }
+  DomRuntime* Runtime() override { return runtime; }
+  PageDocument* PageOfRuntime(DomRuntime* of) override {
+    auto found = runtime_pages.find(of);
+    return found == runtime_pages.end() ? nullptr : found->second;
+  }
+  Status EvalText(std::u16string_view text) override {
+    if (eval_answer.IsOk()) log_->push_back(name_ + " evaluates " + std::string(text.begin(), text.end()));
+    return eval_answer;
+  }
+  ScriptTask* CurrentThread(DomRuntime*, ScriptTask*) override { return current_thread; }
+  ScriptTask* InterruptedThread(ScriptTask* task) override {
+    auto found = interrupted.find(task);
+    return found == interrupted.end() ? nullptr : found->second;
+  }
+  int32_t ThreadKind(ScriptTask* task) override {
+    auto found = kinds.find(task);
+    return found == kinds.end() ? 0 : found->second;
+  }
+  Status AddDependentTask(ScriptTask*) override {
+    log_->push_back(name_ + " waits for the task");
+    return dependent_answer;
+  }
 
   bool enabled = false;
   bool handler_runs = false;
@@ -283,6 +306,15 @@ class ScriptsDouble : public PageScripts {
   Status construct_answer = STATUS_OK;
   ScriptTaskQueue* scheduler = nullptr;
   MarkupNode* change_target = nullptr;
+  // The runtime, and the one Construct makes when there is none.
+  DomRuntime* runtime = nullptr;
+  DomRuntime* made_runtime = nullptr;
+  std::map<DomRuntime*, PageDocument*> runtime_pages;
+  Status eval_answer = STATUS_OK;
+  ScriptTask* current_thread = nullptr;
+  std::map<ScriptTask*, ScriptTask*> interrupted;
+  std::map<ScriptTask*, int32_t> kinds;
+  Status dependent_answer = STATUS_OK;
 
  private:
   std::string name_;
@@ -348,6 +380,22 @@ class LoadServicesDouble : public PageLoadServices {
     icons.push_back(url.Record());
     return icon_answer;
   }
+  Status CreateScriptDocument(ScriptTask* task, const UrlHandle& url) override {
+    script_documents.push_back({task, url});
+    if (script_document_answer.IsOk() && script_document) current = script_document;
+    return script_document_answer;
+  }
+  PageDocument* CurrentPage() override { return current; }
+
+  struct ScriptDocument {
+    ScriptTask* task;
+    UrlHandle url;
+  };
+  std::vector<ScriptDocument> script_documents;
+  Status script_document_answer = STATUS_OK;
+  // The page the manager shows once it made one for a script's writes.
+  PageDocument* script_document = nullptr;
+  PageDocument* current = nullptr;
 
   struct Refresh {
     UrlRecord* record;

@@ -1,0 +1,164 @@
+// A parsed page of N image elements whose pictures come through LoadInline
+// and report their progress: half of them use URLs of their own, the other
+// half share 50 URLs, so the shared URLs' records gather many element
+// records. The URLs' data are already loaded, so each load hands its data
+// over at once. Target: at most 20 ms for 4,000 elements, and 8,000 at most
+// twice the time of 4,000 (no walk over all records per load). Counters:
+// the inline URL records made and the document budget's used bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/base/console/console_module.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/loading/page_inline_loads.h"
+#include "core/pages/testing/page_doubles.h"
+#include "core/url/pages/generated_text.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/service/url_module.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+constexpr int SHARED_URLS = 50;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "inline_loads: %s\n", what);
+  std::abort();
+}
+
+class ReaderCharsets final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
+                     Own<Data_Decoder>* out) override {
+    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
+    *out = MakeCharsetDataDecoder(reader, nullptr);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
+    return STATUS_NOT_SUPPORTED;
+  }
+};
+
+class Session {
+ public:
+  Session() {
+    static ManualClock clock{1000, 1.6e12};
+    SetCoreClock(&clock);
+    if (Core::Create().IsError()) Fail("core");
+    if (g_core.InstallModule(ConsoleModule::SLOT, &console_).IsError()) Fail("console module");
+    if (g_core.InstallModule(UrlModule::SLOT, &urls_).IsError()) Fail("URL module");
+    if (g_core.InstallModule(MarkupModule::SLOT, &markup_).IsError()) Fail("markup module");
+    if (g_core.InstallModule(CharsetModule::SLOT, &charsets_).IsError()) Fail("charset module");
+    if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError())
+      Fail("module start");
+    SetUrlReaderHook(&hook_);
+  }
+
+ private:
+  ConsoleModule console_;
+  UrlModule urls_;
+  MarkupModule markup_;
+  CharsetModule charsets_;
+  ReaderCharsets hook_;
+};
+
+UrlHandle LoadedUrl(const std::string& name) {
+  UrlHandle url;
+  if (UrlModule::Current()->Facade()->GetUrlNarrow(&url, name.c_str()).IsError())
+    Fail("an image URL");
+  if (AppendGeneratedText(url, GENERATED_RAW, u"GIF89a").IsError()) Fail("an image's data");
+  if (FinishGeneratedData(url).IsError()) Fail("an image's data end");
+  return url;
+}
+
+// The picture URL of each element: even elements have their own, odd ones
+// take the shared ones in turn. Made once; the URLs stay loaded.
+const std::vector<UrlHandle>& ElementUrls(int elements) {
+  static std::vector<UrlHandle> shared;
+  static std::vector<UrlHandle> urls;
+  for (int i = static_cast<int>(shared.size()); i < SHARED_URLS; ++i)
+    shared.push_back(LoadedUrl("http://bench.test/shared" + std::to_string(i) + ".gif"));
+  while (static_cast<int>(urls.size()) < elements) {
+    const int i = static_cast<int>(urls.size());
+    urls.push_back(i % 2 == 0 ? LoadedUrl("http://bench.test/own" + std::to_string(i) + ".gif")
+                              : shared[(i / 2) % SHARED_URLS]);
+  }
+  return urls;
+}
+
+void BM_InlineImageLoads(benchmark::State& run) {
+  static Session session;
+  const int elements = static_cast<int>(run.range(0));
+  const std::vector<UrlHandle>& urls = ElementUrls(elements);
+  std::string text = "<!DOCTYPE html><html><body>";
+  for (int i = 0; i < elements; ++i) text += "<img width=10 height=10>";
+  text += "</body></html>";
+  UniString wide;
+  if (wide.SetFromUtf8(text.c_str()).IsError()) Fail("the page text");
+  int serial = 0;
+  int64_t records = 0;
+  int64_t budget_bytes = 0;
+  for (auto _ : run) {
+    run.PauseTiming();
+    PageSetting setting;
+    UrlHandle url;
+    const std::string name = "http://bench.test/page" + std::to_string(++serial) + ".html";
+    if (UrlModule::Current()->Facade()->GetUrlNarrow(&url, name.c_str()).IsError())
+      Fail("the page URL");
+    if (AppendGeneratedText(url, GENERATED_RAW, std::u16string_view(wide.CStr(), wide.Length()))
+            .IsError())
+      Fail("the page's data");
+    if (FinishGeneratedData(url).IsError()) Fail("the page's data end");
+    // Served, not generated: a generated page loads nothing from outside.
+    if (url.SetIntAttribute(URL_INT_STORAGE_KIND, 0).IsError()) Fail("the page's storage kind");
+    {
+      PageDocument page(&setting.manager, url, 240, 320, TOP_FRAME_ID, false);
+      page.SetShown(true);
+      if (page.StartLoading() != Status(3) || !page.IsParseEndDone()) Fail("the page did not load");
+      std::vector<MarkupNode*> images;
+      for (TreeNode* node = page.GetRootElement(); node; node = node->Next()) {
+        auto* element = static_cast<MarkupNode*>(node);
+        if (element->IsType(HTML_ELEMENT_IMG, XML_NS_TYPE_HTML)) images.push_back(element);
+      }
+      if (static_cast<int>(images.size()) != elements) Fail("image elements missing");
+      run.ResumeTiming();
+      PageInlineLoads& loads = page.InlineWork();
+      for (int i = 0; i < elements; ++i) {
+        const int32_t answer = loads.LoadInline(urls[i], INLINE_KIND_IMAGE, nullptr, images[i],
+                                                false, false, false, false);
+        if (answer < 0) Fail("a load was refused");
+      }
+      // What the loads posted runs before the clock stops.
+      for (bool handled = true; handled;) {
+        handled = false;
+        if (g_core.RunSlice(&handled) != 0) break;
+      }
+      run.PauseTiming();
+      records = page.GetInlineLoads().GetCount();
+      budget_bytes = DocMemoryBudget::Current()->Used();
+      page.SetShown(false);
+    }
+    (void)url.DropResource();
+    run.ResumeTiming();
+  }
+  run.counters["inline_urls"] = static_cast<double>(records);
+  run.counters["budget_used_bytes"] = static_cast<double>(budget_bytes);
+}
+BENCHMARK(BM_InlineImageLoads)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
