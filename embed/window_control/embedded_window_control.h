@@ -166,6 +166,10 @@ class EmbeddedWindowControl final : public WindowControl,
   // The callers give the highlight no texts.
   void OnHighlightMoved() override { ui_->OnHighlightMoved(u"", u"", 0); }
   void OnHighlightGone() override { ui_->OnHighlightGone(); }
+  // The resize grip was dragged: the host hears it as a script's resize.
+  void OnResizeRequested(int32_t width, int32_t height) override {
+    ui_->OnResizeRequest(width, height);
+  }
 
   // Who removes the embedded window of this control when the core closes
   // it from inside the window's own messages; not owned.
