@@ -209,10 +209,7 @@ int32_t GetWindowRect(DruvCall& call) {
 int32_t HideWindow(DruvCall& call) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
   if (!window) return -2;
-  if (PortWindow* port_window = window->GetPortWindow()) {
-    port_window->SendToBack();
-    port_window->Hide(0);
-  }
+  window->Hide();
   return 0;
 }
 

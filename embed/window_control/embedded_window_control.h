@@ -137,6 +137,7 @@ class EmbeddedWindowControl final : public WindowControl,
   bool SuggestFileName(UniString* out) override;
   void SetEventListener(DruvEdgePointHelper* listener) override { event_listener_ = listener; }
   DruvEdgePointHelper* EventListener() const { return event_listener_; }
+  void GetDocumentPosition(int32_t* scroll_x, int32_t* scroll_y, int32_t* zoom) const override;
 
   // The window's search with its state (find_state.h): 1 found, 0 not,
   // STATUS_NO_MEMORY's value; 0 without a browser window.
