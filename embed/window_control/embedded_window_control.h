@@ -112,6 +112,9 @@ class EmbeddedWindowControl final : public WindowControl,
   // (windows of type 16 run them all the same).
   int32_t GetWindowValue() const { return window_value_; }
   void SetWindowValue(int32_t value) { window_value_ = value; }
+  // The host's element value (DRUV_ScrollToElement); 0 at start.
+  intptr_t GetElementValue() const { return element_value_; }
+  void SetElementValue(intptr_t value) { element_value_ = value; }
   bool ScriptsDisabled() const;
 
   // The platform window was resized: the page is laid out at its size.
@@ -212,6 +215,7 @@ class EmbeddedWindowControl final : public WindowControl,
   int32_t window_option_ = 1;
   int32_t layout_option_ = 1;
   int32_t window_value_ = 0;
+  intptr_t element_value_ = 0;
   bool small_screen_ = false;
   bool show_scrollbars_ = true;
   int32_t focus_requests_ = 0;
