@@ -152,6 +152,8 @@ struct Program {
     const DruvRect quarter{0, 0, W / 2, H / 2};
     DRUV_SetViewportRects(window, &quarter, &quarter);
     DRUV_ZoomViewport(window, 0, W / 4, H / 4, 0);
+    // The host's timer tick takes the zoom's step.
+    DRUV_TakeViewportChanged(window, 0, &changed);
     DRUV_SetDocumentGeometry(window, 0, 0, 200, width, height, &changed, 0);
     intptr_t percent = 0;
     if (DRUV_GetViewportZoom(window, &percent) != 0 || percent <= 100) return Fail("no zoom");
