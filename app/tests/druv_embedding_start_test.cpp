@@ -34,6 +34,7 @@
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/druv_call_services.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_cached_calls.h"
@@ -838,6 +839,43 @@ TEST_F(DruvEmbeddingStartTest, ASavedPageIsItsLoadedBytesUnderThePathOrInTheFold
     EXPECT_EQ(host_.windows[box - host_.codes.begin()], window_);
   }
   EXPECT_EQ(DRUV_SavePage(nullptr, 0, "\\Saved\\none.htm"), 1);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// A store with so many bytes free.
+class StoreWithRoom final : public DruvStoreSpace {
+ public:
+  explicit StoreWithRoom(int64_t bytes) : bytes_(bytes) {}
+  int64_t FreeBytes(std::u16string_view) override { return bytes_; }
+
+ private:
+  int64_t bytes_;
+};
+
+TEST_F(DruvEmbeddingStartTest, AUrlsDataIsSavedOnlyWhereTheStoreHasRoomForIt) {
+  const std::string page = "<html><body><p>data to keep</p></body></html>";
+  WriteHostFile("data.html", page);
+  WriteHostFile("Saved/.keep", "");
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  ShowFilePage(instance_, &view_, &window_, "file:///data.html", &host_);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\copy.htm"), 0);
+  EXPECT_EQ(ReadHostFile("Saved/copy.htm"), page);
+  // One byte short of the page.
+  StoreWithRoom full(static_cast<int64_t>(page.size()) - 1);
+  DruvSetStoreSpace(&full);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\full.htm"), 1);
+  EXPECT_FALSE(HostFileExists("Saved/full.htm"));
+  StoreWithRoom room(static_cast<int64_t>(page.size()));
+  DruvSetStoreSpace(&room);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\room.htm"), 0);
+  EXPECT_EQ(ReadHostFile("Saved/room.htm"), page);
+  DruvSetStoreSpace(nullptr);
+  // No URL or no file name, and a URL never loaded.
+  EXPECT_EQ(DRUV_SaveUrlData(u"", u"\\Saved\\x.htm"), -3);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", nullptr), -3);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///never.html", u"\\Saved\\never.htm"), 1);
+  EXPECT_FALSE(HostFileExists("Saved/never.htm"));
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
