@@ -278,6 +278,22 @@ TEST_F(DruvEmbeddingStartTest, SkinColoursAndValuesComeFromTheStandardSkin) {
   EXPECT_EQ(DRUV_GetSkinColor(u"Generic", u"No Such Color", &missing), 0);
   EXPECT_EQ(missing, 0x12345678u);
   EXPECT_EQ(DRUV_GetSkinValue("Button Text Padding", 9), 2);
+  // The checkbox's 13 x 13 picture, read through the address the host gets.
+  DruvSkinImage image;
+  ASSERT_EQ(DRUV_GetSkinImage(u"Checkbox Skin", &image, 0), 1);
+  EXPECT_EQ(image.words[1], 13);
+  EXPECT_EQ(image.words[2], 13);
+  EXPECT_EQ(image.words[3], 4);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(image.words[0]);
+  ASSERT_NE(pixels, nullptr);
+  bool drawn = false;
+  for (int i = 0; i < 13 * 13; ++i) drawn = drawn || pixels[i] != pixels[0];
+  EXPECT_TRUE(drawn) << "the picture is not one colour";
+  DruvSkinImage none;
+  none.words[1] = 7;
+  EXPECT_EQ(DRUV_GetSkinImage(u"No Such Skin", &none, 0), 0);
+  EXPECT_EQ(none.words[1], 7);
+  EXPECT_EQ(DRUV_GetSkinImage(nullptr, &none, 0), 0);
   EXPECT_EQ(DRUV_GetSkinValue("No Such Option", 9), 9);
 }
 
