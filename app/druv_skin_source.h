@@ -11,4 +11,5 @@ class DruvSkinRegistrySource final : public DruvSkinSource {
  public:
   uint32_t Colour(const uni_char* section, const uni_char* name, uint32_t fallback) override;
   int32_t Value(const char* name, int32_t fallback) override;
+  Found Image(const uni_char* name, uint8_t state, Picture* out) override;
 };

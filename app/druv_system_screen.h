@@ -11,6 +11,7 @@
 #include "app/druv_bitmap_surfaces.h"
 #include "embed/druv_host_view.h"
 #include "embed/screen/druv_screen_device.h"
+#include "platforms/winmob/port/views/screen_thumbnail.h"
 #include "platforms/winmob/port/views/screen_view.h"
 
 class DruvSystemScreen : public DruvScreenDevice {

@@ -11,8 +11,10 @@
 #include "core/base/strings/uni_char.h"
 
 // What the skin describes of an image: 16 bytes the host reads.
+// {pixels, width, height, bytes per pixel}: words, so the pixels' address
+// travels whole.
 struct DruvSkinImage {
-  int32_t words[4] = {};
+  intptr_t words[4] = {};
 };
 
 // Call type 214: 1 found (the description copied out), 0 not found. The

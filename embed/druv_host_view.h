@@ -10,14 +10,26 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/port/compositor_root.h"
 #include "core/port/pixel_rect.h"
+#include "embed/druv_call_types.h"
 
 class DruvBitmapView;
 class DruvHostView;
+
+// What a screen's thumbnail reads of its window: the window's rectangle on
+// the screen, its document's scroll position and its zoom in percent.
+class DruvThumbnailSource {
+ public:
+  virtual ~DruvThumbnailSource() = default;
+  virtual void GetThumbnailView(PixelRect* window, int32_t* scroll_x, int32_t* scroll_y,
+                                int32_t* zoom) = 0;
+};
 
 // The host's function behind a view's owner word: the changed rectangles
 // {x, y, width, height} of one paint, their count and the view.
@@ -58,6 +70,17 @@ class DruvViewScreen {
   // The hot spot goes to the screen point; nothing without a sprite.
   virtual void MovePointer(int32_t x, int32_t y) = 0;
   virtual bool HasPointer() = 0;
+  // The host's overlay record of one window becomes the screen's thumbnail:
+  // every paint keeps a one-eighth copy of the window's document in the
+  // record's pixels. Null takes the thumbnail off the screen. The screen
+  // keeps the last record's thumbnail while it is off, so the record set
+  // again goes on with what it holds. 0, or -2 when it cannot be made (the
+  // screen then has none).
+  virtual int32_t SetThumbnail(const DruvWindowOverlay* overlay, DruvThumbnailSource* source) = 0;
+  // The record is about to be freed: the screen keeps nothing of it.
+  virtual void ForgetThumbnail(const DruvWindowOverlay* overlay) = 0;
+  // The record of the thumbnail on the screen, null when none is on.
+  virtual const DruvWindowOverlay* ThumbnailRecord() = 0;
 };
 
 class DruvViewScreenFactory {
@@ -100,11 +123,50 @@ class DruvPlatformViewScreen : public DruvViewScreen {
   }
   void MovePointer(int32_t x, int32_t y) override { screen_.MovePointer(x, y); }
   bool HasPointer() override { return screen_.GetPointerSprite() != nullptr; }
+  int32_t SetThumbnail(const DruvWindowOverlay* overlay, DruvThumbnailSource* source) override {
+    screen_.SetThumbnail(nullptr);
+    shown_ = false;
+    if (!overlay) return 0;
+    if (overlay != record_) {
+      ForgetThumbnail(record_);
+      reader_.source = source;
+      thumbnail_ = MakeOwn<Thumbnail>(&reader_, overlay->pixels, overlay->width, overlay->height,
+                                      overlay->stride);
+      if (!thumbnail_) return -2;
+      record_ = overlay;
+    }
+    screen_.SetThumbnail(thumbnail_.get());
+    shown_ = true;
+    return 0;
+  }
+  void ForgetThumbnail(const DruvWindowOverlay* overlay) override {
+    if (!overlay || overlay != record_) return;
+    screen_.SetThumbnail(nullptr);
+    shown_ = false;
+    thumbnail_.reset();
+    record_ = nullptr;
+  }
+  const DruvWindowOverlay* ThumbnailRecord() override { return shown_ ? record_ : nullptr; }
 
  private:
+  using Thumbnail = std::remove_pointer_t<decltype(std::declval<PlatformScreen&>().GetThumbnail())>;
+  using ThumbnailWindow = std::remove_pointer_t<decltype(std::declval<Thumbnail&>().Window())>;
+  // The platform thumbnail's window, read through the embedding's source.
+  struct Reader final : ThumbnailWindow {
+    void GetThumbnailView(PixelRect* window, int32_t* scroll_x, int32_t* scroll_y,
+                          int32_t* zoom) override {
+      source->GetThumbnailView(window, scroll_x, scroll_y, zoom);
+    }
+    DruvThumbnailSource* source = nullptr;
+  };
+
   static void Painted(const PixelRect* rects, int32_t count, PlatformScreen* screen);
 
   PlatformScreen screen_;
+  Reader reader_;
+  Own<Thumbnail> thumbnail_;
+  const DruvWindowOverlay* record_ = nullptr;
+  bool shown_ = false;
 };
 
 template <class PlatformScreen>
@@ -174,10 +236,17 @@ class DruvHostView : public ListItem {
   // Bytes of one pixel of a kind; 0 for another kind.
   static constexpr int32_t BytesPerPixel(intptr_t kind) {
     switch (kind) {
-      case 0: case 7: case 8: return 4;
-      case 1: return 3;
-      case 2: case 3: return 2;
-      default: return 0;
+      case 0:
+      case 7:
+      case 8:
+        return 4;
+      case 1:
+        return 3;
+      case 2:
+      case 3:
+        return 2;
+      default:
+        return 0;
     }
   }
   // Whether the host's size words describe a buffer the core may paint:

@@ -9,6 +9,8 @@
 #include "core/port/port_window.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
+#include "embed/druv_call_types.h"
+#include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window_control.h"
 
@@ -26,6 +28,9 @@ DruvWindow::~DruvWindow() {
   for (Own<DruvListener>& listener : listeners_) listener.reset();
   link_element_listener_.reset();
   edge_point_helper_.reset();
+  if (DruvViewScreen* screen = Screen()) {
+    screen->ForgetThumbnail(static_cast<const DruvWindowOverlay*>(overlay_));
+  }
   CoreFree(overlay_);
   if (host_viewport_) manager_->DeleteHostViewport(host_viewport_);
 }
@@ -41,8 +46,38 @@ int32_t DruvWindow::Open(const char* url, int32_t second) {
 }
 
 void DruvWindow::ReplaceOverlay(void* overlay) {
+  DruvViewScreen* screen = Screen();
+  // The screen never keeps a record that is freed here.
+  if (screen) screen->ForgetThumbnail(static_cast<const DruvWindowOverlay*>(overlay_));
   CoreFree(overlay_);
   overlay_ = overlay;
+  if (screen && overlay) {
+    static_cast<void>(
+        screen->SetThumbnail(static_cast<const DruvWindowOverlay*>(overlay), &thumbnail_view_));
+  }
+}
+
+DruvViewScreen* DruvWindow::Screen() const {
+  DruvHostView* view = DruvGlobals::FindHostView(view_);
+  return view ? view->Screen() : nullptr;
+}
+
+void DruvWindow::HideThumbnail() {
+  DruvViewScreen* screen = Screen();
+  if (screen && overlay_ && screen->ThumbnailRecord() == overlay_) {
+    static_cast<void>(screen->SetThumbnail(nullptr, nullptr));
+  }
+}
+
+void DruvWindow::ThumbnailView::GetThumbnailView(PixelRect* window, int32_t* scroll_x,
+                                                 int32_t* scroll_y, int32_t* zoom) {
+  window_->GetRect(window);
+  *scroll_x = 0;
+  *scroll_y = 0;
+  *zoom = 100;
+  if (window_->control_) window_->control_->GetDocumentPosition(scroll_x, scroll_y, zoom);
+  // A zoom the conversions cannot divide by.
+  if (*zoom <= 0) *zoom = 100;
 }
 
 Status DruvWindow::EnsureHostViewport() {
@@ -97,6 +132,19 @@ void DruvWindow::Show() {
   if (!port_window_) return;
   port_window_->Show(1);
   port_window_->BringToFront();
+  if (DruvViewScreen* screen = Screen()) {
+    // Without memory for it the screen keeps no thumbnail; the window shows
+    // all the same.
+    static_cast<void>(
+        screen->SetThumbnail(static_cast<const DruvWindowOverlay*>(overlay_), &thumbnail_view_));
+  }
+}
+
+void DruvWindow::Hide() {
+  if (!port_window_) return;
+  port_window_->SendToBack();
+  port_window_->Hide(0);
+  HideThumbnail();
 }
 
 int32_t DruvWindow::IsLoading() { return control_ && control_->IsLoading() ? 1 : 0; }

@@ -11,6 +11,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/port/pixel_rect.h"
+#include "embed/druv_host_view.h"
 #include "embed/druv_listener.h"
 #include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_link_element_listener.h"
@@ -57,8 +58,13 @@ class DruvWindow : public ListItem {
   void SetRect(const PixelRect& rect);
   // The platform window's position and size; all 0 without one.
   void GetRect(PixelRect* out);
-  // The platform window shown and raised among its siblings.
+  // The platform window shown and raised among its siblings; the screen of
+  // the window's host view takes the window's overlay record (or none) as
+  // its thumbnail.
   void Show();
+  // The platform window lowered and hidden; the screen's thumbnail goes
+  // when it is this window's.
+  void Hide();
   // Non-zero while the window loads; 0 without a window control.
   int32_t IsLoading();
   // 1 when the current page links an RSS or Atom feed (a widget list), as
@@ -119,7 +125,8 @@ class DruvWindow : public ListItem {
 
   void* HostViewport() const { return host_viewport_; }
   // The host's overlay record (DruvWindowOverlay, CoreAlloc'd); the window
-  // frees the one it had.
+  // frees the one it had. The screen's thumbnail follows: it leaves with
+  // the old record and a new record becomes it.
   void* Overlay() const { return overlay_; }
   void ReplaceOverlay(void* overlay);
   // The host's view the window was made in.
@@ -140,6 +147,21 @@ class DruvWindow : public ListItem {
   friend class DruvInstance;
 
   int32_t Open(const char* url, int32_t second);
+  // The screen of the window's host view, null when it has none.
+  DruvViewScreen* Screen() const;
+  // Takes the thumbnail off the screen when it is this window's record.
+  void HideThumbnail();
+
+  // What the screen's thumbnail reads of this window.
+  class ThumbnailView final : public DruvThumbnailSource {
+   public:
+    explicit ThumbnailView(DruvWindow* window) : window_(window) {}
+    void GetThumbnailView(PixelRect* window, int32_t* scroll_x, int32_t* scroll_y,
+                          int32_t* zoom) override;
+
+   private:
+    DruvWindow* window_;
+  };
   int32_t AnyActionCanRun(const uni_char* actions);
 
   DruvWindowControlManager* manager_;
@@ -159,4 +181,5 @@ class DruvWindow : public ListItem {
   void* overlay_ = nullptr;
   bool find_started_ = false;
   void* view_ = nullptr;
+  ThumbnailView thumbnail_view_{this};
 };

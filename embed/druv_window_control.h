@@ -62,6 +62,13 @@ class DruvWindowControl {
   virtual bool SuggestFileName(UniString* /*out*/) { return false; }
   // Told where the focus leaves the page; null stops telling. Not owned.
   virtual void SetEventListener(DruvEdgePointHelper* /*listener*/) {}
+  // The document's scroll position and the window's zoom in percent; at
+  // the top and 100 while the window shows no document.
+  virtual void GetDocumentPosition(int32_t* scroll_x, int32_t* scroll_y, int32_t* zoom) const {
+    *scroll_x = 0;
+    *scroll_y = 0;
+    *zoom = 100;
+  }
 };
 
 class DruvWindowControlManager {

@@ -26,6 +26,7 @@
 #include "embed/tests/fake_druv_platform.h"
 #include "fuzz/fuzz_support.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
+#include "platforms/winmob/port/views/screen_thumbnail.h"
 #include "platforms/winmob/port/views/screen_view.h"
 
 namespace {

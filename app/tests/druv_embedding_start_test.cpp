@@ -33,6 +33,8 @@
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/service/url_module.h"
+#include "embed/calls/druv_call_router.h"
+#include "embed/calls/druv_call_services.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_cached_calls.h"
@@ -42,8 +44,8 @@
 #include "embed/druv_instance.h"
 #include "embed/druv_interface.h"
 #include "embed/druv_window.h"
-#include "embed/screen/druv_screen_calls.h"
 #include "embed/listeners/druv_instance_listeners.h"
+#include "embed/screen/druv_screen_calls.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/port_environment.h"
@@ -63,7 +65,8 @@ std::string SourceFile(const std::string& path) {
 // A host's bitmap: plain memory, rows of four bytes a pixel.
 class MemorySurface final : public DruvBitmapSurface {
  public:
-  Status Create(void*, int32_t width, int32_t height, intptr_t* row_length, void** pixels) override {
+  Status Create(void*, int32_t width, int32_t height, intptr_t* row_length,
+                void** pixels) override {
     return Resize(width, height, row_length, pixels);
   }
   Status Resize(int32_t width, int32_t height, intptr_t* row_length, void** pixels) override {
@@ -126,7 +129,8 @@ class DruvEmbeddingStartTest : public wince::DeviceFixture {
   void SetUp() override {
     wince::DeviceFixture::SetUp();
     InstallFonts();
-    WriteHostFile(std::string(PROFILE) + "locale/english.lng", SourceFile(NIMBO_SOURCE_DIR "/data/english.lng"));
+    WriteHostFile(std::string(PROFILE) + "locale/english.lng",
+                  SourceFile(NIMBO_SOURCE_DIR "/data/english.lng"));
     DruvAsyncQueue::Get().ResetForTests();
     DruvSetBitmapSurfaceFactory(&surfaces_);
     DruvInstall(&platform_, &embedding_);
@@ -166,7 +170,8 @@ class DruvEmbeddingStartTest : public wince::DeviceFixture {
 };
 
 TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFinished) {
-  WriteHostFile("page.html", "<html><head><title>Hello</title></head><body><p>Some text</p></body></html>");
+  WriteHostFile("page.html",
+                "<html><head><title>Hello</title></head><body><p>Some text</p></body></html>");
   StartWindow();
   EXPECT_EQ(DRUV_Wake(instance_), -2);
   ASSERT_EQ(DRUV_OpenUrl(window_, "file:///page.html"), 0);
@@ -177,7 +182,7 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   ASSERT_NE(started, codes.end());
   EXPECT_LT(started, finished);
   EXPECT_EQ(host_.finished_phases.front(), 0);  // the top URL loaded
-  EXPECT_EQ(host_.finished_bytes, 75);  // the page's bytes
+  EXPECT_EQ(host_.finished_bytes, 75);          // the page's bytes
   // The backlight stays on a while after the load; the core's end lets the
   // device dim at once.
   ASSERT_EQ(wince::StandIn::PowerRequirements().size(), 1u);
@@ -273,6 +278,22 @@ TEST_F(DruvEmbeddingStartTest, SkinColoursAndValuesComeFromTheStandardSkin) {
   EXPECT_EQ(DRUV_GetSkinColor(u"Generic", u"No Such Color", &missing), 0);
   EXPECT_EQ(missing, 0x12345678u);
   EXPECT_EQ(DRUV_GetSkinValue("Button Text Padding", 9), 2);
+  // The checkbox's 13 x 13 picture, read through the address the host gets.
+  DruvSkinImage image;
+  ASSERT_EQ(DRUV_GetSkinImage(u"Checkbox Skin", &image, 0), 1);
+  EXPECT_EQ(image.words[1], 13);
+  EXPECT_EQ(image.words[2], 13);
+  EXPECT_EQ(image.words[3], 4);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(image.words[0]);
+  ASSERT_NE(pixels, nullptr);
+  bool drawn = false;
+  for (int i = 0; i < 13 * 13; ++i) drawn = drawn || pixels[i] != pixels[0];
+  EXPECT_TRUE(drawn) << "the picture is not one colour";
+  DruvSkinImage none;
+  none.words[1] = 7;
+  EXPECT_EQ(DRUV_GetSkinImage(u"No Such Skin", &none, 0), 0);
+  EXPECT_EQ(none.words[1], 7);
+  EXPECT_EQ(DRUV_GetSkinImage(nullptr, &none, 0), 0);
   EXPECT_EQ(DRUV_GetSkinValue("No Such Option", 9), 9);
 }
 
@@ -423,11 +444,14 @@ TEST_F(DruvEmbeddingStartTest, ASelfSignedServersPageLoadsOnlyWhenTheHostAccepts
 TEST_F(DruvEmbeddingStartTest, AHandedOffFileReachesTheDevicesDrmStoreWithItsHeader) {
   WriteHostFile("My Documents/tune.dcf", "DCF");
   StartWindow();
-  ASSERT_EQ(DRUV_HandOffContent("\\My Documents\\tune.dcf", "http://a.test/tune.dcf", "application/vnd.oma.drm.content", 0), 0);
+  ASSERT_EQ(DRUV_HandOffContent("\\My Documents\\tune.dcf", "http://a.test/tune.dcf",
+                                "application/vnd.oma.drm.content", 0),
+            0);
   // The call runs later on the core thread.
   const std::string stored = wince::StandIn::HostPath(u"\\DRM Store\\tune.dcf");
   const std::string expected = "Content-Type: application/vnd.oma.drm.content\r\n\r\nDCF";
-  for (int i = 0; i < 600 && SourceFile(stored) != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 600 && SourceFile(stored) != expected; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(SourceFile(stored), expected);
   EXPECT_EQ(SourceFile(wince::StandIn::HostPath(u"\\My Documents\\tune.dcf")), "DCF");
 }
@@ -472,9 +496,7 @@ TEST_F(DruvEmbeddingStartTest, TheWindowControlKeepsItsScaleSecurityLevelAndScri
   BrowserWindow* window = control->GetWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(control->GetScale(), 100);  // the display preference "Scale"
-  const struct {
-    int32_t asked, kept;
-  } scales[] = {{5, 20}, {5000, 1000}, {150, 150}, {20, 20}};
+  const struct { int32_t asked, kept; } scales[] = {{5, 20}, {5000, 1000}, {150, 150}, {20, 20}};
   for (const auto& c : scales) {
     control->SetScale(c.asked);
     EXPECT_EQ(control->GetScale(), c.kept) << c.asked;
@@ -490,9 +512,7 @@ TEST_F(DruvEmbeddingStartTest, TheWindowControlKeepsItsScaleSecurityLevelAndScri
   EXPECT_TRUE(control->ScriptsDisabled());
   window->SetType(EmbeddedWindowControl::SCRIPTS_ALWAYS_TYPE);
   EXPECT_FALSE(control->ScriptsDisabled());
-  const struct {
-    int32_t mode, read;
-  } modes[] = {{5, 5}, {2, 2}, {4, 4}, {7, 0}, {-1, 0}, {1, 1}};
+  const struct { int32_t mode, read; } modes[] = {{5, 5}, {2, 2}, {4, 4}, {7, 0}, {-1, 0}, {1, 1}};
   for (const auto& c : modes) {
     control->SetRenderingMode(c.mode);
     EXPECT_EQ(control->GetRenderingMode(), c.read) << c.mode;
@@ -594,7 +614,11 @@ TEST_F(DruvEmbeddingStartTest, HistoryEncodingAndImageModesOfAFreshWindow) {
     int32_t index;
     const char* forced;
     int32_t read;
-  } encodings[] = {{1, "utf-8", 1}, {22, "windows-1252", 22}, {44, "autodetect-zh", 44}, {0, "", 0}, {45, "", 0}};
+  } encodings[] = {{1, "utf-8", 1},
+                   {22, "windows-1252", 22},
+                   {44, "autodetect-zh", 44},
+                   {0, "", 0},
+                   {45, "", 0}};
   for (const auto& c : encodings) {
     ASSERT_EQ(control->SetEncoding(c.index), STATUS_OK);
     EXPECT_STREQ(window->GetForcedEncoding().CStr(), c.forced) << c.index;
@@ -603,9 +627,7 @@ TEST_F(DruvEmbeddingStartTest, HistoryEncodingAndImageModesOfAFreshWindow) {
   // A charset the table does not list reads as none.
   ASSERT_EQ(window->SetForcedEncoding("x-mac-roman"), STATUS_OK);
   EXPECT_EQ(control->GetEncodingIndex(), 0);
-  const struct {
-    int32_t mode, read;
-  } images[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-3, 0}};
+  const struct { int32_t mode, read; } images[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-3, 0}};
   for (const auto& c : images) {
     control->SetImageMode(c.mode);
     EXPECT_EQ(control->GetImageMode(), c.read) << c.mode;
@@ -714,9 +736,8 @@ TEST_F(DruvEmbeddingStartTest, UiColoursComeFromTheEmbeddingsColourWords) {
   };
   const Case before[] = {
       {0, 0xC8CDD0},  // the base colour (208, 205, 200), red lowest
-      {1, 0xE1E6EA},  {2, 0xAFB3B6}, {3, 0x96999C},
-      {5, 0xFFFFFF},  {6, 0x3366FF}, {10, 0xC0C0C0}, {13, 0xFFFF66}, {17, 0x808080},
-      {20, 0xC0C0C0},  // the scrollbar colour
+      {1, 0xE1E6EA},  {2, 0xAFB3B6},  {3, 0x96999C},  {5, 0xFFFFFF},  {6, 0x3366FF},
+      {10, 0xC0C0C0}, {13, 0xFFFF66}, {17, 0x808080}, {20, 0xC0C0C0},  // the scrollbar colour
   };
   for (const Case& c : before) EXPECT_EQ(ui->GetUiColor(c.index), c.colour) << c.index;
   EXPECT_EQ(ui->GetScrollbarWidth(), 13);
@@ -729,11 +750,157 @@ TEST_F(DruvEmbeddingStartTest, UiColoursComeFromTheEmbeddingsColourWords) {
   EXPECT_EQ(ui->GetUiColor(0), 0x302010u);
   EXPECT_EQ(DRUV_SetTextColors(instance_, 0x11223344u, 0, 0), 0);
   EXPECT_EQ(ui->GetUiColor(20), 0x112233u);
-  EXPECT_EQ(DRUV_SetHighlightColors(instance_, 0xAABBCC00u, 0x11223300u, 0x44556600u, 0x77889900u), 0);
+  EXPECT_EQ(DRUV_SetHighlightColors(instance_, 0xAABBCC00u, 0x11223300u, 0x44556600u, 0x77889900u),
+            0);
   EXPECT_EQ(ui->GetUiColor(5), 0xAABBCCu);
   EXPECT_EQ(ui->GetUiColor(6), 0x112233u);
   EXPECT_EQ(DRUV_SetDefaultFont(instance_, 17), 0);
   EXPECT_EQ(ui->GetScrollbarHeight(), 17);
+}
+
+}  // namespace
+
+namespace {
+
+// Shows a file page in a 240 x 320 window on its screen and waits for it.
+void ShowFilePage(void* instance, void** view, void** window, const char* url,
+                  RecordingHost* host) {
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, view), 0);
+  ASSERT_EQ(DRUV_AttachScreen(*view, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance, window, *view), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(*window, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(*window), 0);
+  static_cast<void>(DRUV_Wake(instance));
+  ASSERT_EQ(DRUV_OpenUrl(*window, url), 0);
+  ASSERT_TRUE(host->WaitForFinish(std::chrono::seconds(60)));
+  ASSERT_EQ(DRUV_PaintView(*view), 0);
+}
+
+TEST_F(DruvEmbeddingStartTest, ThePageBackgroundReadsAsItsRedGreenAndBlueBytes) {
+  struct Case {
+    const char* what;
+    const char* markup;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"html element",
+       "<html style='background:#123456'><body>x</body></html>",
+       {255, 0x12, 0x34, 0x56}},
+      {"body colour on the canvas",
+       "<html><body bgcolor='#a0b0c0'>x</body></html>",
+       {255, 0xA0, 0xB0, 0xC0}},
+      {"named colour", "<html style='background:navy'><body>x</body></html>", {255, 0, 0, 0x80}},
+      {"none", "<html><body>x</body></html>", {255, 255, 255, 255}},
+  };
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "bg" + std::to_string(n++) + ".html";
+    WriteHostFile(name, c.markup);
+    {
+      std::lock_guard<std::mutex> hold(host_.lock);
+      host_.finished_phases.clear();
+    }
+    void* view = nullptr;
+    void* window = nullptr;
+    ShowFilePage(instance_, &view, &window, ("file:///" + name).c_str(), &host_);
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(DRUV_GetBackgroundColor(window, bytes), 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), c.bytes);
+    EXPECT_EQ(DRUV_GetBackgroundColor(window, nullptr), 1);
+    EXPECT_EQ(DRUV_DestroyWindow(instance_, window), 0);
+    uint8_t untouched[4] = {1, 2, 3, 4};
+    EXPECT_EQ(DRUV_GetBackgroundColor(window, untouched), -2) << "a window gone";
+    EXPECT_EQ(untouched[0], 1);
+  }
+}
+
+TEST_F(DruvEmbeddingStartTest, ASavedPageIsItsLoadedBytesUnderThePathOrInTheFolderByItsName) {
+  const std::string page =
+      "<html><head><title>Kept</title></head><body><p>kept text</p></body></html>";
+  WriteHostFile("kept.html", page);
+  WriteHostFile("Saved/.keep", "");
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  ShowFilePage(instance_, &view_, &window_, "file:///kept.html", &host_);
+  // Flag 0: the path is the file.
+  EXPECT_EQ(DRUV_SavePage(window_, 0, "\\Saved\\copy.htm"), 0);
+  EXPECT_EQ(ReadHostFile("Saved/copy.htm"), page);
+  // Flag 1: the page's own name in the folder.
+  EXPECT_EQ(DRUV_SavePage(window_, 1, "\\Saved"), 0);
+  EXPECT_EQ(ReadHostFile("Saved/kept.html"), page);
+  // As text under a .TXT name.
+  EXPECT_EQ(DRUV_SavePage(window_, 0, "\\Saved\\copy.TXT"), 0);
+  EXPECT_NE(ReadHostFile("Saved/copy.TXT").find("kept text"), std::string::npos);
+  EXPECT_EQ(ReadHostFile("Saved/copy.TXT").find("<p>"), std::string::npos);
+  // No path, an empty one, a folder as the file: nothing written.
+  EXPECT_EQ(DRUV_SavePage(window_, 0, nullptr), 1);
+  EXPECT_EQ(DRUV_SavePage(window_, 0, ""), 1);
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.codes.clear();
+    host_.windows.clear();
+  }
+  EXPECT_EQ(DRUV_SavePage(window_, 0, "\\Saved"), 1);
+  {
+    // The failed copy is shown to the user in the window's own box.
+    std::lock_guard<std::mutex> hold(host_.lock);
+    const auto box = std::find(host_.codes.begin(), host_.codes.end(), 35);
+    ASSERT_NE(box, host_.codes.end());
+    EXPECT_EQ(host_.windows[box - host_.codes.begin()], window_);
+  }
+  EXPECT_EQ(DRUV_SavePage(nullptr, 0, "\\Saved\\none.htm"), 1);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// A store with so many bytes free.
+class StoreWithRoom final : public DruvStoreSpace {
+ public:
+  explicit StoreWithRoom(int64_t bytes) : bytes_(bytes) {}
+  int64_t FreeBytes(std::u16string_view) override { return bytes_; }
+
+ private:
+  int64_t bytes_;
+};
+
+TEST_F(DruvEmbeddingStartTest, AUrlsDataIsSavedOnlyWhereTheStoreHasRoomForIt) {
+  const std::string page = "<html><body><p>data to keep</p></body></html>";
+  WriteHostFile("data.html", page);
+  WriteHostFile("Saved/.keep", "");
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  ShowFilePage(instance_, &view_, &window_, "file:///data.html", &host_);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\copy.htm"), 0);
+  EXPECT_EQ(ReadHostFile("Saved/copy.htm"), page);
+  // One byte short of the page.
+  StoreWithRoom full(static_cast<int64_t>(page.size()) - 1);
+  DruvSetStoreSpace(&full);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\full.htm"), 1);
+  EXPECT_FALSE(HostFileExists("Saved/full.htm"));
+  StoreWithRoom room(static_cast<int64_t>(page.size()));
+  DruvSetStoreSpace(&room);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\room.htm"), 0);
+  EXPECT_EQ(ReadHostFile("Saved/room.htm"), page);
+  DruvSetStoreSpace(nullptr);
+  // No URL or no file name, and a URL never loaded.
+  EXPECT_EQ(DRUV_SaveUrlData(u"", u"\\Saved\\x.htm"), -3);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", nullptr), -3);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///never.html", u"\\Saved\\never.htm"), 1);
+  EXPECT_FALSE(HostFileExists("Saved/never.htm"));
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+TEST_F(DruvEmbeddingStartTest, TheElementValueIsKeptByTheWindow) {
+  StartWindow();
+  EXPECT_EQ(DRUV_ScrollToElement(window_, 7, 0, 0), 1);
+  EXPECT_EQ(DruvEmbeddedControlOf(static_cast<DruvWindow*>(window_))->GetElementValue(), 7);
+  EXPECT_EQ(DRUV_ScrollToElement(nullptr, 7, 0, 0), -3);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/names/colors.h"
 #include "core/pages/document/base_document.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/reflow/page_tree_layout.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/port/port_clipboard.h"
 #include "core/port/port_window.h"
@@ -68,6 +72,8 @@ constexpr uint32_t GET_EDIT_SELECTION = 295;
 constexpr uint32_t SET_EDIT_TEXT = 296;
 constexpr uint32_t SET_EDIT_SELECTION = 297;
 constexpr uint32_t COPY_SELECTION = 88;
+constexpr uint32_t GET_BACKGROUND_COLOR = 89;
+constexpr uint32_t SCROLL_TO_ELEMENT = 279;
 constexpr uint32_t SEND_AUTHENTICATION = 81;
 constexpr uint32_t CANCEL_AUTHENTICATION = 82;
 constexpr uint32_t INVOKE_WINDOW_ACTION = 99;
@@ -285,6 +291,40 @@ int32_t GetScrollPosition(DruvCall& call) {
 }
 
 // (window, x, y): the view moves, within the document's extent.
+// (window, out four bytes): 255 and the red, green and blue of the active
+// frame's page background; all 255 while the page sets none.
+int32_t GetBackgroundColor(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call);
+  if (!window) return -2;
+  auto* bytes = call.Pointer<uint8_t>(1);
+  if (!bytes) return 1;
+  std::memset(bytes, 255, 4);
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  NavigationManager* manager = browser ? browser->GetNavigationManager() : nullptr;
+  PageDocument* page = manager ? manager->CurrentPage() : nullptr;
+  FrameNode* active = page ? page->GetActiveFrameNode() : nullptr;
+  if (active && active->GetPageDocument()) page = active->GetPageDocument();
+  PageTreeLayout* layout = page ? page->GetLayoutHost() : nullptr;
+  if (!layout) return 1;
+  const int32_t colour = layout->CanvasBackgroundColor();
+  if (colour != -1) {
+    const uint32_t rgb = ResolveColorValue(static_cast<uint32_t>(colour));
+    bytes[1] = static_cast<uint8_t>(rgb);
+    bytes[2] = static_cast<uint8_t>(rgb >> 8);
+    bytes[3] = static_cast<uint8_t>(rgb >> 16);
+  }
+  return 0;
+}
+
+// (window, value, two words): the window keeps the value; 1.
+int32_t ScrollToElement(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call);
+  EmbeddedWindowControl* control = window ? DruvEmbeddedControlOf(window) : nullptr;
+  if (!control) return -3;
+  control->SetElementValue(call.Int(1));
+  return 1;
+}
+
 int32_t ScrollTo(DruvCall& call) {
   DruvWindow* window = LiveWindow(call);
   if (!window) return -2;
@@ -634,6 +674,10 @@ int32_t DruvRunDocumentCall(DruvCall& call) {
     case SCROLL_TO:
     case SCROLL_VIEW_TO:
       return ScrollTo(call);
+    case GET_BACKGROUND_COLOR:
+      return GetBackgroundColor(call);
+    case SCROLL_TO_ELEMENT:
+      return ScrollToElement(call);
     case SET_ENCODING:
       return SetEncoding(call);
     case GET_ENCODING:

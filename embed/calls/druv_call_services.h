@@ -65,6 +65,14 @@ class DruvLocalDrmStore {
   virtual bool Store(std::u16string_view file, std::string_view mime_type, bool force) = 0;
 };
 
+// The free room of the device's stores.
+class DruvStoreSpace {
+ public:
+  virtual ~DruvStoreSpace() = default;
+  // Bytes still free on the store the path lies on; negative when unknown.
+  virtual int64_t FreeBytes(std::u16string_view path) = 0;
+};
+
 // Every completion list the host still holds goes (the globals' end).
 void DruvFreeHeldCompletions();
 
@@ -75,3 +83,5 @@ void DruvSetBacklight(DruvBacklight* backlight);
 DruvBacklight* DruvBacklightService();
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store);
 DruvLocalDrmStore* DruvLocalDrmStoreService();
+// Without one, a store is taken to have room.
+void DruvSetStoreSpace(DruvStoreSpace* space);

@@ -21,13 +21,27 @@ class DruvSkinSource {
   virtual uint32_t Colour(const uni_char* section, const uni_char* name, uint32_t fallback) = 0;
   // The skin's integer value for the name, or the default.
   virtual int32_t Value(const char* name, int32_t fallback) = 0;
+
+  // An element's image in the variant of the state's flags: the skin's own
+  // pixels (kept while the skin is), the size and the bytes of a row.
+  struct Picture {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+  };
+  enum class Found { NO_ELEMENT, NO_BITMAP, IMAGE };
+  virtual Found Image(const uni_char* /*name*/, uint8_t /*state*/, Picture* /*out*/) {
+    return Found::NO_ELEMENT;
+  }
 };
 
 class DruvBaseFolders {
  public:
   virtual ~DruvBaseFolders() = default;
   // Both folders are copied; the previous ones go.
-  [[nodiscard]] virtual Status SetBaseFolders(std::u16string_view first, std::u16string_view second) = 0;
+  [[nodiscard]] virtual Status SetBaseFolders(std::u16string_view first,
+                                              std::u16string_view second) = 0;
 };
 
 // Not owned; null removes.

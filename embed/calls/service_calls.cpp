@@ -73,6 +73,7 @@ constexpr uint32_t REMOVE_SITE_LOGIN = 283;
 // Kind 1 of the stored-login rows: the stored pages; others: site logins.
 constexpr intptr_t STORED_PAGES = 1;
 constexpr uint32_t DROP_URL_DATA = 209;
+constexpr uint32_t SAVE_URL_DATA = 208;
 constexpr uint32_t GET_COMPLETIONS = 199;
 constexpr uint32_t FREE_COMPLETIONS = 200;
 constexpr uint32_t REQUEST_COMPLETIONS = 289;
@@ -135,6 +136,26 @@ UrlFacade* Urls() { return UrlModule::Current() ? UrlModule::Current()->Facade()
 int32_t PurgeUrlCache(DruvCall&) {
   if (UrlFacade* urls = Urls()) static_cast<void>(urls->PurgeUrls());
   return 0;
+}
+
+DruvStoreSpace* g_store_space = nullptr;
+
+// (UTF-16 URL, UTF-16 file name): the URL's loaded data into the file,
+// through the cache where it has the data; 1 when the store has no room for
+// the URL's size or the copy failed.
+int32_t SaveUrlData(DruvCall& call) {
+  const auto* name = call.Pointer<const uni_char>(0);
+  const auto* file = call.Pointer<const uni_char>(1);
+  if (!name || !*name || !file || !*file) return -3;
+  UrlFacade* urls = Urls();
+  UrlHandle url;
+  if (!urls || urls->GetUrl(&url, name).IsError() || url.IsEmpty()) return 1;
+  // A load without a declared length still has the bytes it loaded.
+  const auto size = std::max(static_cast<int64_t>(url.GetOtherAttribute(URL_PTR_CONTENT_SIZE)),
+                             static_cast<int64_t>(url.GetContentLoaded()));
+  const int64_t room = g_store_space ? g_store_space->FreeBytes(file) : -1;
+  if (room >= 0 && size > room) return 1;
+  return url.CopyDataToFileViaCache(file) == 0 ? 0 : 1;
 }
 
 // (URL): its cache file goes, a file of the cache folder only and never a
@@ -749,6 +770,7 @@ DruvConnections* DruvConnectionService() { return g_connections; }
 
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
 DruvLocalDrmStore* DruvLocalDrmStoreService() { return g_drm_store; }
+void DruvSetStoreSpace(DruvStoreSpace* space) { g_store_space = space; }
 
 int32_t DruvRunServicesCall(DruvCall& call) {
   switch (call.row->type) {
@@ -816,6 +838,8 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return SetStoredLogin(call);
     case REMOVE_SITE_LOGIN:
       return RemoveSiteLogin(call);
+    case SAVE_URL_DATA:
+      return SaveUrlData(call);
     case DROP_URL_DATA:
       return DropUrlData(call);
     case GET_COMPLETIONS:

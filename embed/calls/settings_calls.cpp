@@ -13,6 +13,7 @@
 #include "core/prefs/pref_store.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_settings_services.h"
+#include "embed/druv_cached_calls.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 
@@ -30,6 +31,7 @@ constexpr uint32_t SET_PREFERENCE = 146;
 constexpr uint32_t GET_PREFERENCE = 147;
 constexpr uint32_t SET_PROFILE_FOLDERS = 179;
 constexpr uint32_t RESERVED_198 = 198;
+constexpr uint32_t GET_SKIN_IMAGE = 214;
 constexpr uint32_t GET_SKIN_COLOR = 215;
 constexpr uint32_t GET_UI_STRING = 261;
 constexpr uint32_t SET_UA_POST_PLATFORM = 267;
@@ -227,6 +229,25 @@ int32_t GetSkinColor(DruvCall& call) {
   return 1;
 }
 
+// (element name, out record, state flags): the record is all 0 when the
+// element has no bitmap.
+int32_t GetSkinImage(DruvCall& call) {
+  const auto* name = call.Pointer<const uni_char>(0);
+  auto* record = call.Pointer<DruvSkinImage>(1);
+  if (!name || !record || !g_skin) return 0;
+  DruvSkinSource::Picture picture;
+  const DruvSkinSource::Found found =
+      g_skin->Image(name, static_cast<uint8_t>(call.Int(2)), &picture);
+  if (found == DruvSkinSource::Found::NO_ELEMENT) return 0;
+  *record = DruvSkinImage{};
+  if (found != DruvSkinSource::Found::IMAGE || !picture.pixels || picture.width <= 0) return 0;
+  record->words[0] = reinterpret_cast<intptr_t>(picture.pixels);
+  record->words[1] = picture.width;
+  record->words[2] = picture.height;
+  record->words[3] = picture.stride / picture.width;
+  return 1;
+}
+
 int32_t GetSkinValue(DruvCall& call) {
   const char* name = call.Pointer<const char>(0);
   const intptr_t fallback = std::clamp<intptr_t>(call.Int(1), INT32_MIN, INT32_MAX);
@@ -269,6 +290,8 @@ int32_t DruvRunSettingsCall(DruvCall& call) {
       return GetUiString(call);
     case SET_MEMORY_LIMITS:
       return SetMemoryLimits(call);
+    case GET_SKIN_IMAGE:
+      return GetSkinImage(call);
     case GET_SKIN_COLOR:
       return GetSkinColor(call);
     case GET_SKIN_VALUE:

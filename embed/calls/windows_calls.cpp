@@ -55,6 +55,7 @@ constexpr uint32_t RELOAD = 55;
 constexpr uint32_t RELAYOUT = 56;
 constexpr uint32_t GET_HISTORY_ENTRY = 61;
 constexpr uint32_t CLEAR_HISTORY = 62;
+constexpr uint32_t SAVE_PAGE = 85;
 constexpr uint32_t SET_IMAGE_MODE = 72;
 constexpr uint32_t GET_IMAGE_MODE = 73;
 constexpr uint32_t SET_WINDOW_VALUE = 74;
@@ -159,6 +160,23 @@ int32_t SetHostViewport(DruvCall& call) {
   return 0;
 }
 
+// (window, flag, UTF-8 path): the current page into the file; with the
+// flag set the path is a folder the page's suggested name goes into. 0 when
+// the file was written, else 1.
+int32_t SavePage(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  BrowserWindow* browser = window ? DruvBrowserWindowOf(window) : nullptr;
+  const char* path = call.Pointer<const char>(2);
+  if (!browser || !path) return 1;
+  uni_char* wide = Utf8ToUtf16Dup(path);
+  if (!wide) return 1;
+  SaveDocumentOptions options;
+  options.name_is_path = call.Int(1) == 0;
+  const int32_t saved = browser->SaveDocument(browser->GetCurrentUrl(), wide, options);
+  CoreFree(wide);
+  return saved == SAVE_DONE ? 0 : 1;
+}
+
 int32_t ShowWindow(DruvCall& call) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
   if (!window) return -2;
@@ -209,10 +227,7 @@ int32_t GetWindowRect(DruvCall& call) {
 int32_t HideWindow(DruvCall& call) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
   if (!window) return -2;
-  if (PortWindow* port_window = window->GetPortWindow()) {
-    port_window->SendToBack();
-    port_window->Hide(0);
-  }
+  window->Hide();
   return 0;
 }
 
@@ -623,6 +638,8 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return GetHistoryEntry(call);
     case CLEAR_HISTORY:
       return ClearHistory(call);
+    case SAVE_PAGE:
+      return SavePage(call);
     case SET_IMAGE_MODE:
       return SetImageMode(call);
     case GET_IMAGE_MODE:

@@ -3,9 +3,15 @@
 // user-data area and with no lists at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "embed/druv_calls_api.h"
 #include "embed/lists/druv_hotlists.h"
 #include "embed/tests/core_window_fixture.h"
@@ -14,23 +20,133 @@ namespace {
 
 using namespace druv_test;
 
-// Items by id: (parent, kind).
+// Items by id: (parent, kind); each folder's children in the order of
+// their ids, texts as the tests set them.
 class TreeDouble final : public DruvHotlist {
  public:
-  explicit TreeDouble(std::map<int32_t, std::pair<int32_t, int32_t>> items)
-      : items_(std::move(items)) {}
+  explicit TreeDouble(const std::map<int32_t, std::pair<int32_t, int32_t>>& items) {
+    for (const auto& [id, item] : items) items_[id] = Item{item.first, item.second};
+    for (const auto& [id, item] : items) {
+      auto parent = items_.find(item.first);
+      if (parent != items_.end()) parent->second.children.push_back(id);
+    }
+  }
   int32_t RootId() override { return 1; }
   int32_t ParentOf(int32_t id) override {
     auto found = items_.find(id);
-    return found == items_.end() ? 0 : found->second.first;
+    return found == items_.end() ? 0 : found->second.parent;
   }
   int32_t KindOf(int32_t id) override {
     auto found = items_.find(id);
-    return found == items_.end() ? -1 : found->second.second;
+    return found == items_.end() ? -1 : found->second.kind;
   }
+  int32_t ChildCount(int32_t folder) override {
+    Item* item = Find(folder);
+    return item ? static_cast<int32_t>(item->children.size()) : 0;
+  }
+  int32_t ChildAt(int32_t folder, int32_t index) override {
+    Item* item = Find(folder);
+    return item && index >= 0 && index < static_cast<int32_t>(item->children.size())
+               ? item->children[static_cast<size_t>(index)]
+               : 0;
+  }
+  const uni_char* TextOf(int32_t id, Text which) override {
+    Item* item = Find(id);
+    return item && item->has[which] ? item->texts[which].c_str() : nullptr;
+  }
+  int32_t CreatedOf(int32_t id) override {
+    Item* item = Find(id);
+    return item ? 1000 + id : 0;
+  }
+  Status SetTexts(int32_t id, const uni_char* const (&texts)[TEXT_COUNT]) override {
+    Item* item = Find(id);
+    if (!item) return STATUS_ERROR;
+    for (int i = 0; i < TEXT_COUNT; ++i) {
+      if (texts[i]) Set(item, static_cast<Text>(i), texts[i]);
+    }
+    return STATUS_OK;
+  }
+  Status Add(int32_t folder, int32_t kind, const uni_char* const (&texts)[TEXT_COUNT],
+             int32_t* id) override {
+    if (!Find(folder)) return STATUS_ERROR;
+    *id = items_.rbegin()->first + 1;
+    Item& item = items_[*id];
+    item = Item{folder, kind};
+    for (int i = 0; i < TEXT_COUNT; ++i) {
+      if (texts[i]) Set(&item, static_cast<Text>(i), texts[i]);
+    }
+    items_[folder].children.push_back(*id);
+    return STATUS_OK;
+  }
+  void Delete(int32_t id) override {
+    Item* item = Find(id);
+    if (!item) return;
+    Unlink(id);
+    const std::vector<int32_t> children = item->children;
+    for (int32_t child : children) {
+      items_[child].parent = 0;
+      Delete(child);
+    }
+    items_.erase(id);
+  }
+  Status MoveTo(int32_t id, int32_t folder) override {
+    if (!Find(id) || !Find(folder)) return STATUS_ERROR;
+    Unlink(id);
+    items_[id].parent = folder;
+    items_[folder].children.push_back(id);
+    return STATUS_OK;
+  }
+  Status Write() override {
+    ++writes;
+    return write_answer;
+  }
+  Status DeleteFile() override {
+    ++file_deletes;
+    return STATUS_OK;
+  }
+  std::u16string_view FilesFolder() override { return files_folder; }
+
+  void Name(int32_t id, std::u16string name) { Set(Find(id), NAME, name); }
+  void Entry(int32_t id, std::u16string name, std::u16string url, std::u16string short_name = u"") {
+    Item* item = Find(id);
+    Set(item, NAME, name);
+    Set(item, URL, url);
+    if (!short_name.empty()) Set(item, SHORT_NAME, short_name);
+  }
+  std::vector<int32_t> Children(int32_t id) {
+    return Find(id) ? Find(id)->children : std::vector<int32_t>{};
+  }
+  bool Has(int32_t id) { return Find(id) != nullptr; }
+
+  int writes = 0;
+  int file_deletes = 0;
+  Status write_answer = STATUS_OK;
+  std::u16string files_folder;
 
  private:
-  std::map<int32_t, std::pair<int32_t, int32_t>> items_;
+  struct Item {
+    int32_t parent = 0;
+    int32_t kind = 0;
+    std::u16string texts[TEXT_COUNT];
+    bool has[TEXT_COUNT] = {};
+    std::vector<int32_t> children;
+  };
+  Item* Find(int32_t id) {
+    auto found = items_.find(id);
+    return found == items_.end() ? nullptr : &found->second;
+  }
+  static void Set(Item* item, Text which, std::u16string_view text) {
+    item->texts[which] = std::u16string(text);
+    item->has[which] = true;
+  }
+  void Unlink(int32_t id) {
+    Item* parent = Find(items_[id].parent);
+    if (!parent) return;
+    auto& children = parent->children;
+    children.erase(std::remove(children.begin(), children.end(), id), children.end());
+  }
+
+  std::map<int32_t, Item> items_;
 };
 
 constexpr int32_t F = DruvHotlist::FOLDER;
@@ -167,6 +283,224 @@ TEST_F(BookmarkCallsTest, RootsParentsAndKindsComeFromEachList) {
     EXPECT_EQ(DRUV_GetSvpItemParent(c.id), c.saved_parent);
     EXPECT_EQ(DRUV_GetSvpItemType(c.id), c.saved_kind);
   }
+}
+
+// 1 root: 2 "News" (3 "Daily" http://daily.test/, 6 "Local"), 4 "Search"
+// http://Search.test/Find; saved pages: 1 root, 5 a page.
+class BookmarkRowsTest : public BookmarkCallsTest {
+ protected:
+  void SetUp() override {
+    BookmarkCallsTest::SetUp();
+    if (HasFatalFailure()) return;
+    DruvHotlists::Install(&lists_);
+    TreeDouble& marks = lists_.bookmarks;
+    marks.Name(1, u"Bookmarks");
+    marks.Name(2, u"News");
+    marks.Entry(3, u"Daily", u"http://daily.test/");
+    marks.Entry(4, u"Search", u"http://Search.test/Find");
+    int32_t local = 0;
+    const uni_char* const texts[DruvHotlist::TEXT_COUNT] = {u"Local", nullptr, nullptr, nullptr};
+    ASSERT_TRUE(marks.Add(2, F, texts, &local).IsOk());
+    ASSERT_EQ(local, 12);
+  }
+  ListsDouble lists_;
+};
+
+TEST_F(BookmarkRowsTest, TheWalkVisitsTheRootThenEveryItemOnceInPreOrder) {
+  std::vector<int32_t> walked;
+  for (int i = 0; i < 20; ++i) {
+    const int32_t id = DRUV_NextBookmark();
+    if (id == 0) break;
+    walked.push_back(id);
+  }
+  // The loop 10 and 11 hangs under no folder of the root.
+  EXPECT_EQ(walked, (std::vector<int32_t>{1, 2, 3, 12, 4}));
+  // Bookmarks start again; saved pages stay at their end.
+  EXPECT_EQ(DRUV_NextBookmark(), 1);
+  EXPECT_EQ(DRUV_NextSvpItem(), 1);
+  EXPECT_EQ(DRUV_NextSvpItem(), 5);
+  EXPECT_EQ(DRUV_NextSvpItem(), 0);
+  EXPECT_EQ(DRUV_NextSvpItem(), 0);
+}
+
+TEST_F(BookmarkRowsTest, FindComparesWholeNamesOrEntryUrlsInAnyCase) {
+  struct Case {
+    const uni_char* text;
+    intptr_t mode;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {u"news", 0, 2},
+      {u"DAILY", 0, 3},
+      {u"Dail", 0, 0},  // no prefix
+      {u"http://search.test/find", 1, 4},
+      {u"http://search.test/", 1, 0},
+      {u"News", 1, 2},  // a folder is found by its name in mode 1 too
+      {u"http://daily.test/", 0, 0},
+      {u"", 0, 0},
+      {nullptr, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text))
+                        : "null");
+    EXPECT_EQ(DRUV_FindBookmark(c.text, c.mode), c.found);
+  }
+  EXPECT_EQ(DRUV_FindBookmarkByName(u"local"), 12);
+  EXPECT_EQ(DRUV_FindBookmarkByUrl(u"HTTP://DAILY.TEST/"), 3);
+}
+
+TEST_F(BookmarkRowsTest, ChildrenArePairedCountFirstAndPathsJoinFolderNames) {
+  intptr_t count = -1;
+  EXPECT_EQ(DRUV_GetBookmarkChildren(2, nullptr, &count), 1);
+  EXPECT_EQ(count, 2);
+  // The host's word holds where its array lies.
+  intptr_t array[4] = {-1, -1, -1, -1};
+  intptr_t where = reinterpret_cast<intptr_t>(array);
+  EXPECT_EQ(DRUV_GetBookmarkChildren(2, &where, &count), 1);
+  EXPECT_EQ((std::vector<intptr_t>(array, array + 3)), (std::vector<intptr_t>{3, 12, -1}));
+  EXPECT_EQ(DRUV_GetBookmarkChildren(3, &where, &count), 0) << "an entry";
+  EXPECT_EQ(count, 0);
+  intptr_t saved[2] = {};
+  intptr_t saved_count = 0;
+  EXPECT_EQ(DRUV_GetSvpItemChildren(1, saved, &saved_count), 1);
+  EXPECT_EQ(saved_count, 1);
+  EXPECT_EQ(saved[0], 5);
+
+  struct Case {
+    intptr_t id, size;
+    std::u16string path;
+    int32_t length;
+  };
+  const Case cases[] = {
+      {12, 64, u"News/Local", 10},
+      {2, 64, u"News", 4},
+      {1, 64, u"/", 1},
+      {12, 5, u"News", 4},  // cut to the room and terminated
+      {3, 64, u"", 0},
+      {99, 64, u"", 0},
+      {12, 0, u"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    uni_char buffer[64];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    intptr_t word = reinterpret_cast<intptr_t>(buffer);
+    EXPECT_EQ(DRUV_GetBookmarkPath(c.id, &word, c.size), c.length);
+    if (c.length > 0) EXPECT_EQ(std::u16string(buffer), c.path);
+    if (c.size > 0 && c.length == 0) EXPECT_EQ(buffer[1], u'#');
+  }
+}
+
+TEST_F(BookmarkRowsTest, AddSetMoveAndDeleteChangeTheTreeAsTheRowsSay) {
+  TreeDouble& marks = lists_.bookmarks;
+  intptr_t id = -1;
+  EXPECT_EQ(DRUV_AddBookmark(&id, 0, 0, 0, u"Blog", u"", nullptr, nullptr), 0) << "no URL";
+  EXPECT_EQ(DRUV_AddBookmark(&id, 0, 0, 0, u"", u"http://b/", nullptr, nullptr), 0) << "no name";
+  EXPECT_EQ(DRUV_AddBookmark(&id, 3, 0, 0, u"Blog", u"http://b/", nullptr, nullptr), 0)
+      << "in an entry";
+  EXPECT_EQ(marks.Children(1), (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(DRUV_AddBookmark(&id, 0, 0, 0, u"Blog", u"http://b/", u"b", u"about"), 1);
+  EXPECT_EQ(id, 13);
+  EXPECT_EQ(marks.Children(1), (std::vector<int32_t>{2, 4, 13}));
+  EXPECT_EQ(std::u16string(marks.TextOf(13, DruvHotlist::DESCRIPTION)), u"about");
+  EXPECT_EQ(DRUV_AddBookmark(&id, 12, 0, 1, u"Deep", nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(marks.ParentOf(id), 12);
+
+  // A set keeps an entry's URL and short name when given empty ones.
+  EXPECT_EQ(DRUV_SetBookmark(13, u"Blog 2", u"", u"", u"new"), 1);
+  EXPECT_EQ(std::u16string(marks.TextOf(13, DruvHotlist::NAME)), u"Blog 2");
+  EXPECT_EQ(std::u16string(marks.TextOf(13, DruvHotlist::URL)), u"http://b/");
+  EXPECT_EQ(std::u16string(marks.TextOf(13, DruvHotlist::SHORT_NAME)), u"b");
+  EXPECT_EQ(std::u16string(marks.TextOf(13, DruvHotlist::DESCRIPTION)), u"new");
+  EXPECT_EQ(DRUV_SetBookmark(2, nullptr, u"http://x/", nullptr, nullptr), 1);
+  EXPECT_EQ(std::u16string(marks.TextOf(2, DruvHotlist::NAME)), u"");
+  EXPECT_EQ(marks.TextOf(2, DruvHotlist::URL), nullptr) << "a folder has no URL";
+  EXPECT_EQ(DRUV_SetBookmark(99, u"n", nullptr, nullptr, nullptr), 0);
+
+  // A folder never goes into itself or below itself; an item into no
+  // folder stays where it is.
+  intptr_t moved = 2;
+  EXPECT_EQ(DRUV_MoveBookmark(&moved, 12, 0), 0);
+  moved = 2;
+  EXPECT_EQ(DRUV_MoveBookmark(&moved, 2, 0), 0);
+  moved = 3;
+  EXPECT_EQ(DRUV_MoveBookmark(&moved, 4, 0), 0);
+  EXPECT_EQ(marks.ParentOf(3), 2);
+  moved = 3;
+  EXPECT_EQ(DRUV_MoveBookmark(&moved, 1, 0), 1);
+  EXPECT_EQ(marks.Children(1), (std::vector<int32_t>{2, 4, 13, 3}));
+  EXPECT_EQ(marks.Children(2), (std::vector<int32_t>{12}));
+
+  // A folder goes with everything in it; the root and no item stay.
+  EXPECT_EQ(DRUV_DeleteBookmark(2), 1);
+  EXPECT_FALSE(marks.Has(12));
+  EXPECT_FALSE(marks.Has(14));
+  EXPECT_EQ(DRUV_DeleteBookmark(1), 0);
+  EXPECT_EQ(DRUV_DeleteBookmark(2), 0);
+  EXPECT_EQ(DRUV_GetBookmarkCreated(4), 1004);
+  EXPECT_EQ(DRUV_GetBookmarkCreated(2), 0);
+  EXPECT_EQ(DRUV_GetBookmarkExtra(4), 0);
+}
+
+TEST_F(BookmarkRowsTest, SavingClearingLoadingAndExportingReachTheListAndTheHost) {
+  EXPECT_EQ(DRUV_SaveBookmarks(), 0);
+  lists_.bookmarks.write_answer = STATUS_ERROR;
+  EXPECT_EQ(DRUV_SaveBookmarks(), 1);
+  EXPECT_EQ(lists_.bookmarks.writes, 2);
+  EXPECT_EQ(DRUV_ClearBookmarks(), 1);
+  EXPECT_EQ(lists_.bookmarks.file_deletes, 1);
+  EXPECT_TRUE(lists_.bookmarks.Has(3)) << "the loaded tree stays";
+
+  host_calls_.clear();
+  EXPECT_EQ(DRUV_LoadBookmarks(), 0);
+  EXPECT_EQ(DRUV_ExportBookmarks(2), 0);
+  EXPECT_EQ(DRUV_ExportBookmarks(3), 0);
+  ASSERT_EQ(host_calls_.size(), 3u);
+  EXPECT_EQ(host_calls_[0].code, 75);
+  EXPECT_EQ(host_calls_[0].first_words[0], 1);
+  auto* root = reinterpret_cast<intptr_t*>(host_calls_[0].first_words[1]);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(*root, 1);
+  CoreFree(root);  // the host's
+  EXPECT_EQ(host_calls_[1].code, 76);
+  EXPECT_EQ(host_calls_[1].first_words[0], 2);
+  auto* children = reinterpret_cast<intptr_t*>(host_calls_[1].first_words[1]);
+  ASSERT_NE(children, nullptr);
+  EXPECT_EQ((std::vector<intptr_t>(children, children + 2)), (std::vector<intptr_t>{3, 12}));
+  CoreFree(children);
+  EXPECT_EQ(host_calls_[2].first_words[0], 0) << "an entry has no children";
+  EXPECT_EQ(host_calls_[2].first_words[1], 0);
+}
+
+TEST_F(BookmarkRowsTest, ASavedPageIsDeletedOnlyWithFilesInsideTheSavedPagesFolder) {
+  TreeDouble& saved = lists_.saved;
+  saved.files_folder = u"\\Saved";
+  const struct {
+    const char16_t* file;
+    int32_t deleted;
+  } cases[] = {
+      {u"\\Windows\\win.ini", 0},     {u"\\Saved\\..\\Windows\\win.ini", 0},
+      {u"\\SavedElse\\page.html", 0}, {u"\\Saved", 0},
+      {u"\\saved\\page.html", 1},  // a file already gone counts as deleted
+  };
+  std::vector<int32_t> kept;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file, c.file + std::char_traits<char16_t>::length(c.file)));
+    intptr_t id = 0;
+    ASSERT_EQ(DRUV_AddSvpItem(&id, 0, 0, 0, u"Page", u"http://p/", c.file, nullptr), 1);
+    EXPECT_EQ(DRUV_DeleteSvpItem(id), c.deleted);
+    EXPECT_EQ(saved.Has(static_cast<int32_t>(id)), c.deleted == 0);
+    if (!c.deleted) kept.push_back(static_cast<int32_t>(id));
+  }
+  // Clearing takes the page without a file and leaves those whose files
+  // lie elsewhere; a folder stays.
+  intptr_t folder = 0;
+  ASSERT_EQ(DRUV_AddSvpItem(&folder, 0, 0, 1, u"Old", nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(DRUV_ClearSvp(), 1);
+  EXPECT_FALSE(saved.Has(5));
+  for (int32_t id : kept) EXPECT_TRUE(saved.Has(id)) << id;
+  EXPECT_TRUE(saved.Has(static_cast<int32_t>(folder)));
+  EXPECT_EQ(DRUV_DeleteSvpItem(1), 0) << "the root";
 }
 
 }  // namespace

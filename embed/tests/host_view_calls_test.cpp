@@ -31,8 +31,8 @@
 #include "embed/druv_host_view.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_instance_setup.h"
-#include "embed/druv_system_colour_hook.h"
 #include "embed/druv_interface.h"
+#include "embed/druv_system_colour_hook.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
 #include "embed/screen/druv_screen.h"
@@ -44,6 +44,7 @@
 #include "embed/tests/fake_druv_services.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 #include "platforms/winmob/port/views/compositor_window_tree.h"
+#include "platforms/winmob/port/views/screen_thumbnail.h"
 #include "platforms/winmob/port/views/screen_view.h"
 
 namespace {
@@ -457,17 +458,28 @@ TEST_F(HostViewCallsTest, ColourCallsSetTheirWordsAndRepaintEveryView) {
     std::vector<std::pair<int, uint32_t>> words;
   };
   const Case cases[] = {
-      {"link", [](void* i) { return DRUV_SetLinkColors(i, 0x11223344, 0x55667788, 0x99AABBCC); },
+      {"link",
+       [](void* i) { return DRUV_SetLinkColors(i, 0x11223344, 0x55667788, 0x99AABBCC); },
        {{10, 0x112233}, {11, 0x00102030}, {12, 0x556677}}},
-      {"text", [](void* i) { return DRUV_SetTextColors(i, 0x11223344, 0xAABBCCDD, 0x01020304); },
+      {"text",
+       [](void* i) { return DRUV_SetTextColors(i, 0x11223344, 0xAABBCCDD, 0x01020304); },
        {{3, 0x44332211}, {4, 0xDDCCBBAA}, {5, 0x04030201}, {6, 13}}},
-      {"highlight", [](void* i) { return DRUV_SetHighlightColors(i, 0x10000001, 0x20000002, 0x30000003, 0x40000004); },
+      {"highlight",
+       [](void* i) {
+         return DRUV_SetHighlightColors(i, 0x10000001, 0x20000002, 0x30000003, 0x40000004);
+       },
        {{8, 0}, {9, 0x100000}, {10, 0x200000}, {11, 0x300000}, {12, 0x400000}, {13, 0xC0C0C0}}},
-      {"focus", [](void* i) { return DRUV_SetFocusColors(i, 0x50000005, 0x60000006, 0x70000007, 0x80000008); },
+      {"focus",
+       [](void* i) {
+         return DRUV_SetFocusColors(i, 0x50000005, 0x60000006, 0x70000007, 0x80000008);
+       },
        {{13, 0x500000}, {14, 0x600000}, {15, 0x700000}, {16, 0x800000}}},
-      {"background", [](void* i) { return DRUV_SetBackgroundColor(i, 0xC0B0A000, 0x12345678); },
+      {"background",
+       [](void* i) { return DRUV_SetBackgroundColor(i, 0xC0B0A000, 0x12345678); },
        {{6, 13}, {7, 0xC0B0A000}, {8, 0x123456}, {9, 0x100000}}},
-      {"default font", [](void* i) { return DRUV_SetDefaultFont(i, 21); }, {{5, 0x04030201}, {6, 21}}},
+      {"default font",
+       [](void* i) { return DRUV_SetDefaultFont(i, 21); },
+       {{5, 0x04030201}, {6, 21}}},
   };
   Marshal();
   ShowWindow();
@@ -479,10 +491,12 @@ TEST_F(HostViewCallsTest, ColourCallsSetTheirWordsAndRepaintEveryView) {
     PaintAndWait();
     const std::vector<uint32_t> pixels = Pixels();
     for (int y = 1; y < 4; ++y) {
-      for (int x = 1; x < 5; ++x) EXPECT_EQ(pixels[y * 8 + x], page) << c.name << " " << x << "," << y;
+      for (int x = 1; x < 5; ++x)
+        EXPECT_EQ(pixels[y * 8 + x], page) << c.name << " " << x << "," << y;
     }
     const uint32_t* words = DruvGlobals::Get()->ColourWords();
-    for (const auto& [index, value] : c.words) EXPECT_EQ(words[index], value) << c.name << " w" << index;
+    for (const auto& [index, value] : c.words)
+      EXPECT_EQ(words[index], value) << c.name << " w" << index;
   }
 }
 
@@ -989,3 +1003,97 @@ TEST_F(HostViewCallsTest, APointerFileOutsideTheImagesFolderOrMissingSetsNoImage
   EXPECT_EQ(DRUV_SetPointerImageFromFile(0, 0, 2, 2, 8, 0, "p.png", 0, nullptr, &not_a_view), -2);
   EXPECT_FALSE(static_cast<DruvHostView*>(view_)->Screen()->HasPointer());
 }
+
+namespace {
+
+// A 16-bit view of 16 x 16 pixels with a window over all of it, whose
+// thumbnail is the host's 2 x 2 overlay: each thumbnail pixel stands for an
+// 8 x 8 block of the window's document.
+class ThumbnailTest : public HostViewCallsTest {
+ protected:
+  void MakeWindow() {
+    Marshal();
+    void* context = nullptr;
+    ASSERT_EQ(DRUV_CreateBitmapView(16, 16, 2, &host_context_, &context, &pixels_, &view_), 0);
+    ASSERT_EQ(DRUV_AttachScreen(view_, 16, 16, 16), 0);
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    DruvRect rect{0, 0, 16, 16};
+    ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+    ASSERT_EQ(DRUV_SetHostViewport(window_, thumbnail_, 2, 2, 4), 0);
+    Sync();
+  }
+  // A synchronous call: whatever was queued has run.
+  void Sync() { EXPECT_EQ(DRUV_GetLayoutMode(window_), 6); }
+  void PaintAll() {
+    DruvRect all{0, 0, 16, 16};
+    ASSERT_EQ(DRUV_InvalidateView(&all, view_), 0);
+    PaintAndWait();
+  }
+  // The screen's first pixel and the four thumbnail pixels, under the lock.
+  std::vector<uint16_t> Read() {
+    EXPECT_EQ(DRUV_LockScreen(), 0);
+    std::vector<uint16_t> read{static_cast<const uint16_t*>(pixels_)[0]};
+    read.insert(read.end(), thumbnail_, thumbnail_ + 4);
+    EXPECT_EQ(DRUV_UnlockScreen(), 0);
+    return read;
+  }
+  static std::vector<uint16_t> All(uint16_t screen, uint16_t thumbnail) {
+    return {screen, thumbnail, thumbnail, thumbnail, thumbnail};
+  }
+
+  uint16_t thumbnail_[4] = {0x1111, 0x1111, 0x1111, 0x1111};
+};
+
+TEST_F(ThumbnailTest, AShownWindowsOverlayKeepsAnEighthOfWhatThePaintsShowed) {
+  MakeWindow();
+  EXPECT_EQ(Read(), All(Read()[0], 0xFFFF)) << "made white";
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  PaintAll();
+  const uint16_t red = Read()[0];
+  ASSERT_NE(red, 0xFFFF);
+  EXPECT_EQ(Read(), All(red, red));
+
+  // Hidden, the window's thumbnail is no longer the screen's: the desktop
+  // paints over the window's place and the thumbnail keeps the page.
+  ASSERT_EQ(DRUV_HideWindow(window_), 0);
+  PaintAll();
+  const uint16_t white = Read()[0];
+  ASSERT_NE(white, red);
+  EXPECT_EQ(Read(), All(white, red));
+
+  // Shown again, the same record goes on where it was, not made white.
+  page_.colour = PAGE_BLUE;
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  Sync();
+  EXPECT_EQ(Read(), All(white, red));
+  PaintAll();
+  const uint16_t blue = Read()[0];
+  ASSERT_NE(blue, red);
+  EXPECT_EQ(Read(), All(blue, blue));
+
+  // Taking the overlay away ends the copies.
+  ASSERT_EQ(DRUV_SetHostViewport(window_, nullptr, 0, 0, 0), 0);
+  page_.colour = PAGE_RED;
+  PaintAll();
+  EXPECT_EQ(Read(), All(red, blue));
+}
+
+TEST_F(ThumbnailTest, ANewRecordOrAGoneWindowLeavesTheScreenNoFreedRecord) {
+  MakeWindow();
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  // A second record replaces the first at once, also on the screen.
+  uint16_t second[4] = {0, 0, 0, 0};
+  ASSERT_EQ(DRUV_SetHostViewport(window_, second, 2, 2, 4), 0);
+  PaintAll();
+  const uint16_t red = Read()[0];
+  EXPECT_EQ(std::vector<uint16_t>(second, second + 4), std::vector<uint16_t>(4, red));
+  EXPECT_EQ(Read(), All(red, 0xFFFF)) << "the first record is no longer painted";
+  // The window goes with its record shown: the screen paints on without it
+  // (a freed record read here is what the sanitizer sees).
+  ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  window_ = nullptr;
+  PaintAll();
+  EXPECT_NE(Read()[0], red);
+}
+
+}  // namespace

@@ -127,7 +127,9 @@ TEST_F(WindowCallsTest, AHistoryEntryIsReadByOffsetIntoTheWindowsOwnTexts) {
   const char* title = nullptr;
   ASSERT_EQ(DRUV_GetHistoryEntry(window_, 1, &url, &title), 0);
   EXPECT_STREQ(url, "http://pages.test/p3.html");
-  EXPECT_STREQ(title, "Page \xc3\xa9" "3");
+  EXPECT_STREQ(title,
+               "Page \xc3\xa9"
+               "3");
   // The current entry, whose title is empty.
   ASSERT_EQ(DRUV_GetHistoryEntry(window_, 0, &url, &title), 0);
   EXPECT_STREQ(url, "http://pages.test/p2.html");
@@ -136,7 +138,9 @@ TEST_F(WindowCallsTest, AHistoryEntryIsReadByOffsetIntoTheWindowsOwnTexts) {
   const struct {
     intptr_t offset;
     const char* why;
-  } missing[] = {{-2, "the id would be 0"}, {2, "past the last entry"}, {INTPTR_MIN, "far before"},
+  } missing[] = {{-2, "the id would be 0"},
+                 {2, "past the last entry"},
+                 {INTPTR_MIN, "far before"},
                  {INTPTR_MAX, "far after"}};
   for (const auto& row : missing) {
     url = title = "stale";
@@ -314,6 +318,31 @@ TEST_F(WindowCallsTest, PlatformWindowRowsMoveHideFocusAndNestTheWindow) {
   EXPECT_EQ(DRUV_ReparentWindowView(window_, window_), 1);
   EXPECT_EQ(DRUV_NotifyViews(outer, 1), 0);
   EXPECT_EQ(DRUV_NotifyViews(outer, 0), 0);
+}
+
+// The words of the last code 2 the host heard.
+intptr_t g_resize_words[4];
+int32_t KeepResizeWords(void*, void*, int32_t code, DruvHostMessage* message) {
+  if (code == 2 && message) std::copy_n(message->words, 4, g_resize_words);
+  return 0;
+}
+
+TEST_F(WindowCallsTest, DraggingTheResizeGripAsksTheHostForTheSizeAsAScriptWould) {
+  g_host_answer = &KeepResizeWords;
+  std::fill_n(g_resize_words, 4, -1);
+  host_calls_.clear();
+  // What the corner asks once the pointer moved it.
+  Browser(window_)->RequestWindowSize(300, 410);
+  ASSERT_EQ(host_calls_.size(), 1u);
+  EXPECT_EQ(host_calls_[0].code, 2);
+  EXPECT_EQ(host_calls_[0].window, window_);
+  EXPECT_EQ((std::vector<intptr_t>(g_resize_words, g_resize_words + 4)),
+            (std::vector<intptr_t>{0, 0, 300, 410}));
+  // The size is the host's to give: the window keeps its own.
+  DruvRect rect;
+  ASSERT_EQ(DRUV_GetWindowRect(window_, &rect), 0);
+  EXPECT_EQ(rect.width, 240);
+  EXPECT_EQ(rect.height, 320);
 }
 
 TEST_F(WindowCallsTest, LoadRowsWithoutAPageAnswerAsTheirRowsSay) {

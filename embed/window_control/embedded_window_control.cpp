@@ -8,6 +8,7 @@
 #include "core/base/module/core.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/display/view/document_view.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -337,6 +338,16 @@ int32_t EmbeddedWindowControl::GetSecurityLevel() const {
 }
 
 int32_t EmbeddedWindowControl::GetScale() const { return window_ ? window_->GetZoom() : 100; }
+
+void EmbeddedWindowControl::GetDocumentPosition(int32_t* scroll_x, int32_t* scroll_y,
+                                                int32_t* zoom) const {
+  *scroll_x = 0;
+  *scroll_y = 0;
+  *zoom = GetScale();
+  if (DocumentView* view = window_ ? window_->GetDocumentView() : nullptr) {
+    view->GetViewPosition(scroll_x, scroll_y);
+  }
+}
 
 void EmbeddedWindowControl::SetScaleOption(int32_t option) {
   scale_option_ = option;

@@ -112,6 +112,9 @@ class EmbeddedWindowControl final : public WindowControl,
   // (windows of type 16 run them all the same).
   int32_t GetWindowValue() const { return window_value_; }
   void SetWindowValue(int32_t value) { window_value_ = value; }
+  // The host's element value (DRUV_ScrollToElement); 0 at start.
+  intptr_t GetElementValue() const { return element_value_; }
+  void SetElementValue(intptr_t value) { element_value_ = value; }
   bool ScriptsDisabled() const;
 
   // The platform window was resized: the page is laid out at its size.
@@ -137,6 +140,7 @@ class EmbeddedWindowControl final : public WindowControl,
   bool SuggestFileName(UniString* out) override;
   void SetEventListener(DruvEdgePointHelper* listener) override { event_listener_ = listener; }
   DruvEdgePointHelper* EventListener() const { return event_listener_; }
+  void GetDocumentPosition(int32_t* scroll_x, int32_t* scroll_y, int32_t* zoom) const override;
 
   // The window's search with its state (find_state.h): 1 found, 0 not,
   // STATUS_NO_MEMORY's value; 0 without a browser window.
@@ -166,6 +170,10 @@ class EmbeddedWindowControl final : public WindowControl,
   // The callers give the highlight no texts.
   void OnHighlightMoved() override { ui_->OnHighlightMoved(u"", u"", 0); }
   void OnHighlightGone() override { ui_->OnHighlightGone(); }
+  // The resize grip was dragged: the host hears it as a script's resize.
+  void OnResizeRequested(int32_t width, int32_t height) override {
+    ui_->OnResizeRequest(width, height);
+  }
 
   // Who removes the embedded window of this control when the core closes
   // it from inside the window's own messages; not owned.
@@ -207,6 +215,7 @@ class EmbeddedWindowControl final : public WindowControl,
   int32_t window_option_ = 1;
   int32_t layout_option_ = 1;
   int32_t window_value_ = 0;
+  intptr_t element_value_ = 0;
   bool small_screen_ = false;
   bool show_scrollbars_ = true;
   int32_t focus_requests_ = 0;

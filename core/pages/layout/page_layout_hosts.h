@@ -120,6 +120,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   void StyleSheetsChanged() noexcept override;
   void ImageLoaded(MarkupNode* element) noexcept override;
   DocumentStyleSource* StyleSource() noexcept override { return &style_defaults_; }
+  int32_t CanvasBackgroundColor() const noexcept override { return canvas_.color; }
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;

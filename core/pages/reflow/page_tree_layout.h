@@ -41,4 +41,7 @@ class PageTreeLayout {
   // What the page's document reads of its body's computed style; null:
   // it keeps none.
   virtual DocumentStyleSource* StyleSource() noexcept { return nullptr; }
+  // The colour value the page's canvas is filled with (from the html
+  // element, else the body), -1 while the page sets none.
+  virtual int32_t CanvasBackgroundColor() const noexcept { return -1; }
 };

@@ -106,8 +106,9 @@ int32_t BrowserWindow::SaveDocument(const UrlHandle& url, const uni_char* folder
     UniString detail;
     static_cast<void>(url.CopyUniStringAttribute(URL_USTR_NAME, &shown));
     static_cast<void>(url.CopyUniStringAttribute(URL_USTR_ERROR_NAME, &detail));
-    static_cast<void>(ShowErrorMessageBox(SAVE_ERROR_TITLE, CacheErrorText(error),
-                                          GetPlatformHandle(), {shown.CStr(), detail.CStr()}));
+    // The box's owner is the browser window, as the embedding's boxes take it.
+    static_cast<void>(ShowErrorMessageBox(SAVE_ERROR_TITLE, CacheErrorText(error), this,
+                                          {shown.CStr(), detail.CStr()}));
     return Answer(MapCacheError(error));
   }
 

@@ -113,7 +113,9 @@ class UrlRecordStore {
   // STATUS_OK or STATUS_NO_MEMORY.
   Status Create() noexcept { return store_.Init(); }
 
-  UrlRecord* Find(const char* name) const noexcept { return static_cast<UrlRecord*>(store_.Find(name)); }
+  UrlRecord* Find(const char* name) const noexcept {
+    return static_cast<UrlRecord*>(store_.Find(name));
+  }
   Status Add(UrlRecord* record) noexcept { return store_.Add(record); }
   // Twins for a look-up that may be followed by an add of the same name.
   UrlRecord* Find(const char* name, uint32_t hash) const noexcept {
@@ -122,7 +124,9 @@ class UrlRecordStore {
   Status Add(UrlRecord* record, uint32_t hash) noexcept { return store_.Add(record, hash); }
   void Remove(UrlRecord* record) noexcept { store_.Remove(record); }
   UrlRecord* First() const noexcept { return static_cast<UrlRecord*>(store_.First()); }
-  UrlRecord* Next(const UrlRecord* record) const noexcept { return static_cast<UrlRecord*>(store_.Next(record)); }
+  UrlRecord* Next(const UrlRecord* record) const noexcept {
+    return static_cast<UrlRecord*>(store_.Next(record));
+  }
 
  private:
   NamedItemStore store_;
@@ -151,10 +155,24 @@ class UrlTable {
   // Visits every record the table keeps, unique ones too. A visit may let
   // go of other records (dropped data releases the URLs of its parts) but
   // must keep the one it visits and add none.
+  // The visited record is held until the next one is known: a visit that
+  // drops the record's resource may leave it unused, and it goes then.
   template <class Visit>
   void ForEachRecord(Visit&& visit) {
-    for (UrlRecord* record = store_.First(); record; record = store_.Next(record)) visit(record);
-    for (ListItem* item = unique_.First(); item; item = item->Next()) visit(static_cast<UrlRecord*>(item));
+    for (UrlRecord* record = store_.First(); record;) {
+      record->AddRef();
+      visit(record);
+      UrlRecord* next = store_.Next(record);
+      record->Release();
+      record = next;
+    }
+    for (ListItem* item = unique_.First(); item;) {
+      auto* record = static_cast<UrlRecord*>(item);
+      record->AddRef();
+      visit(record);
+      item = item->Next();
+      record->Release();
+    }
   }
 
   // Records in the table (unique ones not counted).
