@@ -3,11 +3,11 @@
 // current.
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/layout/computed_style_reader.h"
+#include "core/doctree/layout/document_style_defaults.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
 
 namespace {
-
-ComputedStyleReader* g_reader = nullptr;
 
 bool IsInDocumentOf(const MarkupNode* element, MarkupDocState* state) noexcept {
   const MarkupNode* root = element;
@@ -41,15 +41,12 @@ MarkupNode* GeneratedChild(MarkupNode* element, uint32_t rule, int32_t kind) noe
 
 ComputedStyleReader::~ComputedStyleReader() = default;
 
-ComputedStyleReader* ComputedStyleReader::Current() noexcept { return g_reader; }
-
-void ComputedStyleReader::Install(ComputedStyleReader* reader) noexcept { g_reader = reader; }
-
 Status MarkupNode::GetComputedStyleValue(int32_t property, int32_t part, MarkupDocState* state,
                                          bool current, StyleDecl** out) noexcept {
   *out = nullptr;
-  ComputedStyleReader* reader = ComputedStyleReader::Current();
-  if (!reader || !state || !reader->HasView(state)) return STATUS_OK;
+  DocumentStyleSource* source = state ? state->StyleSource() : nullptr;
+  ComputedStyleReader* reader = source ? source->ComputedStyles() : nullptr;
+  if (!reader || !reader->HasView(state)) return STATUS_OK;
   if (IsInDocumentOf(this, state)) RETURN_IF_ERROR(reader->BringUpToDate(state));
   MarkupNode* node = this;
   switch (part) {

@@ -1,7 +1,8 @@
 // What an element's computed-style query asks of the style and layout
 // above the tree: whether its document has a view, the document's pending
 // styles and layout brought up to date, and one property of a node's
-// cascade answered as a new declaration. The page side installs it.
+// cascade answered as a new declaration. The document's style source gives
+// it.
 //
 // Core thread only.
 #pragma once
@@ -17,10 +18,6 @@ class StyleDecl;
 class ComputedStyleReader {
  public:
   virtual ~ComputedStyleReader();
-  // Null while none is installed.
-  static ComputedStyleReader* Current() noexcept;
-  static void Install(ComputedStyleReader* reader) noexcept;
-
   virtual bool HasView(MarkupDocState* state) = 0;
   // Pending style changes applied and the document reflowed;
   // STATUS_NO_MEMORY.

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/doctree/layout/computed_style_reader.h"
+#include "core/doctree/layout/document_style_defaults.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/url/resource/content_codes.h"
@@ -47,17 +49,26 @@ class ReaderDouble final : public ComputedStyleReader {
   std::string log;
 };
 
+// The document's style source, which gives the reader.
+class StyleSourceDouble final : public DocumentStyleSource {
+ public:
+  int32_t ApplyElementStyle(MarkupNode*) override { return 0; }
+  bool ReadStyleDefaults(MarkupNode*, DocumentStyleDefaults*) override { return false; }
+  ComputedStyleReader* ComputedStyles() override { return reader; }
+  ComputedStyleReader* reader = nullptr;
+};
+
 class ComputedStyleQueryTest : public doctree_test::DoctreeUrlFixture {
  protected:
   void SetUp() override {
     DoctreeUrlFixture::SetUp();
-    ComputedStyleReader::Install(&reader_);
+    source_.reader = &reader_;
     page_ = std::make_unique<document_test::KindPage>(CONTENT_HTML);
     page_->Load(u"<p id=p>ab</p><div id=d>cd</div>", {});
+    page_->document.State()->SetStyleSource(&source_);
   }
   void TearDown() override {
     page_.reset();
-    ComputedStyleReader::Install(nullptr);
     ExpectAllReturned();
     DoctreeUrlFixture::TearDown();
   }
@@ -88,6 +99,7 @@ class ComputedStyleQueryTest : public doctree_test::DoctreeUrlFixture {
   }
 
   ReaderDouble reader_;
+  StyleSourceDouble source_;
   std::unique_ptr<document_test::KindPage> page_;
 };
 
@@ -160,7 +172,7 @@ TEST_F(ComputedStyleQueryTest, NoViewNoUpdateOutsideTheTreeAndAFailedUpdate) {
             STATUS_NO_MEMORY);
   EXPECT_EQ(reader_.log, "view update ");
   // Without a reader there is no answer.
-  ComputedStyleReader::Install(nullptr);
+  source_.reader = nullptr;
   EXPECT_EQ(p->GetComputedStyleValue(14, 0, page_->document.State(), false, &out), STATUS_OK);
   EXPECT_EQ(out, nullptr);
 }
