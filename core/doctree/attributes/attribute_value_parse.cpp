@@ -682,7 +682,9 @@ Status ParseHtml(ParseContext& c) {
 
 Status ParseWml(ParseContext& c) {
   if (MarkupEnvironment* environment = c.Environment()) {
-    if (environment->EnsureWmlContext() != STATUS_OK) c.state->SetOutOfMemory();
+    // A page without WML windows still keeps the attribute; only a context
+    // that could not be made for lack of memory is a failure.
+    if (environment->EnsureWmlContext() == STATUS_NO_MEMORY) c.state->SetOutOfMemory();
   }
   int32_t code = c.token->code;
   std::u16string_view text = c.Text();

@@ -492,6 +492,7 @@ class MarkupDocument : public AttrValueObject,
  public:
   // Not owned; null for none. The element hooks are told too.
   void SetWmlWindow(WmlWindow* wml) noexcept;
+  WmlWindow* GetWmlWindow() const noexcept { return wml_; }
   void SetSvgManager(SvgManager* svg) noexcept;
   // Each element's WML intrinsic events registered with the window, in
   // document order past generated nodes; each card clears the card state's

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
 
 class MarkupNode;
 class UrlHandle;
@@ -56,4 +58,10 @@ class WmlWindow {
   // (its own link task), escaped or not; null when it resolves to none.
   // Valid until the next resolution.
   virtual const uni_char* ResolveTaskUrlName(const MarkupNode* element, bool escaped) = 0;
+  // The text with the context's variables in place of its references,
+  // unescaped but where a reference asks; without a context the text as
+  // it is. STATUS_NO_MEMORY.
+  virtual Status SubstituteVariables(std::u16string_view text, UniString* out) {
+    return out->Set(text.data(), static_cast<int>(text.size()));
+  }
 };

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 
+class ComputedStyleReader;
 class MarkupNode;
 
 // A style's background values as a document keeps them apart from the
@@ -59,6 +60,9 @@ class DocumentStyleSource {
   // The element's computed style read into every field but the flag; false
   // when its cascade cannot be computed.
   virtual bool ReadStyleDefaults(MarkupNode* element, DocumentStyleDefaults* values) = 0;
+  // What scripts read of the document's computed styles; null while the
+  // document has none to give.
+  virtual ComputedStyleReader* ComputedStyles() { return nullptr; }
 };
 
 // ComputeBodyDefaults' answers.

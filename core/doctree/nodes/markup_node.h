@@ -45,6 +45,7 @@ class TextBuffer;
 class TextContentSource;
 class UrlHandle;
 class ScriptObject;
+class StyleDecl;
 class WmlNavigation;
 class WmlWindow;
 class XmlDeclInfo;
@@ -852,6 +853,19 @@ class MarkupNode : public TreeNode {
   // its pick task. 0 without a select, option or task; a shortage is the
   // window's to report, and its answer is returned.
   static int32_t RunWmlSelectTask(MarkupNode* select, MarkupNode* clicked, WmlWindow* window) noexcept;
+  // Parts of an element whose style a script asks for: the element, its
+  // first line, first letter, ::after and ::before.
+  static constexpr int32_t STYLE_PART_ELEMENT = 0;
+  static constexpr int32_t STYLE_PART_FIRST_LINE = 16;
+  static constexpr int32_t STYLE_PART_FIRST_LETTER = 32;
+  static constexpr int32_t STYLE_PART_AFTER = 64;
+  static constexpr int32_t STYLE_PART_BEFORE = 128;
+  // One property of the element's computed style (current: in the units
+  // the sheets used) as a new declaration the caller deletes; *out stays
+  // null without a view, a reader, the part or a value.
+  // STATUS_NO_MEMORY.
+  Status GetComputedStyleValue(int32_t property, int32_t part, MarkupDocState* state, bool current,
+                               StyleDecl** out) noexcept;
   // The resolved src of an embed, also asked through its first-line
   // wrappers; null for any other element.
   const UrlHandle* GetEmbedSrc(const MarkupDocState* state) const noexcept;

@@ -392,6 +392,7 @@ class MarkupDocState {
   // Not owned; null detaches.
   void SetStyleSource(DocumentStyleSource* source) noexcept { style_source_ = source; }
   bool HasStyleSource() const noexcept { return style_source_ != nullptr; }
+  DocumentStyleSource* StyleSource() const noexcept { return style_source_; }
   // A body or the html element is complete: the body's font size and
   // colour; for html also the body's text look and the html element's own
   // background; for the first body the body's background. BODY_DEFAULTS_*,

@@ -106,8 +106,13 @@ class MarkupWriter {
       const uni_char* name = element->GetAttributeName(i);
       if (!name) continue;
       buffer_->AppendCharOrRaise(u' ');
-      if (xml_) WritePrefix(slots[i].Namespace());
-      buffer_->AppendOrRaise(name);
+      // The default namespace declaration is kept under an empty name.
+      if (!*name) {
+        buffer_->AppendOrRaise(u"xmlns");
+      } else {
+        if (xml_) WritePrefix(slots[i].Namespace());
+        buffer_->AppendOrRaise(name);
+      }
       const uni_char* text = element->GetAttributeAsStringAt(i, slots[i].Code(), true, &scratch);
       if (!text) continue;
       buffer_->AppendCharOrRaise(u'=');

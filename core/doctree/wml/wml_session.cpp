@@ -112,3 +112,12 @@ const uni_char* WmlSession::ResolveTaskUrlName(const MarkupNode* element, bool e
     return nullptr;
   return resolved_.CStr();
 }
+
+Status WmlSession::SubstituteVariables(std::u16string_view text, UniString* out) {
+  WmlContext* context = Context();
+  if (!context) return WmlWindow::SubstituteVariables(text, out);
+  const uni_char* substituted = nullptr;
+  const int32_t length = context->SubstituteVariables(
+      text.data(), static_cast<int32_t>(text.size()), false, nullptr, &substituted);
+  return out->Set(substituted, length);
+}

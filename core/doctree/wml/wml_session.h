@@ -36,6 +36,7 @@ class WmlSession final : public WmlWindow {
   Status PostTask(uint32_t flags, const UrlHandle& url) override;
   void ForgetElementsIn(MarkupNode* root) override;
   const uni_char* ResolveTaskUrlName(const MarkupNode* element, bool escaped) override;
+  Status SubstituteVariables(std::u16string_view text, UniString* out) override;
 
  private:
   WmlContext* Context() { return navigation_ ? navigation_->GetWmlContext() : nullptr; }

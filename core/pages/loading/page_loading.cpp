@@ -5,6 +5,7 @@
 #include "core/doctree/scripts/script_load_queue.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/url/pages/internal_file_source.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -70,6 +71,10 @@ Status PageDocument::StartLoading() {
   load_info.content_kind = url.GetIntAttribute(URL_INT_CONTENT_CODE, true);
   load_info.force_html = parse_as_html_ != 0;
   document->SetLoadInfo(load_info);
+  // A deck registers its cards with the WML context of its navigation.
+  NavigationManager* manager = GetNavigationManager();
+  if (load_info.content_kind == CONTENT_WML && !load_info.force_html && manager)
+    document->SetWmlWindow(manager->GetWmlDeckWindow()->Window());
   markup_document_ = std::move(document);
   if (BrowserWindow* window = GetWindow()) {
     layout_mode_ = window->GetLayoutMode();
@@ -160,6 +165,9 @@ void PageDocument::FinishParsingWork() {
     late_layout_posted_ = 0;
   }
   if (!GetRootElement()) return;
+  if (NavigationManager* manager =
+          markup_document_ && markup_document_->GetWmlWindow() ? GetNavigationManager() : nullptr)
+    manager->GetWmlDeckWindow()->DeckParsed();
   PostReflowMessage(true, false);
   // Laid out now, the page's images start loading before its load can end.
   FlushPendingReflow();

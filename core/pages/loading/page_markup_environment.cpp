@@ -2,6 +2,7 @@
 
 #include "core/canvas/canvas.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/wml_window.h"
 #include "core/forms/field_value.h"
 #include "core/pages/document/page_document.h"
 #include "core/style/declarations/style_attr_value.h"
@@ -28,7 +29,12 @@ Status PageMarkupEnvironment::CompileEventHandler(MarkupNode*, int32_t, std::u16
   return STATUS_OK;
 }
 
-Status PageMarkupEnvironment::EnsureWmlContext() { return STATUS_NOT_SUPPORTED; }
+// A deck's document has its navigation's WML window; other pages none.
+Status PageMarkupEnvironment::EnsureWmlContext() {
+  MarkupDocument* document = page_->GetMarkupDocument();
+  WmlWindow* wml = document ? document->GetWmlWindow() : nullptr;
+  return wml ? wml->EnsureWmlContext() : STATUS_NOT_SUPPORTED;
+}
 Status PageMarkupEnvironment::ConstructScriptEnvironment() { return STATUS_NOT_SUPPORTED; }
 
 Status PageMarkupEnvironment::RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) {
@@ -75,9 +81,11 @@ bool PageMarkupEnvironment::AllowsLinkCharset(const UrlHandle&, const char*, con
 
 Status PageMarkupEnvironment::AnnounceSvgElement(MarkupNode*) { return STATUS_OK; }
 
-// Without a WML context there are no variables to replace.
+// Without a WML window there are no variables to replace.
 Status PageMarkupEnvironment::SubstituteWmlVariables(std::u16string_view text, UniString* out) {
-  return out->Set(text.data(), static_cast<int>(text.size()));
+  MarkupDocument* document = page_->GetMarkupDocument();
+  WmlWindow* wml = document ? document->GetWmlWindow() : nullptr;
+  return wml ? wml->SubstituteVariables(text, out) : out->Set(text.data(), static_cast<int>(text.size()));
 }
 
 bool PageMarkupEnvironment::IsWrapperDocument() { return page_->IsWrapperDocument(); }

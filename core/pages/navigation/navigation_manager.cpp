@@ -170,6 +170,8 @@ NavigationManager::NavigationManager(BrowserWindow* window, FrameNode* frame, Ba
 
 NavigationManager::~NavigationManager() {
   ClearHistory();
+  // The card timer leaves the router before the router goes.
+  wml_deck_.DropContext();
   // Unsubscribing leaves the merge message registered, so this is never
   // keyed on the subscribed flag.
   if (router_) router_->UnsubscribeListener(this);

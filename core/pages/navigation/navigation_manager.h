@@ -15,6 +15,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 #include "core/display/view/view_hosts.h"
+#include "core/doctree/wml/wml_deck_window.h"
 #include "core/url/resource/url_handle.h"
 
 class BaseDocument;
@@ -264,6 +265,8 @@ class NavigationManager : public MessageListener {
   // Finished: idle or shown, and the document (if any) loaded as a whole.
   bool IsLoadFinished() const;
   void UpdateViewSize();
+  // The WML decks shown here share its context.
+  WmlDeckWindow* GetWmlDeckWindow() noexcept { return &wml_deck_; }
 
  private:
   struct QueuedMessage : ListItem {
@@ -357,4 +360,24 @@ class NavigationManager : public MessageListener {
   UniString application_path_;
   // The folder the handler of the loading content saves into, when it has one.
   UniString handler_folder_;
+
+  // What the WML decks shown here ask of the manager.
+  class WmlSide final : public WmlDeckHost {
+   public:
+    explicit WmlSide(NavigationManager* manager) noexcept : manager_(manager) {}
+    MessageRouter* Router() override { return manager_->router_; }
+    MarkupDocState* CurrentDocumentState() override;
+    PageDocumentView* CurrentView() override;
+    const UrlHandle* CurrentUrl() override;
+    UrlHandle PreviousUrl() override;
+    Status SetPendingLoad(const UrlHandle& url, bool user_initiated) override;
+    void AccessRefused() override;
+    void ClearHistoryBehind() override;
+    Status RaiseErrorStatus(Status status) override;
+
+   private:
+    NavigationManager* manager_;
+  };
+  WmlSide wml_side_{this};
+  WmlDeckWindow wml_deck_{&wml_side_};
 };

@@ -1,0 +1,179 @@
+// The computed style a script reads of a shown page's elements: the page
+// laid out first, lengths in pixels from the boxes where they are auto,
+// keywords, colours and numbers in their declaration shapes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/layout/text/testing/fixed_advance_view.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/testing/page_doubles.h"
+#include "core/pages/testing/pages_fixture.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/module/style_module.h"
+#include "core/style/values/css_value_tables.h"
+#include "core/url/pages/generated_text.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/testing/reader_charsets.h"
+
+namespace {
+
+std::string Narrow(const uni_char* text) {
+  std::string out;
+  for (; text && *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  return out;
+}
+
+// A declaration as "kind:value[unit]": k keyword, n number with unit, l
+// long, p pair; "-" for none.
+std::string Shape(const StyleDecl* decl) {
+  if (!decl) return "-";
+  char text[96];
+  switch (decl->GetKind()) {
+    case STYLE_DECL_KEYWORD:
+      return "k" + std::to_string(decl->GetCode());
+    case STYLE_DECL_NUMBER:
+      std::snprintf(text, sizeof text, "n%.3g/%d", decl->GetNumber(0), decl->GetUnit(0));
+      return text;
+    case STYLE_DECL_LONG:
+      std::snprintf(text, sizeof text, "l%x", decl->GetValue());
+      return text;
+    case STYLE_DECL_NUMBER_PAIR:
+      std::snprintf(text, sizeof text, "p%.3g,%.3g", decl->GetNumber(0), decl->GetNumber(1));
+      return text;
+    default:
+      return "kind" + std::to_string(decl->GetKind());
+  }
+}
+
+class PageComputedStyleTest : public PagesFixture {
+ protected:
+  Status InstallMore() override {
+    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
+  }
+  void SetUp() override {
+    PagesFixture::SetUp();
+    SetUrlReaderHook(&hook_);
+  }
+  void TearDown() override {
+    page_.reset();
+    RunDue();
+    SetUrlReaderHook(nullptr);
+    PagesFixture::TearDown();
+  }
+  // The page parsed with the browser's sheet and laid out 400 px wide.
+  PageDocument* Show(const std::string& body) {
+    UrlHandle url = Url("http://pages.test/style.html");
+    EXPECT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+    std::string sheet;
+    {
+      std::ifstream file(NIMBO_SOURCE_DIR "/data/browser.css");
+      sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    EXPECT_FALSE(sheet.empty());
+    const std::string markup = "<style>" + sheet + "</style>" + body;
+    const std::u16string text(markup.begin(), markup.end());
+    EXPECT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
+    EXPECT_EQ(FinishGeneratedData(url), STATUS_OK);
+    setting_.view.SetViewSize(400, 320);
+    page_ = MakeOwn<PageDocument>(&setting_.manager, url, 400, 320, TOP_FRAME_ID, false);
+    EXPECT_EQ(page_->StartLoading(), Status(3));
+    EXPECT_EQ(page_->FeedData(false), STATUS_OK);
+    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
+    if (!hosts) return nullptr;
+    hosts->SetView(&view_);
+    page_->AdoptLayout(std::move(hosts));
+    return page_.get();
+  }
+  MarkupNode* ById(PageDocument* page, const char* id) {
+    for (TreeNode* at = page->GetMarkupDocument()->Root(); at; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      if (node->IsElement() && Narrow(node->GetIdValue()) == id) return node;
+    }
+    return nullptr;
+  }
+  std::string Ask(PageDocument* page, const char* id, int32_t property, int32_t part = 0,
+                  bool current = false) {
+    MarkupNode* element = ById(page, id);
+    EXPECT_NE(element, nullptr) << id;
+    if (!element) return "?";
+    StyleDecl* decl = nullptr;
+    EXPECT_EQ(element->GetComputedStyleValue(property, part, page->GetMarkupDocument()->State(),
+                                             current, &decl),
+              STATUS_OK);
+    std::string shape = Shape(decl);
+    delete decl;
+    return shape;
+  }
+
+  CharsetModule charsets_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  ReaderCharsets hook_;
+  PageSetting setting_;
+  FixedAdvanceView view_;
+  Own<PageDocument> page_;
+};
+
+TEST_F(PageComputedStyleTest, PropertiesReadInTheirShapes) {
+  PageDocument* page = Show(
+      "<div id=outer style='cursor:move;color:red;padding-left:10px'>"
+      "<div id=box style='width:120px;padding:5px;border:2px solid;position:absolute;"
+      "top:30px;opacity:0.5;line-height:1.5;font-size:20px;cursor:inherit;"
+      "border-spacing:3px 4px'>x</div>"
+      "<p id=plain>y</p><div id=centred style='width:100px;margin:0 auto'>z</div></div>");
+  ASSERT_NE(page, nullptr);
+  struct Row {
+    const char* id;
+    int32_t property;
+    const char* shape;
+  } rows[] = {
+      {"box", CSS_PROPERTY_POSITION, "k10"},
+      {"box", CSS_PROPERTY_TOP, "n30/261"},
+      // An auto offset reads as the box's side (the body's 8 px margin and
+      // the outer padding); the width is the content's.
+      {"box", CSS_PROPERTY_LEFT, "n18/261"},
+      {"box", CSS_PROPERTY_WIDTH, "n120/261"},
+      {"box", CSS_PROPERTY_LINE_HEIGHT, "n30/261"},
+      // 0.5 is kept as 127 of 255.
+      {"box", CSS_PROPERTY_OPACITY, "n0.498/256"},
+      {"box", CSS_PROPERTY_CURSOR, "k115"},
+      {"box", CSS_PROPERTY_FONT_WEIGHT, "n400/256"},
+      {"box", CSS_PROPERTY_Z_INDEX, "k12"},
+      {"box", CSS_PROPERTY_BORDER_SPACING, "p3,4"},
+      {"box", CSS_PROPERTY_BORDER_TOP_STYLE, "k151"},
+      // Colour words hold red in the low byte.
+      {"outer", CSS_PROPERTY_COLOR, "lff"},
+      {"plain", CSS_PROPERTY_BACKGROUND_COLOR, "k15"},
+      {"plain", CSS_PROPERTY_MARGIN_TOP, "n16/261"},
+      {"centred", CSS_PROPERTY_MARGIN_LEFT, "k12"},
+      {"centred", CSS_PROPERTY_WIDTH, "n100/261"},
+      {"plain", CSS_PROPERTY_MAX_WIDTH, "k1"},
+      // Shorthands have no value here.
+      {"plain", CSS_PROPERTY_MARGIN, "-"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.id) + " " + std::to_string(row.property));
+    EXPECT_EQ(Ask(page, row.id, row.property), row.shape);
+  }
+  // Without a ::before rule there is no part to read; the current style is
+  // not answered.
+  EXPECT_EQ(Ask(page, "box", CSS_PROPERTY_COLOR, MarkupNode::STYLE_PART_BEFORE), "-");
+  EXPECT_EQ(Ask(page, "box", CSS_PROPERTY_COLOR, 0, true), "-");
+}
+
+}  // namespace
