@@ -139,7 +139,11 @@ void BlockContent::ApplyMeasuredWidth(LayoutContext* /*context*/, int32_t width)
   if (!state->measuring) {
     w += state->float_intrusion;
     if (w < 0) w = 0;
-    if (style->overflowX != CSS_KW_VISIBLE) w = std::min<int64_t>(w, state->content_width);
+    if (style->overflowX != CSS_KW_VISIBLE) {
+      // A box of a set width keeps it whole: its bar narrows the lines only.
+      const int32_t bar = style->width >= 0 ? ShownBarWidth() : 0;
+      w = std::min<int64_t>(w, int64_t{state->content_width} + bar);
+    }
   }
   const int32_t extras = Horizontal(style);
   const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;

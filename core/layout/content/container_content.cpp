@@ -479,7 +479,7 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
           AddChildWidths(0, 0, 0);
           if (asked & WIDTH_REQUEST_SHRINK) {
             const int32_t width = BlockContent::MeasuredReport(
-                state->content_width + LeftExtras(style) + RightExtras(style));
+                state->content_width + ShownBarWidth() + LeftExtras(style) + RightExtras(style));
             side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
           }
         }
@@ -487,8 +487,10 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         // A fixed width is what the element reports whatever it holds, and
         // it reports it now: its children ask nothing of it.
         state->width_flags = asked;
-        ApplyMeasuredWidth(context, state->content_width);
-        const int32_t width = state->content_width + LeftExtras(style) + RightExtras(style);
+        ApplyMeasuredWidth(context, state->content_width + ShownBarWidth());
+        // The box's own width: a shown bar narrows its lines only.
+        const int32_t width =
+            state->content_width + ShownBarWidth() + LeftExtras(style) + RightExtras(style);
         RaiseWidths(width, width, width);
         PropagateWidths(context, asked);
         state->width_flags = 0;
@@ -861,7 +863,11 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
     }
     state->clearance_margin = Clamp16(clearance);
   } else {
-    if (current) state->y = current->GetY() + current->GetHeight();
+    if (current) {
+      // A box pushed far down by its margins ends past the field: saturate.
+      state->y = static_cast<int32_t>(std::clamp<int64_t>(
+          int64_t{current->GetY()} + current->GetHeight(), INT32_MIN, INT32_MAX));
+    }
     state->pending_positive = Clamp16(positive);
     state->pending_negative = Clamp16(negative);
     state->pending_quirk = Clamp16(quirk);
