@@ -964,11 +964,14 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
       state->clearance_margin = 0;
       state->quirk_start = IsQuirkContainer();
       child->MarkMovedByClearance();
-      state->y = clear_y - child_style->marginTop;
+      state->y = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{clear_y} - child_style->marginTop, INT32_MIN, INT32_MAX));
     }
   }
   InsertItem(child);
-  child->SetPosition(LeftExtras(style), state->y + state->PendingMargin());
+  child->SetPosition(LeftExtras(style),
+                     static_cast<int32_t>(std::clamp<int64_t>(
+                         int64_t{state->y} + state->PendingMargin(), INT32_MIN, INT32_MAX)));
   return CONTENT_DONE;
 }
 
