@@ -234,6 +234,8 @@ const char* const kGeometryPages[] = {
     // Percentage sizes, offsets and margins of boxes positioned in a padded
     // box, with min and max widths; negative offsets.
     "positioned_percent",
+    // Percentage offsets and heights of boxes positioned against the view.
+    "positioned_view_percent",
     // Text fields, push buttons, button elements, drop-downs and inline
     // blocks standing on the baseline of the text beside them.
     "form_baselines",
