@@ -341,7 +341,9 @@ int32_t ContainerContent::WidthRequestFlags(bool with_parent) noexcept {
   if (!side) return 0;
   int32_t flags = 0;
   if (IsShrinkToFit(true)) flags |= WIDTH_REQUEST_SHRINK;
-  if (side->IsTableCell() || side->IsFloatingOrPositioned()) flags |= WIDTH_REQUEST_REPORT;
+  if (side->IsTableCell() || side->IsFloatingOrPositioned() || side->SitsOnLine()) {
+    flags |= WIDTH_REQUEST_REPORT;
+  }
   ContainerContent* parent = side->GetParentContainer();
   if (with_parent && parent && side->PassesWidthFlags() && parent->reflow_state_) {
     flags |= parent->reflow_state_->width_flags;
@@ -532,7 +534,9 @@ int32_t ContainerContent::FinishLayout(LayoutContext* context) noexcept {
   if (!state) {
     int32_t flags = 0;
     if (IsShrinkToFit(true)) flags |= WIDTH_REQUEST_SHRINK;
-    if (side->IsTableCell() || side->IsFloatingOrPositioned()) flags |= WIDTH_REQUEST_REPORT;
+    if (side->IsTableCell() || side->IsFloatingOrPositioned() || side->SitsOnLine()) {
+      flags |= WIDTH_REQUEST_REPORT;
+    }
     if (flags) PropagateWidths(context, flags);
     return CONTENT_DONE;
   }

@@ -236,6 +236,9 @@ const char* const kGeometryPages[] = {
     "positioned_percent",
     // Percentage offsets and heights of boxes positioned against the view.
     "positioned_view_percent",
+    // Shrinking floats, positioned boxes and inline blocks whose text wraps
+    // take the room they were given.
+    "shrink_wrapped_text",
     // Text fields, push buttons, button elements, drop-downs and inline
     // blocks standing on the baseline of the text beside them.
     "form_baselines",
