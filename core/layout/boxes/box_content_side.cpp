@@ -74,6 +74,11 @@ bool LayoutBoxSide::IsFloatingOrPositioned() noexcept {
 
 bool LayoutBoxSide::IsFloat() noexcept { return box_->IsFloat(); }
 
+bool LayoutBoxSide::IsRightFloat() noexcept {
+  const auto* float_box = box_->IsFloat() ? dynamic_cast<const FloatBox*>(box_) : nullptr;
+  return float_box && !(float_box->GetFloatFlags() & FloatBox::FLOAT_LEFT);
+}
+
 bool LayoutBoxSide::IsAbsolutelyPositioned() noexcept { return box_->IsAbsolutelyPositioned(); }
 
 bool LayoutBoxSide::AdmitsFloats() noexcept { return !IsFloatRoot(); }

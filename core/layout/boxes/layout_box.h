@@ -79,6 +79,7 @@ class LayoutBoxSide final : public ContentBoxSide {
   bool IsTableCell() noexcept override;
   bool IsFloatingOrPositioned() noexcept override;
   bool IsFloat() noexcept override;
+  bool IsRightFloat() noexcept override;
   bool IsAbsolutelyPositioned() noexcept override;
   bool AdmitsFloats() noexcept override;
   bool TracksAbsolutePositions() noexcept override;

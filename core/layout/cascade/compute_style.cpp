@@ -236,6 +236,7 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         s_->containingBlockHeight = height;
       }
     } else if (CascadeBoxes* boxes = CascadeBoxes::Current(); boxes && c_.parent_node) {
+      bool found = false;
       for (CascadeNode* node = c_.parent_node; node; node = node->Previous()) {
         MarkupNode* level = node->Element();
         LayoutNode* box = level ? level->GetLayoutBox() : nullptr;
@@ -243,13 +244,27 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         const CS* held = node->Style();
         int32_t width = boxes->GetWidth(box) - held->borderLeftWidth - held->borderRightWidth;
         int32_t height = boxes->GetHeight(box) - held->borderTopWidth - held->borderBottomWidth;
+        if (level->Type() == 0) {
+          // The document's own box gives the width; the height is the view's.
+          s_->containingBlockWidth = width;
+          break;
+        }
         if (boxes->IsInlineBox(box) && !boxes->IsInlineBlockBox(box)) {
           width -= held->paddingLeft + held->paddingRight;
           height -= held->paddingTop + held->paddingBottom;
         }
         s_->containingBlockWidth = width;
         s_->containingBlockHeight = height;
+        found = true;
         break;
+      }
+      // Without a positioned ancestor below the document, offsets take
+      // their heights from the view, as the box does in layout.
+      int32_t view_width = 0;
+      int32_t height = 0;
+      CascadeChainHost* host = CascadeChainHost::Current();
+      if (!found && host && host->GetViewportSize(state_, &view_width, &height)) {
+        s_->containingBlockHeight = height;
       }
     }
   }

@@ -139,7 +139,11 @@ void BlockContent::ApplyMeasuredWidth(LayoutContext* /*context*/, int32_t width)
   if (!state->measuring) {
     w += state->float_intrusion;
     if (w < 0) w = 0;
-    if (style->overflowX != CSS_KW_VISIBLE) w = std::min<int64_t>(w, state->content_width);
+    if (style->overflowX != CSS_KW_VISIBLE) {
+      // A box of a set width keeps it whole: its bar narrows the lines only.
+      const int32_t bar = style->width >= 0 ? ShownBarWidth() : 0;
+      w = std::min<int64_t>(w, int64_t{state->content_width} + bar);
+    }
   }
   const int32_t extras = Horizontal(style);
   const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;
@@ -239,7 +243,10 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
   const int32_t status = BlockContent::OnLoadProgress(document);
   if (auto_word_ & AUTO_WIDTH) {
     ContentBoxSide* side = Side();
-    if (side && GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK)) {
+    // A right float was placed at the width it had before measuring: at
+    // its final width it stands elsewhere even when that is all the room.
+    if (side && (side->IsRightFloat() ||
+                 GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
       side->MarkDirty();
     }
     auto_word_ &= ~AUTO_WIDTH;
@@ -251,7 +258,15 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   const ContainerReflowState* state = GetReflowState();
   ContentBoxSide* side = Side();
   if (!state || !side || !(auto_word_ & AUTO_WIDTH)) return;
-  const int32_t measured = std::min(state->measured_width, WIDTH_LIMIT);
+  int32_t measured = std::min(state->measured_width, WIDTH_LIMIT);
+  // Content wider than the room it was given wraps there, and the box
+  // takes the room, not only its widest wrapped line.
+  int16_t narrow = 0;
+  int16_t minimum = 0;
+  int32_t maximum = 0;
+  (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
+  const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+  if (maximum >= room) measured = std::max(measured, room);
   if (measured <= width_) return;
   const int32_t grown = measured - std::max(width_, 0);
   SetStoredWidth(measured);

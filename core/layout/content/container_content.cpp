@@ -341,7 +341,9 @@ int32_t ContainerContent::WidthRequestFlags(bool with_parent) noexcept {
   if (!side) return 0;
   int32_t flags = 0;
   if (IsShrinkToFit(true)) flags |= WIDTH_REQUEST_SHRINK;
-  if (side->IsTableCell() || side->IsFloatingOrPositioned()) flags |= WIDTH_REQUEST_REPORT;
+  if (side->IsTableCell() || side->IsFloatingOrPositioned() || side->SitsOnLine()) {
+    flags |= WIDTH_REQUEST_REPORT;
+  }
   ContainerContent* parent = side->GetParentContainer();
   if (with_parent && parent && side->PassesWidthFlags() && parent->reflow_state_) {
     flags |= parent->reflow_state_->width_flags;
@@ -479,7 +481,7 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
           AddChildWidths(0, 0, 0);
           if (asked & WIDTH_REQUEST_SHRINK) {
             const int32_t width = BlockContent::MeasuredReport(
-                state->content_width + LeftExtras(style) + RightExtras(style));
+                state->content_width + ShownBarWidth() + LeftExtras(style) + RightExtras(style));
             side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
           }
         }
@@ -487,8 +489,10 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         // A fixed width is what the element reports whatever it holds, and
         // it reports it now: its children ask nothing of it.
         state->width_flags = asked;
-        ApplyMeasuredWidth(context, state->content_width);
-        const int32_t width = state->content_width + LeftExtras(style) + RightExtras(style);
+        ApplyMeasuredWidth(context, state->content_width + ShownBarWidth());
+        // The box's own width: a shown bar narrows its lines only.
+        const int32_t width =
+            state->content_width + ShownBarWidth() + LeftExtras(style) + RightExtras(style);
         RaiseWidths(width, width, width);
         PropagateWidths(context, asked);
         state->width_flags = 0;
@@ -530,7 +534,9 @@ int32_t ContainerContent::FinishLayout(LayoutContext* context) noexcept {
   if (!state) {
     int32_t flags = 0;
     if (IsShrinkToFit(true)) flags |= WIDTH_REQUEST_SHRINK;
-    if (side->IsTableCell() || side->IsFloatingOrPositioned()) flags |= WIDTH_REQUEST_REPORT;
+    if (side->IsTableCell() || side->IsFloatingOrPositioned() || side->SitsOnLine()) {
+      flags |= WIDTH_REQUEST_REPORT;
+    }
     if (flags) PropagateWidths(context, flags);
     return CONTENT_DONE;
   }
@@ -861,7 +867,11 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
     }
     state->clearance_margin = Clamp16(clearance);
   } else {
-    if (current) state->y = current->GetY() + current->GetHeight();
+    if (current) {
+      // A box pushed far down by its margins ends past the field: saturate.
+      state->y = static_cast<int32_t>(std::clamp<int64_t>(
+          int64_t{current->GetY()} + current->GetHeight(), INT32_MIN, INT32_MAX));
+    }
     state->pending_positive = Clamp16(positive);
     state->pending_negative = Clamp16(negative);
     state->pending_quirk = Clamp16(quirk);
@@ -958,11 +968,14 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
       state->clearance_margin = 0;
       state->quirk_start = IsQuirkContainer();
       child->MarkMovedByClearance();
-      state->y = clear_y - child_style->marginTop;
+      state->y = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{clear_y} - child_style->marginTop, INT32_MIN, INT32_MAX));
     }
   }
   InsertItem(child);
-  child->SetPosition(LeftExtras(style), state->y + state->PendingMargin());
+  child->SetPosition(LeftExtras(style),
+                     static_cast<int32_t>(std::clamp<int64_t>(
+                         int64_t{state->y} + state->PendingMargin(), INT32_MIN, INT32_MAX)));
   return CONTENT_DONE;
 }
 

@@ -85,6 +85,8 @@ class ContainerContent : public BoxContent {
 
   // The container family's operations, in this order.
   virtual bool HasVerticalScrollbar() const noexcept { return false; }
+  // What a shown vertical bar takes from the lines, not from the box.
+  virtual int32_t ShownBarWidth() const noexcept { return 0; }
   virtual void AdjustAutoWidth(LayoutContext* /*context*/) noexcept {}
   virtual void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                 int32_t content_height) noexcept;
@@ -486,6 +488,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   ScrollableContent* GetScrollableContent() noexcept override { return this; }
   const char* GetListenerName() const noexcept override { return "Scrollable Container"; }
   bool HasVerticalScrollbar() const noexcept override { return (scroll_flags_ & VERTICAL_SHOWN); }
+  int32_t ShownBarWidth() const noexcept override {
+    return (scroll_flags_ & VERTICAL_SHOWN) ? VerticalWidth() : 0;
+  }
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
   void ClearScrollbarFound() noexcept { scroll_flags_ &= ~VERTICAL_FOUND; }
   bool HasScrollWidget(int32_t which, int32_t flags) const noexcept override;

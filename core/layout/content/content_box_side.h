@@ -116,6 +116,8 @@ class ContentBoxSide {
   virtual bool IsTableCell() noexcept { return false; }
   virtual bool IsFloatingOrPositioned() noexcept { return false; }
   virtual bool IsFloat() noexcept { return false; }
+  // A right float: where it stands follows from its own width.
+  virtual bool IsRightFloat() noexcept { return false; }
   virtual bool IsAbsolutelyPositioned() noexcept { return false; }
   // Floats may wrap beside its first line.
   virtual bool AdmitsFloats() noexcept { return true; }
@@ -168,8 +170,8 @@ class ContentBoxSide {
   virtual void ReceiveWidths(LayoutContext* /*context*/, int32_t /*flags*/,
                              int32_t /*narrow_minimum*/, int32_t /*minimum*/, int32_t /*maximum*/,
                              int32_t /*width*/) noexcept {}
-  virtual void ReceivePendingMargin(int32_t /*positive*/, int32_t /*negative*/,
-                                    int32_t /*kept*/, int32_t /*quirk*/) noexcept {}
+  virtual void ReceivePendingMargin(int32_t /*positive*/, int32_t /*negative*/, int32_t /*kept*/,
+                                    int32_t /*quirk*/) noexcept {}
   // Top margins of the first child that collapse with the box's own.
   virtual void ReceiveTopMargin(int32_t /*positive*/, int32_t /*negative*/, int32_t /*kept*/,
                                 int32_t /*quirk*/) noexcept {}

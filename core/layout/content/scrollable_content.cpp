@@ -251,7 +251,12 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
 
 void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   ContainerReflowState* state = GetReflowState();
-  if (state && (scroll_flags_ & VERTICAL_NEEDED) && (auto_word_ & AUTO_WIDTH)) {
+  const ComputedStyle* style = Style();
+  // An auto width holds the bar beside the content in every pass, not
+  // only in the one measuring the box's own width: a shrinking container
+  // takes these widths, and a kept box reports them again.
+  const bool auto_width = (auto_word_ & AUTO_WIDTH) || (style && style->width < -32765);
+  if (state && (scroll_flags_ & VERTICAL_NEEDED) && auto_width) {
     const int32_t bar = VerticalWidth();
     int16_t narrow = 0;
     int16_t minimum = 0;

@@ -57,6 +57,15 @@ LayoutNode* PositionedAncestor(const MarkupNode* element) noexcept {
   return nullptr;
 }
 
+// The ancestor whose height a box's vertical offsets and anchors take:
+// the document's own box gives way to the view, as for a box without one.
+LayoutNode* OffsetHeightAncestor(const MarkupNode* element) noexcept {
+  LayoutNode* ancestor = PositionedAncestor(element);
+  if (!ancestor || !ancestor->IsBlockContainer()) return ancestor;
+  const MarkupNode* own = ancestor->GetElement();
+  return own && own->Type() == 0 ? nullptr : ancestor;
+}
+
 const ComputedStyle* StyleOf(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   return cascade ? cascade->GetStyle(node) : nullptr;
@@ -224,7 +233,7 @@ void AbsoluteBlockBox::ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height
                               : style->marginBottom;
   int32_t containing = 0;
   int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
-  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : OffsetHeightAncestor(GetElement());
   PositionedViewport* viewport = PositionedViewport::Current();
   if (ancestor) {
     BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
@@ -290,7 +299,7 @@ void AbsoluteBlockBox::ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height
 
 bool AbsoluteBlockBox::UpdateBottomAnchor(LayoutContext* context) noexcept {
   if (!(GetPlacementA() & ANCHOR_BOTTOM)) return false;
-  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : OffsetHeightAncestor(GetElement());
   int32_t available = 0;
   if (ancestor) {
     available = ancestor->IsInline() ? ancestor->GetLayoutHeight() : ancestor->GetHeight();

@@ -84,6 +84,8 @@ const GeometryCase kCases[] = {
     {"floats_nested_contexts", 600},
     {"br_floated", 600},
     {"table_collapse_short_row", 600},
+    {"scrolling_in_shrinking_boxes", 600},
+    {"shrink_wrapped_text", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -234,6 +234,11 @@ const char* const kGeometryPages[] = {
     // Percentage sizes, offsets and margins of boxes positioned in a padded
     // box, with min and max widths; negative offsets.
     "positioned_percent",
+    // Percentage offsets and heights of boxes positioned against the view.
+    "positioned_view_percent",
+    // Shrinking floats, positioned boxes and inline blocks whose text wraps
+    // take the room they were given.
+    "shrink_wrapped_text",
     // Text fields, push buttons, button elements, drop-downs and inline
     // blocks standing on the baseline of the text beside them.
     "form_baselines",
