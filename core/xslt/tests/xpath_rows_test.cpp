@@ -470,8 +470,9 @@ TEST_F(XPathRowsTest, UnionsOfTwoNamesFromAnElement) {
       const xpath_test::Evaluation got = Evaluate(tree.view.get(), context, row.notation, options);
       EXPECT_EQ(got.line, whole.line) << row.xpath << " blocked every " << budget;
       // A walk that finds nothing has done no step to keep.
-      if (budget == 1 && whole.line != "N:0")
+      if (budget == 1 && whole.line != "N:0") {
         EXPECT_GT(got.blocks, 0) << row.xpath << " from element " << row.element;
+      }
     }
   }
 }
