@@ -1236,7 +1236,11 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     return STATUS_NO_MEMORY;
   }
 
-  if (PageDocument* old = CurrentPage()) old->SetShown(false);
+  // A page left takes its pending refresh with it.
+  if (PageDocument* old = CurrentPage()) {
+    old->SetShown(false);
+    ScheduleRefresh(0, 0);
+  }
   if (no_history) {
     // These windows keep only the page they show.
     for (HistoryEntry* e = FirstEntry(); e;) {
@@ -1313,7 +1317,11 @@ Status NavigationManager::ReuseDocument(bool plugin, bool keep) {
   if (!made) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(GiveLayout(made.get()));
   PageDocument* page = made.get();
-  if (PageDocument* old = CurrentPage()) old->SetShown(false);
+  // A page left takes its pending refresh with it.
+  if (PageDocument* old = CurrentPage()) {
+    old->SetShown(false);
+    ScheduleRefresh(0, 0);
+  }
   current_entry_->ReplaceDocument(std::move(made));
   current_entry_->SetUrl(loading_url_);
   if (frame_) frame_->SetCurrentDocument(page);
@@ -1627,7 +1635,10 @@ Status NavigationManager::GoToPosition(int32_t position) {
   }
   StopLoading(false, false, 0);
   BaseDocument* old = GetCurrentDocument();
-  if (old && old != document && old->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(old)->SetShown(false);
+  if (old && old != document && old->GetType() == DOCUMENT_TYPE_PAGE) {
+    static_cast<PageDocument*>(old)->SetShown(false);
+    ScheduleRefresh(0, 0);
+  }
   current_entry_ = found;
   if (document->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(document)->SetShown(true);
   if (frame_) frame_->SetCurrentDocument(document);
