@@ -1238,11 +1238,13 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     return STATUS_NO_MEMORY;
   }
 
+  // A page left takes its pending refresh with it.
   if (PageDocument* old = CurrentPage()) {
     // What the user gave its controls comes back should its tree be
     // dropped and read again.
     ReportError(old->SaveState());
     ReportError(old->SetShown(false, false));
+    ScheduleRefresh(0, 0);
   }
   if (no_history) {
     // These windows keep only the page they show.
@@ -1320,7 +1322,11 @@ Status NavigationManager::ReuseDocument(bool plugin, bool keep) {
   if (!made) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(GiveLayout(made.get()));
   PageDocument* page = made.get();
-  if (PageDocument* old = CurrentPage()) ReportError(old->SetShown(false, false));
+  // A page left takes its pending refresh with it.
+  if (PageDocument* old = CurrentPage()) {
+    ReportError(old->SetShown(false, false));
+    ScheduleRefresh(0, 0);
+  }
   current_entry_->ReplaceDocument(std::move(made));
   current_entry_->SetUrl(loading_url_);
   if (frame_) frame_->SetCurrentDocument(page);
@@ -1638,6 +1644,7 @@ Status NavigationManager::GoToPosition(int32_t position) {
     auto* left = static_cast<PageDocument*>(old);
     ReportError(left->SaveState());
     ReportError(left->SetShown(false, false));
+    ScheduleRefresh(0, 0);
   }
   current_entry_ = found;
   if (document->GetType() == DOCUMENT_TYPE_PAGE)

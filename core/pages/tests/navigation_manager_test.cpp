@@ -970,6 +970,8 @@ TEST_F(NavigationTest, APagesOwnRefreshGoesToTheNamedPageOrAgainOnlyByTheHostsWo
                                  "</head><body>go</body></html>"},
                      {"self.html", "<html><head><meta http-equiv=refresh content=\"0\">"
                                    "</head><body>self</body></html>"},
+                     {"late.html", "<html><head><meta http-equiv=refresh content=\"1; url=/go.html\">"
+                                   "</head><body>late</body></html>"},
                      {"b.html", Page("b", "<p>b</p>")}}))
       << nginx_.Error();
   const UrlHandle b = Url("/b.html");
@@ -979,6 +981,12 @@ TEST_F(NavigationTest, APagesOwnRefreshGoesToTheNamedPageOrAgainOnlyByTheHostsWo
   })) << ShownPath();
   EXPECT_EQ(manager_->GetEntryCount(), 2);
   EXPECT_EQ(Title(), "b");
+
+  // A page left before its refresh is due takes the refresh with it.
+  Open("/late.html");
+  Open("/b.html");
+  EXPECT_FALSE(PumpUntil([&] { return ShownPath() != "/b.html"; }, 1500));
+  EXPECT_EQ(ShownPath(), "/b.html");
 
   // "Client Refresh" is off: a page naming itself stays as it was.
   const size_t before = nginx_.Requests().size();
