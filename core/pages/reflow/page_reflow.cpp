@@ -30,6 +30,8 @@ PageDocument* AsPage(BaseDocument* document) {
 void PageDocument::PostReflowMessage(bool immediate, bool reason) {
   MessageRouter* router = GetMessageRouter();
   if (!router) return;
+  // A reason stays until a reflow takes it, also when one is pending.
+  if (reason) reflow_reason_ = 1;
   if (reflow_posted_) {
     if (!(reflow_delayed_ && immediate)) return;
     router->CancelPending(MSG_DOC_REFLOW, FrameParam(), 0);
@@ -51,7 +53,6 @@ void PageDocument::PostReflowMessage(bool immediate, bool reason) {
   if (router->Post(MSG_DOC_REFLOW, FrameParam(), 0, delay) != 1) return;
   reflow_posted_ = 1;
   reflow_delayed_ = delay > 0 ? 1 : 0;
-  reflow_reason_ = reason ? 1 : 0;
 }
 
 void PageDocument::ImageArrived(MarkupNode* element) {

@@ -2056,6 +2056,21 @@ TEST_F(NavigationTest, TheKeypadSeesFramesInsideTheTopPageOnlyWhenStackedOrFitte
   }
 }
 
+// A window's new layout mode reformats the shown page at once, also while
+// a reflow without a reason is still pending.
+TEST_F(NavigationTest, ANewLayoutModeReformatsTheShownPageAtOnce) {
+  ASSERT_TRUE(Serve({{"plain.html", Page("Plain", "<p>plain</p>")}})) << nginx_.Error();
+  PageDocument* plain = nullptr;
+  ASSERT_NE(ShowLaidOut("/plain.html", &plain), nullptr);
+  ASSERT_EQ(plain->GetLayoutMode(), 0);
+  for (int32_t mode : {1, 0, 2}) {
+    plain->PostReflowMessage(false, false);
+    window_->SetLayoutMode(mode);
+    EXPECT_EQ(plain->GetLayoutMode(), mode);
+    EXPECT_NE(plain->GetRootElement()->GetLayoutBox(), nullptr);
+  }
+}
+
 // A move over a served page's link makes it the window's hovered link: the
 // status line shows its name and the nearest title from the element under
 // the pointer outwards, where a link without a title of its own ends the

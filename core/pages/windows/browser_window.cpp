@@ -99,7 +99,7 @@ BrowserWindow::BrowserWindow(int32_t id, void* platform_window, WindowControl* c
   mode_is_one_or_two_ = rendering == 1;
   flex_root_width_ = ReadIntPref(PREF_GROUP_DISPLAY, PREF_DISPLAY_FLEX_ROOT_WIDTH, 0);
   frame_layout_override_ = 2;
-  Reformat();
+  (void)Reformat(true);
   ApplyWindowType(type_);
 }
 
@@ -225,9 +225,21 @@ void BrowserWindow::SetViewSize(int32_t width, int32_t height) {
 void BrowserWindow::SetLayoutMode(int32_t mode) {
   if (mode == layout_mode_) return;
   layout_mode_ = mode;
-  // The page takes the window's mode when it reflows for a new reason.
-  PageDocument* page = manager_ ? manager_->CurrentPage() : nullptr;
-  if (page && page->GetRootElement()) page->PostReflowMessage(true, true);
+  const Status reformatted = Reformat(true);
+  if (reformatted.IsError()) RaiseErrorStatus(reformatted);
+}
+
+Status BrowserWindow::Reformat(bool flag) {
+  if (!flag || !manager_) return STATUS_OK;
+  PageDocument* page = manager_->CurrentPage();
+  if (!page) return STATUS_OK;
+  page->SyncViewGeometry(true);
+  if (!page->GetRootElement()) return STATUS_OK;
+  // The page takes the window's settings when it lays out for a reason; a
+  // frameset lays its frames out again.
+  page->PostReflowMessage(true, true);
+  return page->Reflow(true, false, false) == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY
+                                                                       : STATUS_OK;
 }
 
 Status BrowserWindow::PaintPage(const PixelRect& rect, PortPainter* painter) {

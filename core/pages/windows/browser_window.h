@@ -413,7 +413,10 @@ class BrowserWindow : public ListItem,
 
   PortSystemInfo* SystemInfo() const;
 
-  void Reformat() {}
+  // The window's settings changed: the shown page lays out anew with them
+  // (its frames too); pages kept in the history take them when shown
+  // again. Only with the flag. STATUS_NO_MEMORY when the layout ran out.
+  Status Reformat(bool flag = true);
 
   int32_t id_;
   void* platform_window_;

@@ -122,7 +122,8 @@ Status BrowserWindow::OpenTypedAddress(const uni_char* text, const TypedOpenOpti
         display->GetInt(PREF_DISPLAY_FLEX_ROOT_WIDTH, host.IsEmpty() ? nullptr : host.CStr());
     if (width != flex_root_width_) {
       flex_root_width_ = width;
-      Reformat();
+      if (const Status reformatted = Reformat(true); reformatted == STATUS_NO_MEMORY)
+        return RecordErrorCondition(reformatted);
     }
   }
 
