@@ -1647,6 +1647,8 @@ Status NavigationManager::GoToPosition(int32_t position) {
     ScheduleRefresh(0, 0);
   }
   current_entry_ = found;
+  // Shown, the page takes the loading address as its own and its entry's.
+  loading_url_ = found->GetUrl();
   if (document->GetType() == DOCUMENT_TYPE_PAGE)
     ReportError(static_cast<PageDocument*>(document)->SetShown(true, false));
   if (frame_) frame_->SetCurrentDocument(document);
@@ -1654,7 +1656,6 @@ Status NavigationManager::GoToPosition(int32_t position) {
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();
   // Hidden now, the entry left may go too.
   PurgeHttpsEntries(&previous, found);
-  loading_url_ = found->GetUrl();
   RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
   if (document->GetType() == DOCUMENT_TYPE_PAGE) {
     auto* page = static_cast<PageDocument*>(document);
