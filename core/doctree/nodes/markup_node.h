@@ -884,6 +884,16 @@ class MarkupNode : public TreeNode {
   // so no applet is decided.
   int32_t ResolveObjectType(const UrlHandle& data, int32_t* kind, bool may_wait,
                             ObjectTypeHost* host) const noexcept;
+  // *type is the element's type, but an iframe when the URL's content is
+  // SVG and its load has not failed; 2 without a URL, else 3.
+  int32_t GetObjectImageType(const UrlHandle* url, int32_t* type) const noexcept;
+  // The document's plug-in setting changed: the boxes that show something
+  // else with it are marked for a new structure or box layout. The frame
+  // element is the one holding the frame that shows this document when
+  // that frame's flags hold 4, else null.
+  void InvalidateForPluginSetting(PageDocumentView* page, const MarkupDocState* state,
+                                  bool plugins_on, MarkupNode* frame_element,
+                                  ObjectTypeHost* host) noexcept;
   // The resolved src of an embed, also asked through its first-line
   // wrappers; null for any other element.
   const UrlHandle* GetEmbedSrc(const MarkupDocState* state) const noexcept;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/base/strings/text_buffer.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/hooks/object_type_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -210,4 +211,113 @@ int32_t MarkupNode::ResolveObjectType(const UrlHandle& data, int32_t* kind, bool
   }
   *kind = KindOfContent(code, host);
   return DECIDED;
+}
+
+int32_t MarkupNode::GetObjectImageType(const UrlHandle* url, int32_t* type) const noexcept {
+  *type = Type();
+  if (!url || url->IsEmpty()) return 2;
+  if (url->GetIntAttribute(URL_INT_CONTENT_CODE, true) == 2 &&
+      url->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_FAILED)
+    *type = HTML_ELEMENT_IFRAME;
+  return 3;
+}
+
+namespace {
+
+// An object's data shown otherwise than as a plug-in: undecided, an image,
+// or an SVG document in a frame.
+bool DataShownWithoutPlugin(const MarkupNode* object, const MarkupDocState* state,
+                            ObjectTypeHost* host) noexcept {
+  const UrlHandle* data = object->GetResolvedUrlAttribute(HTML_ATTRIBUTE_DATA, 0, false, state);
+  const UrlHandle empty;
+  int32_t kind = 0;
+  const int32_t answer = object->ResolveObjectType(data ? *data : empty, &kind, true, host);
+  if (answer == 2) return true;
+  if (answer != 3) return false;
+  if (kind == HTML_ELEMENT_IMG) return true;
+  int32_t image_type = 0;
+  return kind == HTML_ELEMENT_IFRAME && object->GetObjectImageType(data, &image_type) == 3 &&
+         image_type == HTML_ELEMENT_IFRAME;
+}
+
+bool HasUsemap(const MarkupNode* element) noexcept {
+  return element->HasAttribute(HTML_ATTRIBUTE_USEMAP, 0, false);
+}
+
+}  // namespace
+
+namespace {
+
+struct PluginSettingChange {
+  PageDocumentView* page;
+  const MarkupDocState* state;
+  bool plugins_on;
+  MarkupNode* frame_element;
+  ObjectTypeHost* host;
+};
+
+// One element's marks; true when its children are visited the same way.
+bool MarkForPluginSetting(MarkupNode* element, const PluginSettingChange& change) noexcept {
+  LayoutNode* box = element->GetLayoutBox();
+  if (!box) return false;
+  PageDocumentView* page = change.page;
+  const bool depends = box->DependsOnDocument();
+  if (box->ShowsInlineDocument() && element->IsType(SVG_ELEMENT_SVG, XML_NS_TYPE_SVG) &&
+      !change.plugins_on) {
+    MarkupNode* frame = change.frame_element;
+    if (frame && IsHtml(frame, HTML_ELEMENT_OBJECT)) {
+      MarkupNode* parent = frame->ParentNode();
+      const bool generated_in_embed =
+          frame->Origin() == NODE_ORIGIN_LAYOUT && parent && IsHtml(parent, HTML_ELEMENT_EMBED);
+      if (!generated_in_embed) frame->MarkStructureDirty(page, 0);
+    }
+    return false;
+  }
+  if (depends && IsHtml(element, HTML_ELEMENT_OBJECT) && !change.plugins_on) {
+    element->MarkStructureDirty(page, 0);
+    return false;
+  }
+  if (!depends) {
+    if (box->IsPluginContent() || box->IsImageContent()) return false;
+    if (IsHtml(element, HTML_ELEMENT_OBJECT) && change.plugins_on) {
+      if (DataShownWithoutPlugin(element, change.state, change.host))
+        element->MarkStructureDirty(page, 0);
+      return false;
+    }
+    if (HasUsemap(element)) {
+      element->MarkStructureDirty(page, 0);
+      return false;
+    }
+    if (box->HasBackgroundImage()) element->MarkBoxDirty(page, true, false);
+    return true;
+  }
+  if (HasUsemap(element)) {
+    element->MarkStructureDirty(page, 0);
+    return false;
+  }
+  if (box->IsPluginContent() && change.plugins_on) {
+    int32_t image_type = 0;
+    if (element->GetObjectImageType(element->GetEmbedSrc(change.state), &image_type) == 3 &&
+        image_type == HTML_ELEMENT_IFRAME) {
+      element->MarkStructureDirty(page, 0);
+      return false;
+    }
+  }
+  element->MarkBoxDirty(page, true, false);
+  return false;
+}
+
+}  // namespace
+
+// Children are visited in document order by a walk, never by recursion.
+void MarkupNode::InvalidateForPluginSetting(PageDocumentView* page, const MarkupDocState* state,
+                                            bool plugins_on, MarkupNode* frame_element,
+                                            ObjectTypeHost* host) noexcept {
+  const PluginSettingChange change{page, state, plugins_on, frame_element, host};
+  const TreeNode* end = NextAfterSubtree();
+  for (TreeNode* walk = this; walk && walk != end;) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    const bool descend = node->IsElement() && MarkForPluginSetting(node, change);
+    walk = descend ? walk->Next() : node->NextAfterSubtree();
+  }
 }

@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/hooks/object_type_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/url/resource/content_codes.h"
@@ -190,6 +193,124 @@ TEST_F(ObjectTypesTest, AnOpenObjectWaitsUntilItMayNot) {
   EXPECT_EQ(object->ResolveObjectType(shock, &kind, true, &host_), 2);
   EXPECT_EQ(kind, HTML_ELEMENT_IFRAME);
   MarkupNode::DeleteSubtree(object);
+}
+
+// A box answering the plug-in setting's queries as set.
+class SettingBox final : public LayoutNodeDouble {
+ public:
+  explicit SettingBox(MarkupNode* element) : LayoutNodeDouble(element) {}
+  bool DependsOnDocument() const noexcept override { return depends; }
+  bool ShowsInlineDocument() const noexcept override { return inline_document; }
+  bool HasBackgroundImage() const noexcept override { return background; }
+  bool IsPluginContent() const noexcept override { return plugin; }
+  bool IsImageContent() const noexcept override { return image; }
+  bool depends = false, inline_document = false, background = false, plugin = false, image = false;
+};
+
+// The page told of each box marked dirty, by id.
+class MarkedPage final : public PageDocumentView {
+ public:
+  bool IsShown() override { return false; }
+  void PostReflowMessage() override {}
+  void RequestFullLayout() override {}
+  void ClearRememberedPositions() override {}
+  bool HandleFrameChange(MarkupNode*) override { return false; }
+  void RequestFrameLayout() override {}
+  void SvgLayoutChange(MarkupNode*) override {}
+  void TellBoxDirty(MarkupNode* element) override {
+    if (element->GetIdValue()) told += Narrow(element->GetIdValue()) + " ";
+  }
+  void NodeInserted(MarkupNode*) override {}
+  void NodeRemoved(MarkupNode*) override {}
+  void ReleaseNode(MarkupNode*) override {}
+  bool HasScriptWrapper(MarkupNode*) override { return false; }
+  std::string told;
+};
+
+class PluginSettingTest : public ObjectTypesTest {
+ protected:
+  void TearDown() override {
+    for (auto& box : boxes_) box->GetElement()->SetLayoutBox(nullptr);
+    boxes_.clear();
+    ObjectTypesTest::TearDown();
+  }
+  SettingBox* Box(const char* id) {
+    MarkupNode* element = ById(id);
+    boxes_.push_back(std::unique_ptr<SettingBox>(new (std::nothrow) SettingBox(element)));
+    element->SetLayoutBox(boxes_.back().get());
+    return boxes_.back().get();
+  }
+  // The ids of the elements now marked for a new structure.
+  std::string Structural() {
+    std::string out;
+    for (TreeNode* walk = page_->document.Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      if (node->IsElement() && node->GetIdValue() &&
+          node->HasState(MarkupNode::STATE_STRUCTURE_DIRTY))
+        out += Narrow(node->GetIdValue()) + " ";
+    }
+    return out;
+  }
+  void Clear() {
+    for (TreeNode* walk = page_->document.Root(); walk; walk = walk->Next())
+      static_cast<MarkupNode*>(walk)->SetState(MarkupNode::STATE_STRUCTURE_DIRTY |
+                                                   MarkupNode::STATE_BOX_DIRTY |
+                                                   MarkupNode::STATE_BOX_TOLD,
+                                               false);
+    marked_.told.clear();
+  }
+  MarkedPage marked_;
+  std::vector<std::unique_ptr<SettingBox>> boxes_;
+};
+
+TEST_F(PluginSettingTest, EachBoxIsMarkedAsWhatItShowsNeeds) {
+  Load(
+      u"<div id=bg><span id=plain>t</span><img id=map usemap=#m>"
+      u"<span id=nobox><b id=below>u</b></span></div>"
+      u"<object id=dep></object><embed id=emb src=http://a.test/a.svg><div id=host><svg id=svg></svg></div>"
+      u"<object id=frame></object>");
+  MarkupDocState* state = page_->document.State();
+  // Boxes that show nothing of the document: the background image is
+  // laid out again, a map's image built again, and the subtree visited
+  // but below a node without a box.
+  Box("bg")->background = true;
+  Box("plain");
+  Box("map");
+  Box("below")->background = true;
+  // The parse left every element marked; a laid-out page has none.
+  Clear();
+  ById("bg")->InvalidateForPluginSetting(&marked_, state, true, nullptr, &host_);
+  EXPECT_EQ(marked_.told, "bg ");
+  EXPECT_EQ(Structural(), "map ");
+  Clear();
+  // An object whose box depends on the document: built again without
+  // plug-ins, laid out again with them.
+  Box("dep")->depends = true;
+  ById("dep")->InvalidateForPluginSetting(&marked_, state, false, nullptr, &host_);
+  EXPECT_EQ(Structural(), "dep ");
+  Clear();
+  ById("dep")->InvalidateForPluginSetting(&marked_, state, true, nullptr, &host_);
+  EXPECT_EQ(Structural(), "");
+  EXPECT_EQ(marked_.told, "dep ");
+  Clear();
+  // A plug-in showing an SVG image is built again as a frame.
+  SettingBox* embed = Box("emb");
+  embed->depends = embed->plugin = true;
+  const UrlHandle* src = ById("emb")->GetEmbedSrc(state);
+  ASSERT_NE(src, nullptr);
+  ASSERT_EQ(UrlHandle(*src).SetIntAttribute(URL_INT_CONTENT_CODE, 2), STATUS_OK);
+  ById("emb")->InvalidateForPluginSetting(&marked_, state, true, nullptr, &host_);
+  EXPECT_EQ(Structural(), "emb ");
+  Clear();
+  // An svg showing its own document, plug-ins off: the object element of
+  // the frame that shows this document is built again.
+  // (The page's parser makes no SVG elements: the element is made one.)
+  ById("svg")->SetType(SVG_ELEMENT_SVG);
+  ById("svg")->SetNamespaceIndex(XML_NS_INDEX_SVG);
+  Box("svg")->inline_document = true;
+  ById("svg")->InvalidateForPluginSetting(&marked_, state, false, ById("frame"), &host_);
+  EXPECT_EQ(Structural(), "frame ");
+  EXPECT_EQ(marked_.told, "");
 }
 
 }  // namespace
