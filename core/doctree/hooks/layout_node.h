@@ -173,6 +173,12 @@ class LayoutNode {
   virtual bool IsPluginContent() const noexcept { return false; }
   virtual bool IsDetachableContent() const noexcept { return false; }
   virtual bool IsObjectContent() const noexcept { return false; }
+  // What changing the document's plug-in setting asks of a box: whether
+  // what it shows depends on the document, whether its content shows a
+  // document of its own, and whether its background holds an image.
+  virtual bool DependsOnDocument() const noexcept { return false; }
+  virtual bool ShowsInlineDocument() const noexcept { return false; }
+  virtual bool HasBackgroundImage() const noexcept { return false; }
   // The box shows a scroll widget of its own.
   virtual bool HasScrollWidget() const noexcept { return false; }
   // The element, also while the node holds a layout record.

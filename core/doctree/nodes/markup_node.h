@@ -45,6 +45,7 @@ class TextBuffer;
 class TextContentSource;
 class UrlHandle;
 class ScriptObject;
+class ObjectTypeHost;
 class StyleDecl;
 class WmlNavigation;
 class WmlWindow;
@@ -866,6 +867,33 @@ class MarkupNode : public TreeNode {
   // STATUS_NO_MEMORY.
   Status GetComputedStyleValue(int32_t property, int32_t part, MarkupDocState* state, bool current,
                                StyleDecl** out) noexcept;
+  // An object's or applet's param children, in document order, not
+  // looking into nested objects and applets. The value of the first param
+  // named FILENAME, MOVIE, URL or SRC (without case); null for none.
+  const uni_char* GetParamMovieSource(TextBuffer* buffer) const noexcept;
+  // The value of the first param named TYPE; on the way the first one
+  // named CODETYPE goes into *code_type while that is still null.
+  const uni_char* FindParamType(const uni_char** code_type, TextBuffer* type_buffer,
+                                TextBuffer* code_buffer) const noexcept;
+  // The param elements below (the element itself counts when it is one).
+  int32_t CountParams() const noexcept;
+  // How an object element with the data URL is shown: *kind an HTML
+  // element type (object, embed, iframe, img, applet). 3 decided, 2 not
+  // yet (the caller asks again when more is known; *kind may hold a
+  // provisional answer), STATUS_NO_MEMORY's value. Java never runs here,
+  // so no applet is decided.
+  int32_t ResolveObjectType(const UrlHandle& data, int32_t* kind, bool may_wait,
+                            ObjectTypeHost* host) const noexcept;
+  // *type is the element's type, but an iframe when the URL's content is
+  // SVG and its load has not failed; 2 without a URL, else 3.
+  int32_t GetObjectImageType(const UrlHandle* url, int32_t* type) const noexcept;
+  // The document's plug-in setting changed: the boxes that show something
+  // else with it are marked for a new structure or box layout. The frame
+  // element is the one holding the frame that shows this document when
+  // that frame's flags hold 4, else null.
+  void InvalidateForPluginSetting(PageDocumentView* page, const MarkupDocState* state,
+                                  bool plugins_on, MarkupNode* frame_element,
+                                  ObjectTypeHost* host) noexcept;
   // The resolved src of an embed, also asked through its first-line
   // wrappers; null for any other element.
   const UrlHandle* GetEmbedSrc(const MarkupDocState* state) const noexcept;
