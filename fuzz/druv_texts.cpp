@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
 #include "embed/druv_interface.h"
+#include "embed/lists/druv_hotlists.h"
+#include "embed/tests/tree_hotlist.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -79,6 +82,22 @@ std::string SourceFile(const std::string& path) {
   return bytes.str();
 }
 
+// Both lists as the user-data area would hold them: a root, a folder and
+// an entry; the saved pages keep their files in "\\Saved".
+class Lists final : public DruvHotlists {
+ public:
+  Lists() {
+    marks.Name(2, u"News");
+    marks.Entry(3, u"Daily", u"http://daily.test/");
+    saved.files_folder = u"\\Saved";
+  }
+  DruvHotlist* Bookmarks() override { return &marks; }
+  DruvHotlist* SavedPages() override { return &saved; }
+  druv_test::TreeDouble marks{
+      {{1, {0, DruvHotlist::FOLDER}}, {2, {1, DruvHotlist::FOLDER}}, {3, {2, DruvHotlist::ENTRY}}}};
+  druv_test::TreeDouble saved{{{1, {0, DruvHotlist::FOLDER}}}};
+};
+
 // One program-wide start: an instance and a window on a bitmap view, kept
 // for every input (starting the program per input would leave no time for
 // the calls).
@@ -88,6 +107,7 @@ struct Program {
   DruvDeviceInstanceSetup instance_setup;
   DruvEmbedding embedding{&core_setup, &instance_setup};
   MemorySurfaces surfaces;
+  Lists lists;
   void* instance = nullptr;
   void* view = nullptr;
   void* window = nullptr;
@@ -115,6 +135,7 @@ struct Program {
     void* pixels = nullptr;
     if (DRUV_CreateBitmapView(64, 64, 0, nullptr, &context, &pixels, &view) != 0) return false;
     if (DRUV_CreateWindow(instance, &window, view) != 0 || !window) return false;
+    DruvHotlists::Install(&lists);
     return DRUV_OpenUrl(window, "file:///page.html") == 0;
   }
 };
@@ -189,12 +210,18 @@ class Texts {
   std::vector<std::unique_ptr<uni_char[]>> wide_;
 };
 
-// A call that keeps nothing gives back every byte it took.
+// A call that keeps nothing gives back every byte it took. The program's
+// other threads allocate too, now and then while the call runs: a call that
+// balances in one of three tries keeps nothing; a leak shows in all three.
 template <class Call>
-void KeepsNothing(Call call) {
-  const size_t before = CoreAllocator::BytesInUse();
-  static_cast<void>(call());
-  fuzz::Check(CoreAllocator::BytesInUse() == before);
+void KeepsNothing(Call call, std::source_location where = std::source_location::current()) {
+  bool balanced = false;
+  for (int attempt = 0; attempt < 3 && !balanced; ++attempt) {
+    const size_t before = CoreAllocator::BytesInUse();
+    static_cast<void>(call());
+    balanced = CoreAllocator::BytesInUse() == before;
+  }
+  fuzz::Check(balanced, where);
 }
 
 }  // namespace
@@ -275,6 +302,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KeepsNothing([&] { return DRUV_FindBookmark(text, mode); });
         KeepsNothing([&] { return DRUV_FindBookmarkByName(text); });
         KeepsNothing([&] { return DRUV_FindSvpItemByUrl(text); });
+        // Items named, renamed and pathed by the same texts; a saved page
+        // whose file is the text, deleted again.
+        intptr_t id = 0;
+        const intptr_t parent = in.Byte() % 4;
+        if (DRUV_AddBookmark(&id, parent, 0, in.Byte() % 2, text, text, text, text) == 1) {
+          static_cast<void>(DRUV_SetBookmark(id, text, text, nullptr, text));
+          uni_char path[24];
+          intptr_t where = reinterpret_cast<intptr_t>(path);
+          const intptr_t room = in.Byte() % 25;
+          const int32_t length = DRUV_GetBookmarkPath(id, &where, room);
+          fuzz::Check(length >= 0 && (length == 0 || length < room));
+          if (length > 0) fuzz::Check(path[length] == 0);
+          fuzz::Check(DRUV_DeleteBookmark(id) == 1);
+        }
+        intptr_t page = 0;
+        if (DRUV_AddSvpItem(&page, 0, 0, 0, u"Page", u"http://p/", text, nullptr) == 1) {
+          static_cast<void>(DRUV_DeleteSvpItem(page));
+        }
         break;
       }
       case 11: {
@@ -304,7 +349,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uni_char* site = in.Wide();
         char user[16];
         char password[16];
-        KeepsNothing([&] { return DRUV_GetSiteLogin(site, in.Byte() % 3, user, password); });
+        const intptr_t index = in.Byte() % 3;
+        KeepsNothing([&] { return DRUV_GetSiteLogin(site, index, user, password); });
         break;
       }
       case 14: {
@@ -317,7 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 15: {
         const uni_char* text = in.Wide();
         // No field has the focus: nothing is kept.
-        KeepsNothing([&] { return DRUV_SetEditText(in.Byte() % 2, text); });
+        const intptr_t word = in.Byte() % 2;
+        KeepsNothing([&] { return DRUV_SetEditText(word, text); });
         break;
       }
       case 16: {

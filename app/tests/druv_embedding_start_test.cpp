@@ -2,6 +2,7 @@
 // device's setup, the real modules, a window opening a page.
 #include <gtest/gtest.h>
 #include <wince/connmgr.h>
+#include <wince/gdi.h>
 #include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
@@ -294,6 +295,19 @@ TEST_F(DruvEmbeddingStartTest, SkinColoursAndValuesComeFromTheStandardSkin) {
   EXPECT_EQ(DRUV_GetSkinImage(u"No Such Skin", &none, 0), 0);
   EXPECT_EQ(none.words[1], 7);
   EXPECT_EQ(DRUV_GetSkinImage(nullptr, &none, 0), 0);
+
+  // The same picture as a device bitmap the host owns and deletes.
+  intptr_t bitmap = -1;
+  intptr_t width = 0;
+  intptr_t height = 0;
+  ASSERT_EQ(DRUV_GetSkinBitmap(u"Checkbox Skin", &bitmap, &width, &height), 1);
+  ASSERT_NE(bitmap, 0);
+  EXPECT_EQ(width, 13);
+  EXPECT_EQ(height, 13);
+  EXPECT_TRUE(wince::DeleteObject(reinterpret_cast<wince::HBITMAP>(bitmap)));
+  bitmap = -1;
+  EXPECT_EQ(DRUV_GetSkinBitmap(u"No Such Skin", &bitmap, &width, &height), 0);
+  EXPECT_EQ(bitmap, 0);
   EXPECT_EQ(DRUV_GetSkinValue("No Such Option", 9), 9);
 }
 

@@ -34,6 +34,11 @@ class DruvSkinSource {
   virtual Found Image(const uni_char* /*name*/, uint8_t /*state*/, Picture* /*out*/) {
     return Found::NO_ELEMENT;
   }
+  // A device bitmap of the element's default picture, the host's to delete,
+  // with its size; 0 when there is none or it could not be made.
+  virtual intptr_t MakeBitmap(const uni_char* /*name*/, int32_t* /*width*/, int32_t* /*height*/) {
+    return 0;
+  }
 };
 
 class DruvBaseFolders {

@@ -33,6 +33,7 @@ constexpr uint32_t SET_PROFILE_FOLDERS = 179;
 constexpr uint32_t RESERVED_198 = 198;
 constexpr uint32_t GET_SKIN_IMAGE = 214;
 constexpr uint32_t GET_SKIN_COLOR = 215;
+constexpr uint32_t GET_SKIN_BITMAP = 216;
 constexpr uint32_t GET_UI_STRING = 261;
 constexpr uint32_t SET_UA_POST_PLATFORM = 267;
 constexpr uint32_t SET_UA_MIDP_PROFILE = 270;
@@ -248,6 +249,20 @@ int32_t GetSkinImage(DruvCall& call) {
   return 1;
 }
 
+// (element name, in/out bitmap word, out width, out height): the word is
+// the new bitmap, or null when none was made.
+int32_t GetSkinBitmap(DruvCall& call) {
+  const auto* name = call.Pointer<const uni_char>(0);
+  int32_t width = 0;
+  int32_t height = 0;
+  const intptr_t bitmap = name && g_skin ? g_skin->MakeBitmap(name, &width, &height) : 0;
+  call.args[1] = static_cast<uintptr_t>(bitmap);
+  if (!bitmap) return 0;
+  if (auto* out = call.Pointer<intptr_t>(2)) *out = width;
+  if (auto* out = call.Pointer<intptr_t>(3)) *out = height;
+  return 1;
+}
+
 int32_t GetSkinValue(DruvCall& call) {
   const char* name = call.Pointer<const char>(0);
   const intptr_t fallback = std::clamp<intptr_t>(call.Int(1), INT32_MIN, INT32_MAX);
@@ -294,6 +309,8 @@ int32_t DruvRunSettingsCall(DruvCall& call) {
       return GetSkinImage(call);
     case GET_SKIN_COLOR:
       return GetSkinColor(call);
+    case GET_SKIN_BITMAP:
+      return GetSkinBitmap(call);
     case GET_SKIN_VALUE:
       return GetSkinValue(call);
     case RESERVED_198:
