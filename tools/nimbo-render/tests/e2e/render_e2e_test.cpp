@@ -241,6 +241,9 @@ const char* const kGeometryPages[] = {
     "shrink_wrapped_text",
     // Floats after text on a line widen the shrinking box holding them.
     "floats_after_text",
+    // Cell heights of the content, with padding and borders (their halves
+    // when collapsed) on top.
+    "table_cell_heights",
     // Text fields, push buttons, button elements, drop-downs and inline
     // blocks standing on the baseline of the text beside them.
     "form_baselines",
