@@ -100,8 +100,11 @@ void Pass(TableContent* table, const std::vector<std::vector<Cell>>& rows, bool 
   (void)table->FitColumns();
 }
 
+// One core for every benchmark of the run: a second would not start.
+void Session() { static CoreSession session; }
+
 void BM_TableWidthsFullPass(benchmark::State& state) {
-  static CoreSession session;
+  Session();
   static const std::vector<std::vector<Cell>> rows = MakeRows();
   const bool fixed = state.range(0) != 0;
   for (auto _ : state) {
@@ -116,7 +119,7 @@ void BM_TableWidthsFullPass(benchmark::State& state) {
 }
 
 void BM_TableWidthsRelayout(benchmark::State& state) {
-  static CoreSession session;
+  Session();
   static const std::vector<std::vector<Cell>> rows = MakeRows();
   const bool fixed = state.range(0) != 0;
   Own<TableContent> table = MakeOwn<TableContent>();

@@ -870,7 +870,7 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
     if (current) {
       // A box pushed far down by its margins ends past the field: saturate.
       state->y = static_cast<int32_t>(std::clamp<int64_t>(
-          int64_t{current->GetY()} + current->GetHeight(), INT32_MIN, INT32_MAX));
+          int64_t{current->GetY()} + current->GetHeight(), HEIGHT_MIN, HEIGHT_MAX));
     }
     state->pending_positive = Clamp16(positive);
     state->pending_negative = Clamp16(negative);
@@ -969,13 +969,13 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
       state->quirk_start = IsQuirkContainer();
       child->MarkMovedByClearance();
       state->y = static_cast<int32_t>(
-          std::clamp<int64_t>(int64_t{clear_y} - child_style->marginTop, INT32_MIN, INT32_MAX));
+          std::clamp<int64_t>(int64_t{clear_y} - child_style->marginTop, HEIGHT_MIN, HEIGHT_MAX));
     }
   }
   InsertItem(child);
   child->SetPosition(LeftExtras(style),
                      static_cast<int32_t>(std::clamp<int64_t>(
-                         int64_t{state->y} + state->PendingMargin(), INT32_MIN, INT32_MAX)));
+                         int64_t{state->y} + state->PendingMargin(), HEIGHT_MIN, HEIGHT_MAX)));
   return CONTENT_DONE;
 }
 

@@ -120,8 +120,7 @@ int32_t ContainerContent::BeginFloat(LayoutContext* context, CascadeNode* /*floa
     if (!HandleStalePageBreaks(context)) return LAYOUT_ABORT;
   }
   state->saved_float_intrusion = state->float_intrusion;
-  const int32_t y = state->line ? state->line->GetY()
-                                : state->y + state->PendingMargin();
+  const int32_t y = state->line ? state->line->GetY() : state->y + state->PendingMargin();
   float_box->SetPosition(content_extras::Left(style), y);
   return CONTENT_DONE;
 }
@@ -161,6 +160,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   FloatBands* floats = side->GetFloatBands();
   const int32_t left = content_extras::Left(style);
   int32_t top = float_box->GetY();
+  const int16_t line_intrusion = state->float_intrusion;
   FloatBand band{left, top, state->content_width, 0x7FFF};
   if (floats) {
     top = std::max(top, floats->GetLowestFloatTop());
@@ -191,6 +191,9 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
       line->Place(line_x, width, line_top);
       state->saved_float_intrusion =
           static_cast<int16_t>(Clamp16(int64_t(state->saved_float_intrusion) + outer_width));
+      if (state->line_float_extra == 0) state->line_float_intrusion = line_intrusion;
+      state->line_float_extra = static_cast<int32_t>(
+          std::min<int64_t>(int64_t{state->line_float_extra} + outer_width, INT32_MAX / 2));
     }
   }
   float_box->SetPosition(x + float_style->marginLeft, top + float_style->marginTop);
@@ -202,8 +205,7 @@ void ContainerContent::ReplaceFloat(LayoutContext* context, CascadeNode* float_n
   ContainerReflowState* state = reflow_state_;
   const ComputedStyle* style = Style();
   if (!state || !style || !float_box) return;
-  const int32_t y = state->line ? state->line->GetY()
-                                : state->y + state->PendingMargin();
+  const int32_t y = state->line ? state->line->GetY() : state->y + state->PendingMargin();
   float_box->SetPosition(content_extras::Left(style), y);
   PlaceFloat(context, float_node, float_box);
 }

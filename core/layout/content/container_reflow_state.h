@@ -113,6 +113,10 @@ struct ContainerReflowState {
   BlockItem* waiting_float = nullptr;
   int16_t float_intrusion = 0;
   int16_t saved_float_intrusion = 0;
+  // What floats placed beside the open line after it began take from it,
+  // and what floats took from it before them.
+  int32_t line_float_extra = 0;
+  int16_t line_float_intrusion = 0;
 
   // Intrinsic sums.
   int32_t left_float_share = 0;

@@ -486,6 +486,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   LineItem* line = new (std::nothrow) LineItem();
   if (!line) return LAYOUT_ABORT;
   state->waiting_float = nullptr;
+  state->line_float_extra = 0;
   const ComputedStyle* style = side->GetStyle();
   const int32_t left = LeftExtras(style);
   const int32_t y = state->y + state->PendingMargin();
@@ -624,7 +625,11 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         LineItem* line = static_cast<LineItem*>(current);
         const int32_t used = line->GetUsedWidth() - line->GetTrailingWhitespace();
         if ((state->width_flags & WIDTH_REQUEST_SHRINK) && used > 0) {
-          ApplyMeasuredWidth(context, used);
+          // Floats that came after its start stand beside it too, and the
+          // floats before them are those it began beside.
+          if (state->line_float_extra > 0) state->float_intrusion = state->line_float_intrusion;
+          ApplyMeasuredWidth(context, static_cast<int32_t>(std::min<int64_t>(
+                                          int64_t{used} + state->line_float_extra, INT32_MAX / 2)));
         }
         // Boxes aligned with the bottom edge lower the baseline; those
         // aligned with the top reach below it.

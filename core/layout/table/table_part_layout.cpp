@@ -14,6 +14,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/box_content.h"
+#include "core/layout/content/content_extras.h"
 #include "core/layout/reflow/block_layout_steps.h"
 #include "core/layout/reflow/block_reports.h"
 #include "core/layout/table/table_content.h"
@@ -678,7 +679,13 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
   if (style->height > 0 && (GetRowspan() == 1 || row->IsWrapped(table))) {
     row->SetStyleHeight(true);
     const int32_t wrap = row->IsWrapped(table) ? row->GetWrapOffset(this) : 0;
-    row->ExtendForSpans(group, Clamp32(int64_t{style->height} + wrap), -1, false);
+    // The height is the content's: the padding and the borders (their
+    // halves when collapsed) come on top unless the box sizing says not.
+    const ComputedStyle* laid = GetLayoutStyle();
+    const int32_t extras = laid && style->boxSizing != CSS_KW_BORDER_BOX
+                               ? content_extras::Top(laid) + content_extras::Bottom(laid)
+                               : 0;
+    row->ExtendForSpans(group, Clamp32(int64_t{style->height} + extras + wrap), -1, false);
   }
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     record->translated_x = x_;

@@ -86,6 +86,8 @@ const GeometryCase kCases[] = {
     {"table_collapse_short_row", 600},
     {"scrolling_in_shrinking_boxes", 600},
     {"shrink_wrapped_text", 600},
+    {"floats_after_text", 600},
+    {"table_cell_heights", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -239,6 +239,11 @@ const char* const kGeometryPages[] = {
     // Shrinking floats, positioned boxes and inline blocks whose text wraps
     // take the room they were given.
     "shrink_wrapped_text",
+    // Floats after text on a line widen the shrinking box holding them.
+    "floats_after_text",
+    // Cell heights of the content, with padding and borders (their halves
+    // when collapsed) on top.
+    "table_cell_heights",
     // Text fields, push buttons, button elements, drop-downs and inline
     // blocks standing on the baseline of the text beside them.
     "form_baselines",
