@@ -45,15 +45,25 @@ void XPathStepTest::SetAttributeValue(const uni_char* value) {
   flags |= ATTRIBUTE_VALUE;
 }
 
+void XPathStepTest::ForTree(XmlTreeView* tree) noexcept {
+  if (cached_for_ == tree) return;
+  // The caches hold what one tree derived from the names.
+  cached_for_ = tree;
+  name_code_cache_ = name_namespace_cache_ = -1;
+  attribute_code_cache_ = attribute_namespace_cache_ = -1;
+  walk_ = XmlTreeNameWalk();
+  walk_.names[0] = &name;
+}
+
+XmlTreeNameWalk* XPathStepTest::NameWalk(XmlTreeView* tree) noexcept {
+  ForTree(tree);
+  return &walk_;
+}
+
 void XPathStepTest::Apply(XmlTreeView* tree) {
   tree->ClearFilters();
   if (!flags) return;
-  if (cached_for_ != tree) {
-    // The caches hold what one tree derived from the names.
-    cached_for_ = tree;
-    name_code_cache_ = name_namespace_cache_ = -1;
-    attribute_code_cache_ = attribute_namespace_cache_ = -1;
-  }
+  ForTree(tree);
   if (flags & KIND) tree->SetTypeFilter(kind_code, true);
   Status status = STATUS_OK;
   if (flags & NAME)
@@ -379,6 +389,19 @@ XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
     if (!found) return nullptr;
     current.SetNode(tree, found);
     return Yield(context);
+  }
+  if (IsDescendantAxis(axis_) && !skip_subtrees_ && test_.IsElementNameOnly()) {
+    // By name alone: the view walks without its filters being set and
+    // cleared for every node given.
+    XmlTreeNode next = 0;
+    const Status status =
+        tree->GetNextNamedDescendant(&next, test_.NameWalk(tree), from, origin.Node());
+    if (status == STATUS_NO_MEMORY) RaiseNoMemory();
+    if (status.IsOk()) {
+      if (!next) return nullptr;
+      current.SetNode(tree, next);
+      return Yield(context);
+    }
   }
   test_.Apply(tree);
   XmlTreeNode candidate = Move(context, tree, from, first);
