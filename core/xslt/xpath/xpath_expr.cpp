@@ -146,6 +146,11 @@ Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept
   if (!input.source) return STATUS_ERROR;
   auto* expr = new (std::nothrow) XPathExpr;
   if (!expr) return STATUS_NO_MEMORY;
+  expr->room_.room = XPathNodeRoom::Create();
+  if (!expr->room_.room) {
+    delete expr;
+    return STATUS_NO_MEMORY;
+  }
   if (input.namespaces) {
     expr->namespaces_ = input.namespaces->Map();
     expr->namespaces_->AddRef();
@@ -213,6 +218,7 @@ void XPathExpr::DeriveProducers(XPathCompileContext* context) {
 }
 
 void XPathExpr::Compile(const XPathCompileInput& input) {
+  XPathNodeRoom::Open open(room_.room);
   XPathParser parser(source_.CStr(), source_.Length(), namespaces_);
   parser.SetErrorText(input.error_text);
   parser.SetExtensions(extensions_);

@@ -73,6 +73,13 @@ class XPathExpr {
   void DeriveProducers(XPathCompileContext* context);
   XPathNodeProducer* Wrapped(XPathCompileContext* context, uint32_t request, Own<XPathNodeProducer>* keep);
 
+  // The nodes' memory; it outlasts the members below.
+  struct Room {
+    ~Room() {
+      if (room) room->Release();
+    }
+    XPathNodeRoom* room = nullptr;
+  } room_;
   UniString source_;
   XPathNamespaceMap* namespaces_ = nullptr;
   XPathExtensions* extensions_ = nullptr;
