@@ -83,6 +83,16 @@ void* XPathNodeRoom::Take(size_t bytes) noexcept {
   return taken;
 }
 
+const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noexcept {
+  constexpr size_t TEXT_LIMIT = 0x3FFFFFFF;
+  if (length > TEXT_LIMIT) return nullptr;
+  auto* copy = static_cast<uni_char*>(Take(RoundUp((length + 1) * sizeof(uni_char))));
+  if (!copy) return nullptr;
+  for (size_t i = 0; i < length; ++i) copy[i] = text[i];
+  copy[length] = 0;
+  return copy;
+}
+
 XPathNodeRoom::Open::Open(XPathNodeRoom* room) noexcept : previous_(open_room) { open_room = room; }
 XPathNodeRoom::Open::~Open() { open_room = previous_; }
 

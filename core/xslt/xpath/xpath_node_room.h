@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <new>
 
+#include "core/base/strings/uni_char.h"
+
 class XPathNodeRoom {
  public:
   // Null when out of memory.
@@ -28,6 +30,10 @@ class XPathNodeRoom {
    private:
     XPathNodeRoom* previous_;
   };
+
+  // A terminated copy of the text that lives as long as the room; null when
+  // out of memory or past the core's text limit.
+  const uni_char* CopyText(const uni_char* text, size_t length) noexcept;
 
   // The node classes' operator new and delete. Null when out of memory.
   static void* AllocateNode(size_t bytes) noexcept;
