@@ -17,6 +17,20 @@ bool IsDescendantAxis(XPathAxis axis) noexcept {
 
 const uni_char* NonEmpty(const uni_char* text) noexcept { return text && *text ? text : nullptr; }
 
+// A name for a node: in the room the node is being compiled in, which
+// lasts as long as its nodes, else an owning copy. Raises -2.
+void KeepName(XmlNsName* name, const XmlNsName& other) {
+  XPathNodeRoom* room = XPathNodeRoom::OpenRoom();
+  if (!room) {
+    name->SetOrRaise(other);
+    return;
+  }
+  const uni_char* uri = other.Uri() ? room->CopyText(other.Uri(), UniStrLen(other.Uri())) : nullptr;
+  const uni_char* local = other.Local() ? room->CopyText(other.Local(), UniStrLen(other.Local())) : nullptr;
+  if ((other.Uri() && !uri) || (other.Local() && !local)) RaiseNoMemory();
+  name->SetUriAndLocal(uri, local);
+}
+
 bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcept {
   if (!a || !b) return !NonEmpty(a) && !NonEmpty(b);
   return case_sensitive ? UniStrEquals(a, b) : UniStrCompareNoCase(a, b) == 0;
@@ -29,12 +43,12 @@ bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcep
 XPathStepTest::~XPathStepTest() { CoreFree(attribute_value); }
 
 void XPathStepTest::SetName(const XmlNsName& other) {
-  name.SetOrRaise(other);
+  KeepName(&name, other);
   flags |= NAME;
 }
 
 void XPathStepTest::SetAttributeName(const XmlNsName& other) {
-  attribute_name.SetOrRaise(other);
+  KeepName(&attribute_name, other);
   flags |= ATTRIBUTE;
 }
 
@@ -580,7 +594,7 @@ int32_t XPathAxisStep::Merge(int32_t op, XPathStepTest*, const XmlNsName**) {
 XPathAttributeStep::XPathAttributeStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
                                        const XmlNsName& name)
     : XPathAxisStep(context, std::move(input), XPATH_AXIS_ATTRIBUTE) {
-  name_.SetOrRaise(name);
+  KeepName(&name_, name);
 }
 
 XPathNodeItem* XPathAttributeStep::Next(XPathEvalFrame* context) {
@@ -698,7 +712,7 @@ int32_t XPathTypeTest::Merge(int32_t op, XPathStepTest* test, const XmlNsName**)
 XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,
                              const XmlNsName& name)
     : XPathNodeTest(std::move(input)), principal_(principal) {
-  name_.SetOrRaise(name);
+  KeepName(&name_, name);
 }
 
 XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,

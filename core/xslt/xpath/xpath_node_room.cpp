@@ -93,6 +93,8 @@ const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noe
   return copy;
 }
 
+XPathNodeRoom* XPathNodeRoom::OpenRoom() noexcept { return open_room; }
+
 XPathNodeRoom::Open::Open(XPathNodeRoom* room) noexcept : previous_(open_room) { open_room = room; }
 XPathNodeRoom::Open::~Open() { open_room = previous_; }
 

@@ -35,6 +35,9 @@ class XPathNodeRoom {
   // out of memory or past the core's text limit.
   const uni_char* CopyText(const uni_char* text, size_t length) noexcept;
 
+  // The room open on this thread, or null.
+  static XPathNodeRoom* OpenRoom() noexcept;
+
   // The node classes' operator new and delete. Null when out of memory.
   static void* AllocateNode(size_t bytes) noexcept;
   static void FreeNode(void* node) noexcept;
