@@ -439,6 +439,29 @@ void DocTreeXmlView::ClearFilters() noexcept {
   value_ = nullptr;
 }
 
+Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk* walk, XmlTreeNode handle,
+                                              XmlTreeNode top_handle) noexcept {
+  WantedName wanted[2];
+  const int32_t count = walk->names[1] ? 2 : 1;
+  for (int32_t i = 0; i < count; ++i) {
+    wanted[i].name.AssignShallow(*walk->names[i]);
+    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i]);
+  }
+  MarkupNode* node = As(handle);
+  const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);
+  // The fake root's one child is not linked to it.
+  MarkupNode* at = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+                   : node == &fake_root_        ? document_element_
+                                                : nullptr;
+  for (; at; at = NextBelow(at, bound)) {
+    if (!at->IsElement()) continue;
+    TagName tag{at};
+    if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
+  }
+  *next = NodeFor(at);
+  return STATUS_OK;
+}
+
 bool DocTreeXmlView::PassesType(const MarkupNode* node) const noexcept {
   const int32_t code = node->Type();
   if (code == wanted_type_) {

@@ -66,6 +66,8 @@ class DocTreeXmlView final : public XmlTreeView {
                                               int32_t* namespace_cache) noexcept override;
   [[nodiscard]] Status SetAttributeValueFilter(const uni_char* value, bool copy) noexcept override;
   void ClearFilters() noexcept override;
+  [[nodiscard]] Status GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk* walk,
+                                              XmlTreeNode node, XmlTreeNode top) noexcept override;
   bool Matches(XmlTreeNode node) noexcept override;
   void GetNameInto(XmlPrefixedName* name, XmlTreeNode node) noexcept override;
   const uni_char* GetPiTarget(XmlTreeNode node) noexcept override;

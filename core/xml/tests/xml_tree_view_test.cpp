@@ -179,4 +179,26 @@ TEST(XmlTreeViewTest, DerivedOperationsGoToTheNavigatorWithTheirArguments) {
   EXPECT_EQ(deleted, 5);
 }
 
+// A view without a walk of its own walks by its filters: a name it cannot
+// take is reported with no node, and the filters are left clear.
+TEST(XmlTreeViewTest, AWalkByNameWithoutItsOwnGoesThroughTheFilters) {
+  std::vector<std::string> log;
+  int deleted = 0;
+  XmlNsName name;
+  name.SetUriAndLocal(u"urn:u", u"x");
+  XmlTreeNameWalk walk;
+  walk.names[0] = &name;
+  PrimitiveTree navigated(&log, &deleted, true);
+  PrimitiveTree alone(&log, &deleted, false);
+  XmlTreeNode next = 9;
+  EXPECT_EQ(navigated.GetNextNamedDescendant(&next, &walk, 3, 4), STATUS_NO_MEMORY);
+  EXPECT_EQ(next, 0u);
+  EXPECT_EQ(log, (std::vector<std::string>{"clear 0", "type 1", "name 0", "clear 0"}));
+  log.clear();
+  next = 9;
+  EXPECT_EQ(alone.GetNextNamedDescendant(&next, &walk, 3, 4), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(next, 0u);
+  EXPECT_TRUE(log.empty());
+}
+
 }  // namespace

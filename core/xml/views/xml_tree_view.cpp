@@ -60,6 +60,18 @@ Status XmlTreeView::SetAttributeValueFilter(const uni_char* value, bool copy) no
 void XmlTreeView::ClearFilters() noexcept {
   if (navigator_) navigator_->ClearFilters();
 }
+Status XmlTreeView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk* walk, XmlTreeNode node,
+                                           XmlTreeNode top) noexcept {
+  *next = 0;
+  ClearFilters();
+  SetTypeFilter(XML_TREE_ELEMENT, false);
+  Status status = SetNameFilter(*walk->names[0], false, &walk->code_cache[0], &walk->namespace_cache[0]);
+  if (status.IsOk() && walk->names[1])
+    status = SetAlternativeNameFilter(*walk->names[1], &walk->code_cache[1], &walk->namespace_cache[1]);
+  if (status.IsOk()) *next = GetNextDescendant(node, top);
+  ClearFilters();
+  return status;
+}
 bool XmlTreeView::Matches(XmlTreeNode node) noexcept { return navigator_ && navigator_->Matches(node); }
 
 XmlPrefixedName* XmlTreeView::GetName(XmlPrefixedName* name, XmlTreeNode node) noexcept {

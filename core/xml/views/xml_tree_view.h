@@ -53,6 +53,16 @@ class XmlTreeNamespaceList {
   virtual ~XmlTreeNamespaceList();
 };
 
+// One or two element names that a walk takes without the view's filters, so
+// a caller that asks for one node at a time sets nothing per node. The names
+// stay the caller's; the caches are what the view derives for one tree
+// (-1: not yet known) and start over when the caller changes trees.
+struct XmlTreeNameWalk {
+  const XmlNsName* names[2] = {nullptr, nullptr};
+  int32_t code_cache[2] = {-1, -1};
+  int32_t namespace_cache[2] = {-1, -1};
+};
+
 class XmlTreeView {
  public:
   XmlTreeView() noexcept = default;
@@ -102,6 +112,12 @@ class XmlTreeView {
   [[nodiscard]] virtual Status SetAttributeValueFilter(const uni_char* value, bool copy) noexcept;
   // All parts off and the stop node cleared.
   virtual void ClearFilters() noexcept;
+  // The next element after the node and below top, in document order, that
+  // has one of the walk's names (0 when none). A view without its own walk
+  // goes through the filters and leaves them clear; it answers
+  // STATUS_NOT_SUPPORTED where it takes no second name.
+  [[nodiscard]] virtual Status GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk* walk, XmlTreeNode node,
+                                                      XmlTreeNode top) noexcept;
   virtual bool Matches(XmlTreeNode node) noexcept;
   // Clears the name and fills it through GetNameInto.
   virtual XmlPrefixedName* GetName(XmlPrefixedName* name, XmlTreeNode node) noexcept;

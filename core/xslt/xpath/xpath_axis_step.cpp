@@ -17,6 +17,20 @@ bool IsDescendantAxis(XPathAxis axis) noexcept {
 
 const uni_char* NonEmpty(const uni_char* text) noexcept { return text && *text ? text : nullptr; }
 
+// A name for a node: in the room the node is being compiled in, which
+// lasts as long as its nodes, else an owning copy. Raises -2.
+void KeepName(XmlNsName* name, const XmlNsName& other) {
+  XPathNodeRoom* room = XPathNodeRoom::OpenRoom();
+  if (!room) {
+    name->SetOrRaise(other);
+    return;
+  }
+  const uni_char* uri = other.Uri() ? room->CopyText(other.Uri(), UniStrLen(other.Uri())) : nullptr;
+  const uni_char* local = other.Local() ? room->CopyText(other.Local(), UniStrLen(other.Local())) : nullptr;
+  if ((other.Uri() && !uri) || (other.Local() && !local)) RaiseNoMemory();
+  name->SetUriAndLocal(uri, local);
+}
+
 bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcept {
   if (!a || !b) return !NonEmpty(a) && !NonEmpty(b);
   return case_sensitive ? UniStrEquals(a, b) : UniStrCompareNoCase(a, b) == 0;
@@ -29,12 +43,12 @@ bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcep
 XPathStepTest::~XPathStepTest() { CoreFree(attribute_value); }
 
 void XPathStepTest::SetName(const XmlNsName& other) {
-  name.SetOrRaise(other);
+  KeepName(&name, other);
   flags |= NAME;
 }
 
 void XPathStepTest::SetAttributeName(const XmlNsName& other) {
-  attribute_name.SetOrRaise(other);
+  KeepName(&attribute_name, other);
   flags |= ATTRIBUTE;
 }
 
@@ -45,15 +59,25 @@ void XPathStepTest::SetAttributeValue(const uni_char* value) {
   flags |= ATTRIBUTE_VALUE;
 }
 
+void XPathStepTest::ForTree(XmlTreeView* tree) noexcept {
+  if (cached_for_ == tree) return;
+  // The caches hold what one tree derived from the names.
+  cached_for_ = tree;
+  name_code_cache_ = name_namespace_cache_ = -1;
+  attribute_code_cache_ = attribute_namespace_cache_ = -1;
+  walk_ = XmlTreeNameWalk();
+  walk_.names[0] = &name;
+}
+
+XmlTreeNameWalk* XPathStepTest::NameWalk(XmlTreeView* tree) noexcept {
+  ForTree(tree);
+  return &walk_;
+}
+
 void XPathStepTest::Apply(XmlTreeView* tree) {
   tree->ClearFilters();
   if (!flags) return;
-  if (cached_for_ != tree) {
-    // The caches hold what one tree derived from the names.
-    cached_for_ = tree;
-    name_code_cache_ = name_namespace_cache_ = -1;
-    attribute_code_cache_ = attribute_namespace_cache_ = -1;
-  }
+  ForTree(tree);
   if (flags & KIND) tree->SetTypeFilter(kind_code, true);
   Status status = STATUS_OK;
   if (flags & NAME)
@@ -380,6 +404,19 @@ XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
     current.SetNode(tree, found);
     return Yield(context);
   }
+  if (IsDescendantAxis(axis_) && !skip_subtrees_ && test_.IsElementNameOnly()) {
+    // By name alone: the view walks without its filters being set and
+    // cleared for every node given.
+    XmlTreeNode next = 0;
+    const Status status =
+        tree->GetNextNamedDescendant(&next, test_.NameWalk(tree), from, origin.Node());
+    if (status == STATUS_NO_MEMORY) RaiseNoMemory();
+    if (status.IsOk()) {
+      if (!next) return nullptr;
+      current.SetNode(tree, next);
+      return Yield(context);
+    }
+  }
   test_.Apply(tree);
   XmlTreeNode candidate = Move(context, tree, from, first);
   // Only text runs and doctypes are passed over; a kind test that lets
@@ -557,7 +594,7 @@ int32_t XPathAxisStep::Merge(int32_t op, XPathStepTest*, const XmlNsName**) {
 XPathAttributeStep::XPathAttributeStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
                                        const XmlNsName& name)
     : XPathAxisStep(context, std::move(input), XPATH_AXIS_ATTRIBUTE) {
-  name_.SetOrRaise(name);
+  KeepName(&name_, name);
 }
 
 XPathNodeItem* XPathAttributeStep::Next(XPathEvalFrame* context) {
@@ -675,7 +712,7 @@ int32_t XPathTypeTest::Merge(int32_t op, XPathStepTest* test, const XmlNsName**)
 XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,
                              const XmlNsName& name)
     : XPathNodeTest(std::move(input)), principal_(principal) {
-  name_.SetOrRaise(name);
+  KeepName(&name_, name);
 }
 
 XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,

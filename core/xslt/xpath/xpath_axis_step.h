@@ -49,6 +49,12 @@ class XPathStepTest {
   void Apply(XmlTreeView* tree);
   // The test on one node: kind code, then the view's filters.
   bool TestNode(XmlTreeView* tree, XmlTreeNode node);
+  // An element name and nothing else, which a walk by name takes whole.
+  bool IsElementNameOnly() const noexcept {
+    return flags == (KIND | NAME) && kind_code == XML_TREE_ELEMENT;
+  }
+  // The name as a walk of the tree, its caches kept with the filters' ones.
+  XmlTreeNameWalk* NameWalk(XmlTreeView* tree) noexcept;
 
   uint32_t flags = 0;
   int32_t kind_code = 0;
@@ -57,12 +63,15 @@ class XPathStepTest {
   uni_char* attribute_value = nullptr;
 
  private:
+  void ForTree(XmlTreeView* tree) noexcept;
+
   // The caches the view fills, valid for the tree they were filled for.
   XmlTreeView* cached_for_ = nullptr;
   int32_t name_code_cache_ = -1;
   int32_t name_namespace_cache_ = -1;
   int32_t attribute_code_cache_ = -1;
   int32_t attribute_namespace_cache_ = -1;
+  XmlTreeNameWalk walk_;
 };
 
 class XPathStartNode final : public XPathNodeProducer {

@@ -3,6 +3,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
 #include "core/xslt/xpath/xpath_kind_test.h"
@@ -144,17 +145,31 @@ void XPathExpr::DecRef() noexcept {
 Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept {
   *out = nullptr;
   if (!input.source) return STATUS_ERROR;
-  auto* expr = new (std::nothrow) XPathExpr;
-  if (!expr) return STATUS_NO_MEMORY;
+  XPathNodeRoom* room = XPathNodeRoom::Create();
+  if (!room) return STATUS_NO_MEMORY;
+  XPathExpr* expr = nullptr;
+  {
+    XPathNodeRoom::Open open(room);
+    expr = new (std::nothrow) XPathExpr;
+  }
+  if (!expr) {
+    room->Release();
+    return STATUS_NO_MEMORY;
+  }
+  expr->room_.room = room;
   if (input.namespaces) {
     expr->namespaces_ = input.namespaces->Map();
     expr->namespaces_->AddRef();
   }
   expr->extensions_ = input.extensions;
-  if (expr->source_.Set(input.source) != STATUS_OK || !expr->source_.Data()) {
+  const size_t length = UniStrLen(input.source);
+  const uni_char* source = room->CopyText(input.source, length);
+  if (!source) {
     delete expr;
     return STATUS_NO_MEMORY;
   }
+  expr->source_ = source;
+  expr->source_length_ = static_cast<int32_t>(length);
   const Status status = RecoveryFrame::Run([&] { expr->Compile(input); });
   if (status == STATUS_OK && !expr->root_ && !expr->any_) {
     delete expr;
@@ -213,7 +228,8 @@ void XPathExpr::DeriveProducers(XPathCompileContext* context) {
 }
 
 void XPathExpr::Compile(const XPathCompileInput& input) {
-  XPathParser parser(source_.CStr(), source_.Length(), namespaces_);
+  XPathNodeRoom::Open open(room_.room);
+  XPathParser parser(source_, source_length_, namespaces_);
   parser.SetErrorText(input.error_text);
   parser.SetExtensions(extensions_);
   // One parse serves both sides: a node-set hands over its producer, any
@@ -295,7 +311,7 @@ Status XPathExpr::GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept {
     }
     summary->test_count = 1;
   }
-  RETURN_IF_ERROR(summary->source.Set(source_.CStr()));
+  RETURN_IF_ERROR(summary->source.Set(source_));
   *out = std::move(summary);
   return STATUS_OK;
 }
@@ -408,7 +424,7 @@ Status XPathExprEvaluation::Begin(XPathEvalFrame* frame) noexcept {
     if (status != STATUS_OK) return Fail(status);
     (void)error_.Set(nullptr);
     state_.SetErrorText(&error_);
-    state_.SetSourceText(expr_->source_.CStr(), expr_->source_.Length());
+    state_.SetSourceText(expr_->source_, expr_->source_length_);
     prepared_ = true;
   }
   if (!context_ && !(expr_->root_ && (expr_->root_->GetFlags() & XPATH_EXPR_CONSTANT))) {

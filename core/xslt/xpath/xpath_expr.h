@@ -60,12 +60,14 @@ class XPathExpr {
   // path; null for other expressions and where the form tells nothing
   // (unions, function results, variables). 0 or -2.
   [[nodiscard]] Status GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept;
-  const uni_char* Source() const noexcept { return source_.CStr(); }
+  const uni_char* Source() const noexcept { return source_; }
   // Whether the expression compiled as a pure node-set expression.
   bool IsNodeSet() const noexcept { return any_ != nullptr && !root_; }
 
  private:
   friend class XPathExprEvaluation;
+  // The expression lives in its own room, beside its nodes and text.
+  XPATH_NODE_ROOM_OPERATORS
   XPathExpr() noexcept = default;
   ~XPathExpr();
   void Compile(const XPathCompileInput& input);
@@ -73,7 +75,16 @@ class XPathExpr {
   void DeriveProducers(XPathCompileContext* context);
   XPathNodeProducer* Wrapped(XPathCompileContext* context, uint32_t request, Own<XPathNodeProducer>* keep);
 
-  UniString source_;
+  // The nodes' memory; it outlasts the members below.
+  struct Room {
+    ~Room() {
+      if (room) room->Release();
+    }
+    XPathNodeRoom* room = nullptr;
+  } room_;
+  // Held by the room.
+  const uni_char* source_ = u"";
+  int32_t source_length_ = 0;
   XPathNamespaceMap* namespaces_ = nullptr;
   XPathExtensions* extensions_ = nullptr;
   uint32_t references_ = 1;

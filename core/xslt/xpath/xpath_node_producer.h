@@ -14,6 +14,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/xslt/xpath/xpath_eval_state.h"
+#include "core/xslt/xpath/xpath_node_room.h"
 
 class XPathStepTest;
 class XPathExprNode;
@@ -79,6 +80,7 @@ inline constexpr int32_t XPATH_MERGE_REVERSE = 3;
 
 class XPathNodeProducer {
  public:
+  XPATH_NODE_ROOM_OPERATORS
   virtual ~XPathNodeProducer();
   // skip_origin false forgets all iteration state; true abandons the
   // current origin (1 when there was one).
@@ -119,6 +121,7 @@ class XPathChainLink : public XPathNodeProducer {
 
 class XPathExprNode {
  public:
+  XPATH_NODE_ROOM_OPERATORS
   virtual ~XPathExprNode();
   // Node-set expressions hand their producer over once.
   virtual Own<XPathNodeProducer> TakeProducer();

@@ -1007,11 +1007,17 @@ XPathNodeItem* XPathUnionProducer::NextOfWalk(XPathEvalFrame* context) {
     }
   }
   if (state & UNION_LEFT_DONE) return nullptr;
-  // The view took both names when the walk began; a failure to set them
-  // leaves no filter on, and the walk itself cannot raise.
-  if (!ApplyBothNames(tree)) RaiseFailure(STATUS_ERROR);
-  const XmlTreeNode next = tree->GetNextDescendant(at.Node(), start.Node());
-  tree->ClearFilters();
+  if (walk_for_ != tree) {
+    walk_for_ = tree;
+    walk_ = XmlTreeNameWalk();
+    walk_.names[0] = &static_cast<XPathAxisStep*>(left_.get())->Test().name;
+    walk_.names[1] = &static_cast<XPathAxisStep*>(right_.get())->Test().name;
+  }
+  // The view took both names when the walk began, so only memory can fail.
+  XmlTreeNode next = 0;
+  const Status status = tree->GetNextNamedDescendant(&next, &walk_, at.Node(), start.Node());
+  if (status == STATUS_NO_MEMORY) RaiseNoMemory();
+  if (status.IsError()) RaiseFailure(STATUS_ERROR);
   if (!next) {
     state |= UNION_LEFT_DONE;
     return nullptr;

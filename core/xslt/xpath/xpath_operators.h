@@ -207,6 +207,9 @@ class XPathUnionProducer final : public XPathNodeProducer {
   mutable XmlTreeView* cached_for_ = nullptr;
   mutable int32_t name_code_cache_ = -1;
   mutable int32_t name_namespace_cache_ = -1;
+  // The walk by both names, for the tree it was derived for.
+  XmlTreeView* walk_for_ = nullptr;
+  XmlTreeNameWalk walk_;
 };
 
 class XPathFilterExpr {

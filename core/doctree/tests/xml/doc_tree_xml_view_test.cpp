@@ -106,6 +106,18 @@ std::vector<std::string> Walk(XmlTreeView* view, XmlTreeNode from) {
   return out;
 }
 
+// The elements below top that the walk's names take, by the walk that sets
+// no filter.
+std::vector<std::string> NamedWalk(XmlTreeView* view, XmlTreeNameWalk* walk, XmlTreeNode top) {
+  std::vector<std::string> out;
+  XmlTreeNode node = top;
+  for (;;) {
+    EXPECT_EQ(view->GetNextNamedDescendant(&node, walk, node, top), STATUS_OK);
+    if (!node) return out;
+    out.push_back(Describe(view, node));
+  }
+}
+
 // Each element in document order with its attributes (specified, all
 // forms) and in-scope namespaces, both sorted since their order is the
 // view's own, then its string value.
@@ -469,9 +481,23 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
       ASSERT_EQ(view->SetNameFilter(other, false, nullptr, nullptr), STATUS_OK);
       ASSERT_EQ(view->SetAlternativeNameFilter(name, nullptr, nullptr), STATUS_OK);
       EXPECT_EQ(Walk(view.view.get(), root), pair.expected);
+      {
+        // The walk without filters takes the same elements, and the
+        // filters in force stay as they were.
+        XmlTreeNameWalk walk;
+        walk.names[0] = &name;
+        walk.names[1] = &other;
+        for (int round = 0; round < 2; ++round) EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), pair.expected);
+        EXPECT_EQ(Walk(view.view.get(), root), pair.expected);
+      }
       // A new name filter drops the second name, and so does a clear.
       ASSERT_EQ(view->SetNameFilter(other, false, nullptr, nullptr), STATUS_OK);
       const std::vector<std::string> alone = Walk(view.view.get(), root);
+      {
+        XmlTreeNameWalk walk;
+        walk.names[0] = &other;
+        EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), alone);
+      }
       view->ClearFilters();
       ASSERT_EQ(view->SetNameFilter(other, false, nullptr, nullptr), STATUS_OK);
       EXPECT_EQ(Walk(view.view.get(), root), alone);
@@ -494,6 +520,10 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
     EXPECT_EQ(Walk(view.view.get(), view->GetRoot(0)),
               (std::vector<std::string>{"p", "span", "p"}));
     view->ClearFilters();
+    XmlTreeNameWalk walk;
+    walk.names[0] = &p;
+    walk.names[1] = &span;
+    EXPECT_EQ(NamedWalk(view.view.get(), &walk, view->GetRoot(0)), (std::vector<std::string>{"p", "span", "p"}));
   }
   ExpectAllReturned();
 }
@@ -794,6 +824,16 @@ TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
       // The walks from the fake root enter the detached element.
       EXPECT_EQ(Walk(view.view.get(), root), (std::vector<std::string>{"d", "text:a", "e", "text:b"}));
       EXPECT_EQ(view->GetNextDescendant(root, root), DocTreeXmlView::NodeFor(d));
+      XmlNsName e_name;
+      e_name.SetUriAndLocal(nullptr, u"e");
+      XmlNsName d_name;
+      d_name.SetUriAndLocal(nullptr, u"d");
+      XmlTreeNameWalk walk;
+      walk.names[0] = &e_name;
+      walk.names[1] = &d_name;
+      EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), (std::vector<std::string>{"d", "e"}));
+      // Below the detached element only, not itself.
+      EXPECT_EQ(NamedWalk(view.view.get(), &walk, DocTreeXmlView::NodeFor(d)), (std::vector<std::string>{"e"}));
       EXPECT_EQ(view->GetPreviousInDocument(DocTreeXmlView::NodeFor(d)), root);
       EXPECT_TRUE(view->Precedes(root, DocTreeXmlView::NodeFor(e)));
       EXPECT_TRUE(view->IsAncestorOrSelf(root, DocTreeXmlView::NodeFor(e)));

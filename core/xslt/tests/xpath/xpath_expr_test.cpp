@@ -532,3 +532,36 @@ TEST_F(XPathExprTest, OutOfMemoryWhileCompilingAnyRowOrReadingAVariable) {
 }
 
 }  // namespace
+
+namespace {
+
+// One expression over trees made one after another, each view freed before
+// the next is made (so a view may come at the address of the one before):
+// the name walks of its steps and union answer each tree by its own nodes.
+TEST_F(XPathExprTest, AnExpressionOverOneTreeAfterAnotherLearnsEachTreeAfresh) {
+  XPathNamespaces* declarations = Declarations({{"u", "urn:u"}, {"a", "urn:a"}});
+  XPathExpr* expr = nullptr;
+  ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"count(//u:x) * 10 + count(//a:x | //u:y)", declarations),
+            STATUS_OK);
+  struct Row {
+    const char* xml;
+    double expected;
+  };
+  const Row rows[] = {
+      {"<r xmlns:a='urn:a' xmlns:u='urn:u'><u:x/><a:x/></r>", 11},
+      {"<r xmlns:u='urn:u' xmlns:b='urn:b' xmlns:a='urn:a'><a:x/><a:x/><u:y/><b:x/></r>", 3},
+      {"<r xmlns:c='urn:c' xmlns:a='urn:a'><c:x/><a:x/></r>", 1},
+      {"<r xmlns:b='urn:b' xmlns:u='urn:u'><u:x/><u:x/><b:x/></r>", 20},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Row& row : rows) {
+      XmlTree tree(row.xml, false);
+      ASSERT_TRUE(tree.view);
+      EXPECT_EQ(Line(expr, tree, 0, false, nullptr), xpath_test::NumberLine(row.expected)) << row.xml;
+    }
+  }
+  expr->DecRef();
+  delete declarations;
+}
+
+}  // namespace

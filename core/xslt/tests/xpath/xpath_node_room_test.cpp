@@ -1,0 +1,154 @@
+// The memory compiled expressions' nodes share: nodes of an open room come
+// from a few blocks, aligned and apart; the room outlives its owner while a
+// node lives; nodes made with no room open are core allocations of their
+// own; a block that cannot be had answers null and leaves the room usable.
+#include "core/xslt/xpath/xpath_node_room.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/xslt/xpath/xpath_expr.h"
+
+namespace {
+
+struct Made {
+  unsigned char* memory;
+  size_t bytes;
+  unsigned char mark;
+};
+
+TEST(XPathNodeRoomTest, NodesOfAnOpenRoomShareBlocksAlignedAndApart) {
+  const size_t in_use = CoreAllocator::BytesInUse();
+  XPathNodeRoom* room = XPathNodeRoom::Create();
+  ASSERT_NE(room, nullptr);
+  // Node-like sizes, and one larger than any block, which gets its own.
+  const size_t sizes[] = {1, 16, 24, 40, 72, 100, 160, 300};
+  std::vector<Made> made;
+  made.reserve(300);
+  const uint64_t allocations = CoreAllocator::AllocationCount();
+  {
+    XPathNodeRoom::Open open(room);
+    for (int round = 0; round < 30; ++round) {
+      for (size_t bytes : sizes) {
+        auto* memory = static_cast<unsigned char*>(XPathNodeRoom::AllocateNode(bytes));
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 16, 0u) << bytes;
+        const auto mark = static_cast<unsigned char>(made.size());
+        std::memset(memory, mark, bytes);
+        made.push_back({memory, bytes, mark});
+      }
+      if (round == 10) {
+        auto* memory = static_cast<unsigned char*>(XPathNodeRoom::AllocateNode(20000));
+        ASSERT_NE(memory, nullptr);
+        std::memset(memory, 0xEE, 20000);
+        made.push_back({memory, 20000, 0xEE});
+      }
+    }
+  }
+  // Every node still holds what was written into it: none overlaps another.
+  for (const Made& node : made)
+    for (size_t i = 0; i < node.bytes; ++i) ASSERT_EQ(node.memory[i], node.mark);
+  EXPECT_EQ(room->LiveNodes(), made.size());
+  // The blocks besides the first are the only core allocations.
+  EXPECT_EQ(CoreAllocator::AllocationCount() - allocations, room->BlockCount() - 1u);
+  EXPECT_LE(room->BlockCount(), 8u);
+  for (const Made& node : made) XPathNodeRoom::FreeNode(node.memory);
+  EXPECT_EQ(room->LiveNodes(), 0u);
+  room->Release();
+  made = std::vector<Made>();
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+}
+
+TEST(XPathNodeRoomTest, ARoomLastsUntilItsLastNodeAndScopesNest) {
+  const size_t in_use = CoreAllocator::BytesInUse();
+  XPathNodeRoom* outer = XPathNodeRoom::Create();
+  XPathNodeRoom* inner = XPathNodeRoom::Create();
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(inner, nullptr);
+  void* before = nullptr;
+  void* in_inner = nullptr;
+  void* after = nullptr;
+  {
+    XPathNodeRoom::Open open(outer);
+    before = XPathNodeRoom::AllocateNode(64);
+    {
+      XPathNodeRoom::Open nested(inner);
+      in_inner = XPathNodeRoom::AllocateNode(64);
+    }
+    after = XPathNodeRoom::AllocateNode(64);
+  }
+  EXPECT_EQ(outer->LiveNodes(), 2u);
+  EXPECT_EQ(inner->LiveNodes(), 1u);
+  // With no room open, each node is a core allocation of its own.
+  const uint64_t allocations = CoreAllocator::AllocationCount();
+  void* alone = XPathNodeRoom::AllocateNode(64);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(CoreAllocator::AllocationCount() - allocations, 1u);
+  XPathNodeRoom::FreeNode(alone);
+  XPathNodeRoom::FreeNode(nullptr);
+  // Let go by their owners, the rooms stay for the nodes still in them.
+  const size_t held = CoreAllocator::BytesInUse();
+  outer->Release();
+  inner->Release();
+  EXPECT_EQ(CoreAllocator::BytesInUse(), held);
+  std::memset(before, 1, 64);
+  XPathNodeRoom::FreeNode(before);
+  XPathNodeRoom::FreeNode(in_inner);
+  EXPECT_LT(CoreAllocator::BytesInUse(), held);
+  std::memset(after, 2, 64);
+  XPathNodeRoom::FreeNode(after);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+}
+
+TEST(XPathNodeRoomTest, ABlockThatCannotBeHadAnswersNull) {
+  const size_t in_use = CoreAllocator::BytesInUse();
+  XPathNodeRoom* room = XPathNodeRoom::Create();
+  ASSERT_NE(room, nullptr);
+  {
+    XPathNodeRoom::Open open(room);
+    // Larger than the first block's room: a block of its own is needed.
+    CoreAllocator::FailNthAllocation(1);
+    EXPECT_EQ(XPathNodeRoom::AllocateNode(4000), nullptr);
+    CoreAllocator::FailNthAllocation(0);
+    EXPECT_EQ(room->LiveNodes(), 0u);
+    EXPECT_EQ(XPathNodeRoom::AllocateNode(SIZE_MAX - 8), nullptr);
+    void* node = XPathNodeRoom::AllocateNode(4000);
+    ASSERT_NE(node, nullptr);
+    std::memset(node, 3, 4000);
+    XPathNodeRoom::FreeNode(node);
+  }
+  room->Release();
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+  CoreAllocator::FailNthAllocation(1);
+  EXPECT_EQ(XPathNodeRoom::Create(), nullptr);
+  CoreAllocator::FailNthAllocation(0);
+}
+
+// A compile makes many nodes but few allocations: the nodes come from the
+// expression's room. The last row alone makes over sixty nodes.
+TEST(XPathNodeRoomTest, CompilingTakesTheNodesFromTheExpressionsRoom) {
+  const size_t in_use = CoreAllocator::BytesInUse();
+  const char16_t* const texts[] = {
+      u"//a[@href]",
+      u"//a | //b",
+      u"1 + 2 * 3 - position() div last() mod 4 > -5 and true() or not(false())",
+      u"position() = 1 or position() = 2 or position() = 3 or position() = 4 or position() = 5 or "
+      u"position() = 6 or position() = 7 or position() = 8 or position() = 9 or position() = 10 or "
+      u"position() = 11 or position() = 12 or position() = 13 or position() = 14 or position() = "
+      u"15",
+  };
+  for (const char16_t* text : texts) {
+    const uint64_t allocations = CoreAllocator::AllocationCount();
+    XPathExpr* expr = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text, nullptr), STATUS_OK);
+    // The expression, its text, its room's blocks and the names it copies.
+    EXPECT_LE(CoreAllocator::AllocationCount() - allocations, 8u);
+    expr->DecRef();
+  }
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "core/xslt/xpath/xpath_node_room.h"
+
+#include <new>
+
+#include "core/base/memory/core_alloc.h"
+
+namespace {
+
+constexpr size_t ALIGN = 16;
+// The first block holds a short expression whole; later ones double.
+constexpr size_t FIRST_BLOCK = 1024;
+constexpr size_t LARGEST_BLOCK = 16 * 1024;
+
+constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + ALIGN - 1) & ~(ALIGN - 1); }
+
+// Before each node: its room, or null for a node of its own block.
+struct alignas(ALIGN) NodeHeader {
+  XPathNodeRoom* room;
+};
+static_assert(sizeof(NodeHeader) == ALIGN);
+
+thread_local XPathNodeRoom* open_room = nullptr;
+
+}  // namespace
+
+struct alignas(ALIGN) XPathNodeRoom::Block {
+  Block* next;
+};
+
+XPathNodeRoom* XPathNodeRoom::Create() noexcept {
+  // The room's own record starts its first block.
+  constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom));
+  auto* memory = static_cast<unsigned char*>(CoreAlloc(FIRST_BLOCK));
+  if (!memory) return nullptr;
+  auto* block = new (memory) Block{nullptr};
+  auto* room = new (memory + RoundUp(sizeof(Block))) XPathNodeRoom;
+  room->blocks_ = block;
+  room->free_ = memory + head;
+  room->end_ = memory + FIRST_BLOCK;
+  room->next_block_ = FIRST_BLOCK * 2;
+  return room;
+}
+
+uint32_t XPathNodeRoom::BlockCount() const noexcept {
+  uint32_t count = 0;
+  for (const Block* block = blocks_; block; block = block->next) ++count;
+  return count;
+}
+
+void XPathNodeRoom::Release() noexcept {
+  released_ = true;
+  FreeIfDone();
+}
+
+void XPathNodeRoom::FreeIfDone() noexcept {
+  if (!released_ || live_) return;
+  // The first block holds the room itself: it goes last.
+  Block* block = blocks_;
+  while (block->next) {
+    Block* next = block->next;
+    CoreFree(block);
+    block = next;
+  }
+  CoreFree(block);
+}
+
+void* XPathNodeRoom::Take(size_t bytes) noexcept {
+  if (static_cast<size_t>(end_ - free_) < bytes) {
+    size_t size = next_block_;
+    const size_t wanted = RoundUp(sizeof(Block)) + bytes;
+    if (size < wanted) size = RoundUp(wanted);
+    auto* memory = static_cast<unsigned char*>(CoreAlloc(size));
+    if (!memory) return nullptr;
+    // New blocks go second in the chain, the room's own staying first.
+    auto* block = new (memory) Block{blocks_->next};
+    blocks_->next = block;
+    free_ = memory + RoundUp(sizeof(Block));
+    end_ = memory + size;
+    if (next_block_ < LARGEST_BLOCK) next_block_ *= 2;
+  }
+  void* taken = free_;
+  free_ += bytes;
+  return taken;
+}
+
+const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noexcept {
+  constexpr size_t TEXT_LIMIT = 0x3FFFFFFF;
+  if (length > TEXT_LIMIT) return nullptr;
+  auto* copy = static_cast<uni_char*>(Take(RoundUp((length + 1) * sizeof(uni_char))));
+  if (!copy) return nullptr;
+  for (size_t i = 0; i < length; ++i) copy[i] = text[i];
+  copy[length] = 0;
+  return copy;
+}
+
+XPathNodeRoom* XPathNodeRoom::OpenRoom() noexcept { return open_room; }
+
+XPathNodeRoom::Open::Open(XPathNodeRoom* room) noexcept : previous_(open_room) { open_room = room; }
+XPathNodeRoom::Open::~Open() { open_room = previous_; }
+
+void* XPathNodeRoom::AllocateNode(size_t bytes) noexcept {
+  if (bytes > SIZE_MAX - 2 * ALIGN) return nullptr;
+  const size_t total = RoundUp(bytes) + sizeof(NodeHeader);
+  XPathNodeRoom* room = open_room;
+  void* memory = room ? room->Take(total) : CoreAlloc(total);
+  if (!memory) return nullptr;
+  auto* header = new (memory) NodeHeader{room};
+  if (room) ++room->live_;
+  return header + 1;
+}
+
+void XPathNodeRoom::FreeNode(void* node) noexcept {
+  if (!node) return;
+  NodeHeader* header = static_cast<NodeHeader*>(node) - 1;
+  XPathNodeRoom* room = header->room;
+  if (!room) {
+    CoreFree(header);
+    return;
+  }
+  --room->live_;
+  room->FreeIfDone();
+}

@@ -1,0 +1,72 @@
+// XPathNodeRoom: the memory one compiled expression's nodes share. A compile
+// takes its nodes from a few blocks instead of one core allocation a node;
+// the room is freed whole once its owner has let it go and its last node is
+// deleted, so a node that outlives the expression stays valid. Nodes made
+// while no room is open come from the core allocator one by one.
+// Core thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "core/base/strings/uni_char.h"
+
+class XPathNodeRoom {
+ public:
+  // Null when out of memory.
+  static XPathNodeRoom* Create() noexcept;
+  // The owner's part: the room goes when its last node has gone too.
+  void Release() noexcept;
+
+  // Nodes made on this thread while the scope lives come from the room.
+  class Open {
+   public:
+    explicit Open(XPathNodeRoom* room) noexcept;
+    ~Open();
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+
+   private:
+    XPathNodeRoom* previous_;
+  };
+
+  // A terminated copy of the text that lives as long as the room; null when
+  // out of memory or past the core's text limit.
+  const uni_char* CopyText(const uni_char* text, size_t length) noexcept;
+
+  // The room open on this thread, or null.
+  static XPathNodeRoom* OpenRoom() noexcept;
+
+  // The node classes' operator new and delete. Null when out of memory.
+  static void* AllocateNode(size_t bytes) noexcept;
+  static void FreeNode(void* node) noexcept;
+
+  // The blocks the room has taken from the core allocator.
+  uint32_t BlockCount() const noexcept;
+  uint32_t LiveNodes() const noexcept { return live_; }
+
+ private:
+  struct Block;
+  XPathNodeRoom() noexcept = default;
+  void* Take(size_t bytes) noexcept;
+  void FreeIfDone() noexcept;
+
+  Block* blocks_ = nullptr;
+  // Where the current block's free space starts and ends.
+  unsigned char* free_ = nullptr;
+  unsigned char* end_ = nullptr;
+  size_t next_block_ = 0;
+  uint32_t live_ = 0;
+  bool released_ = false;
+};
+
+// The operators every node class inherits.
+#define XPATH_NODE_ROOM_OPERATORS                                                     \
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept {           \
+    return XPathNodeRoom::AllocateNode(bytes);                                        \
+  }                                                                                   \
+  static void operator delete(void* node) noexcept { XPathNodeRoom::FreeNode(node); } \
+  static void operator delete(void* node, const std::nothrow_t&) noexcept {           \
+    XPathNodeRoom::FreeNode(node);                                                    \
+  }
