@@ -48,11 +48,15 @@ PageFormDocument* PageDocument::GetFormDocument() {
   return form_document_.get();
 }
 
-PageFormDocument::~PageFormDocument() { PageFormControls::ForgetWindowSide(this); }
+PageFormDocument::~PageFormDocument() {
+  DetachAll();
+  PageFormControls::ForgetWindowSide(this);
+}
 
 void PageFormDocument::Attach(FormWidgetBinding* binding) noexcept {
   if (binding == nullptr || binding->GetDocument() == &controls_) return;
   binding->SetDocument(&controls_);
+  binding->GetDocumentLink()->AppendTo(&bindings_);
   // A radio the groups were gathered without joins its group now.
   MarkupNode* element = binding->GetElement();
   if (radio_groups_ && CheckFieldValue::IsRadio(element) && !IsGrouped(element)) {
@@ -67,12 +71,10 @@ void PageFormDocument::Attach(FormWidgetBinding* binding) noexcept {
   binding->SetParentTarget(&controls_);
 }
 
-void PageFormDocument::DetachAll(MarkupNode* root) noexcept {
-  for (TreeNode* at = root; at != nullptr; at = at->Next()) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (!element->IsElement()) continue;
-    FormWidgetBinding* binding = PageFormControls::FindElementBinding(element);
-    if (binding == nullptr || binding->GetDocument() != &controls_) continue;
+void PageFormDocument::DetachAll() noexcept {
+  // Walked by the list, not the tree: a control taken out of the tree
+  // keeps its binding, which may outlive the page.
+  while (FormWidgetBinding* binding = FormWidgetBinding::FromDocumentLink(bindings_.First())) {
     if (UiControl* widget = binding->GetWidget())
       widget->GetInputTarget()->SetParentTarget(nullptr);
     binding->SetParentTarget(nullptr);

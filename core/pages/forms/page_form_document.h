@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
@@ -33,8 +34,9 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   // The binding reports to this page from now on; its widget's input
   // passes through the binding to the page.
   void Attach(FormWidgetBinding* binding) noexcept;
-  // Every binding of the tree that reports here lets go of the page.
-  void DetachAll(MarkupNode* root) noexcept;
+  // Every binding that reports here lets go of the page, those of
+  // elements taken out of the tree as well.
+  void DetachAll() noexcept;
   // The element leaves the tree: the page holds it no longer.
   void ForgetElement(MarkupNode* element) noexcept;
 
@@ -97,6 +99,8 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
 
   PageDocument* page_;
   ControlSide controls_;
+  // The bindings attached here, by their document links.
+  ListHead bindings_;
   // Members are marked, so the page hears when they leave the tree.
   Own<RadioGroupRegistry> radio_groups_;
   MarkupNode* default_button_ = nullptr;
