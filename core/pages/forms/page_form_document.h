@@ -39,6 +39,9 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   void DetachAll() noexcept;
   // The element leaves the tree: the page holds it no longer.
   void ForgetElement(MarkupNode* element) noexcept;
+  // A subtree enters the tree: its radio buttons join their groups, if
+  // the groups were gathered already.
+  void OnSubtreeInserted(MarkupNode* root) noexcept;
 
   FormControlDocument* Controls() noexcept { return &controls_; }
   FormWidgetBinding* GetFocusedBinding() const noexcept { return controls_.focused; }
@@ -95,6 +98,9 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   };
 
   bool IsGrouped(MarkupNode* radio);
+  // A radio the groups were gathered without joins its group; without
+  // memory for it every group goes, to be gathered again.
+  void JoinRadioGroup(MarkupNode* radio) noexcept;
   [[nodiscard]] Status GatherRadioGroups(MarkupNode* root);
 
   PageDocument* page_;

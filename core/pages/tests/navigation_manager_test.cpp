@@ -1707,6 +1707,49 @@ TEST_F(NavigationTest, AParkedControlTakenOutOfItsPageOutlivesThePage) {
   InputRouter::SetCurrent(nullptr);
 }
 
+// A radio a script inserts after the page gathered its groups joins its
+// group at once, before anything paints it: checking another button of
+// the group unchecks it.
+TEST_F(NavigationTest, ARadioInsertedAfterTheGroupsWereGatheredJoinsItsGroupUnpainted) {
+  ASSERT_TRUE(Serve({{"radios.html", Page("Radios",
+                                          "<form id=f><input type=radio id=a name=r>"
+                                          "<input type=radio id=b name=r></form>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/radios.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  PaintShown(page);
+  PageFormDocument* forms = page->FormDocumentIfMade();
+  ASSERT_NE(forms, nullptr);
+  ASSERT_NE(forms->GetRadioGroups(), nullptr);
+
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  // A copy of b, as a script's clone of it would be.
+  MarkupNode* added = MarkupNode::Create();
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(added->ConstructCopy(context.state, ElementById(page, u'b'), false), STATUS_OK);
+  added->SetClosed(true);
+  ASSERT_EQ(MarkupNode::InsertScriptNode(ElementById(page, u'f'), context, added, nullptr), STATUS_OK);
+  CheckFieldValue* value = CheckFieldValue::Of(added);
+  ASSERT_NE(value, nullptr);
+  RadioGroup* group = forms->GetRadioGroups()->FindGroupOf(forms, ElementById(page, u'a'));
+  ASSERT_NE(group, nullptr);
+  EXPECT_GE(group->Members().Find(added), 0) << "the new radio is in its form's group";
+  ASSERT_EQ(value->SetChecked(added, true, forms, true), STATUS_OK);
+  ASSERT_TRUE(value->IsChecked(added));
+  MarkupNode* b = ElementById(page, u'b');
+  ASSERT_EQ(CheckFieldValue::Of(b)->SetChecked(b, true, forms, true), STATUS_OK);
+  EXPECT_FALSE(value->IsChecked(added)) << "checking b unchecks the new radio";
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
 // A right press and release through the window's view ask the window's
 // control for a context menu about what lies under the pointer: an image
 // inside a link offers the link and the image (1 + 2 + 4) with both URLs,
