@@ -8,7 +8,9 @@ and closed drop-downs with their button. No text is drawn.
 
 The scene names the picture's size and background, the UI colours by
 index (0x00BBGGRR), the text metrics of the field's view (advance, line
-height) and the widgets. The widgets' tests paint the same scene through
+height), an optional zoom in percent and the widgets. A zoomed scene is
+drawn as a zoomed document view shows it: each fill's edges scaled and
+truncated, so touching fills touch, and a fill never shrinks to nothing. The widgets' tests paint the same scene through
 the software painter and compare pixel for pixel.
 """
 import json
@@ -29,15 +31,24 @@ def rgb(bgr):
 class Canvas:
     def __init__(self, scene):
         self.ui = {int(k): v for k, v in scene["ui"].items()}
+        self.zoom = scene.get("zoom", 100)
         self.image = Image.new("RGB", (scene["width"], scene["height"]), rgb(scene["background"]))
         self.draw = ImageDraw.Draw(self.image)
 
     def colour(self, index):
         return rgb(self.ui[index])
 
+    def scaled(self, start, size):
+        # Edges scaled toward zero; a non-empty extent keeps a pixel.
+        first = start * self.zoom // 100
+        extent = (start + size) * self.zoom // 100 - first
+        return first, max(extent, 1)
+
     def fill(self, colour, x, y, w, h):
         if w <= 0 or h <= 0:
             return
+        x, w = self.scaled(x, w)
+        y, h = self.scaled(y, h)
         self.draw.rectangle([x, y, x + w - 1, y + h - 1], fill=colour)
 
     def bevel(self, a, b, x, y, w, h):

@@ -142,6 +142,10 @@ FormWidgetBinding::FormWidgetBinding(MarkupNode* element, int32_t own_size) : el
   DocMemoryBudget::IncreaseUsed(own_size_, false);
 }
 
+FormWidgetBinding* FormWidgetBinding::FromDocumentLink(ListItem* link) {
+  return link != nullptr ? static_cast<DocumentLink*>(link)->binding : nullptr;
+}
+
 FormWidgetBinding::~FormWidgetBinding() {
   // The bubble hides at once and is freed later from the message loop.
   if (bubble_ != nullptr) bubble_->Close();

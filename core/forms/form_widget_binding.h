@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
@@ -144,7 +145,16 @@ class FormWidgetBinding : public InputTarget,
 
   UiControl* GetWidget() const { return widget_; }
   FormWidgetListener* GetListener() const { return listener_.get(); }
-  void SetDocument(FormControlDocument* document) { document_ = document; }
+  // A binding given another document leaves the last one's list.
+  void SetDocument(FormControlDocument* document) {
+    if (document != document_) document_link_.Unlink();
+    document_ = document;
+  }
+  // The link a document lists the bindings reporting to it by, so it can
+  // let go of each, wherever its element went; the binding leaves the list
+  // when it goes.
+  ListItem* GetDocumentLink() { return &document_link_; }
+  static FormWidgetBinding* FromDocumentLink(ListItem* link);
   FormControlDocument* GetDocument() const { return document_; }
   bool IsDetached() const { return detached_; }
   void SetDetached(bool detached) { detached_ = detached; }
@@ -185,7 +195,14 @@ class FormWidgetBinding : public InputTarget,
   // The form's default button follows the focused control.
   void UpdateDefaultButton();
 
+  class DocumentLink final : public ListItem {
+   public:
+    explicit DocumentLink(FormWidgetBinding* owner) noexcept : binding(owner) {}
+    FormWidgetBinding* const binding;
+  };
+
   FormControlDocument* document_ = nullptr;
+  DocumentLink document_link_{this};
   WidgetView* view_ = nullptr;
   ControlMessageBubble* bubble_ = nullptr;
   // Where the last paint put the widget, for the bubble to follow.

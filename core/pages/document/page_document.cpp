@@ -90,8 +90,8 @@ PageDocument::~PageDocument() {
   if (replaced_by_ && replaced_by_->replaces_ == this) replaced_by_->replaces_ = nullptr;
   replaces_ = replaced_by_ = nullptr;
   destroying_ = 1;
-  // Controls whose tree outlives the page report to it no more.
-  if (form_document_) form_document_->DetachAll(GetRootElement());
+  // Controls that outlive the page report to it no more.
+  if (form_document_) form_document_->DetachAll();
   // A host that answers later finds the request cancelled.
   CancelConfirmation();
   // The scheduler owns the task and may run it after the page is gone.

@@ -48,31 +48,44 @@ PageFormDocument* PageDocument::GetFormDocument() {
   return form_document_.get();
 }
 
-PageFormDocument::~PageFormDocument() { PageFormControls::ForgetWindowSide(this); }
+PageFormDocument::~PageFormDocument() {
+  DetachAll();
+  PageFormControls::ForgetWindowSide(this);
+}
 
 void PageFormDocument::Attach(FormWidgetBinding* binding) noexcept {
   if (binding == nullptr || binding->GetDocument() == &controls_) return;
   binding->SetDocument(&controls_);
+  binding->GetDocumentLink()->AppendTo(&bindings_);
   // A radio the groups were gathered without joins its group now.
-  MarkupNode* element = binding->GetElement();
-  if (radio_groups_ && CheckFieldValue::IsRadio(element) && !IsGrouped(element)) {
-    PageSubmitDocument document(page_);
-    if (radio_groups_->Add(this, ::FindOwnerForm(&document, element), element).IsError())
-      radio_groups_.reset();
-    else
-      element->SetHasDocumentReferences(true);
-  }
+  JoinRadioGroup(binding->GetElement());
   // Input the widget leaves goes to its binding, then to the page.
   if (UiControl* widget = binding->GetWidget()) widget->GetInputTarget()->SetParentTarget(binding);
   binding->SetParentTarget(&controls_);
 }
 
-void PageFormDocument::DetachAll(MarkupNode* root) noexcept {
-  for (TreeNode* at = root; at != nullptr; at = at->Next()) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (!element->IsElement()) continue;
-    FormWidgetBinding* binding = PageFormControls::FindElementBinding(element);
-    if (binding == nullptr || binding->GetDocument() != &controls_) continue;
+void PageFormDocument::JoinRadioGroup(MarkupNode* radio) noexcept {
+  if (!radio_groups_ || !CheckFieldValue::IsRadio(radio) || !CheckFieldValue::Of(radio) ||
+      IsGrouped(radio))
+    return;
+  PageSubmitDocument document(page_);
+  if (radio_groups_->Add(this, ::FindOwnerForm(&document, radio), radio).IsError())
+    radio_groups_.reset();
+  else
+    radio->SetHasDocumentReferences(true);
+}
+
+void PageFormDocument::OnSubtreeInserted(MarkupNode* root) noexcept {
+  if (!radio_groups_ || root == nullptr) return;
+  const TreeNode* end = root->NextAfterSubtree();
+  for (TreeNode* at = root; at != nullptr && at != end && radio_groups_; at = at->Next())
+    JoinRadioGroup(static_cast<MarkupNode*>(at));
+}
+
+void PageFormDocument::DetachAll() noexcept {
+  // Walked by the list, not the tree: a control taken out of the tree
+  // keeps its binding, which may outlive the page.
+  while (FormWidgetBinding* binding = FormWidgetBinding::FromDocumentLink(bindings_.First())) {
     if (UiControl* widget = binding->GetWidget())
       widget->GetInputTarget()->SetParentTarget(nullptr);
     binding->SetParentTarget(nullptr);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
@@ -33,10 +34,14 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   // The binding reports to this page from now on; its widget's input
   // passes through the binding to the page.
   void Attach(FormWidgetBinding* binding) noexcept;
-  // Every binding of the tree that reports here lets go of the page.
-  void DetachAll(MarkupNode* root) noexcept;
+  // Every binding that reports here lets go of the page, those of
+  // elements taken out of the tree as well.
+  void DetachAll() noexcept;
   // The element leaves the tree: the page holds it no longer.
   void ForgetElement(MarkupNode* element) noexcept;
+  // A subtree enters the tree: its radio buttons join their groups, if
+  // the groups were gathered already.
+  void OnSubtreeInserted(MarkupNode* root) noexcept;
 
   FormControlDocument* Controls() noexcept { return &controls_; }
   FormWidgetBinding* GetFocusedBinding() const noexcept { return controls_.focused; }
@@ -93,10 +98,15 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   };
 
   bool IsGrouped(MarkupNode* radio);
+  // A radio the groups were gathered without joins its group; without
+  // memory for it every group goes, to be gathered again.
+  void JoinRadioGroup(MarkupNode* radio) noexcept;
   [[nodiscard]] Status GatherRadioGroups(MarkupNode* root);
 
   PageDocument* page_;
   ControlSide controls_;
+  // The bindings attached here, by their document links.
+  ListHead bindings_;
   // Members are marked, so the page hears when they leave the tree.
   Own<RadioGroupRegistry> radio_groups_;
   MarkupNode* default_button_ = nullptr;

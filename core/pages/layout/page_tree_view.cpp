@@ -1,6 +1,7 @@
 #include "core/pages/layout/page_tree_view.h"
 
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 
 bool PageTreeView::IsShown() { return page_->IsShown(); }
@@ -15,6 +16,12 @@ void PageTreeView::NodeRemoved(MarkupNode* node) {
   page_->ForgetRemovedNodes(node);
   hosts_->Interaction()->ForgetSubtree(node);
   hosts_->Pointer()->ForgetSubtree(node);
+}
+
+void PageTreeView::NodeInserted(MarkupNode* node) {
+  // Radios inserted after the page gathered its groups join them now, not
+  // only once painted.
+  if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->OnSubtreeInserted(node);
 }
 
 void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }

@@ -26,7 +26,7 @@ class PageTreeView final : public PageDocumentView {
   void SvgLayoutChange(MarkupNode*) override {}
   // The box reads its element's marks in the next pass.
   void TellBoxDirty(MarkupNode*) override {}
-  void NodeInserted(MarkupNode*) override {}
+  void NodeInserted(MarkupNode* node) override;
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }

@@ -39,6 +39,7 @@
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/replaced/form_control_content.h"
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
@@ -1758,6 +1759,103 @@ TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
     EXPECT_EQ(CoreAllocator::BytesInUse(), before);
   });
   EXPECT_GT(failed, 0u);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// A control whose box is being rebuilt keeps its binding with its value;
+// taken out of the tree then, the binding outlives its page when the page
+// goes first: it reports to nobody from then on, and the control going
+// later touches nothing of the page.
+TEST_F(NavigationTest, AParkedControlTakenOutOfItsPageOutlivesThePage) {
+  ASSERT_TRUE(Serve({{"form.html", Page("Form", "<form><input id=q name=q><input id=k name=k></form>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/form.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  PaintShown(page);
+  PageFormDocument* forms = page->FormDocumentIfMade();
+  ASSERT_NE(forms, nullptr);
+  MarkupNode* q = ElementById(page, u'q');
+  FormWidgetBinding* kept = PageFormControls::FindElementBinding(q);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->GetDocument(), forms->Controls());
+
+  // The first step of a box rebuild: the widget goes to the value.
+  auto* box = dynamic_cast<LayoutBox*>(q->GetLayoutBox());
+  auto* content = box ? dynamic_cast<FormControlContent*>(box->GetContent()) : nullptr;
+  ASSERT_NE(content, nullptr);
+  content->ParkWidget();
+  ASSERT_EQ(FieldValue::Of(q)->GetParkedBinding(), kept);
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  bool may_delete = false;
+  ASSERT_EQ(q->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_EQ(PageFormControls::FindElementBinding(q), kept);
+  EXPECT_EQ(kept->GetDocument(), forms->Controls());
+
+  Open("/next.html");
+  ASSERT_EQ(manager_->GetEntryCount(), 2);
+  const int32_t first = manager_->FirstEntry()->GetPosition();
+  manager_->RemoveEntries(first, first);
+  ASSERT_EQ(manager_->GetEntryCount(), 1);
+  // The page is gone: the binding reports to nobody.
+  EXPECT_EQ(kept->GetDocument(), nullptr);
+  EXPECT_EQ(kept->GetParentTarget(), nullptr);
+  // Its focus and its going reach no page.
+  kept->GiveFocus(0);
+  kept->DropFocus(0);
+  MarkupNode::DeleteSubtree(q);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// A radio a script inserts after the page gathered its groups joins its
+// group at once, before anything paints it: checking another button of
+// the group unchecks it.
+TEST_F(NavigationTest, ARadioInsertedAfterTheGroupsWereGatheredJoinsItsGroupUnpainted) {
+  ASSERT_TRUE(Serve({{"radios.html", Page("Radios",
+                                          "<form id=f><input type=radio id=a name=r>"
+                                          "<input type=radio id=b name=r></form>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/radios.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  PaintShown(page);
+  PageFormDocument* forms = page->FormDocumentIfMade();
+  ASSERT_NE(forms, nullptr);
+  ASSERT_NE(forms->GetRadioGroups(), nullptr);
+
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  // A copy of b, as a script's clone of it would be.
+  MarkupNode* added = MarkupNode::Create();
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(added->ConstructCopy(context.state, ElementById(page, u'b'), false), STATUS_OK);
+  added->SetClosed(true);
+  ASSERT_EQ(MarkupNode::InsertScriptNode(ElementById(page, u'f'), context, added, nullptr), STATUS_OK);
+  CheckFieldValue* value = CheckFieldValue::Of(added);
+  ASSERT_NE(value, nullptr);
+  RadioGroup* group = forms->GetRadioGroups()->FindGroupOf(forms, ElementById(page, u'a'));
+  ASSERT_NE(group, nullptr);
+  EXPECT_GE(group->Members().Find(added), 0) << "the new radio is in its form's group";
+  ASSERT_EQ(value->SetChecked(added, true, forms, true), STATUS_OK);
+  ASSERT_TRUE(value->IsChecked(added));
+  MarkupNode* b = ElementById(page, u'b');
+  ASSERT_EQ(CheckFieldValue::Of(b)->SetChecked(b, true, forms, true), STATUS_OK);
+  EXPECT_FALSE(value->IsChecked(added)) << "checking b unchecks the new radio";
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/widgets/list/list_widget_item.h"
+#include "core/widgets/paint/button_content.h"
 #include "core/widgets/paint/button_paint_source.h"
 #include "core/widgets/paint/dropdown_paint_source.h"
 #include "core/widgets/paint/widget_color_rules.h"
@@ -270,13 +271,12 @@ int32_t ClassicWidgetPainter::DrawButton(const PixelRect& rect, bool pressed, bo
     Bevel(face_, dark_shadow_, r);
     Bevel(light_, shadow_, Shrunk(r, 1));
   }
-  // The label inside the face, as the skin painter lays it out.
+  // The content inside the face, laid out as the skin painter lays it out:
+  // images by the display mode, the label beside them.
   if (auto* labelled = dynamic_cast<ButtonPaintSource*>(widget_); labelled != nullptr && !content.IsEmpty()) {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    widget_->GetInsets(&left, &top, &right, &bottom);
-    const int32_t width = content.width - left - right;
-    const int32_t height = content.height - top - bottom;
-    if (width > 0 && height > 0) labelled->PaintLabel(content.x + left, content.y + top, width, height);
+    SkinRegistry* skin = metrics_.GetSkin();
+    const int32_t padding = skin != nullptr ? skin->GetOptionInt("Button Text Padding", 2) : 2;
+    PaintButtonContent(view_, widget_, labelled, content, padding, false);
   }
   if (widget_ != nullptr && (widget_->GetFlags() & UiControl::FLAG_KEYBOARD_CUE) &&
       UiControl::GetFocusedWidget() == widget_) {

@@ -13,6 +13,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/host/control_host.h"
+#include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
@@ -762,6 +763,65 @@ TEST_F(ButtonWidgetTest, TheSkinPainterPutsTheSecondImageAtTheRightEnd) {
     EXPECT_EQ((std::vector<int32_t>{fill->a, fill->b, fill->c, fill->d}),
               (std::vector<int32_t>{c.second.x, c.second.y, c.second.width, c.second.height}))
         << c.mode;
+  }
+}
+
+// The classic painter lays a button's content out as the skin painter
+// does, inside its face less the two-pixel frame: the image alone, the
+// image beside the label, and the second image at the right end.
+TEST_F(ButtonWidgetTest, TheClassicPainterPutsTheImagesBesideTheLabelByDisplayMode) {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, nullptr);
+  const skin_test::SkinFiles files{
+      {"skin.ini",
+       "[Icon]\nWidth = 10\nHeight = 8\nColor = #0000ff\nPadding Left = 1\nPadding Top = 1\n"
+       "Padding Right = 1\nPadding Bottom = 1\n"}};
+  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  WidgetImage icon(true, &registry);
+  ASSERT_EQ(icon.SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+  WidgetImage indicator(true, &registry);
+  ASSERT_EQ(indicator.SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+  Own<ContentDouble> button;
+  ASSERT_EQ(CreateWidget(&button), STATUS_OK);
+  button->SetInsets(3, 1, 5, 2);
+  skin_test::FixedUiDefaults ui;
+  ClassicWidgetPainter painter(nullptr, &ui);
+  // The face (10, 20) 60 x 24 less its frame is (12, 22) 56 x 20, the
+  // content (15, 23) 48 x 17, the images' box inside their paddings
+  // (16, 24) 46 x 15; the label is inset by the text padding, 2.
+  struct Case {
+    int32_t mode;
+    bool second;
+    PixelRect image;  // the last image drawn
+    std::vector<PixelRect> labels;
+  } cases[] = {
+      {0, false, {34, 27, 10, 8}, {}},
+      {3, false, {16, 27, 10, 8}, {{29, 25, 32, 13}}},
+      {4, false, {52, 27, 10, 8}, {{17, 25, 32, 13}}},
+      // The text area loses the second image's 10, its paddings 2 and
+      // half the insets, 4; the image moves left by half the 8 the
+      // 20-pixel label leaves.
+      {1, true, {48, 27, 10, 8}, {{17, 25, 28, 13}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    button->mode = c.mode;
+    button->image = c.mode == 1 ? nullptr : &icon;
+    button->second = c.second ? &indicator : nullptr;
+    button->labels.clear();
+    (void)painter.BeginPaint(&view_, button.get());
+    view_.log.Clear();
+    EXPECT_EQ(painter.DrawButton(PixelRect{10, 20, 60, 24}, false, false), 1);
+    ASSERT_EQ(button->labels.size(), c.labels.size());
+    for (size_t i = 0; i < c.labels.size(); ++i) {
+      const PixelRect& at = button->labels[i];
+      EXPECT_EQ((std::vector<int32_t>{at.x, at.y, at.width, at.height}),
+                (std::vector<int32_t>{c.labels[i].x, c.labels[i].y, c.labels[i].width, c.labels[i].height}));
+    }
+    const ViewCall* fill = view_.log.Last("FillRect");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{fill->a, fill->b, fill->c, fill->d}),
+              (std::vector<int32_t>{c.image.x, c.image.y, c.image.width, c.image.height}));
   }
 }
 

@@ -46,15 +46,32 @@ void SetPainterColour(PortPainter* painter, uint32_t c) {
   painter->SetColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 255);
 }
 
-// The widget view, drawing its fills through the software painter.
+// A document rectangle where a document view zoomed to the percentage
+// shows it: edges scaled toward zero, so touching rectangles touch, and a
+// non-empty extent keeps a pixel.
+PixelRect OnScreen(const PixelRect& r, int32_t percent) {
+  if (percent == 100) return r;
+  auto extent = [percent](int32_t from, int32_t size, int32_t* out_from, int32_t* out_size) {
+    *out_from = static_cast<int32_t>(int64_t{from} * percent / 100);
+    *out_size = static_cast<int32_t>(int64_t{from + size} * percent / 100) - *out_from;
+    if (size != 0 && *out_size == 0) *out_size = 1;
+  };
+  PixelRect out;
+  extent(r.x, r.width, &out.x, &out.width);
+  extent(r.y, r.height, &out.y, &out.height);
+  return out;
+}
+
+// The widget view, drawing its fills through the software painter, zoomed
+// by its scale as a document view is.
 class PixelWidgetView : public RecordingWidgetView {
  public:
   void SetColor(uint32_t c) override { SetPainterColour(target, c); }
-  void FillRect(const PixelRect& r) override {
-    target->FillRect(PixelRect{r.x + translation_x, r.y + translation_y, r.width, r.height});
-  }
-  void BeginClipping(const PixelRect& r) override {
-    (void)target->PushClip(PixelRect{r.x + translation_x, r.y + translation_y, r.width, r.height});
+  void FillRect(const PixelRect& r) override { target->FillRect(Moved(r)); }
+  void BeginClipping(const PixelRect& r) override { (void)target->PushClip(Moved(r)); }
+  PixelRect Moved(const PixelRect& r) const {
+    return OnScreen(PixelRect{r.x + translation_x, r.y + translation_y, r.width, r.height},
+                    scale_percent);
   }
   void EndClipping() override { target->PopClip(); }
   PortPainter* target = nullptr;
@@ -76,8 +93,7 @@ class PixelTextView : public RecordingTextView, public TextViewSource {
 
  private:
   PixelRect Moved(const PixelRect& r) const {
-    return PixelRect{r.x + dx + widget_view->translation_x, r.y + dy + widget_view->translation_y,
-                     r.width, r.height};
+    return widget_view->Moved(PixelRect{r.x + dx, r.y + dy, r.width, r.height});
   }
 };
 
@@ -336,6 +352,66 @@ TEST_F(WidgetRefsTest, DropdownFieldsMatchTheirReferences) {
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");
+}
+
+// Zoomed to 150 and 200 percent, fields with their caret and selection,
+// drop-downs and a scroll bar paint what the zoomed view makes of their
+// document-unit drawing: every edge where the zoom puts it, no line lost
+// or doubled and nothing drawn at the screen's own size.
+TEST_F(WidgetRefsTest, ZoomedWidgetsMatchTheirReferencesAtTheZoom) {
+  for (const int32_t zoom : {150, 200}) {
+    SCOPED_TRACE(zoom);
+    std::fill(pixels_.begin(), pixels_.end(), 0u);
+    edits_.clear();
+    bars_.clear();
+    pixel_view_.scale_percent = zoom;
+    EditWidget* caret = AddEdit(PixelRect{4, 4, 60, 20}, u"abcdef");
+    caret->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+    caret->ClearSelection();
+    caret->SetCaretPosition(3);
+    EditWidget* selected = AddEdit(PixelRect{4, 30, 61, 21}, u"abcdef");
+    selected->SetSelection(1, 4);
+    AddScrollbar(PixelRect{100, 3, 15, 75}, false, 100, 50, 25);
+    PaintAll();
+    struct Field {
+      PixelRect rect;
+      bool enabled;
+    } fields[] = {{{4, 60, 51, 17}, true}, {{60, 61, 35, 18}, false}};
+    std::vector<Own<DropdownWidget>> drops;
+    std::string drop_json;
+    for (const Field& f : fields) {
+      Own<DropdownWidget> drop;
+      ASSERT_EQ(DropdownWidget::Create(&drop), STATUS_OK);
+      drop->SetDocumentView(&pixel_view_);
+      drop->SetDocumentPosition(f.rect.x, f.rect.y);
+      drop->SetRect(PixelRect{0, 0, f.rect.width, f.rect.height}, false);
+      if (!f.enabled) (void)drop->SetEnabled(false);
+      pixel_view_.SetTranslation(f.rect.x, f.rect.y);
+      drop->Paint(PixelRect{0, 0, f.rect.width, f.rect.height}, 0);
+      pixel_view_.SetTranslation(0, 0);
+      drops.push_back(std::move(drop));
+      drop_json += std::string(drop_json.empty() ? "" : ", ") + "{\"rect\": [" +
+                   std::to_string(f.rect.x) + ", " + std::to_string(f.rect.y) + ", " +
+                   std::to_string(f.rect.width) + ", " + std::to_string(f.rect.height) +
+                   "], \"button\": " + std::to_string(ui_.GetScrollbarWidth()) +
+                   ", \"enabled\": " + (f.enabled ? "true" : "false") + "}";
+    }
+    const std::string edit_json = "\"insets\": [1, 1, 1, 1]";
+    const std::string scene =
+        "{\"width\": 240, \"height\": 320, \"background\": 0, \"zoom\": " + std::to_string(zoom) +
+        ", \"ui\": " + UiJson() +
+        ", \"text\": {\"advance\": 7, \"line_height\": 13}, \"edits\": ["
+        "{\"rect\": [4, 4, 60, 20], " +
+        edit_json + ", \"focused\": true, \"caret\": 3, \"text_colour\": " +
+        std::to_string(ui_.GetUiColor(11)) + "}, {\"rect\": [4, 30, 61, 21], " + edit_json +
+        ", \"focused\": false, \"selection\": [1, 4]}], \"scrollbars\": ["
+        "{\"rect\": [100, 3, 15, 75], \"horizontal\": false, \"arrow\": 15, \"minimum\": 0, "
+        "\"maximum\": 100, \"visible\": 50, \"value\": 25}], \"dropdowns\": [" +
+        drop_json + "]}";
+    const std::vector<uint32_t> reference = Reference(scene);
+    ASSERT_EQ(reference.size(), pixels_.size());
+    EXPECT_EQ(Differences(reference), "");
+  }
 }
 
 // The painters pad the field's frame; a press and the caret go by the text
