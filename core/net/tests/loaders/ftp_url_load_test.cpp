@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,57 @@ TEST_F(FtpFileLoadTest, AFilePastTheMemoryLimitLoadsWholeThroughTheCacheFolder) 
   ASSERT_NE(resource->Content(), nullptr);
   EXPECT_TRUE(resource->Content()->IsSpilled());
   EXPECT_TRUE(UrlData(url) == body);
+}
+
+// A download stopped part way goes on from where it stopped (REST at the
+// bytes held) while the file keeps its modification time, and the cached
+// data is the file; a file changed since starts again from its first byte.
+TEST_F(FtpFileLoadTest, AStoppedDownloadResumesWithRestUnlessTheFileChanged) {
+  ASSERT_NE(KeptDiskCache(), nullptr);
+  std::string body(8 * 1024 * 1024 + 5, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 29 + i / 3001) & 0xFF);
+  std::string changed = body;
+  std::reverse(changed.begin(), changed.end());
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change ? "changed" : "the same");
+    nimbo_testing::VsftpdPeer vsftpd;
+    nimbo_testing::VsftpdPeer::Options options;
+    options.files["big.bin"] = body;
+    // Slow enough that the load is stopped part way.
+    options.directives = "anon_max_rate=4000000\n";
+    ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+    const std::string path = vsftpd.Root() + "/big.bin";
+    const utimbuf first_time{1700000000, 1700000000};
+    ASSERT_EQ(utime(path.c_str(), &first_time), 0);
+    recorder_.Clear();
+    const UrlHandle url = Url("ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/big.bin");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Ended(url) || url.GetContentLoaded() >= 3 * 1024 * 1024; }, 60000));
+    ASSERT_FALSE(Ended(url));
+    url.AbortLoad(nullptr);
+    const uint64_t held = url.GetContentLoaded();
+    ASSERT_GE(held, 3u * 1024 * 1024);
+    ASSERT_LT(held, body.size());
+    if (change) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+      const utimbuf later{1700003600, 1700003600};
+      ASSERT_EQ(utime(path.c_str(), &later), 0);
+    }
+    recorder_.Clear();
+    ASSERT_EQ(url.ResumeLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 60000));
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+        << recorder_.LoadError();
+    EXPECT_TRUE(UrlData(url) == (change ? changed : body));
+    const std::vector<std::string> log = vsftpd.ProtocolLog();
+    const std::string rest = "\"REST " + std::to_string(held) + "\"";
+    const bool restarted = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(rest) != std::string::npos;
+    });
+    EXPECT_EQ(restarted, !change);
+  }
 }
 
 }  // namespace
