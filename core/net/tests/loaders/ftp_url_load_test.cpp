@@ -164,6 +164,49 @@ TEST_F(FtpListingPageTest, TheRowsAreTheFoldersEntriesWithTheirSizesAndTimes) {
   EXPECT_EQ(RowsOf(PageText(UrlData(url))), expected);
 }
 
+// Paths of several folders and ";type=d" on a folder named without its
+// slash, over one login; then a file that is not there.
+TEST_F(FtpListingPageTest, NestedPathsAndTypeDShareALoginAndAMissingFileIsNotFound) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["pub/deep/inner/x.txt"] = "nested file";
+  options.files["pub/deep/y.txt"] = "yy";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port());
+  const struct {
+    std::string path;
+    std::string data;            // a file's bytes, or
+    std::vector<std::string> rows;  // a listing's names
+    int error;
+  } cases[] = {
+      {"/pub/deep/inner/x.txt", "nested file", {}, 0},
+      {"/pub/deep;type=d", "", {"inner/", "y.txt"}, 0},
+      {"/pub/deep/inner/", "", {"x.txt"}, 0},
+      {"/pub/deep/y.txt", "yy", {}, 0},
+      {"/pub/deep/nothing.txt", "", {}, FTPERR_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    recorder_.Clear();
+    const UrlHandle url = Load(base + c.path);
+    if (c.error != 0) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+      EXPECT_EQ(recorder_.LoadError(), c.error);
+      continue;
+    }
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+        << recorder_.LoadError();
+    if (c.rows.empty()) {
+      EXPECT_EQ(UrlData(url), c.data);
+      continue;
+    }
+    std::vector<std::string> names;
+    for (const Row& row : RowsOf(PageText(UrlData(url)))) names.push_back(row.name);
+    EXPECT_EQ(names, c.rows);
+  }
+  EXPECT_EQ(vsftpd.Logins(1), 1u);
+}
+
 // With "No Connection Keepalive" a login ends with its request: the next
 // URL logs in again.
 class FtpNoKeepaliveTest : public FtpUrlLoadFixture {
