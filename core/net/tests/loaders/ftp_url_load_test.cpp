@@ -384,4 +384,27 @@ TEST_F(FtpFileLoadTest, AStoppedDownloadResumesWithRestUnlessTheFileChanged) {
   }
 }
 
+// A file the server refuses after its data connection opened leaves the
+// login free: missing files, more of them than the server's links, each
+// fail as not found, and the next file loads over the same login.
+TEST_F(FtpListingPageTest, MissingFilesLeaveTheLoginFreeForTheNextUrl) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["y.txt"] = "yy";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    recorder_.Clear();
+    const UrlHandle url = Load(base + "/no" + std::to_string(i) + ".txt");
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), FTPERR_NOT_FOUND);
+  }
+  const UrlHandle url = Load(base + "/y.txt");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+      << recorder_.LoadError();
+  EXPECT_EQ(UrlData(url), "yy");
+  EXPECT_EQ(vsftpd.Logins(1), 1u);
+}
+
 }  // namespace
