@@ -260,6 +260,33 @@ TEST_F(FtpUrlCredentialsTest, AUrlsPasswordIsDecodedOnceBeforeItIsSent) {
   EXPECT_TRUE(questions_.asked.empty());
 }
 
+// pure-ftpd greets in several lines: the listing page shows them above its
+// rows.
+TEST_F(FtpUrlCredentialsTest, PureFtpdsGreetingStandsAboveItsListing) {
+  nimbo_testing::PureFtpdPeer pure;
+  nimbo_testing::PureFtpdPeer::Options options;
+  options.files["docs/a.txt"] = "a";
+  ASSERT_TRUE(pure.Start(options)) << pure.Error();
+  const UrlHandle url = Load("ftp://" + options.user + ":" + options.password + "@127.0.0.1:" +
+                             std::to_string(pure.Port()) + "/docs/");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+      << recorder_.LoadError();
+  const std::string page = PageText(UrlData(url));
+  const size_t greeting = page.find("Welcome to Pure-FTPd");
+  const size_t second = page.find("\nYou are user number 1 of");
+  const size_t table = page.find("<table>");
+  ASSERT_NE(greeting, std::string::npos) << page;
+  ASSERT_NE(second, std::string::npos) << page;
+  ASSERT_NE(table, std::string::npos) << page;
+  EXPECT_LT(greeting, second);
+  EXPECT_LT(second, table);
+  // The lines lose their reply codes.
+  EXPECT_EQ(page.find("220-"), std::string::npos) << page;
+  const std::vector<Row> rows = RowsOf(page);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "a.txt");
+}
+
 class FtpStoredCredentialsTest : public FtpUrlLoadFixture {
  protected:
   void SetUp() override {
