@@ -1596,6 +1596,14 @@ bool HttpServerLink::AnswerTooSlow() {
     slow_period_ = false;
     return false;
   }
+  // A reader that left a buffer's worth untaken stopped the reading: the
+  // wait is its own, not the server's, and the period starts again.
+  if (PendingSize() >= UrlModuleState::NetworkBufferBytes()) {
+    period_start_ = now;
+    period_received_ = received_;
+    slow_period_ = false;
+    return false;
+  }
   if (now - period_start_ < NetworkPref(PREF_LOADING_DELAYED, LOADING_DELAYED_DEFAULT_SECONDS)) return false;
   const bool slow = received_ - period_received_ < SLOW_PERIOD_BYTES;
   const bool give_up = slow && slow_period_;

@@ -643,6 +643,14 @@ void FtpControlLink::MapFailure(const FtpReply& reply, int* next) {
   const bool without_password = !request_ || request_->Password().IsEmpty();
   const FtpFailure failure = MapFtpFailure(reply.code, state_, without_password);
   if (failure.drop_data_link) DropDataLink(DATA_CLOSED);
+  // A refused transfer never comes: the data connection opened for it
+  // would carry nothing (a server may leave it open), and the link would
+  // never be free again. A block-mode connection stays for the next file.
+  const bool transfer = state_ == FTP_RETR_SEGMENT || state_ == FTP_RETR_PATH || state_ == FTP_LIST;
+  if (transfer && data_opened_ && !transfer_done_) {
+    transfer_done_ = true;
+    if (!block_mode_) DropDataLink(DATA_CLOSED);
+  }
   if (failure.report_text) ReportText(reply.text);
   if (failure.error) pending_error_ = failure.error;
   *next = failure.next;

@@ -417,7 +417,7 @@ class ReadingListener final : public MessageListener {
     if (!reader && (id == MSG_URL_HEADERS_READY || id == MSG_URL_DATA_ARRIVED)) {
       EXPECT_EQ(url.GetReader(router_, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
     }
-    if (!reader) return;
+    if (!reader || paused) return;
     const auto* resource = static_cast<const UrlResource*>(url.Record()->Resource());
     if (resource && resource->Content()) peak = std::max(peak, resource->Content()->MemoryHeld());
     for (;;) {
@@ -438,6 +438,8 @@ class ReadingListener final : public MessageListener {
   size_t got = 0;
   size_t same = 0;
   uint64_t peak = 0;
+  // While set, the reader is made but takes nothing.
+  bool paused = false;
 
  private:
   MessageRouter* router_;
@@ -475,6 +477,54 @@ TEST_F(TlsHttpsLoadTest, ALargeSecureBodyStreamsThroughItsReaderInBoundedMemory)
   EXPECT_LE(listener.peak, CacheContent::MemoryLimit(CONTENT_TEXT) + 64 * 1024);
   EXPECT_TRUE(listener.url.EnsureResource()->NeedsRefetch(false, 0));
   EXPECT_EQ(cache->Find(Text(listener.url, URL_STR_NAME)), nullptr);
+  listener.reader.reset();
+}
+
+// A reader that stops taking a secure body holds its load at the body's
+// memory limit, and the connection stays through the slow checks, which
+// count the server's silence, not the reader's: reading again a minute and
+// a half of the clock later, it gets the body whole.
+TEST_F(TlsHttpsLoadTest, AReaderThatStopsTakingHoldsItsLoadWithoutAGiveUp) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_FALSE(cache->GetSettings().https);
+  const std::string file = NumberedLines(4 << 20);
+  ASSERT_LT(CacheContent::MemoryLimit(CONTENT_TEXT) * 2, file.size());
+  ASSERT_TRUE(StartServer(row, {{"file.txt", file}})) << server_.Error();
+  ReadingListener listener(&router_, file);
+  listener.paused = true;
+  for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}) {
+    ASSERT_EQ(router_.Subscribe(&listener, id, 0), STATUS_OK);
+  }
+  listener.url = Url("https://localhost:" + std::to_string(server_.Port()) + "/file.txt");
+  int started = 0;
+  ASSERT_EQ(listener.url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  uint64_t peak = 0;
+  int passes = 0;
+  // A second of the manual clock for each pass.
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const auto* resource = static_cast<const UrlResource*>(listener.url.Record()->Resource());
+        if (resource && resource->Content()) peak = std::max(peak, resource->Content()->MemoryHeld());
+        return Ended(listener.url) || ++passes == 90;
+      },
+      20000, 1000));
+  ASSERT_FALSE(Ended(listener.url)) << recorder_.LoadError();
+  ASSERT_NE(listener.reader, nullptr);
+  EXPECT_EQ(listener.got, 0u);
+  EXPECT_GE(peak, CacheContent::MemoryLimit(CONTENT_TEXT));
+  EXPECT_LE(peak, CacheContent::MemoryLimit(CONTENT_TEXT) + 64 * 1024);
+  listener.paused = false;
+  listener.HandleMessage(MSG_URL_DATA_ARRIVED, reinterpret_cast<MessageParam>(listener.url.Record()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Ended(listener.url); }, 30000));
+  router_.UnsubscribeListener(&listener);
+  EXPECT_EQ(listener.url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(recorder_.LoadError(), 0);
+  EXPECT_EQ(listener.got, file.size());
+  EXPECT_EQ(listener.same, file.size());
+  EXPECT_LE(listener.peak, CacheContent::MemoryLimit(CONTENT_TEXT) + 64 * 1024);
   listener.reader.reset();
 }
 

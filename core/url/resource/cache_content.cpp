@@ -187,7 +187,9 @@ void CacheContent::ReaderMoved() noexcept {
 }
 
 void CacheContent::DropTaken() noexcept {
-  const uint64_t taken = LeastTaken();
+  uint64_t taken = LeastTaken();
+  // Thinned and without readers, nobody can read it again: what comes goes.
+  if (taken == UINT64_MAX && !IsWhole()) taken = Size();
   if (taken == UINT64_MAX || taken <= dropped_) return;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(taken - dropped_, bytes_.Length()));
   bytes_.Consume(n);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,49 @@ TEST_F(FtpListingPageTest, TheRowsAreTheFoldersEntriesWithTheirSizesAndTimes) {
   EXPECT_EQ(RowsOf(PageText(UrlData(url))), expected);
 }
 
+// Paths of several folders and ";type=d" on a folder named without its
+// slash, over one login; then a file that is not there.
+TEST_F(FtpListingPageTest, NestedPathsAndTypeDShareALoginAndAMissingFileIsNotFound) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["pub/deep/inner/x.txt"] = "nested file";
+  options.files["pub/deep/y.txt"] = "yy";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port());
+  const struct {
+    std::string path;
+    std::string data;            // a file's bytes, or
+    std::vector<std::string> rows;  // a listing's names
+    int error;
+  } cases[] = {
+      {"/pub/deep/inner/x.txt", "nested file", {}, 0},
+      {"/pub/deep;type=d", "", {"inner/", "y.txt"}, 0},
+      {"/pub/deep/inner/", "", {"x.txt"}, 0},
+      {"/pub/deep/y.txt", "yy", {}, 0},
+      {"/pub/deep/nothing.txt", "", {}, FTPERR_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    recorder_.Clear();
+    const UrlHandle url = Load(base + c.path);
+    if (c.error != 0) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+      EXPECT_EQ(recorder_.LoadError(), c.error);
+      continue;
+    }
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+        << recorder_.LoadError();
+    if (c.rows.empty()) {
+      EXPECT_EQ(UrlData(url), c.data);
+      continue;
+    }
+    std::vector<std::string> names;
+    for (const Row& row : RowsOf(PageText(UrlData(url)))) names.push_back(row.name);
+    EXPECT_EQ(names, c.rows);
+  }
+  EXPECT_EQ(vsftpd.Logins(1), 1u);
+}
+
 // With "No Connection Keepalive" a login ends with its request: the next
 // URL logs in again.
 class FtpNoKeepaliveTest : public FtpUrlLoadFixture {
@@ -214,6 +258,33 @@ TEST_F(FtpUrlCredentialsTest, AUrlsPasswordIsDecodedOnceBeforeItIsSent) {
       << recorder_.LoadError();
   EXPECT_EQ(UrlData(url), "decoded");
   EXPECT_TRUE(questions_.asked.empty());
+}
+
+// pure-ftpd greets in several lines: the listing page shows them above its
+// rows.
+TEST_F(FtpUrlCredentialsTest, PureFtpdsGreetingStandsAboveItsListing) {
+  nimbo_testing::PureFtpdPeer pure;
+  nimbo_testing::PureFtpdPeer::Options options;
+  options.files["docs/a.txt"] = "a";
+  ASSERT_TRUE(pure.Start(options)) << pure.Error();
+  const UrlHandle url = Load("ftp://" + options.user + ":" + options.password + "@127.0.0.1:" +
+                             std::to_string(pure.Port()) + "/docs/");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+      << recorder_.LoadError();
+  const std::string page = PageText(UrlData(url));
+  const size_t greeting = page.find("Welcome to Pure-FTPd");
+  const size_t second = page.find("\nYou are user number 1 of");
+  const size_t table = page.find("<table>");
+  ASSERT_NE(greeting, std::string::npos) << page;
+  ASSERT_NE(second, std::string::npos) << page;
+  ASSERT_NE(table, std::string::npos) << page;
+  EXPECT_LT(greeting, second);
+  EXPECT_LT(second, table);
+  // The lines lose their reply codes.
+  EXPECT_EQ(page.find("220-"), std::string::npos) << page;
+  const std::vector<Row> rows = RowsOf(page);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "a.txt");
 }
 
 class FtpStoredCredentialsTest : public FtpUrlLoadFixture {
@@ -287,6 +358,80 @@ TEST_F(FtpFileLoadTest, AFilePastTheMemoryLimitLoadsWholeThroughTheCacheFolder) 
   ASSERT_NE(resource->Content(), nullptr);
   EXPECT_TRUE(resource->Content()->IsSpilled());
   EXPECT_TRUE(UrlData(url) == body);
+}
+
+// A download stopped part way goes on from where it stopped (REST at the
+// bytes held) while the file keeps its modification time, and the cached
+// data is the file; a file changed since starts again from its first byte.
+TEST_F(FtpFileLoadTest, AStoppedDownloadResumesWithRestUnlessTheFileChanged) {
+  ASSERT_NE(KeptDiskCache(), nullptr);
+  std::string body(8 * 1024 * 1024 + 5, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 29 + i / 3001) & 0xFF);
+  std::string changed = body;
+  std::reverse(changed.begin(), changed.end());
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change ? "changed" : "the same");
+    nimbo_testing::VsftpdPeer vsftpd;
+    nimbo_testing::VsftpdPeer::Options options;
+    options.files["big.bin"] = body;
+    // Slow enough that the load is stopped part way.
+    options.directives = "anon_max_rate=4000000\n";
+    ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+    const std::string path = vsftpd.Root() + "/big.bin";
+    const utimbuf first_time{1700000000, 1700000000};
+    ASSERT_EQ(utime(path.c_str(), &first_time), 0);
+    recorder_.Clear();
+    const UrlHandle url = Url("ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/big.bin");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Ended(url) || url.GetContentLoaded() >= 3 * 1024 * 1024; }, 60000));
+    ASSERT_FALSE(Ended(url));
+    url.AbortLoad(nullptr);
+    const uint64_t held = url.GetContentLoaded();
+    ASSERT_GE(held, 3u * 1024 * 1024);
+    ASSERT_LT(held, body.size());
+    if (change) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+      const utimbuf later{1700003600, 1700003600};
+      ASSERT_EQ(utime(path.c_str(), &later), 0);
+    }
+    recorder_.Clear();
+    ASSERT_EQ(url.ResumeLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 60000));
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+        << recorder_.LoadError();
+    EXPECT_TRUE(UrlData(url) == (change ? changed : body));
+    const std::vector<std::string> log = vsftpd.ProtocolLog();
+    const std::string rest = "\"REST " + std::to_string(held) + "\"";
+    const bool restarted = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(rest) != std::string::npos;
+    });
+    EXPECT_EQ(restarted, !change);
+  }
+}
+
+// A file the server refuses after its data connection opened leaves the
+// login free: missing files, more of them than the server's links, each
+// fail as not found, and the next file loads over the same login.
+TEST_F(FtpListingPageTest, MissingFilesLeaveTheLoginFreeForTheNextUrl) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["y.txt"] = "yy";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    recorder_.Clear();
+    const UrlHandle url = Load(base + "/no" + std::to_string(i) + ".txt");
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), FTPERR_NOT_FOUND);
+  }
+  const UrlHandle url = Load(base + "/y.txt");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+      << recorder_.LoadError();
+  EXPECT_EQ(UrlData(url), "yy");
+  EXPECT_EQ(vsftpd.Logins(1), 1u);
 }
 
 }  // namespace

@@ -230,4 +230,30 @@ TEST_F(CacheContentSpillTest, ASecurePagePastTheLimitKeepsOnlyWhatItsSlowestRead
   EXPECT_EQ(ReadAll(*content), "again");
 }
 
+TEST_F(CacheContentSpillTest, AThinnedSecurePageWhoseReadersLeftDropsWhatComesAndNeverWaits) {
+  constexpr MessageParam PULLER = 78;
+  CacheContent* content = Content("https://h/left.html", CONTENT_HTML);
+  Own<UrlReader> reader;
+  ASSERT_EQ(content->CreateReader(nullptr, true, false, nullptr, CONTENT_HTML, 0, &reader),
+            STATUS_OK);
+  const std::string body = Pattern(200 * 1024);
+  for (size_t at = 0; at < body.size(); at += 3000) {
+    const size_t n = std::min<size_t>(3000, body.size() - at);
+    ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(body.data() + at), n), STATUS_OK);
+    Drain(reader.get());
+  }
+  ASSERT_FALSE(content->IsWhole());
+  reader.reset();
+  // No reader can come for it again: holding the load back would wait for
+  // nobody, and keeping the bytes would keep them for nobody.
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_FALSE(content->HoldBack(PULLER));
+    const std::string more = Pattern(3000);
+    ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(more.data()), more.size()),
+              STATUS_OK);
+  }
+  EXPECT_LE(content->MemoryHeld(), 100 * 1024u + 3000);
+  EXPECT_EQ(content->Size(), body.size() + 100 * 3000u);
+}
+
 }  // namespace
