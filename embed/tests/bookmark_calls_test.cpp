@@ -258,8 +258,12 @@ TEST_F(BookmarkRowsTest, ChildrenArePairedCountFirstAndPathsJoinFolderNames) {
     std::fill(std::begin(buffer), std::end(buffer), u'#');
     intptr_t word = reinterpret_cast<intptr_t>(buffer);
     EXPECT_EQ(DRUV_GetBookmarkPath(c.id, &word, c.size), c.length);
-    if (c.length > 0) EXPECT_EQ(std::u16string(buffer), c.path);
-    if (c.size > 0 && c.length == 0) EXPECT_EQ(buffer[1], u'#');
+    if (c.length > 0) {
+      EXPECT_EQ(std::u16string(buffer), c.path);
+    }
+    if (c.size > 0 && c.length == 0) {
+      EXPECT_EQ(buffer[1], u'#');
+    }
   }
 }
 

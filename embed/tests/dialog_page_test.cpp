@@ -608,7 +608,9 @@ TEST_F(DialogPageTest, AHostAnswerWhoseTextCannotBeCopiedReachesNoEdit) {
     requester.texts = 0;
     const int32_t answer = DRUV_AnswerDialogText(window_, "typed");
     EXPECT_EQ(requester.texts, answer == 0 ? 1 : 0) << answer;
-    if (answer != 0) EXPECT_TRUE(answer == 1 || answer == -1) << answer;
+    if (answer != 0) {
+      EXPECT_TRUE(answer == 1 || answer == -1) << answer;
+    }
   });
   EXPECT_GT(runs, 0u);
   bridge->End(false);

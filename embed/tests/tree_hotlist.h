@@ -19,7 +19,7 @@ namespace druv_test {
 class TreeDouble final : public DruvHotlist {
  public:
   explicit TreeDouble(const std::map<int32_t, std::pair<int32_t, int32_t>>& items) {
-    for (const auto& [id, item] : items) items_[id] = Item{item.first, item.second};
+    for (const auto& [id, item] : items) items_[id] = MakeItem(item.first, item.second);
     for (const auto& [id, item] : items) {
       auto parent = items_.find(item.first);
       if (parent != items_.end()) parent->second.children.push_back(id);
@@ -65,7 +65,7 @@ class TreeDouble final : public DruvHotlist {
     if (!Find(folder)) return STATUS_ERROR;
     *id = items_.rbegin()->first + 1;
     Item& item = items_[*id];
-    item = Item{folder, kind};
+    item = MakeItem(folder, kind);
     for (int i = 0; i < TEXT_COUNT; ++i) {
       if (texts[i]) Set(&item, static_cast<Text>(i), texts[i]);
     }
@@ -125,6 +125,12 @@ class TreeDouble final : public DruvHotlist {
     bool has[TEXT_COUNT] = {};
     std::vector<int32_t> children;
   };
+  static Item MakeItem(int32_t parent, int32_t kind) {
+    Item item;
+    item.parent = parent;
+    item.kind = kind;
+    return item;
+  }
   Item* Find(int32_t id) {
     auto found = items_.find(id);
     return found == items_.end() ? nullptr : &found->second;

@@ -32,10 +32,6 @@ bool EqualsNoCase(std::u16string_view text, std::u16string_view upper) noexcept 
   return true;
 }
 
-bool StartsNoCase(std::u16string_view text, std::u16string_view upper) noexcept {
-  return text.size() >= upper.size() && EqualsNoCase(text.substr(0, upper.size()), upper);
-}
-
 std::u16string_view View(const uni_char* text) noexcept {
   return text ? std::u16string_view(text) : std::u16string_view();
 }

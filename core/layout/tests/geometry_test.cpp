@@ -608,9 +608,15 @@ TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
     ASSERT_FALSE(first.empty());
-    if (row.width >= 0) EXPECT_EQ(first[0].width, row.width);
-    if (row.height >= 0) EXPECT_EQ(first[0].height, row.height);
-    if (std::string(row.id) == "r") EXPECT_EQ(first.back().x, 70) << "the float against 100 px";
+    if (row.width >= 0) {
+      EXPECT_EQ(first[0].width, row.width);
+    }
+    if (row.height >= 0) {
+      EXPECT_EQ(first[0].height, row.height);
+    }
+    if (std::string(row.id) == "r") {
+      EXPECT_EQ(first.back().x, 70) << "the float against 100 px";
+    }
     ASSERT_TRUE(harness_->Relayout(621)) << harness_->Error();
     ASSERT_TRUE(harness_->Relayout(957)) << harness_->Error();
     EXPECT_EQ(harness_->Boxes(), first);

@@ -410,8 +410,9 @@ TEST_F(NavigationTest, DeviceContentFromALinkGoesToTheAgentWholeAndOnlyWhenTheUs
     EXPECT_EQ(ShownPath(), "/page.html");
     EXPECT_EQ(manager_->GetEntryCount(), 1);
     ASSERT_EQ(host.questions.size(), 1u);
-    if (c.form)
+    if (c.form) {
       EXPECT_NE(host.questions[0].find(file_name), std::string::npos) << host.questions[0];
+    }
     EXPECT_NE(host.questions[0].find("127.0.0.1"), std::string::npos) << host.questions[0];
     std::vector<wince::ShellRecord> shell = wince::StandIn::ShellLog();
     shell.erase(shell.begin(), shell.begin() + static_cast<std::ptrdiff_t>(shell_before));
@@ -821,7 +822,9 @@ TEST_F(NavigationTest, ASavedPageKeepsItsBytesOrBecomesTextByItsName) {
     EXPECT_EQ(window_->SaveDocument(url, c.folder.empty() ? nullptr : c.folder.c_str(), c.options),
               c.answer)
         << c.what;
-    if (c.file) EXPECT_EQ(ReadSavedFile(written), c.contents) << c.what;
+    if (c.file) {
+      EXPECT_EQ(ReadSavedFile(written), c.contents) << c.what;
+    }
   }
   SetPageWithInlinesSaver(nullptr);
   ASSERT_EQ(window_->SetForcedEncoding(""), STATUS_OK);

@@ -227,8 +227,9 @@ TEST_F(PageCompletionTest, ASystemMadeFramesDocumentRepaintsTheOwnersOfItsPictur
     Load(&inner, name.c_str(), u"<p>drawn", 1);
     EXPECT_TRUE(inner.page->IsLoadFinished()) << c.name;
     EXPECT_EQ(feeds.repainted.size(), c.repainted ? 1u : 0u) << c.name;
-    if (c.repainted && !feeds.repainted.empty())
+    if (c.repainted && !feeds.repainted.empty()) {
       EXPECT_EQ(feeds.repainted[0], feeds.feeds.back().get());
+    }
     shown->SetOrigin(origin);
   }
   SetInlineImageFeeds(nullptr);

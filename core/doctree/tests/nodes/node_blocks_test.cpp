@@ -96,12 +96,15 @@ TEST_F(NodeBlocksTest, TextNodesInBlocksReadChargeAndChangeAsAnyOther) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(Used(), 2 * charged);
     EXPECT_EQ(NodeBlocks::InBlock(made), row.node_in_block);
-    if (made->IsText()) EXPECT_EQ(NodeBlocks::InBlock(made->GetTextRecord()), row.record_in_block);
+    if (made->IsText()) {
+      EXPECT_EQ(NodeBlocks::InBlock(made->GetTextRecord()), row.record_in_block);
+    }
     EXPECT_EQ(made->Type(), plain->Type());
     EXPECT_EQ(made->IsCDataSection(), row.cdata);
     EXPECT_EQ(made->GetTextLength(), plain->GetTextLength());
-    if (made->IsText())
+    if (made->IsText()) {
       EXPECT_EQ(std::u16string(made->GetTextData()), std::u16string(plain->GetTextData()));
+    }
     MarkupNode::DeleteSubtree(plain);
     MarkupNode::DeleteSubtree(made);
   }

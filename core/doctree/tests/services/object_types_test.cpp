@@ -59,8 +59,12 @@ class ObjectTypesTest : public doctree_test::DoctreeUrlFixture {
     UrlHandle url;
     EXPECT_EQ(UrlModule::Current()->Facade()->GetUrl(&url, name), STATUS_OK);
     EXPECT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, load_state), STATUS_OK);
-    if (content >= 0) EXPECT_EQ(url.SetIntAttribute(URL_INT_CONTENT_CODE, content), STATUS_OK);
-    if (mime) EXPECT_EQ(url.SetStringAttribute(URL_STR_MIME_TYPE, mime), STATUS_OK);
+    if (content >= 0) {
+      EXPECT_EQ(url.SetIntAttribute(URL_INT_CONTENT_CODE, content), STATUS_OK);
+    }
+    if (mime) {
+      EXPECT_EQ(url.SetStringAttribute(URL_STR_MIME_TYPE, mime), STATUS_OK);
+    }
     return url;
   }
   void TearDown() override {

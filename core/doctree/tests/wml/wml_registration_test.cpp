@@ -300,7 +300,9 @@ TEST_F(WmlRegistrationTest, ACardsTextFollowsItsVariables) {
     EXPECT_TRUE(refreshed == STATUS_OK || refreshed == STATUS_NO_MEMORY);
     const std::string text = text_of(u"p");
     EXPECT_TRUE(text == "Hello Cy!" || text == "Hello Bo!") << text;
-    if (refreshed == STATUS_OK) EXPECT_EQ(text, "Hello Cy!");
+    if (refreshed == STATUS_OK) {
+      EXPECT_EQ(text, "Hello Cy!");
+    }
   });
   EXPECT_GT(failures, 0u);
   Drop();
