@@ -282,6 +282,7 @@ Status NavigationManager::GiveLayout(PageDocument* page) {
   if (BuiltinSheetsModule* sheets = BuiltinSheetsModule::Current()) hosts->SetGlobalSheets(sheets->Sheets());
   page->SetInteractiveSide(hosts->Painting());
   page->AdoptLayout(std::move(hosts));
+  RETURN_IF_ERROR(page->AttachView(page->GetDocumentView()));
   // A frameset or inline frames are built through the one frames code.
   static FrameTrees frames;
   page->SetFrameTrees(&frames);
@@ -1238,7 +1239,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
 
   // A page left takes its pending refresh with it.
   if (PageDocument* old = CurrentPage()) {
-    old->SetShown(false);
+    ReportError(old->SetShown(false, false));
     ScheduleRefresh(0, 0);
   }
   if (no_history) {
@@ -1278,7 +1279,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   }
   if (frame_) frame_->SetCurrentDocument(page);
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();
-  page->SetShown(true);
+  ReportError(page->SetShown(true, false));
   requested_position_ = -1;
   replace_entry_ = false;
   // The address the window shows follows the page, redirected or not.
@@ -1319,13 +1320,13 @@ Status NavigationManager::ReuseDocument(bool plugin, bool keep) {
   PageDocument* page = made.get();
   // A page left takes its pending refresh with it.
   if (PageDocument* old = CurrentPage()) {
-    old->SetShown(false);
+    ReportError(old->SetShown(false, false));
     ScheduleRefresh(0, 0);
   }
   current_entry_->ReplaceDocument(std::move(made));
   current_entry_->SetUrl(loading_url_);
   if (frame_) frame_->SetCurrentDocument(page);
-  page->SetShown(true);
+  ReportError(page->SetShown(true, false));
   if (window_ && !InFrame()) window_->ResetWindowType();
   Status started = page->StartLoading();
   if (started == STATUS_NO_MEMORY) return started;
@@ -1636,15 +1637,19 @@ Status NavigationManager::GoToPosition(int32_t position) {
   StopLoading(false, false, 0);
   BaseDocument* old = GetCurrentDocument();
   if (old && old != document && old->GetType() == DOCUMENT_TYPE_PAGE) {
-    static_cast<PageDocument*>(old)->SetShown(false);
+    ReportError(static_cast<PageDocument*>(old)->SetShown(false, false));
     ScheduleRefresh(0, 0);
   }
   current_entry_ = found;
-  if (document->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(document)->SetShown(true);
+  // The page shown takes the window's address from the loading URL.
+  loading_url_ = found->GetUrl();
+  if (PageDocument* page = PageDocument::FromDocument(document)) {
+    ReportError(page->SetShown(true, false));
+    page->ApplyPendingScroll();
+  }
   if (frame_) frame_->SetCurrentDocument(document);
   // Hidden now, the entry left may go too.
   PurgeHttpsEntries(&previous, found);
-  loading_url_ = found->GetUrl();
   RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
   return UpdateTitle();
 }
