@@ -4,57 +4,80 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/page_document.h"
 
-int32_t DocumentViewGeometry::ScrollingMode() { return view_->GetScrollingMode(); }
+DocumentView* DocumentViewGeometry::View() const { return document_->GetDocumentView(); }
 
-bool DocumentViewGeometry::HasViewNode() { return view_->GetViewNode() != nullptr; }
+int32_t DocumentViewGeometry::ScrollingMode() {
+  DocumentView* view = View();
+  return view ? view->GetScrollingMode() : 0;
+}
 
-void DocumentViewGeometry::GetPosition(int32_t* x, int32_t* y) { view_->GetViewPosition(x, y); }
+bool DocumentViewGeometry::HasViewNode() {
+  DocumentView* view = View();
+  return view && view->GetViewNode() != nullptr;
+}
+
+void DocumentViewGeometry::GetPosition(int32_t* x, int32_t* y) {
+  *x = *y = 0;
+  if (DocumentView* view = View()) view->GetViewPosition(x, y);
+}
 
 void DocumentViewGeometry::SetContentSizeAndScroll(int32_t width, int32_t height,
                                                    int32_t negative_overflow, int32_t x, int32_t y,
                                                    bool scroll) {
-  view_->SetContentSizeAndScroll(width, height, negative_overflow, x, y, scroll, false);
+  DocumentView* view = View();
+  if (!view) return;
+  view->SetContentSizeAndScroll(width, height, negative_overflow, x, y, scroll, false);
   // Kept inside the content, the view may stop short of the position.
-  if (scroll) FollowView();
+  if (scroll) FollowView(view);
 }
 
 void DocumentViewGeometry::SetContentSize(int32_t width, int32_t height,
                                           int32_t negative_overflow) {
-  view_->SetContentSize(width, height, negative_overflow);
+  if (DocumentView* view = View()) view->SetContentSize(width, height, negative_overflow);
 }
 
-void DocumentViewGeometry::UpdateScrollbars() { view_->UpdateScrollbars(false); }
+void DocumentViewGeometry::UpdateScrollbars() {
+  if (DocumentView* view = View()) view->UpdateScrollbars(false);
+}
 
-void DocumentViewGeometry::UpdateLayoutSize() { view_->UpdateLayoutSize(); }
+void DocumentViewGeometry::UpdateLayoutSize() {
+  if (DocumentView* view = View()) view->UpdateLayoutSize();
+}
 
 void DocumentViewGeometry::RestorePagePosition() {
-  const bool pending = view_->IsScrollRestorePending();
-  view_->RestorePagePosition();
-  if (pending) FollowView();
+  DocumentView* view = View();
+  if (!view || !view->IsScrollRestorePending()) return;
+  view->RestorePagePosition();
+  FollowView(view);
 }
 
 void DocumentViewGeometry::SetPendingScrollRestore(int32_t x, int32_t y) {
-  view_->SetPendingScroll(x, y);
-  view_->InvalidateScrollbars();
+  DocumentView* view = View();
+  if (!view) return;
+  view->SetPendingScroll(x, y);
+  view->InvalidateScrollbars();
 }
 
-void DocumentViewGeometry::DrawActiveFrameBorder() { view_->DrawActiveFrameBorder(); }
+void DocumentViewGeometry::DrawActiveFrameBorder() {
+  if (DocumentView* view = View()) view->DrawActiveFrameBorder();
+}
 
 void DocumentViewGeometry::ApplyPendingScroll() {
-  if (!view_->IsScrollRestorePending()) return;
-  view_->ApplyPendingScroll();
-  FollowView();
+  DocumentView* view = View();
+  if (!view || !view->IsScrollRestorePending()) return;
+  view->ApplyPendingScroll();
+  FollowView(view);
 }
 
-void DocumentViewGeometry::FollowView() {
+void DocumentViewGeometry::FollowView(DocumentView* view) {
   int32_t x = 0, y = 0;
-  view_->GetViewPosition(&x, &y);
+  view->GetViewPosition(&x, &y);
   document_->FollowViewPosition(x, y);
 }
 
-Status PageDocument::AttachView(DocumentView* view) {
-  if (!view) return STATUS_OK;
-  Own<DocumentViewGeometry> geometry = MakeOwn<DocumentViewGeometry>(this, view);
+Status PageDocument::AttachView() {
+  if (owned_view_geometry_) return STATUS_OK;
+  Own<DocumentViewGeometry> geometry = MakeOwn<DocumentViewGeometry>(this);
   if (!geometry) return STATUS_NO_MEMORY;
   owned_view_geometry_ = std::move(geometry);
   view_geometry_ = owned_view_geometry_.get();

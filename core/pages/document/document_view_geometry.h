@@ -1,8 +1,9 @@
 // DocumentViewGeometry: the scrolling side of a page on the document view
-// that shows it. The view keeps the content size, its bars and a position
-// to come back to; where the view moves itself (a kept position restored),
-// the page's scroll position follows it. Owned by the page; the view is the
-// navigation manager's and outlives the pages it shows. Core thread only.
+// that shows it, the view of the page's navigation manager, looked up at
+// each call so a view replaced or gone is never used. The view keeps the
+// content size, its bars and a position to come back to; where the view
+// moves itself (a kept position restored), the page's scroll position
+// follows it. Owned by the page. Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,7 @@ class DocumentView;
 
 class DocumentViewGeometry final : public PageViewGeometry {
  public:
-  DocumentViewGeometry(BaseDocument* document, DocumentView* view)
-      : document_(document), view_(view) {}
+  explicit DocumentViewGeometry(BaseDocument* document) : document_(document) {}
 
   int32_t ScrollingMode() override;
   bool HasViewNode() override;
@@ -31,11 +31,10 @@ class DocumentViewGeometry final : public PageViewGeometry {
 
   // A page shown again without loading goes back to its kept position.
   void ApplyPendingScroll();
-  DocumentView* View() const { return view_; }
 
  private:
-  void FollowView();
+  DocumentView* View() const;
+  void FollowView(DocumentView* view);
 
   BaseDocument* document_;
-  DocumentView* view_;
 };

@@ -271,10 +271,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageScripts* GetPageScripts() const { return page_scripts_; }
   void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
   void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
-  // The page scrolls on the document view that shows it: the view takes its
-  // content size and bars after each layout that changed, and its kept
-  // position when the page is shown again. -2 leaves the page as it was.
-  Status AttachView(DocumentView* view);
+  // The page scrolls on its navigation manager's document view: the view
+  // takes its content size and bars after each layout that changed, and its
+  // kept position when the page is shown again. -2 leaves the page as it
+  // was.
+  Status AttachView();
   // After a layout that changed it, a shown page's content size reaches its
   // view with the bars, and a position kept for it is restored as far as
   // the content now reaches.

@@ -282,7 +282,7 @@ Status NavigationManager::GiveLayout(PageDocument* page) {
   if (BuiltinSheetsModule* sheets = BuiltinSheetsModule::Current()) hosts->SetGlobalSheets(sheets->Sheets());
   page->SetInteractiveSide(hosts->Painting());
   page->AdoptLayout(std::move(hosts));
-  RETURN_IF_ERROR(page->AttachView(page->GetDocumentView()));
+  RETURN_IF_ERROR(page->AttachView());
   // A frameset or inline frames are built through the one frames code.
   static FrameTrees frames;
   page->SetFrameTrees(&frames);
