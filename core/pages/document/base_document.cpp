@@ -146,10 +146,17 @@ void BaseDocument::SetScrollX(int32_t x, bool repaint_highlight, int32_t flags) 
   int32_t adjusted = x;
   view->AdjustPosition(view, &adjusted);
   scroll_x_ = adjusted;
-  DocumentScroller* scroller = navigation_manager_->GetScroller();
-  if (!scroller) return;
-  scroller->ScrollX(x, flags);
-  scroll_x_ = scroller->GetViewX();
+  if (DocumentScroller* scroller = navigation_manager_->GetScroller()) {
+    scroller->ScrollX(x, flags);
+    scroll_x_ = scroller->GetViewX();
+    return;
+  }
+  // Without a scroller of its own the document moves the view that shows it,
+  // which keeps the position inside the content.
+  view->ScrollX(x);
+  int32_t view_x = 0, view_y = 0;
+  view->GetViewPosition(&view_x, &view_y);
+  scroll_x_ = view_x;
 }
 
 void BaseDocument::SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) {
@@ -164,8 +171,15 @@ void BaseDocument::SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) 
   int32_t adjusted = y;
   view->AdjustPosition(view, &adjusted);
   scroll_y_ = adjusted;
-  DocumentScroller* scroller = navigation_manager_->GetScroller();
-  if (!scroller) return;
-  scroller->ScrollY(y, flags);
-  scroll_y_ = scroller->GetViewY();
+  if (DocumentScroller* scroller = navigation_manager_->GetScroller()) {
+    scroller->ScrollY(y, flags);
+    scroll_y_ = scroller->GetViewY();
+    return;
+  }
+  // Without a scroller of its own the document moves the view that shows it,
+  // which keeps the position inside the content.
+  view->ScrollY(y);
+  int32_t view_x = 0, view_y = 0;
+  view->GetViewPosition(&view_x, &view_y);
+  scroll_y_ = view_y;
 }

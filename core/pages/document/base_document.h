@@ -79,6 +79,12 @@ class BaseDocument : public MessageListener {
 
   int32_t ScrollX() const { return scroll_x_; }
   int32_t ScrollY() const { return scroll_y_; }
+  // The view moved itself (to a kept position, or kept inside its content):
+  // the document's position follows without scrolling it again.
+  void FollowViewPosition(int32_t x, int32_t y) {
+    scroll_x_ = x;
+    scroll_y_ = y;
+  }
   int32_t GetViewWidth() const { return view_width_; }
   int32_t GetViewHeight() const { return view_height_; }
   void SetViewArea(int32_t width, int32_t height) {

@@ -8,6 +8,7 @@
 #include "core/pages/completion/load_wait_task.h"
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/document_owners.h"
+#include "core/pages/document/document_view_geometry.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/reflow/blink_tick.h"

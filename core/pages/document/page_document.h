@@ -35,6 +35,7 @@ class FormWidgetBinding;
 class PageFormDocument;
 class PageLoadServices;
 class PageViewGeometry;
+class DocumentViewGeometry;
 class PageScripts;
 class PageRecord;
 class PageSvgService;
@@ -270,6 +271,17 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageScripts* GetPageScripts() const { return page_scripts_; }
   void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
   void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
+  // The page scrolls on its navigation manager's document view: the view
+  // takes its content size and bars after each layout that changed, and its
+  // kept position when the page is shown again. -2 leaves the page as it
+  // was.
+  Status AttachView();
+  // After a layout that changed it, a shown page's content size reaches its
+  // view with the bars, and a position kept for it is restored as far as
+  // the content now reaches.
+  void UpdateViews();
+  // A page shown again without loading goes back to its kept position.
+  void ApplyPendingScroll();
   void SetSvgService(PageSvgService* svg) { svg_service_ = svg; }
   PageSvgService* GetSvgService() const { return svg_service_; }
   PageFrameTrees* GetFrameTrees() const { return frame_trees_; }
@@ -753,6 +765,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageSvgService* svg_service_ = nullptr;
   int32_t undisplaying_ = 0;
   Own<PageTreeLayout> owned_layout_;
+  Own<DocumentViewGeometry> owned_view_geometry_;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};

@@ -432,6 +432,8 @@ int32_t PageLayoutHosts::RootBoxHeight() {
   return box ? box->GetHeight() : 0;
 }
 
+void PageLayoutHosts::UpdateViews() { page_->UpdateViews(); }
+
 void PageLayoutHosts::PostReflow() { page_->PostReflowMessage(true, false); }
 
 int32_t PageLayoutHosts::Width() { return page_->GetViewWidth(); }

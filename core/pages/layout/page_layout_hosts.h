@@ -155,7 +155,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   int32_t RootBoxHeight() override;
   void BeginFramePass() override {}
   void FinishFramePass() override {}
-  void UpdateViews() override {}
+  void UpdateViews() override;
   void ClearReflowMarker() override {}
   void PostReflow() override;
   void RequestUpdate() override {}

@@ -284,6 +284,7 @@ Status NavigationManager::GiveLayout(PageDocument* page) {
   if (BuiltinSheetsModule* sheets = BuiltinSheetsModule::Current()) hosts->SetGlobalSheets(sheets->Sheets());
   page->SetInteractiveSide(hosts->Painting());
   page->AdoptLayout(std::move(hosts));
+  RETURN_IF_ERROR(page->AttachView());
   // A frameset or inline frames are built through the one frames code.
   static FrameTrees frames;
   page->SetFrameTrees(&frames);
@@ -1649,8 +1650,10 @@ Status NavigationManager::GoToPosition(int32_t position) {
   current_entry_ = found;
   // Shown, the page takes the loading address as its own and its entry's.
   loading_url_ = found->GetUrl();
-  if (document->GetType() == DOCUMENT_TYPE_PAGE)
-    ReportError(static_cast<PageDocument*>(document)->SetShown(true, false));
+  if (PageDocument* page = PageDocument::FromDocument(document)) {
+    ReportError(page->SetShown(true, false));
+    page->ApplyPendingScroll();
+  }
   if (frame_) frame_->SetCurrentDocument(document);
   // The page left is a cached one now; the budget may drop the oldest.
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();

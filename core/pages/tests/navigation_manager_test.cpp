@@ -1037,6 +1037,91 @@ TEST_F(NavigationTest, LeavingAPageKeepsWhereItWasScrolledInItsEntry) {
   nginx_.Stop();
 }
 
+// The view shows a laid-out page at its content size: a page taller than
+// the view gets its vertical bar, a short one none, and a page no longer
+// shown leaves the view to the page that is.
+TEST_F(NavigationTest, TheViewTakesTheShownPagesContentSizeAndItsBars) {
+  std::string tall;
+  for (int i = 0; i < 80; ++i) tall += "<p>line " + std::to_string(i) + "</p>";
+  ASSERT_TRUE(Serve({{"short.html", Page("s", "<p>one line</p>")}, {"tall.html", Page("t", tall)}}))
+      << nginx_.Error();
+  DocumentView* view = window_->GetDocumentView();
+  PageDocument* shorter = nullptr;
+  ASSERT_NE(ShowLaidOut("/short.html", &shorter), nullptr);
+  EXPECT_EQ(view->GetContentHeight(), shorter->GetDocumentHeight());
+  EXPECT_LT(view->GetContentHeight(), 200);
+  EXPECT_FALSE(view->IsVerticalScrollbarVisible());
+
+  Follow("/tall.html");
+  PageDocument* taller = manager_->CurrentPage();
+  ASSERT_EQ(taller->Reflow(true, false, false), 0);
+  EXPECT_GT(taller->GetDocumentHeight(), 600);
+  EXPECT_EQ(view->GetContentHeight(), taller->GetDocumentHeight());
+  EXPECT_TRUE(view->IsVerticalScrollbarVisible());
+  // Content as wide as the laid-out page, never wider than the view with
+  // its bar.
+  EXPECT_GT(view->GetContentWidth(), 0);
+  EXPECT_LE(view->GetContentWidth(), 240);
+
+  // The page left is hidden: a layout of it leaves the view as it is.
+  EXPECT_TRUE(shorter->IsHidden());
+  EXPECT_FALSE(shorter->IsShown());
+  ASSERT_EQ(shorter->Reflow(true, false, false), 0);
+  EXPECT_EQ(view->GetContentHeight(), taller->GetDocumentHeight());
+  nginx_.Stop();
+}
+
+// A page scrolled down and left: when its entry's page has gone and back
+// loads it again, the new page lands where the old one was once its layout
+// reaches that far; a kept page shown again goes straight back.
+TEST_F(NavigationTest, BackBringsAPageToTheScrollPositionItsEntryKept) {
+  std::string tall;
+  for (int i = 0; i < 80; ++i) tall += "<p>line " + std::to_string(i) + "</p>";
+  ASSERT_TRUE(Serve({{"a.html", Page("a", tall)}, {"b.html", Page("b", "<p>b</p>")}}))
+      << nginx_.Error();
+  DocumentView* view = window_->GetDocumentView();
+  PageDocument* a = nullptr;
+  ASSERT_NE(ShowLaidOut("/a.html", &a), nullptr);
+  ASSERT_GT(a->GetDocumentHeight(), 600);
+  a->SetScrollY(300, false, 0);
+  ASSERT_EQ(a->Reflow(true, false, false), 0);
+  int32_t x = -1, y = -1;
+  view->GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 300);
+  HistoryEntry* first = manager_->GetCurrentEntry();
+
+  Follow("/b.html");
+  ASSERT_EQ(manager_->CurrentPage()->Reflow(true, false, false), 0);
+  view->GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 0);  // the short page shows from its top
+  EXPECT_EQ(first->GetSavedScrollY(), 300);
+
+  // Kept: shown again without a load, at once where it was.
+  const size_t requests = nginx_.Requests(2).size();
+  window_->HistoryBack();
+  ASSERT_EQ(manager_->CurrentPage(), a);
+  view->GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+
+  // Gone: the entry's page was dropped while another was shown.
+  window_->HistoryForward();
+  ASSERT_NE(manager_->CurrentPage(), a);
+  first->ReplaceDocument(Own<BaseDocument>());
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  PageDocument* again = manager_->CurrentPage();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(ShownPath(), "/a.html");
+  EXPECT_EQ(manager_->GetCurrentEntry(), first);
+  ASSERT_EQ(again->Reflow(true, false, false), 0);
+  view->GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(again->ScrollY(), 300);
+  EXPECT_FALSE(view->IsScrollRestorePending());
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
   ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
   PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);

@@ -599,6 +599,8 @@ TEST_F(PageEventsTest, ScrollToPointLeavesAMarginOnTheRight) {
   Make(&shown, "http://pages.test/scroll.html");
   shown.side.width = 1000;
   shown.side.height = 900;
+  // The view knows the laid-out size, as after a layout.
+  shown.page->GetDocumentView()->SetContentSize(1000, 900, 0);
   const int32_t view_width = shown.page->GetViewWidth();
   // Inside the view but for the margin: no horizontal scroll.
   shown.page->ScrollToPoint(view_width - 50, 100);

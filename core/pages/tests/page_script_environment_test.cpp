@@ -88,7 +88,8 @@ TEST_F(PageScriptEnvironmentTest, TheDebuggersWordGivesEveryPageItsEnvironment) 
 
 // Text runs through the environment's port, made when missing; a window
 // that runs no scripts, a maker that fails and an environment without a
-// port answer as such, and a failed making is tried again next time.
+// port answer as such, a port out of memory answers so rather than a run,
+// and a failed making is tried again next time.
 TEST_F(PageScriptEnvironmentTest, TextRunsThroughTheEnvironmentMadeForIt) {
   ShownPage shown("page", &log_);
   Load(&shown, "http://pages.test/eval.html", u"<p>eval");
@@ -104,6 +105,8 @@ TEST_F(PageScriptEnvironmentTest, TextRunsThroughTheEnvironmentMadeForIt) {
       {"a window of type 1 runs no scripts", 1, STATUS_OK, STATUS_OK, Status(-1), 0},
       {"the maker runs out of memory", 0, STATUS_NO_MEMORY, STATUS_OK, Status(-1), 1},
       {"no port to run text", 0, STATUS_OK, STATUS_NOT_SUPPORTED, Status(-3), 2},
+      {"the port runs out of memory queueing the text", 0, STATUS_OK, STATUS_NO_MEMORY,
+       STATUS_NO_MEMORY, 2},
       {"made before: run at once", 0, STATUS_OK, STATUS_OK, STATUS_OK, 2},
   };
   for (const Case& c : cases) {
