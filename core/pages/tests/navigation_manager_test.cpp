@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
-#include "core/forms/radio_group.h"
 #include "core/forms/form_input_type.h"
+#include "core/forms/radio_group.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
@@ -39,10 +40,10 @@
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/layout/boxes/layout_box.h"
-#include "core/layout/replaced/form_control_content.h"
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
+#include "core/layout/replaced/form_control_content.h"
 #include "core/layout/traversal/selection_range.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
@@ -105,6 +106,8 @@ std::string Page(const std::string& title, const std::string& body) {
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
+class PlainPortWindow final : public PortWindow {};
+
 class NavigationTest : public http_loader_testing::HttpLoaderFixture {
  protected:
   Status StartModules() override {
@@ -141,6 +144,16 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
     ASSERT_NE(ui, nullptr);
     ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), on ? 1 : 0), STATUS_OK);
+  }
+  // A test that presses and types gives the window an input router and a
+  // platform window, which outlive the window's close below whatever the
+  // test's end.
+  InputRouter& AttachInput() {
+    input_router_.emplace();
+    InputRouter::SetCurrent(&*input_router_);
+    port_window_.emplace();
+    window_->AttachPortWindow(&*port_window_);
+    return *input_router_;
   }
   void TearDown() override {
     CloseRecordedWindow(list_, &host_);
@@ -284,6 +297,8 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   BrowserWindowList* list_ = nullptr;
   std::unique_ptr<RecordingWindowHost> host_;
   RecordingWindowControl* control_ = nullptr;
+  std::optional<InputRouter> input_router_;
+  std::optional<PlainPortWindow> port_window_;
   BrowserWindow* window_ = nullptr;
   NavigationManager* manager_ = nullptr;
 };
@@ -1584,8 +1599,6 @@ class FormSubmittingServices final : public EventServicesDouble {
   NavigationManager* manager_;
 };
 
-class PlainPortWindow final : public PortWindow {};
-
 TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
   ASSERT_TRUE(Serve({{"form.html", Page("Form",
                                         "<form id=f action=result.html method=get>"
@@ -1594,10 +1607,7 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
                                         "<input id=b name=b><input id=s type=submit value=Go></form>")},
                      {"result.html", Page("Result", "<p>found</p>")}}))
       << nginx_.Error();
-  InputRouter router;
-  InputRouter::SetCurrent(&router);
-  PlainPortWindow port;
-  window_->AttachPortWindow(&port);
+  InputRouter& router = AttachInput();
   std::vector<std::string> log;
   FormSubmittingServices services(&log, manager_);
   services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
@@ -1723,10 +1733,7 @@ TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
                                          "<input id=p type=password name=p value=secret></form>")},
                      {"result.html", Page("Result", "<p>in</p>")}}))
       << nginx_.Error();
-  InputRouter router;
-  InputRouter::SetCurrent(&router);
-  PlainPortWindow port;
-  window_->AttachPortWindow(&port);
+  InputRouter& router = AttachInput();
   std::vector<std::string> log;
   FormSubmittingServices services(&log, manager_);
   services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
@@ -1768,10 +1775,7 @@ TEST_F(NavigationTest, EnterInAFieldFollowsTheFormsButtonAndItsFieldCount) {
                                           "<input type=submit name=go value=Go></form>")},
                      {"result.html", Page("Result", "<p>in</p>")}}))
       << nginx_.Error();
-  InputRouter router;
-  InputRouter::SetCurrent(&router);
-  PlainPortWindow port;
-  window_->AttachPortWindow(&port);
+  InputRouter& router = AttachInput();
   std::vector<std::string> log;
   FormSubmittingServices services(&log, manager_);
   services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
@@ -1809,10 +1813,7 @@ TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
                                           "<form><input type=radio id=d name=s checked>"
                                           "<input type=radio id=e name=s checked></form>")}}))
       << nginx_.Error();
-  InputRouter router;
-  InputRouter::SetCurrent(&router);
-  PlainPortWindow port;
-  window_->AttachPortWindow(&port);
+  AttachInput();
   PageDocument* page = nullptr;
   ASSERT_NE(ShowLaidOut("/radios.html", &page), nullptr);
   PaintShown(page);
@@ -1859,10 +1860,7 @@ TEST_F(NavigationTest, AParkedControlTakenOutOfItsPageOutlivesThePage) {
   ASSERT_TRUE(Serve({{"form.html", Page("Form", "<form><input id=q name=q><input id=k name=k></form>")},
                      {"next.html", Page("Next", "<p>next</p>")}}))
       << nginx_.Error();
-  InputRouter router;
-  InputRouter::SetCurrent(&router);
-  PlainPortWindow port;
-  window_->AttachPortWindow(&port);
+  AttachInput();
   PageDocument* page = nullptr;
   PageLayoutHosts* hosts = ShowLaidOut("/form.html", &page);
   ASSERT_NE(hosts, nullptr);
@@ -1913,10 +1911,7 @@ TEST_F(NavigationTest, ARadioInsertedAfterTheGroupsWereGatheredJoinsItsGroupUnpa
                                           "<form id=f><input type=radio id=a name=r>"
                                           "<input type=radio id=b name=r></form>")}}))
       << nginx_.Error();
-  InputRouter router;
-  InputRouter::SetCurrent(&router);
-  PlainPortWindow port;
-  window_->AttachPortWindow(&port);
+  AttachInput();
   PageDocument* page = nullptr;
   PageLayoutHosts* hosts = ShowLaidOut("/radios.html", &page);
   ASSERT_NE(hosts, nullptr);
