@@ -34,6 +34,7 @@
 #include "embed/druv_embedding.h"
 #include "embed/druv_interface.h"
 #include "embed/lists/druv_hotlists.h"
+#include "embed/tests/memory_surfaces.h"
 #include "embed/tests/tree_hotlist.h"
 #include "fuzz/fuzz_support.h"
 
@@ -42,29 +43,7 @@ namespace {
 constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
 constexpr size_t LONG_TEXT = 40000;
 
-// A host bitmap of plain memory.
-class MemorySurface final : public DruvBitmapSurface {
- public:
-  Status Create(void*, int32_t width, int32_t height, intptr_t* row_length,
-                void** pixels) override {
-    return Resize(width, height, row_length, pixels);
-  }
-  Status Resize(int32_t width, int32_t height, intptr_t* row_length, void** pixels) override {
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    *row_length = width * 4;
-    *pixels = pixels_.data();
-    return STATUS_OK;
-  }
-  void* MemoryContext() const override { return const_cast<MemorySurface*>(this); }
-
- private:
-  std::vector<uint32_t> pixels_;
-};
-
-class MemorySurfaces final : public DruvBitmapSurfaceFactory {
- public:
-  Own<DruvBitmapSurface> NewSurface(int32_t) override { return MakeOwn<MemorySurface>(); }
-};
+using druv_test::MemorySurfaces;
 
 int32_t QuietHost(void*, void*, int32_t, DruvHostMessage*) { return 0; }
 

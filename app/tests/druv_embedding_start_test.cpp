@@ -47,6 +47,7 @@
 #include "embed/druv_window.h"
 #include "embed/listeners/druv_instance_listeners.h"
 #include "embed/screen/druv_screen_calls.h"
+#include "embed/tests/memory_surfaces.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/port_environment.h"
@@ -63,29 +64,7 @@ std::string SourceFile(const std::string& path) {
   return bytes.str();
 }
 
-// A host's bitmap: plain memory, rows of four bytes a pixel.
-class MemorySurface final : public DruvBitmapSurface {
- public:
-  Status Create(void*, int32_t width, int32_t height, intptr_t* row_length,
-                void** pixels) override {
-    return Resize(width, height, row_length, pixels);
-  }
-  Status Resize(int32_t width, int32_t height, intptr_t* row_length, void** pixels) override {
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    *row_length = width * 4;
-    *pixels = pixels_.data();
-    return STATUS_OK;
-  }
-  void* MemoryContext() const override { return const_cast<MemorySurface*>(this); }
-
- private:
-  std::vector<uint32_t> pixels_;
-};
-
-class MemorySurfaces final : public DruvBitmapSurfaceFactory {
- public:
-  Own<DruvBitmapSurface> NewSurface(int32_t) override { return MakeOwn<MemorySurface>(); }
-};
+using druv_test::MemorySurfaces;
 
 // Records every code the host is sent and wakes a waiter; answers 0.
 struct RecordingHost {

@@ -22,6 +22,7 @@
 #include "embed/druv_calls_api.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_interface.h"
+#include "embed/tests/memory_surfaces.h"
 
 namespace {
 
@@ -34,28 +35,7 @@ constexpr intptr_t HOST_ALT = 0xE038;
 constexpr intptr_t HOST_SHIFT = 0xE039;
 constexpr int32_t RELOAD = 100;  // "Reload"
 
-class MemorySurface final : public DruvBitmapSurface {
- public:
-  Status Create(void*, int32_t width, int32_t height, intptr_t* row_length,
-                void** pixels) override {
-    return Resize(width, height, row_length, pixels);
-  }
-  Status Resize(int32_t width, int32_t height, intptr_t* row_length, void** pixels) override {
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    *row_length = width * 4;
-    *pixels = pixels_.data();
-    return STATUS_OK;
-  }
-  void* MemoryContext() const override { return const_cast<MemorySurface*>(this); }
-
- private:
-  std::vector<uint32_t> pixels_;
-};
-
-class MemorySurfaces final : public DruvBitmapSurfaceFactory {
- public:
-  Own<DruvBitmapSurface> NewSurface(int32_t) override { return MakeOwn<MemorySurface>(); }
-};
+using druv_test::MemorySurfaces;
 
 int32_t SilentHost(void*, void*, int32_t, DruvHostMessage*) { return 0; }
 
