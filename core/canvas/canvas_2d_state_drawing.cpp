@@ -140,16 +140,33 @@ Status Canvas2DState::Rect(double x, double y, double w, double h) {
 Status Canvas2DState::Arc(double x, double y, double radius, double start, double end,
                           bool anticlockwise) {
   if (!Finite({x, y, radius, start, end})) return STATUS_OK;
-  float s = float(start * 57.29747), e = float(end * 57.29747);
-  // Whole turns are taken off at once: angles of any size cost the same.
+  const float s = float(start * 57.29747), e = float(end * 57.29747);
+  // Angles whose degrees no float holds place no point.
+  if (!std::isfinite(s) || !std::isfinite(e)) return STATUS_OK;
+  // Whole turns are taken off the sweep at once: angles of any size cost the
+  // same. The angles themselves are never reduced: 360 of these degrees are
+  // a little short of a turn, so each turn taken off would turn the points.
   float d = e - s;
+  const float raw = d;
   if (d < 0) {
     d = std::fmod(d, 360.0f);
     if (d < 0) d += 360;
   }
   if (anticlockwise && d >= 0) d = std::fmod(d, 360.0f) - 360;
-  s = std::fmod(s, 360.0f);
-  e = std::fmod(e, 360.0f);
+  float end_degrees = e;
+  // A sweep of a whole turn or more is the whole circle, ending at its
+  // start. A turn is a little over 360 of these degrees: reduced by 360, an
+  // anticlockwise turn would be a sliver, and a clockwise sweep past a turn,
+  // halved as it stands, two long arcs between points less than a half turn
+  // apart, bulging off the circle.
+  const float turn = float(2 * M_PI * 57.29747);
+  if (!anticlockwise && d > turn) {
+    d = turn;
+    end_degrees = s + turn;
+  } else if (anticlockwise && raw <= -turn) {
+    d = -turn;
+    end_degrees = s - turn;
+  }
   const float r = float(radius);
   // A point of the circle at an angle in degrees, turned back with pi as 3.1415.
   auto at = [&](float degrees, float* px, float* py) {
@@ -164,12 +181,10 @@ Status Canvas2DState::Arc(double x, double y, double radius, double start, doubl
   // More than three quarters of a turn goes in two halves, through the middle.
   if (d > 270 || d < -270) {
     d /= 2;
-    float m = std::fmod(s + d, 360.0f);
-    if (m < 0) m += 360;
-    at(m, &px, &py);
+    at(s + d, &px, &py);
     RETURN_IF_ERROR(path.ArcTo(px, py, r, r, 0, d > 180 || d<-180, d> 0, TOLERANCE));
   }
-  at(e, &px, &py);
+  at(end_degrees, &px, &py);
   return path.ArcTo(px, py, r, r, 0, d > 180 || d<-180, d> 0, TOLERANCE);
 }
 

@@ -477,6 +477,86 @@ TEST(CanvasDrawingTest, PathRules) {
   ASSERT_EQ(c->Arc(20, 16, 5, 0, 1e30, false), STATUS_OK);
 }
 
+// A whole turn goes in two halves that meet opposite the start, and ends
+// where it began, whichever way round and from whichever angle.
+TEST(CanvasDrawingTest, WholeTurnsEndAtTheirStartThroughTheOppositePoint) {
+  struct Turn {
+    double start, end;
+    bool anticlockwise;
+  };
+  const Turn turns[] = {{0, 2 * M_PI, false},
+                        {M_PI / 2, M_PI / 2 + 2 * M_PI, false},
+                        {-3, -3 - 2 * M_PI, true},
+                        // Start equal to end anticlockwise: a whole turn.
+                        {1, 1, true},
+                        // Past a whole turn either way: the whole circle.
+                        {0, 3 * M_PI, false},
+                        {2, 102, false},
+                        {2, -98, true}};
+  constexpr double CX = 20, CY = 16, R = 10;
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(testing::Message()
+                 << t.start << " to " << t.end << (t.anticlockwise ? " anticlockwise" : ""));
+    Sized s(W, H);
+    Canvas2DState* c = s.ctx;
+    ASSERT_EQ(c->Arc(CX, CY, R, t.start, t.end, t.anticlockwise), STATUS_OK);
+    VectorPath path;
+    ASSERT_EQ(path.CopyFrom(c->GetPath()), STATUS_OK);
+    const uint32_t count = path.GetPointCount();
+    ASSERT_GT(count, 8u);
+    // A figure's first point is where the segment before its first ends.
+    const float* first = path.GetSegment(0);
+    const float sx = first[0], sy = first[1];
+    EXPECT_NEAR(sx, CX + R * std::cos(t.start), 1e-3);
+    EXPECT_NEAR(sy, CY + R * std::sin(t.start), 1e-3);
+    const float* last = path.GetSegment(count - 1) + 2;
+    EXPECT_NEAR(last[0], sx, 1e-3);
+    EXPECT_NEAR(last[1], sy, 1e-3);
+    // The halves meet on the far side of the centre.
+    bool opposite = false;
+    for (uint32_t i = 1; i + 1 < count; ++i) {
+      const float* p = path.GetSegment(i) + 2;
+      opposite |= std::abs(p[0] - (2 * CX - sx)) < 1e-3 && std::abs(p[1] - (2 * CY - sy)) < 1e-3;
+    }
+    EXPECT_TRUE(opposite);
+    // Every point lies on the circle.
+    for (uint32_t i = 0; i < count; ++i) {
+      const float* p = path.GetSegment(i) + 2;
+      EXPECT_NEAR(std::hypot(p[0] - CX, p[1] - CY), R, 0.02) << i;
+    }
+  }
+}
+
+// An angle that has grown over many turns, as an animation's does, puts its
+// points where its own sine and cosine do: taking whole turns of 360 of the
+// rounded degrees off would turn them by a little more at every turn.
+TEST(CanvasDrawingTest, AnglesManyTurnsOnPlaceTheirPointsByTheirOwnSineAndCosine) {
+  constexpr double CX = 200, CY = 160, R = 100;
+  for (const double start : {6000.0, -6000.0, 100.0, 7.5}) {
+    SCOPED_TRACE(start);
+    Sized s(W, H);
+    Canvas2DState* c = s.ctx;
+    ASSERT_EQ(c->Arc(CX, CY, R, start, start + 1, false), STATUS_OK);
+    VectorPath path;
+    ASSERT_EQ(path.CopyFrom(c->GetPath()), STATUS_OK);
+    const uint32_t count = path.GetPointCount();
+    ASSERT_GT(count, 2u);
+    // A figure's first point is where the segment before its first ends.
+    const float* first = path.GetSegment(0);
+    const float* last = path.GetSegment(count - 1) + 2;
+    // The degrees are floats: at 6000 radians a step of theirs is 5e-4 radians.
+    EXPECT_NEAR(first[0], CX + R * std::cos(start), 0.1);
+    EXPECT_NEAR(first[1], CY + R * std::sin(start), 0.1);
+    EXPECT_NEAR(last[0], CX + R * std::cos(start + 1), 0.1);
+    EXPECT_NEAR(last[1], CY + R * std::sin(start + 1), 0.1);
+  }
+  // Radians a float holds whose degrees it does not: nothing is added.
+  Sized s(W, H);
+  ASSERT_EQ(s.ctx->Arc(CX, CY, R, 1e37, 2e37, false), STATUS_OK);
+  ASSERT_EQ(s.ctx->Arc(CX, CY, R, 0, -1e37, true), STATUS_OK);
+  EXPECT_EQ(s.ctx->GetPath().GetPointCount(), 0u);
+}
+
 TEST(CanvasDrawingTest, StrokeRectOfZeroSizes) {
   Sized s(W, H);
   Canvas2DState* c = s.ctx;
