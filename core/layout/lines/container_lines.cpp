@@ -964,7 +964,10 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   LineSegment segments[MAX_LINE_SEGMENTS];
   const int32_t count =
       BuildLineSegments(container->GetBidiRuns(), this, segments, MAX_LINE_SEGMENTS);
-  if (count > 1) {
+  // Runs that all read left to right stand in their order: walked as one.
+  bool reorders = false;
+  for (int32_t i = 0; i < count; ++i) reorders = reorders || (segments[i].level & 1) != 0;
+  if (count > 1 && reorders) {
     ReorderSegments(segments, count);
     for (int32_t i = 0; i < count; ++i) {
       traversal->Translate(segments[i].visual_x, 0);
