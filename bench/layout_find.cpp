@@ -2,15 +2,19 @@
 // (paragraphs of DejaVu Sans text in columns, some in links and inline
 // elements) laid out through the geometry harness: the time of one walk
 // that hands every match to a list, and the time per MB of the page's
-// text. The aim is at most 20 ms per MB.
+// text. The aim is at most 20 ms per MB. The same over the Python
+// changelog that the reflow and hit-test benchmarks lay out (see
+// python_changelog.h), its text counted over the laid-out text nodes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "bench/python_changelog.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/layout/traversal/find_traversal.h"
 
@@ -63,6 +67,7 @@ class CountingHits : public SearchHitList {
   int64_t count = 0;
 };
 
+// One harness, holding the generated page or the changelog at 800 px.
 struct FindBench {
   FindBench() {
     SetCoreClock(&clock);
@@ -70,14 +75,40 @@ struct FindBench {
     if (!modules.Install().IsOk()) return;
     if (!RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) return;
     harness = std::make_unique<geometry_testing::GeometryHarness>();
-    ready = harness->IsUsable() && harness->Load(GeneratedPage(1 << 20, &chars), 800) &&
-            harness->LayOut();
+  }
+
+  bool Hold(bool changelog) {
+    if (loaded && changelog == holds_changelog) return ready;
+    if (!harness || !harness->IsUsable()) return false;
+    if (loaded) harness->Unload();
+    loaded = true;
+    holds_changelog = changelog;
+    chars = 0;
+    ready = false;
+    if (!changelog) {
+      ready = harness->Load(GeneratedPage(1 << 20, &chars), 800) && harness->LayOut();
+      return ready;
+    }
+    const std::string page = bench_support::PythonChangelogPage();
+    if (page.empty() || !harness->Load(page, 800) || !harness->LayOut()) return false;
+    // The text the walk reads: every text node that was laid out.
+    for (TreeNode* at = harness->Document()->Root(); at; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      LayoutNode* box = node->GetLayoutBox();
+      if (node->IsText() && box && box->IsText()) {
+        chars += static_cast<size_t>(node->GetOwnTextLength());
+      }
+    }
+    ready = chars > 0;
+    return ready;
   }
 
   ManualClock clock{0, 1.6e12};
   geometry_testing::GeometryModules modules;
   std::unique_ptr<geometry_testing::GeometryHarness> harness;
   size_t chars = 0;
+  bool loaded = false;
+  bool holds_changelog = false;
   bool ready = false;
 };
 
@@ -86,10 +117,13 @@ FindBench& Bench() {
   return bench;
 }
 
+// Argument: 0 for the generated page, 1 for the changelog.
 void BM_FindAllCommonWord(benchmark::State& state) {
   FindBench& bench = Bench();
-  if (!bench.ready) {
-    state.SkipWithError(bench.harness ? bench.harness->Error().c_str() : "no core");
+  if (!bench.Hold(state.range(0) != 0)) {
+    state.SkipWithError(!bench.harness        ? "no core"
+                        : state.range(0) != 0 ? "no changelog laid out (python3.11-doc)"
+                                              : bench.harness->Error().c_str());
     return;
   }
   int64_t hits = 0;
@@ -111,4 +145,4 @@ void BM_FindAllCommonWord(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FindAllCommonWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAllCommonWord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -3,15 +3,23 @@
 // section a layer of its own) into a counting view: the time per screen at
 // the page's top and at its end, at 240 x 320 and 480 x 640, with the boxes
 // the walk reached (culled or not) and entered per screen and the time per
-// 1,000 reached; and hit tests at points spread over the page.
+// 1,000 reached; and hit tests at points spread over the page. Then the
+// same screens of the Python changelog that the reflow and hit-test
+// benchmarks lay out (see python_changelog.h), laid out at each screen's
+// width through the geometry harness. The aims: at most 2 ms per 1,000
+// boxes reached, and a screen at the end within twice the time of one at
+// the top.
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "bench/python_changelog.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -22,6 +30,7 @@
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/counting_paint_view.h"
 #include "core/layout/paint/testing/null_paint_document.h"
+#include "core/layout/testing/geometry_harness.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -216,6 +225,82 @@ void BM_HitTest(benchmark::State& state) {
   });
 }
 
+// The changelog on a core of its own, made once the generated page's runs
+// are over and kept to the end.
+class ChangelogPaintDocument : public NullPaintDocument {
+ public:
+  MarkupDocState* GetParseState() override { return state; }
+  MarkupDocState* state = nullptr;
+};
+
+struct Changelog {
+  Changelog() {
+    SetCoreClock(&clock);
+    if (!Core::Create().IsOk()) return;
+    if (!modules.Install().IsOk()) return;
+    if (!RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) return;
+    harness = std::make_unique<geometry_testing::GeometryHarness>();
+    loaded = harness->IsUsable() && harness->Load(bench_support::PythonChangelogPage(), 480);
+  }
+  // The page laid out at the width; its height, or 0.
+  int32_t HeightAt(int32_t width) {
+    if (!loaded) return 0;
+    if (width != width_) {
+      if (!harness->Relayout(width)) return 0;
+      width_ = width;
+    }
+    LayoutNode* box = harness->Document()->Root()->GetLayoutBox();
+    const BoxContent* content =
+        box && box->IsBlockContainer() ? static_cast<BlockBox*>(box)->GetContent() : nullptr;
+    return content ? content->GetHeight() : 0;
+  }
+
+  ManualClock clock{0, 1.6e12};
+  geometry_testing::GeometryModules modules;
+  std::unique_ptr<geometry_testing::GeometryHarness> harness;
+  bool loaded = false;
+  int32_t width_ = 0;
+};
+
+// Arguments as BM_PaintScreen's.
+void BM_PaintChangelogScreen(benchmark::State& state) {
+  static Changelog changelog;
+  const int32_t width = static_cast<int32_t>(state.range(0));
+  const int32_t height = static_cast<int32_t>(state.range(1));
+  const int32_t page_height = changelog.HeightAt(width);
+  if (page_height <= height) {
+    state.SkipWithError("no changelog laid out (python3.11-doc)");
+    return;
+  }
+  const int32_t top = state.range(2) ? page_height - height : 0;
+  ChangelogPaintDocument document;
+  document.state = changelog.harness->Document()->State();
+  CountingPaintView view;
+  view.view_y = top;
+  view.visible_width = width;
+  view.visible_height = height;
+  MarkupNode* root = changelog.harness->Document()->Root();
+  int64_t boxes = 0;
+  int64_t visited = 0;
+  for (auto _ : state) {
+    CountingPaint paint(changelog.harness->Page(), &view, &document,
+                        TraversalRect{0, top, width - 1, top + height - 1}, nullptr, 0, 0xFFFFFF,
+                        0);
+    if (paint.TraverseDocument(root, nullptr, false) != 0) {
+      state.SkipWithError("paint failed");
+      return;
+    }
+    boxes = paint.boxes;
+    visited = paint.visited;
+  }
+  state.counters["page_height"] = page_height;
+  state.counters["boxes_entered"] = static_cast<double>(boxes);
+  state.counters["boxes_visited"] = static_cast<double>(visited);
+  state.counters["time_per_1000_visited"] = benchmark::Counter(
+      static_cast<double>(visited) / 1000.0,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PaintScreen)
@@ -225,3 +310,9 @@ BENCHMARK(BM_PaintScreen)
     ->Args({480, 640, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintChangelogScreen)
+    ->Args({240, 320, 0})
+    ->Args({240, 320, 1})
+    ->Args({480, 640, 0})
+    ->Args({480, 640, 1})
+    ->Unit(benchmark::kMicrosecond);
