@@ -964,9 +964,9 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   LineSegment segments[MAX_LINE_SEGMENTS];
   const int32_t count =
       BuildLineSegments(container->GetBidiRuns(), this, segments, MAX_LINE_SEGMENTS);
-  // Runs that all read left to right stand in their order: walked as one.
+  // Runs all of one level have nothing to reorder: the line is walked as one.
   bool reorders = false;
-  for (int32_t i = 0; i < count; ++i) reorders = reorders || (segments[i].level & 1) != 0;
+  for (int32_t i = 1; i < count; ++i) reorders = reorders || segments[i].level != segments[0].level;
   if (count > 1 && reorders) {
     ReorderSegments(segments, count);
     for (int32_t i = 0; i < count; ++i) {

@@ -1,8 +1,8 @@
-// The words of a left-to-right line in a page that holds right-to-left
-// text before it: from there on every line is split into direction runs.
-// Runs that all read left to right keep their order, so the line is walked
-// as one: every word, in its inline elements too, is reached once at its
-// own place, painting draws it once and find-all lists a match once.
+// The words of lines split into direction runs, as every line is from the
+// first right-to-left text of a page on. Runs all of one level have nothing
+// to reorder, so such a line is walked as one: every word, in its inline
+// elements too, is reached once at its own place, painting draws it once
+// and find-all lists a match once.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,12 +48,14 @@ TEST_F(MixedDirectionWalkTest, EveryWordIsReachedOnceAtItsPlace) {
   const struct {
     const char* name;
     std::string body;
+    bool mixed;  // holds a line of both directions
   } pages[] = {
-      {"left to right only", ltr},
-      {"after a paragraph of both directions",
-       "<p>\xD7\x90\xD7\x91 \xD7\x92\xD7\x93 abc</p>" + ltr},
+      {"left to right only", ltr, false},
+      {"after a paragraph of both directions", "<p>\xD7\x90\xD7\x91 \xD7\x92\xD7\x93 abc</p>" + ltr,
+       true},
       {"after a right-to-left paragraph",
-       "<p style='direction:rtl'>\xD7\x90\xD7\x91 \xD7\x92\xD7\x93</p>" + ltr},
+       "<p style='direction:rtl'>\xD7\x90\xD7\x91 \xD7\x92\xD7\x93 \xD7\x94\xD7\x95</p>" + ltr,
+       false},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.name);
@@ -84,8 +86,9 @@ TEST_F(MixedDirectionWalkTest, EveryWordIsReachedOnceAtItsPlace) {
       }
     }
     EXPECT_EQ(lefts.size(), 7u);
+    // A line of both directions aside, every word once.
     for (const auto& [text, count] : walk.visits) {
-      if (in_line(text)) EXPECT_EQ(count, 1) << Narrow(std::u16string(text, text + 3));
+      if (in_line(text) || !page.mixed) EXPECT_EQ(count, 1) << static_cast<int>(text[0]);
     }
     // Every match once: in "one", twice in "three", "five", twice in "seven".
     std::map<std::pair<MarkupNode*, int32_t>, int32_t> seen;
