@@ -1,9 +1,12 @@
-// Pages of paragraphs, inline elements, links, breaks, table cells and a
-// password field built from the input and laid out, then walked: the text
-// of a range is the text of its two halves joined, a range set and
-// cleared leaves no element flagged, every find-all match reads as its
-// pattern and gets its rectangle, and the password's text is never found.
+// Pages of paragraphs, inline elements, links, breaks, table cells, a
+// password field and right-to-left paragraphs (after which every line is
+// split into direction runs) built from the input and laid out, then
+// walked: every word is reached once, the text of a range is the text of
+// its two halves joined, a range set and cleared leaves no element
+// flagged, every find-all match reads as its pattern and gets its
+// rectangle, and the password's text is never found.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +68,10 @@ std::string Page(Bytes& in) {
   std::string body;
   const int32_t blocks = 1 + in.Byte() % 6;
   for (int32_t i = 0; i < blocks && !in.Empty(); ++i) {
-    switch (in.Byte() % 5) {
+    switch (in.Byte() % 6) {
+      case 5:
+        body += "<p style=\"direction:rtl\">\xD7\x90\xD7\x91 \xD7\x92\xD7\x93\xD7\x94 \xD7\x95</p>";
+        break;
       case 0:
         body += "<table><tr><td>" + Inline(in, 1) + "</td><td>" + Inline(in, 1) +
                 "</td></tr><tr><td>" + Inline(in, 1) + "</td></tr></table>";
@@ -134,9 +140,26 @@ std::u16string Lower(std::u16string text) {
   return text;
 }
 
+// Counts the visits of each word, by the address of its first character.
+class WordVisits : public FindAllTraversal {
+ public:
+  using FindAllTraversal::FindAllTraversal;
+  void VisitWord(const TraversalWordVisit& word) noexcept override {
+    if (word.text && word.count > 0) Check(++visits[word.text] == 1);
+    FindAllTraversal::VisitWord(word);
+  }
+  std::map<const char16_t*, int32_t> visits;
+};
+
 void Walk(MarkupNode* root, Bytes& in) {
   const std::vector<MarkupNode*> texts = Texts(root);
   if (texts.empty()) return;
+  {
+    HitList ignored;
+    WordVisits once(nullptr, u"a", FindOptions{}, &ignored);
+    Check(once.Init());
+    Check(once.TraverseDocument(root, nullptr, false) == 0);
+  }
   CountingPaintView view;
   for (int32_t round = 0; round < 4 && !in.Empty(); ++round) {
     SelectionPoint a = PointAt(texts, in);
