@@ -53,17 +53,22 @@ XmlEntityFiles* XmlCurrentEntityFiles() noexcept {
   return source ? source->EntityMap() : nullptr;
 }
 
-XmlReader::XmlReader(XmlReaderObserver* observer, XmlPage* page, MessageRouter* router, XmlTokenSink* handler,
-                     const XmlUrl& url, const XmlReaderServices& services) noexcept
+XmlReader::XmlReader(XmlReaderObserver* observer, XmlPage* page, MessageRouter* router,
+                     XmlTokenSink* handler, const XmlUrl& url,
+                     const XmlReaderServices& services) noexcept
     : observer_(observer),
       page_(page),
       window_id_(page ? page->WindowId() : 0),
-      router_(router), handler_(handler), services_(services), url_(url) {
+      router_(router),
+      handler_(handler),
+      services_(services),
+      url_(url) {
   if (!services_.entity_files) services_.entity_files = XmlCurrentEntityFiles();
 }
 
-Status XmlReader::Create(Own<XmlReader>* result, XmlReaderObserver* observer, XmlPage* page, MessageRouter* router,
-                         XmlTokenSink* handler, const XmlUrl& url, const XmlReaderServices& services) {
+Status XmlReader::Create(Own<XmlReader>* result, XmlReaderObserver* observer, XmlPage* page,
+                         MessageRouter* router, XmlTokenSink* handler, const XmlUrl& url,
+                         const XmlReaderServices& services) {
   result->reset();
   Own<XmlReader> reader = MakeOwn<XmlReader>(observer, page, router, handler, url, services);
   if (!reader) return STATUS_NO_MEMORY;
@@ -76,13 +81,15 @@ Status XmlReader::Create(Own<XmlReader>* result, XmlReaderObserver* observer, Xm
   return STATUS_OK;
 }
 
-Status XmlReader::MakeForDocument(Own<XmlReader>* result, XmlReaderObserver* observer, XmlPage* page,
-                                  XmlTokenSink* handler, const XmlUrl& url, const XmlReaderServices& services) {
+Status XmlReader::MakeForDocument(Own<XmlReader>* result, XmlReaderObserver* observer,
+                                  XmlPage* page, XmlTokenSink* handler, const XmlUrl& url,
+                                  const XmlReaderServices& services) {
   return Create(result, observer, page, page ? page->Router() : nullptr, handler, url, services);
 }
 
 Status XmlReader::Make(Own<XmlReader>* result, XmlReaderObserver* observer, MessageRouter* router,
-                       XmlTokenSink* handler, const XmlUrl& url, const XmlReaderServices& services) {
+                       XmlTokenSink* handler, const XmlUrl& url,
+                       const XmlReaderServices& services) {
   return Create(result, observer, nullptr, router, handler, url, services);
 }
 
@@ -93,7 +100,8 @@ Status XmlReader::CreateTokenizer() noexcept {
   scanner_->SetConsoleHook(this);
   // Only a reader someone watches loads external parts.
   scanner_->SetReportProgress(observer_ != nullptr);
-  stack_ = MakeOwn<XmlSourceStack>(static_cast<XmlSourceStackOwner*>(this), services_.entity_files, ComputePolicy());
+  stack_ = MakeOwn<XmlSourceStack>(static_cast<XmlSourceStackOwner*>(this), services_.entity_files,
+                                   ComputePolicy());
   if (!stack_) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(stack_->CreateDocumentSource(url_));
   scanner_->SetInputStack(stack_.get(), false);
@@ -127,7 +135,8 @@ bool XmlReader::ComputePolicy() const noexcept {
     default:
       break;
   }
-  const PrefGroup* group = services_.ui_prefs ? services_.ui_prefs : CurrentPrefGroup(PREF_GROUP_UI);
+  const PrefGroup* group =
+      services_.ui_prefs ? services_.ui_prefs : CurrentPrefGroup(PREF_GROUP_UI);
   if (!group || url_.IsEmpty()) return false;
   UniString text;
   std::u16string_view view = url_.Text();
@@ -151,7 +160,8 @@ bool XmlReader::AllowRedirectTo(const XmlUrl& target) noexcept {
   return url_->GetOrigin(&from) && target->GetOrigin(&to) && from.SameAs(to);
 }
 
-Status XmlReader::Feed(const uni_char* text, int32_t length, bool more, int32_t* consumed) noexcept {
+Status XmlReader::Feed(const uni_char* text, int32_t length, bool more,
+                       int32_t* consumed) noexcept {
   needs_continue_ = false;
   *consumed = 0;
   if (suspended_ || in_feed_ || finish_notified_) return STATUS_OK;
@@ -229,10 +239,16 @@ int32_t XmlReader::RunPasses(const uni_char* text, int32_t length, bool more, bo
     } else {
       NoteFailure(source);
     }
-    if (source != document && source->DropScannedUrlData(out_of_memory_) != STATUS_OK) out_of_memory_ = true;
+    if (source != document && source->DropScannedUrlData(out_of_memory_) != STATUS_OK)
+      out_of_memory_ = true;
     const bool changed = stack_->Current() != source;
+    // An entity whose reader held only part of what it has goes on with
+    // the rest here: a load that has ended sends no message for it.
+    const bool read_on = !changed && !*yielded && source != document && source->CanReadOn();
     stack_->EndWork(source);
-    if (out_of_memory_ || !changed || finished_ || failed_ || suspended_ || passes >= MAX_PASSES) return passes;
+    if (out_of_memory_ || (!changed && !read_on) || finished_ || failed_ || suspended_ ||
+        passes >= MAX_PASSES)
+      return passes;
   }
 }
 
@@ -244,7 +260,8 @@ Status XmlReader::FeedToken(const XmlToken& token) noexcept {
     StopOutOfMemoryAndFinish();
     return STATUS_NO_MEMORY;
   }
-  const int32_t version = decl_info_.HasXmlDeclaration() ? decl_info_.GetVersion() : scanner_->Version();
+  const int32_t version =
+      decl_info_.HasXmlDeclaration() ? decl_info_.GetVersion() : scanner_->Version();
   Status written = XmlTokenWriter::Write(version, token_text_.get(), token);
   if (written == STATUS_NO_MEMORY) {
     StopOutOfMemoryAndFinish();
@@ -277,7 +294,8 @@ bool XmlReader::FeedTokenStraight(const XmlToken& token) noexcept {
   const XmlTokenKind kind = token.Kind();
   // The declarations set what the scanner reads by; held-back text and an
   // entity's own load come first.
-  if (kind == XML_TOKEN_END || kind == XML_TOKEN_DOCTYPE || kind == XML_TOKEN_XML_DECL) return false;
+  if (kind == XML_TOKEN_END || kind == XML_TOKEN_DOCTYPE || kind == XML_TOKEN_XML_DECL)
+    return false;
   XmlTextSource* document = stack_->Document();
   if ((token_text_ && token_text_->Length() > 0) || stack_->Current() != document) return false;
   if (!scanner_started_) {
@@ -326,8 +344,10 @@ void XmlReader::NoteFailure(XmlTextSource* source) noexcept {
   failed_ = true;
   const XmlEntityDecl* entity = scanner_->GetErrorEntity();
   if (entity || source != stack_->Document()) {
-    std::u16string_view url = entity ? std::u16string_view(entity->SourceUrl()) : source->Url().Text();
-    if (error_source_url_.Set(url.data(), static_cast<int>(url.size())) != STATUS_OK) out_of_memory_ = true;
+    std::u16string_view url =
+        entity ? std::u16string_view(entity->SourceUrl()) : source->Url().Text();
+    if (error_source_url_.Set(url.data(), static_cast<int>(url.size())) != STATUS_OK)
+      out_of_memory_ = true;
   }
   if (!options_.build_error_excerpt) return;
   excerpt_ = MakeOwn<XmlErrorExcerpt>();
@@ -340,7 +360,8 @@ void XmlReader::NoteFailure(XmlTextSource* source) noexcept {
     // The lines of the entity's own text, where the range stands.
     XmlTextSource text(stack_.get(), XmlTextSource::KIND_TEXT);
     built = text.SetGivenText(entity->ReplacementText(), entity->ReplacementLength());
-    if (built == STATUS_OK) built = scanner_->BuildErrorExcerpt(&text, excerpt_.get(), options_.excerpt_lines);
+    if (built == STATUS_OK)
+      built = scanner_->BuildErrorExcerpt(&text, excerpt_.get(), options_.excerpt_lines);
   } else {
     built = scanner_->BuildErrorExcerpt(source, excerpt_.get(), options_.excerpt_lines);
   }
@@ -385,7 +406,8 @@ Status XmlReader::StartLoad(const XmlUrl& referrer, bool delete_when_done) noexc
     if (added.IsError()) return added;
     listens_to_page_ = true;
   } else {
-    RETURN_IF_ERROR(router_->SubscribeMany(static_cast<MessageListener*>(this), url_.Id(), URL_MESSAGES, 3));
+    RETURN_IF_ERROR(
+        router_->SubscribeMany(static_cast<MessageListener*>(this), url_.Id(), URL_MESSAGES, 3));
     const int32_t started = url_->LoadDocument(router_, referrer);
     if (started != 1) {
       failed_ = true;
@@ -433,7 +455,8 @@ void XmlReader::ProcessUrlData() noexcept {
     }
     const bool complete = !more && url_reader_->IsFinished();
     // Nothing new for the document: the next data message comes.
-    if (held == 0 && !complete && !needs_continue_ && stack_->Current() == stack_->Document()) return;
+    if (held == 0 && !complete && !needs_continue_ && stack_->Current() == stack_->Document())
+      return;
     int32_t consumed = 0;
     if (Feed(url_reader_->Data(), held, !complete, &consumed) == STATUS_NO_MEMORY) return;
     if (url_reader_) url_reader_->Discard(consumed);
@@ -512,8 +535,8 @@ void XmlReader::HandleMessage(MessageId id, MessageParam first, MessageParam) {
         failed_ = true;
       } else {
         final_url_ = target;
-        if (router_ && router_->SubscribeMany(static_cast<MessageListener*>(this), target.Id(), URL_MESSAGES, 3) !=
-                           STATUS_OK) {
+        if (router_ && router_->SubscribeMany(static_cast<MessageListener*>(this), target.Id(),
+                                              URL_MESSAGES, 3) != STATUS_OK) {
           out_of_memory_ = failed_ = true;
         }
       }
@@ -563,9 +586,9 @@ Status XmlReader::FillDeclInfo(XmlToken* token) noexcept {
     return STATUS_OK;
   }
   if (token->Kind() == XML_TOKEN_XML_DECL) {
-    return decl_info_.SetXmlDeclaration(static_cast<XmlDeclInfo::Version>(scanner_->Version()),
-                                        static_cast<XmlDeclInfo::Standalone>(scanner_->Standalone()),
-                                        scanner_->Encoding());
+    return decl_info_.SetXmlDeclaration(
+        static_cast<XmlDeclInfo::Version>(scanner_->Version()),
+        static_cast<XmlDeclInfo::Standalone>(scanner_->Standalone()), scanner_->Encoding());
   }
   XmlDtd* dtd = scanner_->GetDtd();
   if (!dtd) return STATUS_OK;
@@ -603,7 +626,8 @@ int32_t XmlReader::GetErrorText(const uni_char** message, const uni_char** base,
 
 std::u16string_view XmlReader::GetCurrentSourceUrl() const noexcept {
   if (failed_ && !error_source_url_.IsEmpty()) {
-    return std::u16string_view(error_source_url_.CStr(), static_cast<size_t>(error_source_url_.Length()));
+    return std::u16string_view(error_source_url_.CStr(),
+                               static_cast<size_t>(error_source_url_.Length()));
   }
   if (const XmlEntityDecl* entity = scanner_->CurrentExternalEntity()) return entity->SourceUrl();
   const uni_char* url = stack_->Current() ? stack_->Current()->GetUrl() : nullptr;

@@ -62,7 +62,9 @@ const uni_char* XmlTextSource::GetData() const noexcept {
   return chunks_.GetCount() ? chunks_.Get(0)->text : u"";
 }
 
-int32_t XmlTextSource::GetAvailable() const noexcept { return chunks_.GetCount() ? chunks_.Get(0)->length : 0; }
+int32_t XmlTextSource::GetAvailable() const noexcept {
+  return chunks_.GetCount() ? chunks_.Get(0)->length : 0;
+}
 
 void XmlTextSource::Consume(int32_t n) noexcept {
   if (!chunks_.GetCount()) return;
@@ -109,7 +111,8 @@ bool XmlTextSource::Merge() {
   if (!first->buffer || first->capacity - first->offset - first->length < second->length) {
     // The joined chunk grows geometrically, so a long construct arriving in
     // small pieces is not copied again at every refill.
-    const int32_t capacity = std::max({needed, 2 * std::max(first->capacity, first->length), MIN_JOINED});
+    const int32_t capacity =
+        std::max({needed, 2 * std::max(first->capacity, first->length), MIN_JOINED});
     Own<uni_char[]> buffer = MakeOwnArray<uni_char>(static_cast<size_t>(capacity));
     if (!buffer) RaiseNoMemory();
     CopyUnits(buffer.get(), first->text, first->length);
@@ -145,7 +148,8 @@ Status XmlTextSource::SetGivenText(const uni_char* text, int32_t length) noexcep
   return AppendText(text, length, false, false);
 }
 
-Status XmlTextSource::AppendText(const uni_char* text, int32_t length, bool more, bool copy) noexcept {
+Status XmlTextSource::AppendText(const uni_char* text, int32_t length, bool more,
+                                 bool copy) noexcept {
   if (length > 0) {
     Chunk* last = chunks_.GetCount() ? chunks_.Get(chunks_.GetCount() - 1) : nullptr;
     if (copy && last && last->buffer && last->capacity - last->offset - last->length >= length) {
@@ -205,6 +209,7 @@ Status XmlTextSource::PullUrlData() noexcept {
   int32_t held = 0;
   RETURN_IF_ERROR(RecoveryFrame::Run([&] { held = reader_->FetchMore(&more); }));
   last_reader_chunk_ = held;
+  last_reader_more_ = more;
   if (held > 0) RETURN_IF_ERROR(AddChunk(reader_->Data(), held, false));
   if (!more && reader_->IsFinished()) complete_ = true;
   return STATUS_OK;
@@ -217,7 +222,9 @@ Status XmlTextSource::DropScannedUrlData(bool discard_all) noexcept {
   int32_t consumed = last_reader_chunk_;
   Status status = ReleaseCallerText(discard_all, &consumed);
   if (reader_ && consumed > 0) reader_->Discard(consumed);
+  can_read_on_ = reader_ && consumed > 0 && last_reader_more_ && !discard_all;
   last_reader_chunk_ = 0;
+  last_reader_more_ = false;
   return status;
 }
 
@@ -275,7 +282,8 @@ int UnicodeWidth(const char* canonical) noexcept {
 
 bool XmlTextSource::EncodingContradicted(const uni_char* name, int32_t length) const noexcept {
   constexpr int32_t LONGEST = 40;
-  const XmlUrlReader* reader = kind_ == KIND_DOCUMENT ? stack_->Owner()->DocumentUrlReader() : reader_.get();
+  const XmlUrlReader* reader =
+      kind_ == KIND_DOCUMENT ? stack_->Owner()->DocumentUrlReader() : reader_.get();
   if (!reader || !reader->Charset() || length <= 0 || length > LONGEST) return false;
   if (reader->CharsetSettled() && !reader->CharsetFromByteOrderMark()) return false;
   char label[LONGEST + 1];
@@ -291,13 +299,15 @@ bool XmlTextSource::EncodingContradicted(const uni_char* name, int32_t length) c
 }
 
 bool XmlTextSource::HasReplacedBytes() const noexcept {
-  const XmlUrlReader* reader = kind_ == KIND_DOCUMENT ? stack_->Owner()->DocumentUrlReader() : reader_.get();
+  const XmlUrlReader* reader =
+      kind_ == KIND_DOCUMENT ? stack_->Owner()->DocumentUrlReader() : reader_.get();
   return reader && reader->ReplacedCount() > 0;
 }
 
 int32_t XmlTextSource::SetEncoding(const uni_char* name, int32_t length) noexcept {
   constexpr int32_t LONGEST = 40;
-  if (kind_ != KIND_URL || !reader_ || decoded_again_ || reader_->CharsetSettled()) return ENCODING_KEPT;
+  if (kind_ != KIND_URL || !reader_ || decoded_again_ || reader_->CharsetSettled())
+    return ENCODING_KEPT;
   if (length <= 0 || length > LONGEST) return ENCODING_KEPT;
   char label[LONGEST + 1];
   for (int32_t i = 0; i < length; ++i) {
@@ -368,11 +378,13 @@ void XmlTextSource::HandleData() noexcept {
   if (!refused_ && !reader_ && kind_ == KIND_URL && !complete_) {
     const XmlUrlType type = url_->Type();
     const int32_t status = url_->HttpStatus();
-    const bool good = (type != XML_URL_HTTP && type != XML_URL_HTTPS) || status == 200 || status == 304;
+    const bool good =
+        (type != XML_URL_HTTP && type != XML_URL_HTTPS) || status == 200 || status == 304;
     if (!good || url_->LoadState() == XML_URL_FAILED) {
       complete_ = true;
       stack_->MarkRefused(url_);
-    } else if (url_->MarkContentXml() != STATUS_OK || url_->GetReader(router_, &reader_) != STATUS_OK) {
+    } else if (url_->MarkContentXml() != STATUS_OK ||
+               url_->GetReader(router_, &reader_) != STATUS_OK) {
       stack_->Owner()->StopOutOfMemory();
       return;
     } else if (!reader_) {
@@ -444,7 +456,8 @@ Status XmlSourceStack::CreateDocumentSource(const XmlUrl& url) noexcept {
   return STATUS_OK;
 }
 
-Status XmlSourceStack::PushText(XmlInputSource** result, const uni_char* text, int32_t length) noexcept {
+Status XmlSourceStack::PushText(XmlInputSource** result, const uni_char* text,
+                                int32_t length) noexcept {
   *result = nullptr;
   Own<XmlTextSource> source = MakeOwn<XmlTextSource>(this, XmlTextSource::KIND_TEXT);
   if (!source) return STATUS_NO_MEMORY;
@@ -458,16 +471,18 @@ Status XmlSourceStack::PushText(XmlInputSource** result, const uni_char* text, i
 }
 
 Status XmlSourceStack::OpenExternalEntity(XmlInputSource** result, const uni_char* public_id,
-                                          const uni_char* system_id, const uni_char* base_url) noexcept {
+                                          const uni_char* system_id,
+                                          const uni_char* base_url) noexcept {
   *result = nullptr;
   Status status = STATUS_OK;
-  Status raised = RecoveryFrame::Run([&] { status = Open(result, public_id, system_id, base_url); });
+  Status raised =
+      RecoveryFrame::Run([&] { status = Open(result, public_id, system_id, base_url); });
   if (raised != STATUS_OK) return raised == STATUS_NO_MEMORY ? raised : STATUS_OK;
   return status;
 }
 
-Status XmlSourceStack::Open(XmlInputSource** result, const uni_char* public_id, const uni_char* system_id,
-                            const uni_char* base_url) {
+Status XmlSourceStack::Open(XmlInputSource** result, const uni_char* public_id,
+                            const uni_char* system_id, const uni_char* base_url) {
   XmlUrlService* urls = owner_->Urls();
   if (!urls) return STATUS_OK;
   system_id = XmlKnownSystemId(public_id, system_id);
@@ -480,7 +495,8 @@ Status XmlSourceStack::Open(XmlInputSource** result, const uni_char* public_id, 
   UniString file;
   bool listed = false;
   if (files_) {
-    Status found = files_->Find(public_id ? public_id : u"", url.Text(), ExternalEntitiesAllowed(), &file, &listed);
+    Status found = files_->Find(public_id ? public_id : u"", url.Text(), ExternalEntitiesAllowed(),
+                                &file, &listed);
     if (found == STATUS_NO_MEMORY) return found;
     if (found != STATUS_OK) {
       file = UniString();

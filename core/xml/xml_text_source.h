@@ -52,11 +52,12 @@ class XmlEntityFiles {
   virtual ~XmlEntityFiles();
   // The file that stands for the entity (empty for none) and whether an
   // entry lists it; allowed is the stack's policy.
-  virtual Status Find(std::u16string_view public_id, std::u16string_view url, bool allowed, UniString* file,
-                      bool* listed) noexcept = 0;
+  virtual Status Find(std::u16string_view public_id, std::u16string_view url, bool allowed,
+                      UniString* file, bool* listed) noexcept = 0;
   // The file's whole text appended to the source (copied); opened is false
   // when the file cannot be read.
-  virtual Status ReadInto(std::u16string_view file, XmlTextSource* source, bool* opened) noexcept = 0;
+  virtual Status ReadInto(std::u16string_view file, XmlTextSource* source,
+                          bool* opened) noexcept = 0;
 };
 
 // What the module in g_core's markup slot offers besides the registry: the
@@ -116,6 +117,10 @@ class XmlTextSource : public XmlInputSource, private MessageListener, private In
   // scanned in place, then what was scanned is dropped.
   Status PullUrlData() noexcept;
   Status DropScannedUrlData(bool discard_all) noexcept;
+  // The last run took some of the reader's data and its reader had more
+  // than it held: the rest can be read now, with no data message to come
+  // for what a finished load still holds.
+  bool CanReadOn() const noexcept { return can_read_on_; }
 
   // Work on the source: a source popped meanwhile is deleted when the last
   // work ends.
@@ -171,6 +176,8 @@ class XmlTextSource : public XmlInputSource, private MessageListener, private In
   int32_t given_length_ = 0;
   int32_t busy_ = 0;
   int32_t last_reader_chunk_ = 0;
+  bool last_reader_more_ = false;
+  bool can_read_on_ = false;
   bool complete_ = false;
   bool delete_pending_ = false;
   bool refused_ = false;
@@ -184,9 +191,11 @@ class XmlTextSource : public XmlInputSource, private MessageListener, private In
 class XmlSourceStack : public XmlInputStack {
  public:
   // The refusal's console text, followed by the entity's URL.
-  static constexpr std::u16string_view REFUSED_TEXT = u"This document is not allowed to load an external entity from: ";
+  static constexpr std::u16string_view REFUSED_TEXT =
+      u"This document is not allowed to load an external entity from: ";
 
-  XmlSourceStack(XmlSourceStackOwner* owner, XmlEntityFiles* files, bool external_entities_allowed) noexcept
+  XmlSourceStack(XmlSourceStackOwner* owner, XmlEntityFiles* files,
+                 bool external_entities_allowed) noexcept
       : XmlInputStack(external_entities_allowed), owner_(owner), files_(files) {}
   ~XmlSourceStack() override;
 
@@ -195,8 +204,8 @@ class XmlSourceStack : public XmlInputStack {
   XmlTextSource* Document() const noexcept { return static_cast<XmlTextSource*>(DocumentSource()); }
 
   Status PushText(XmlInputSource** result, const uni_char* text, int32_t length) noexcept override;
-  Status OpenExternalEntity(XmlInputSource** result, const uni_char* public_id, const uni_char* system_id,
-                            const uni_char* base_url) noexcept override;
+  Status OpenExternalEntity(XmlInputSource** result, const uni_char* public_id,
+                            const uni_char* system_id, const uni_char* base_url) noexcept override;
   void Pop(XmlInputSource* source) noexcept override;
   // Ends work on the source; deletes it when it was popped meanwhile.
   void EndWork(XmlTextSource* source) noexcept;

@@ -1,5 +1,10 @@
 #include "core/doctree/xml/markup_tree_cursor.h"
 
+#include <climits>
+#include <cstring>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
@@ -17,7 +22,8 @@
 namespace {
 
 const uni_char* ContentOf(const MarkupNode* node) noexcept {
-  auto* text = reinterpret_cast<const uni_char*>(node->GetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, 0, 0, false));
+  auto* text = reinterpret_cast<const uni_char*>(
+      node->GetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, 0, 0, false));
   return text ? text : u"";
 }
 
@@ -31,7 +37,8 @@ int32_t VersionOf(const MarkupNode* start) noexcept {
   const MarkupNode* root = start;
   while (root->ParentNode()) root = root->ParentNode();
   const XmlDeclInfo* info = nullptr;
-  for (const MarkupNode* child = root->FirstChildNode(); child && !info; child = child->NextSiblingNode())
+  for (const MarkupNode* child = root->FirstChildNode(); child && !info;
+       child = child->NextSiblingNode())
     if (child->Type() == NODE_TYPE_DOCTYPE) info = child->GetDoctypeInfo();
   if (!info && root->Type() == NODE_TYPE_ROOT) {
     MarkupDocument* document = root->GetMarkupDocument();
@@ -45,7 +52,8 @@ int32_t VersionOf(const MarkupNode* start) noexcept {
 MarkupTreeCursor::MarkupTreeCursor(MarkupNode* start, MarkupNode* top) noexcept
     : start_(start), top_(top ? top : start), virtual_document_(start->Type() != NODE_TYPE_ROOT) {
   xml_version = VersionOf(start);
-  for (const MarkupNode* above = start->ParentNonGenerated(); above; above = above->ParentNonGenerated()) {
+  for (const MarkupNode* above = start->ParentNonGenerated(); above;
+       above = above->ParentNonGenerated()) {
     const int32_t space = above->IsElement() ? OwnXmlSpace(above) : -1;
     if (space >= 0) {
       base_space_ = space;
@@ -54,9 +62,38 @@ MarkupTreeCursor::MarkupTreeCursor(MarkupNode* start, MarkupNode* top) noexcept
   }
 }
 
+MarkupTreeCursor::~MarkupTreeCursor() { CoreFree(joined_); }
+
+void MarkupTreeCursor::JoinGroup(const MarkupNode* group) {
+  size_t length = 0;
+  for (const MarkupNode* child = group->FirstChildNode(); child; child = child->NextSiblingNode())
+    if (child->IsText() && child->GetTextData())
+      length += static_cast<size_t>(child->GetOwnTextLength());
+  if (length >= static_cast<size_t>(INT32_MAX)) RaiseNoMemory();
+  if (length >= joined_capacity_) {
+    auto* grown = static_cast<uni_char*>(CoreAlloc((length + 1) * sizeof(uni_char)));
+    if (!grown) RaiseNoMemory();
+    CoreFree(joined_);
+    joined_ = grown;
+    joined_capacity_ = length + 1;
+  }
+  size_t at = 0;
+  for (const MarkupNode* child = group->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    const uni_char* data = child->IsText() ? child->GetTextData() : nullptr;
+    if (!data) continue;
+    const auto count = static_cast<size_t>(child->GetOwnTextLength());
+    memcpy(joined_ + at, data, count * sizeof(uni_char));
+    at += count;
+  }
+  joined_[at] = 0;
+  text = joined_;
+  text_length = static_cast<int32_t>(at);
+}
+
 bool MarkupTreeCursor::Reported(const MarkupNode* node) const noexcept {
   const int32_t type = node->Type();
-  if (node->IsElement() || (type >= NODE_TYPE_TEXT && type <= NODE_TYPE_PROCESSING_INSTRUCTION)) return true;
+  if (node->IsElement() || (type >= NODE_TYPE_TEXT && type <= NODE_TYPE_PROCESSING_INSTRUCTION))
+    return true;
   if (type != NODE_TYPE_DOCTYPE) return false;
   const MarkupNode* parent = node->ParentNonGenerated();
   return parent && parent->Type() == NODE_TYPE_ROOT;
@@ -142,12 +179,7 @@ void MarkupTreeCursor::Land(MarkupNode* node, bool join_text) {
     case NODE_TYPE_TEXT_GROUP:
       kind = node->IsCDataSection() ? KIND_CDATA : KIND_TEXT;
       if (!join_text) return;
-      joined_.Clear();
-      joined_.AppendOrRaise(u"", 0);
-      for (const MarkupNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode())
-        if (const uni_char* data = child->IsText() ? child->GetTextData() : nullptr) joined_.AppendOrRaise(data);
-      text = joined_.CStr();
-      text_length = joined_.Length();
+      JoinGroup(node);
       return;
     case NODE_TYPE_COMMENT:
       kind = KIND_COMMENT;
@@ -174,7 +206,8 @@ void MarkupTreeCursor::Land(MarkupNode* node, bool join_text) {
   raw_.Init(node);
 }
 
-bool MarkupTreeCursor::NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified, bool* id) {
+bool MarkupTreeCursor::NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified,
+                                     bool* id) {
   ElementAttributeIterator::Attribute attribute;
   ElementAttributeIterator::RawAttribute raw;
   if (!attributes_.Advance(&attribute) || !raw_.AdvanceRaw(&raw)) return false;
@@ -225,7 +258,9 @@ int32_t MarkupTreeCursor::OwnXmlSpace(const MarkupNode* element) noexcept {
   iterator.Init(element);
   ElementAttributeIterator::Attribute attribute;
   while (iterator.Advance(&attribute)) {
-    if (attribute.namespace_index == 0 || registry->GetType(attribute.namespace_index) != XML_NS_TYPE_XML) continue;
+    if (attribute.namespace_index == 0 ||
+        registry->GetType(attribute.namespace_index) != XML_NS_TYPE_XML)
+      continue;
     if (!attribute.name || !UniStrEquals(attribute.name, u"space")) continue;
     if (UniStrEquals(attribute.text, u"preserve")) return 1;
     if (UniStrEquals(attribute.text, u"default")) return 0;
@@ -233,13 +268,13 @@ int32_t MarkupTreeCursor::OwnXmlSpace(const MarkupNode* element) noexcept {
   return -1;
 }
 
-Status SerializeNode(XmlTreeSerializer* serializer, MessageRouter* router, const XmlUrl* url, MarkupNode* node,
-                     MarkupNode* top, XmlTreeCompletion* completion) noexcept {
+Status SerializeNode(XmlTreeSerializer* serializer, MessageRouter* router, const XmlUrl* url,
+                     MarkupNode* node, MarkupNode* top, XmlTreeCompletion* completion) noexcept {
   return serializer->SerializeNode(router, url, MakeOwn<MarkupTreeCursor>(node, top), completion);
 }
 
-Status ReplayNode(XmlTreeReplayer* replayer, MessageRouter* router, const XmlUrl* url, MarkupNode* node,
-                  MarkupNode* top, XmlTreeCompletion* completion) noexcept {
+Status ReplayNode(XmlTreeReplayer* replayer, MessageRouter* router, const XmlUrl* url,
+                  MarkupNode* node, MarkupNode* top, XmlTreeCompletion* completion) noexcept {
   return replayer->ReplayNode(router, url, MakeOwn<MarkupTreeCursor>(node, top), completion);
 }
 

@@ -26,6 +26,9 @@ class MarkupTreeCursor final : public XmlTreeCursor {
  public:
   // Top is the element reported as the tree's main one (null: the start).
   MarkupTreeCursor(MarkupNode* start, MarkupNode* top) noexcept;
+  ~MarkupTreeCursor() override;
+  MarkupTreeCursor(const MarkupTreeCursor&) = delete;
+  MarkupTreeCursor& operator=(const MarkupTreeCursor&) = delete;
 
   bool Move(int32_t direction, bool skip_text) override;
   bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified,
@@ -41,6 +44,9 @@ class MarkupTreeCursor final : public XmlTreeCursor {
   MarkupNode* FirstReported(MarkupNode* node) const noexcept;
   static MarkupNode* NextSiblingOf(const MarkupNode* node) noexcept;
   void Land(MarkupNode* node, bool join_text);
+  // Joins a text group's texts whole, a 0 among them kept (raises when
+  // memory runs out).
+  void JoinGroup(const MarkupNode* group);
   // 1 preserve, 0 default, -1 when the element sets no xml:space.
   static int32_t OwnXmlSpace(const MarkupNode* element) noexcept;
 
@@ -54,7 +60,9 @@ class MarkupTreeCursor final : public XmlTreeCursor {
   // The xml:space of each node on the path above the current one.
   XmlWalkStack<int32_t> spaces_;
   int32_t space_ = 0;
-  TextBuffer joined_;
+  // A text group's texts joined; not a TextBuffer, which would stop at a 0.
+  uni_char* joined_ = nullptr;
+  size_t joined_capacity_ = 0;
   ElementAttributeIterator attributes_;
   // The same slots, read as stored.
   ElementAttributeIterator raw_;

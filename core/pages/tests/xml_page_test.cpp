@@ -323,3 +323,31 @@ TEST_F(XmlPageTest, AReaderLoadsAFileOfItsOwnThroughTheUrlLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// An external entity larger than its reader holds at once, in a document
+// larger than the page's reader holds: once the entity's load has ended no
+// data message comes for what its reader still has, and the parse must
+// read it on by itself, then go back to the document's rest.
+TEST_F(XmlPageTest, ALargeEntityIsReadToItsEndAndTheDocumentAfterIt) {
+  SetPref(PREF_GROUP_UI, "User Prefs", "XML Load External Entities", 1);
+  std::string chapter = "<chapter>";
+  for (int i = 0; i < 1000; ++i) chapter += "<line n='" + std::to_string(i) + "'>words</line>";
+  Put("long.xml", chapter + "</chapter>");
+  // More after the entity than the page's reader holds at once.
+  std::string rest;
+  for (int i = 0; i < 4000; ++i) rest += "<p>" + std::to_string(i) + "</p>";
+  Put("late.xml",
+      "<!DOCTYPE book [<!ENTITY long SYSTEM 'long.xml'>]>\n"
+      "<book><title>t</title>&long;<after>end</after>" +
+          rest + "</book>\n");
+  PageDocument* page = Open("late.xml");
+  ASSERT_NE(page, nullptr);
+  const std::string ours = Dump(page->GetMarkupDocument());
+  EXPECT_NE(ours.find(" E after\n  T end\n E p\n  T 0\n"), std::string::npos);
+  EXPECT_NE(ours.find(" E p\n  T 3999\n"), std::string::npos);
+  EXPECT_EQ(ours, LxmlDump("late.xml"));
+}
+
+}  // namespace

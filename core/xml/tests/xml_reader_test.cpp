@@ -61,7 +61,8 @@ int FeedInPieces(XmlReader& reader, std::u16string_view text, size_t piece) {
     at += take;
     const bool more = at < text.size();
     int32_t consumed = 0;
-    EXPECT_EQ(reader.Feed(pending.data(), static_cast<int32_t>(pending.size()), more, &consumed), STATUS_OK);
+    EXPECT_EQ(reader.Feed(pending.data(), static_cast<int32_t>(pending.size()), more, &consumed),
+              STATUS_OK);
     EXPECT_LE(consumed, static_cast<int32_t>(pending.size()));
     pending.erase(0, static_cast<size_t>(consumed));
     ++feeds;
@@ -87,12 +88,13 @@ class XmlReaderTest : public testing::Test {
   Own<XmlReader> Make(const char16_t* url, bool observed = true, bool own_router = true) {
     Own<XmlReader> reader;
     XmlUrl target = url ? urls_.Get(url) : XmlUrl();
-    EXPECT_EQ(XmlReader::Make(&reader, observed ? &observer_ : nullptr, own_router ? &router_ : nullptr, &handler_,
-                              target, services_),
+    EXPECT_EQ(XmlReader::Make(&reader, observed ? &observer_ : nullptr,
+                              own_router ? &router_ : nullptr, &handler_, target, services_),
               STATUS_OK);
     return reader;
   }
-  Own<XmlReader> MakeWith(const char16_t* url, const XmlReaderOptions& options, bool observed = true) {
+  Own<XmlReader> MakeWith(const char16_t* url, const XmlReaderOptions& options,
+                          bool observed = true) {
     Own<XmlReader> reader = Make(url, observed);
     reader->SetOptions(options);
     return reader;
@@ -181,13 +183,16 @@ TEST_F(XmlReaderTest, TextCutInsideATagIsOfferedAgainFromTheTagsStart) {
   Own<XmlReader> reader = Make(nullptr);
   std::u16string text = u"<a>text<b x='1";
   int32_t consumed = 0;
-  ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(text.size()), true, &consumed), STATUS_OK);
+  ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(text.size()), true, &consumed),
+            STATUS_OK);
   EXPECT_LE(consumed, 7);
   text.erase(0, static_cast<size_t>(consumed));
   text += u"'/></a>";
-  ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(text.size()), false, &consumed), STATUS_OK);
+  ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(text.size()), false, &consumed),
+            STATUS_OK);
   EXPECT_TRUE(reader->IsFinished());
-  EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"<a>", u"T:text", u"<b x=1/>", u"</a>", u"EOF"}));
+  EXPECT_EQ(handler_.tokens,
+            (std::vector<std::u16string>{u"<a>", u"T:text", u"<b x=1/>", u"</a>", u"EOF"}));
 }
 
 // The owner's copy of a fed document, handed out in small chunks.
@@ -230,7 +235,8 @@ std::vector<std::u16string> ExcerptLines(const XmlErrorExcerpt* excerpt) {
 
 TEST_F(XmlReaderTest, AFedReaderReadsItsDocumentAgainThroughItsTextProvider) {
   std::u16string document = u"<r>";
-  for (int i = 1; i <= 8; ++i) document += u"\n<e" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"/>";
+  for (int i = 1; i <= 8; ++i)
+    document += u"\n<e" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"/>";
   document += u"\n<a></b>\n</r>";
   struct Case {
     bool provided, can_read, fail;
@@ -323,11 +329,13 @@ TEST_F(XmlReaderTest, OwnLoadOutcomes) {
     XmlReaderOptions options;
     options.fragment = c.fragment;
     Own<XmlReader> reader;
-    ASSERT_EQ(XmlReader::Make(&reader, &observer, &router_, &handler, urls.Get(u"http://a.test/d.xml"), services_),
+    ASSERT_EQ(XmlReader::Make(&reader, &observer, &router_, &handler,
+                              urls.Get(u"http://a.test/d.xml"), services_),
               STATUS_OK);
     reader->SetOptions(options);
     ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
-    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step()); ++guard) {
+    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step());
+         ++guard) {
     }
     SCOPED_TRACE(testing::Message() << c.body << " " << c.script.status);
     EXPECT_EQ(reader->IsFailed(), c.failed);
@@ -373,7 +381,8 @@ TEST_F(XmlReaderTest, RedirectsOfTheReadersUrl) {
                               urls.Get(u"http://a.test/d.xml"), services_),
               STATUS_OK);
     ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
-    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step()); ++guard) {
+    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step());
+         ++guard) {
     }
     SCOPED_TRACE(XmlTestNarrow(c.target));
     EXPECT_EQ(reader->IsFailed(), c.failed);
@@ -391,16 +400,19 @@ TEST_F(XmlReaderTest, ASuspendedParseWaitsForItsResume) {
     handler.suspend_at = 2;
     Observer observer;
     Own<XmlReader> reader;
-    ASSERT_EQ(XmlReader::Make(&reader, &observer, &router_, &handler, XmlUrl(), services_), STATUS_OK);
+    ASSERT_EQ(XmlReader::Make(&reader, &observer, &router_, &handler, XmlUrl(), services_),
+              STATUS_OK);
     std::u16string pending = document;
     int32_t consumed = 0;
-    ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), true, &consumed), STATUS_OK);
+    ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), true, &consumed),
+              STATUS_OK);
     ASSERT_TRUE(reader->IsSuspended());
     ASSERT_NE(handler.resume, nullptr);
     EXPECT_EQ(handler.tokens, (std::vector<std::u16string>{u"<a>", u"<b/>"}));
     pending.erase(0, static_cast<size_t>(consumed));
     // Until resumed a feed does nothing.
-    ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), false, &consumed), STATUS_OK);
+    ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), false, &consumed),
+              STATUS_OK);
     EXPECT_EQ(consumed, 0);
     EXPECT_EQ(handler.tokens.size(), 2u);
     const int wanted = observer.more_wanted;
@@ -408,9 +420,12 @@ TEST_F(XmlReaderTest, ASuspendedParseWaitsForItsResume) {
     EXPECT_FALSE(reader->IsSuspended());
     if (code == 0) {
       EXPECT_EQ(observer.more_wanted, wanted + 1);
-      ASSERT_EQ(reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), false, &consumed), STATUS_OK);
+      ASSERT_EQ(
+          reader->Feed(pending.data(), static_cast<int32_t>(pending.size()), false, &consumed),
+          STATUS_OK);
       EXPECT_TRUE(reader->IsFinished());
-      EXPECT_EQ(handler.tokens, (std::vector<std::u16string>{u"<a>", u"<b/>", u"<c/>", u"</a>", u"EOF"}));
+      EXPECT_EQ(handler.tokens,
+                (std::vector<std::u16string>{u"<a>", u"<b/>", u"<c/>", u"</a>", u"EOF"}));
     } else {
       // A stopped parse never passes as complete.
       EXPECT_TRUE(reader->IsFailed());
@@ -459,10 +474,10 @@ TEST_F(XmlReaderTest, AnErrorInAnExternalEntityStandsInTheEntitysText) {
     const char16_t* excerpt_line;
   };
   const Case cases[] = {
-      {"<a>\n<b>\n  x<c></b>\n</a>", 2, 6, u"External entity: http://a.test/1/e.xml; Tag at line 3, column 6",
-       u"2:  x<c></b>"},
-      {"<a>\n\n  <!BOGUS></a>", 2, 2, u"External entity: http://a.test/2/e.xml; Tag at line 3, column 2",
-       u"2:  <!BOGUS></a>"},
+      {"<a>\n<b>\n  x<c></b>\n</a>", 2, 6,
+       u"External entity: http://a.test/1/e.xml; Tag at line 3, column 6", u"2:  x<c></b>"},
+      {"<a>\n\n  <!BOGUS></a>", 2, 2,
+       u"External entity: http://a.test/2/e.xml; Tag at line 3, column 2", u"2:  <!BOGUS></a>"},
   };
   int folder = 0;
   for (const Case& test : cases) {
@@ -484,7 +499,8 @@ TEST_F(XmlReaderTest, AnErrorInAnExternalEntityStandsInTheEntitysText) {
     reader.reset();
   }
   // The document's own errors stay in its lines.
-  urls_.ServeText(u"http://a.test/f.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM 'g.xml'>]>\n<r>&e;\n</x>");
+  urls_.ServeText(u"http://a.test/f.xml",
+                  "<!DOCTYPE r [<!ENTITY e SYSTEM 'g.xml'>]>\n<r>&e;\n</x>");
   urls_.ServeText(u"http://a.test/g.xml", "<a>\n</a>");
   Own<XmlReader> reader = LoadWithExternals(u"http://a.test/f.xml");
   ASSERT_TRUE(reader->IsFailed());
@@ -506,18 +522,18 @@ TEST_F(XmlReaderTest, ATextDeclarationDecodesAnExternalPartAgain) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {"entity", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>", "<?xml encoding='iso-8859-1'?>caf\xe9!", "",
-       false, 0, u"caf\u00e9!"},
+      {"entity", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
+       "<?xml encoding='iso-8859-1'?>caf\xe9!", "", false, 0, u"caf\u00e9!"},
       {"entity in pieces", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
        "<?xml encoding='iso-8859-1'?>caf\xe9!", "", false, 7, u"caf\u00e9!"},
-      {"subset", "<!DOCTYPE r SYSTEM 'p.xml'><r>&x;</r>", "<?xml encoding='latin1'?><!ENTITY x 'caf\xe9!'>", "",
-       false, 0, u"caf\u00e9!"},
+      {"subset", "<!DOCTYPE r SYSTEM 'p.xml'><r>&x;</r>",
+       "<?xml encoding='latin1'?><!ENTITY x 'caf\xe9!'>", "", false, 0, u"caf\u00e9!"},
       {"transport charset", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
        "<?xml encoding='iso-8859-1'?>caf\xc3\xa9!", "utf-8", false, 0, u"caf\u00e9!"},
       {"declared as decoded", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
        "<?xml encoding='UTF8'?>caf\xc3\xa9!", "", false, 0, u"caf\u00e9!"},
-      {"sniffed", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>", "<?xml encoding='iso-8859-1'?>caf\xe9!", "",
-       true, 0, u"caf\u00e9!"},
+      {"sniffed", "<!DOCTYPE r [<!ENTITY e SYSTEM 'p.xml'>]><r>&e;</r>",
+       "<?xml encoding='iso-8859-1'?>caf\xe9!", "", true, 0, u"caf\u00e9!"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -532,7 +548,8 @@ TEST_F(XmlReaderTest, ATextDeclarationDecodesAnExternalPartAgain) {
     Own<XmlReader> reader = LoadWithExternals(base + u"d.xml");
     EXPECT_TRUE(reader->IsFinished());
     EXPECT_FALSE(reader->IsFailed()) << reader->GetErrorRange().start_line;
-    EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(), u"T:" + std::u16string(test.text)),
+    EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(),
+                        u"T:" + std::u16string(test.text)),
               handler_.tokens.end());
   }
 }
@@ -553,20 +570,33 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     bool refused_on_console;
   };
   const std::vector<Case> cases = {
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, -1, u"a.dtd", 0, nullptr, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, -1, u"a.dtd", 0, u"loaded", false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, 1, u"a.dtd", 0, u"loaded", false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, 0, u"a.dtd", 0, nullptr, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded", false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 1, -1, u"a.dtd", 0, nullptr, false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"http://b.test/a.dtd", 0, nullptr, true},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"moved.dtd", 0, nullptr, true},
-      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"../a.dtd", 0, nullptr, true},
-      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, -1, u"a.dtd", 0,
+       nullptr, false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, -1, u"a.dtd", 0,
+       u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 0, 1, u"a.dtd", 0,
+       u"loaded", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_BY_PREFERENCE, 1, 0, u"a.dtd", 0, nullptr,
+       false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded",
+       false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 1, -1, u"a.dtd", 0, nullptr,
+       false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"http://b.test/a.dtd", 0,
+       nullptr, true},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"moved.dtd", 0, nullptr,
+       true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"../a.dtd", 0, nullptr,
+       true},
+      {u"file:///doc/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 0, u"loaded",
+       false},
       // Mapped files stand in where loading is off, or always when asked.
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 0, -1, u"a.dtd", 1, u"mapped", false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 1, u"loaded", false},
-      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 2, u"mapped", false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_NEVER, 0, -1, u"a.dtd", 1, u"mapped",
+       false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 1, u"loaded",
+       false},
+      {u"http://a.test/d.xml", XmlReaderOptions::EXTERNAL_ALLOWED, 0, -1, u"a.dtd", 2, u"mapped",
+       false},
   };
   for (const Case& c : cases) {
     XmlTestUrlService urls;
@@ -579,7 +609,8 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     ASSERT_EQ(ui.SetOverrideStore(&overrides), STATUS_OK);
     ASSERT_EQ(ui.SetRuntimeInt(XmlReader::UI_LOAD_EXTERNAL_ENTITIES, c.preference), STATUS_OK);
     if (c.host_override >= 0) {
-      ASSERT_EQ(ui.OverrideInt(u"a.test", XmlReader::UI_LOAD_EXTERNAL_ENTITIES, c.host_override), STATUS_OK);
+      ASSERT_EQ(ui.OverrideInt(u"a.test", XmlReader::UI_LOAD_EXTERNAL_ENTITIES, c.host_override),
+                STATUS_OK);
     }
     services_.ui_prefs = &ui;
     XmlTestEntityFiles files;
@@ -589,8 +620,8 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     services_.entity_files = &files;
     const std::string body = "<!DOCTYPE r SYSTEM '" + XmlTestNarrow(c.dtd) + "'><r>&e;</r>";
     urls.ServeText(c.document_url, body);
-    for (const char16_t* dtd : {u"http://a.test/a.dtd", u"http://b.test/a.dtd", u"http://c.test/a.dtd",
-                                u"file:///doc/a.dtd", u"file:///a.dtd"}) {
+    for (const char16_t* dtd : {u"http://a.test/a.dtd", u"http://b.test/a.dtd",
+                                u"http://c.test/a.dtd", u"file:///doc/a.dtd", u"file:///a.dtd"}) {
       urls.ServeText(dtd, "<!ENTITY e 'loaded'>");
     }
     urls.ServeText(u"http://a.test/moved.dtd", "");
@@ -599,25 +630,30 @@ TEST_F(XmlReaderTest, ExternalEntityPolicy) {
     options.external_entities = c.mode;
     const uint32_t messages = console_.Newest();
     Own<XmlReader> reader;
-    ASSERT_EQ(XmlReader::Make(&reader, &observer_, &router_, &handler_, urls.Get(c.document_url), services_),
+    ASSERT_EQ(XmlReader::Make(&reader, &observer_, &router_, &handler_, urls.Get(c.document_url),
+                              services_),
               STATUS_OK);
     reader->SetOptions(options);
     ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
-    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step()); ++guard) {
+    for (int guard = 0; guard < 1000 && (queue_.DispatchNext(clock_.TickMs()) || urls.Step());
+         ++guard) {
     }
-    SCOPED_TRACE(testing::Message() << XmlTestNarrow(c.document_url) << " " << XmlTestNarrow(c.dtd) << " mode "
-                                    << c.mode << " pref " << c.preference << " host " << c.host_override);
+    SCOPED_TRACE(testing::Message()
+                 << XmlTestNarrow(c.document_url) << " " << XmlTestNarrow(c.dtd) << " mode "
+                 << c.mode << " pref " << c.preference << " host " << c.host_override);
     EXPECT_TRUE(reader->IsFinished());
     const std::u16string expanded = c.expanded ? u"T:" + std::u16string(c.expanded) : u"";
     EXPECT_EQ(std::count(handler_.tokens.begin(), handler_.tokens.end(), u"T:loaded") +
                   std::count(handler_.tokens.begin(), handler_.tokens.end(), u"T:mapped"),
               c.expanded ? 1 : 0);
     if (c.expanded) {
-      EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(), expanded), handler_.tokens.end());
+      EXPECT_NE(std::find(handler_.tokens.begin(), handler_.tokens.end(), expanded),
+                handler_.tokens.end());
     }
     EXPECT_EQ(console_.Newest() > messages, c.refused_on_console);
     if (c.refused_on_console) {
-      EXPECT_EQ(LastConsoleMessage().rfind(XmlSourceStack::REFUSED_TEXT, 0), 0u) << XmlTestNarrow(LastConsoleMessage());
+      EXPECT_EQ(LastConsoleMessage().rfind(XmlSourceStack::REFUSED_TEXT, 0), 0u)
+          << XmlTestNarrow(LastConsoleMessage());
     }
     handler_.tokens.clear();
   }
@@ -645,30 +681,32 @@ TEST_F(XmlReaderTest, AReaderInsideAPageReadsThroughItsInlineLoads) {
   options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
   {
     Own<XmlReader> reader;
-    ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_, urls_.Get(u"http://a.test/d.xml"),
-                                         services_),
+    ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_,
+                                         urls_.Get(u"http://a.test/d.xml"), services_),
               STATUS_OK);
     reader->SetOptions(options);
     ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
     EXPECT_EQ(page.ListenerCount(), 1u);
     Drain();
     EXPECT_TRUE(reader->IsFinished());
-    EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
+    EXPECT_EQ(handler_.tokens,
+              (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
     EXPECT_EQ(page.ListenerCount(), 0u);
   }
   {
     // Data complete before the reader listens: it drives itself.
     handler_.tokens.clear();
     Own<XmlReader> reader;
-    ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_, urls_.Get(u"http://a.test/d.xml"),
-                                         services_),
+    ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_,
+                                         urls_.Get(u"http://a.test/d.xml"), services_),
               STATUS_OK);
     reader->SetOptions(options);
     ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
     EXPECT_FALSE(reader->IsFinished());
     EXPECT_GE(Drain(), 1);
     EXPECT_TRUE(reader->IsFinished());
-    EXPECT_EQ(handler_.tokens, (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
+    EXPECT_EQ(handler_.tokens,
+              (std::vector<std::u16string>{u"DOCTYPE", u"<r>", u"T:loaded", u"</r>", u"EOF"}));
     reader->ReportErrorToConsole(CONSOLE_SEVERITY_ERROR, XmlRange(), u"m");
     const ConsoleEntry* entry = console_.GetEntry(console_.Newest());
     ASSERT_NE(entry, nullptr);
@@ -680,6 +718,36 @@ TEST_F(XmlReaderTest, AReaderInsideAPageReadsThroughItsInlineLoads) {
             STATUS_OK);
   EXPECT_EQ(refused->StartLoad(XmlUrl(), false), STATUS_ERROR);
   EXPECT_TRUE(refused->IsFailed());
+}
+
+// An entity's reader hands out a few characters at a time: once its load
+// has ended no message comes for what it still holds, so the reader reads
+// it on by itself to the end, then goes back to the document.
+TEST_F(XmlReaderTest, AnEntityHeldInPiecesIsReadOnAfterItsLoadEnds) {
+  std::string chapter;
+  std::vector<std::u16string> expected{u"DOCTYPE", u"<r>"};
+  for (int i = 0; i < 40; ++i) {
+    chapter += "<p>" + std::to_string(i) + "</p>";
+    const std::string n = std::to_string(i);
+    expected.insert(expected.end(), {u"<p>", u"T:" + std::u16string(n.begin(), n.end()), u"</p>"});
+  }
+  expected.insert(expected.end(), {u"<end/>", u"</r>", u"EOF"});
+  urls_.ServeText(u"http://a.test/d.xml",
+                  "<!DOCTYPE r [<!ENTITY c SYSTEM 'c.xml'>]><r>&c;<end/></r>");
+  urls_.ServeText(u"http://a.test/c.xml", chapter);
+  urls_.SetFetchLimit(64);
+  XmlTestPage page(&urls_, 9, &queue_);
+  XmlReaderOptions options;
+  options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
+  Own<XmlReader> reader;
+  ASSERT_EQ(XmlReader::MakeForDocument(&reader, &observer_, &page, &handler_,
+                                       urls_.Get(u"http://a.test/d.xml"), services_),
+            STATUS_OK);
+  reader->SetOptions(options);
+  ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+  Drain();
+  EXPECT_TRUE(reader->IsFinished());
+  EXPECT_EQ(handler_.tokens, expected);
 }
 
 TEST_F(XmlReaderTest, AReaderDeletedMidLoadStopsListeningAndEndsOnce) {
@@ -758,10 +826,12 @@ TEST_F(XmlReaderTest, FeedingSurvivesEveryAllocationFailure) {
 // entity: whatever allocation fails, the parse ends once, and either as a
 // whole or failed, and leaves nothing behind.
 TEST_F(XmlReaderTest, OpeningExternalPartsSurvivesEveryAllocationFailure) {
-  urls_.ServeText(u"http://a.test/d.xml", "<!DOCTYPE r SYSTEM 'a.dtd' [<!ENTITY e SYSTEM 'e.xml'>]><r>&e;&x;</r>");
+  urls_.ServeText(u"http://a.test/d.xml",
+                  "<!DOCTYPE r SYSTEM 'a.dtd' [<!ENTITY e SYSTEM 'e.xml'>]><r>&e;&x;</r>");
   urls_.ServeText(u"http://a.test/a.dtd", "<!ENTITY % p 'x'><!ENTITY %p; 'y'>");
   urls_.ServeText(u"http://a.test/e.xml", "<?xml encoding='utf-8'?><i>t</i>");
-  const std::vector<std::u16string> whole = {u"DOCTYPE", u"<r>", u"<i>", u"T:t", u"</i>", u"T:y", u"</r>", u"EOF"};
+  const std::vector<std::u16string> whole = {u"DOCTYPE", u"<r>", u"<i>",  u"T:t",
+                                             u"</i>",    u"T:y", u"</r>", u"EOF"};
   XmlReaderOptions options;
   options.external_entities = XmlReaderOptions::EXTERNAL_ALLOWED;
   uint64_t failures = SweepAllocationFailures([&] {
@@ -769,8 +839,8 @@ TEST_F(XmlReaderTest, OpeningExternalPartsSurvivesEveryAllocationFailure) {
     Observer observer;
     {
       Own<XmlReader> reader;
-      Status status = XmlReader::Make(&reader, &observer, &router_, &handler, urls_.Get(u"http://a.test/d.xml"),
-                                      services_);
+      Status status = XmlReader::Make(&reader, &observer, &router_, &handler,
+                                      urls_.Get(u"http://a.test/d.xml"), services_);
       if (status != STATUS_OK) {
         EXPECT_EQ(status, STATUS_NO_MEMORY);
         return;
@@ -803,7 +873,8 @@ TEST_F(XmlReaderTest, OpeningExternalPartsSurvivesEveryAllocationFailure) {
 // external loading on: the verdicts and canonical forms of xmllint
 // (--loaddtd --noent --nonet --c14n).
 TEST_F(XmlReaderTest, ExternalPartsGiveXmllintsVerdictsAndCanonicalForm) {
-  ASSERT_EQ(RunCommand("xmllint --version >/dev/null 2>&1").status, 0) << "xmllint comes with tools/setup";
+  ASSERT_EQ(RunCommand("xmllint --version >/dev/null 2>&1").status, 0)
+      << "xmllint comes with tools/setup";
   const std::string folder = NIMBO_TEST_DATA "/external/";
   urls_.ServeFolder(u"file:///fixtures/", folder);
   int compared = 0;
@@ -812,8 +883,9 @@ TEST_F(XmlReaderTest, ExternalPartsGiveXmllintsVerdictsAndCanonicalForm) {
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     const std::string quoted = "'" + entry.path().string() + "'";
-    CommandResult theirs = RunCommand("XML_CATALOG_FILES=/nonexistent xmllint --loaddtd --noent --nonet --c14n " +
-                                      quoted + " 2>/dev/null");
+    CommandResult theirs =
+        RunCommand("XML_CATALOG_FILES=/nonexistent xmllint --loaddtd --noent --nonet --c14n " +
+                   quoted + " 2>/dev/null");
     CanonicalWriter writer;
     Own<XmlReader> reader;
     ASSERT_EQ(XmlReader::Make(&reader, &observer_, &router_, &writer,
@@ -889,20 +961,19 @@ TEST_F(XmlReaderTest, AnEntityDecodesTheSameHoweverItsBytesArrive) {
     return bytes;
   };
   const std::string entities[] = {
-      wide("<b>t</b>", 4, false),
-      wide("<b>t</b>", 4, true),
-      wide("<b>t</b>", 2, false),
-      std::string("\xFF\xFE\0\0", 4) + wide("<b>t</b>", 4, false),
-      "\xEF\xBB\xBF<b>t</b>",
-      wide("<?xml version='1.0' encoding='UTF-16'?><b>t</b>", 2, true),
+      wide("<b>t</b>", 4, false), wide("<b>t</b>", 4, true),
+      wide("<b>t</b>", 2, false), std::string("\xFF\xFE\0\0", 4) + wide("<b>t</b>", 4, false),
+      "\xEF\xBB\xBF<b>t</b>",     wide("<?xml version='1.0' encoding='UTF-16'?><b>t</b>", 2, true),
   };
-  const std::vector<std::u16string> expected = {u"DOCTYPE", u"<r>", u"<b>", u"T:t", u"</b>", u"</r>", u"EOF"};
+  const std::vector<std::u16string> expected = {u"DOCTYPE", u"<r>",  u"<b>", u"T:t",
+                                                u"</b>",    u"</r>", u"EOF"};
   int case_number = 0;
   for (const std::string& entity : entities) {
     ++case_number;
     for (size_t piece = 0; piece <= 9; ++piece) {
       SCOPED_TRACE(testing::Message() << "entity " << case_number << ", pieces of " << piece);
-      const std::u16string base = u"http://a.test/" + Utf16(std::to_string(case_number * 100 + piece)) + u"/";
+      const std::u16string base =
+          u"http://a.test/" + Utf16(std::to_string(case_number * 100 + piece)) + u"/";
       urls_.ServeText(base + u"d.xml", "<!DOCTYPE r [<!ENTITY x SYSTEM 'e.ent'>]><r>&x;</r>");
       urls_.ServeText(base + u"e.ent", entity);
       if (piece) urls_.Script(base + u"e.ent", XmlTestUrlScript::Chunked(piece));
@@ -937,16 +1008,18 @@ TEST_F(XmlReaderTest, AnEncodingDeclarationTheFirstBytesContradictIsAnError) {
       {utf16le("<?xml version='1.0' encoding='utf-8'?><a/>"), "", nullptr, false},
       {"<?xml version='1.0' encoding=\"UTF-16\"?><a/>", "", nullptr, false},
       {bom8 + "<?xml version='1.0' encoding='iso-8859-1'?><a/>", "", nullptr, false},
-      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", bom8 + "<?xml encoding='iso-8859-1'?>x", nullptr,
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>",
+       bom8 + "<?xml encoding='iso-8859-1'?>x", nullptr, false},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", "<?xml encoding='UTF-16'?>x", nullptr,
        false},
-      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", "<?xml encoding='UTF-16'?>x", nullptr, false},
       // What agrees, and what the transport settles, reads.
       {utf16le("<?xml version='1.0' encoding='UTF-16'?><a/>"), "", nullptr, true},
       {utf16le("<?xml version='1.0' encoding='utf-16le'?><a/>"), "", nullptr, true},
       {bom8 + "<?xml version='1.0' encoding='utf-8'?><a/>", "", nullptr, true},
       {"<?xml version='1.0' encoding='iso-8859-1'?><a/>", "", nullptr, true},
       {"<?xml version='1.0' encoding='UTF-16'?><a/>", "", "utf-8", true},
-      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", bom8 + "<?xml encoding='UTF-8'?>x", nullptr, true},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", bom8 + "<?xml encoding='UTF-8'?>x",
+       nullptr, true},
   };
   int number = 0;
   for (const auto& c : cases) {
@@ -977,8 +1050,8 @@ TEST_F(XmlReaderTest, MalformedUtf8IsAnErrorWhereItStands) {
     std::string bad;
     bool in_entity;
   } cases[] = {
-      {"\xED\xA0\x80", false},          // an encoded surrogate
-      {"\xF7\x80\x80\x80", false},      // beyond U+10FFFF
+      {"\xED\xA0\x80", false},              // an encoded surrogate
+      {"\xF7\x80\x80\x80", false},          // beyond U+10FFFF
       {"\xED\xA0\xBD\xED\xB8\x80", false},  // a pair as two 3-byte sequences
       {"\xED\xA0\x80", true},
       {"\xF7\x80\x80\x80", true},

@@ -1,7 +1,9 @@
 #include "core/xslt/xpath/xpath_eval_state.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -125,49 +127,85 @@ template class XPathRecordPool<XPathNodeItem>;
 
 XPathEvalState::XPathEvalState() noexcept = default;
 
-XPathEvalState::~XPathEvalState() {
-  EndRun();
-  delete[] integers;
-  delete[] values;
-  delete[] numbers;
-  delete[] texts;
-  delete[] items;
-  delete[] node_sets;
-  delete[] node_lists;
-  delete[] string_sets;
-  delete[] positions;
-  delete[] provider_states;
-  delete[] function_states;
-}
-
 namespace {
 
-// The slot arrays belong to the state alone, which frees them; an array
-// made by a Prepare that failed later is kept for the next.
+// All slot arrays share one block: a kind's array starts at the next
+// offset its type's alignment allows.
 template <class T>
-Status MakeArray(T** out, uint32_t count) noexcept {
-  if (count == 0 || *out) return STATUS_OK;
-  *out = new (std::nothrow) T[count]();
-  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+void Reserve(size_t* at, uint32_t count) noexcept {
+  static_assert(alignof(T) <= 16, "the allocator aligns blocks to 16");
+  if (count == 0) return;
+  *at = (*at + alignof(T) - 1) & ~(alignof(T) - 1);
+  *at += sizeof(T) * count;
+}
+
+template <class T>
+void Place(unsigned char* block, size_t* at, T** out, uint32_t count) noexcept {
+  if (count == 0) return;
+  *at = (*at + alignof(T) - 1) & ~(alignof(T) - 1);
+  T* first = reinterpret_cast<T*>(block + *at);
+  for (uint32_t i = 0; i < count; ++i) new (first + i) T();
+  *out = first;
+  *at += sizeof(T) * count;
+}
+
+template <class T>
+void Destroy(T* first, uint32_t count) noexcept {
+  if constexpr (!std::is_trivially_destructible_v<T>) {
+    for (uint32_t i = 0; first && i < count; ++i) first[i].~T();
+  }
 }
 
 }  // namespace
 
+XPathEvalState::~XPathEvalState() {
+  EndRun();
+  const uint32_t* c = lengths_;
+  Destroy(texts, c[XPATH_SLOT_TEXT]);
+  Destroy(items, c[XPATH_SLOT_ITEM]);
+  Destroy(node_sets, c[XPATH_SLOT_NODE_SET]);
+  Destroy(node_lists, c[XPATH_SLOT_NODE_LIST]);
+  Destroy(string_sets, c[XPATH_SLOT_STRING_SET]);
+  Destroy(positions, c[XPATH_SLOT_POSITION]);
+  CoreFree(slots_);
+}
+
+// One block for every slot array of the expression; none is made when it
+// cannot be had, and the next Prepare tries again.
 Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
   for (uint32_t count : counts.count)
     if (count > XPATH_MAX_SLOTS) return STATUS_ERROR;
   const uint32_t* c = counts.count;
-  RETURN_IF_ERROR(MakeArray(&integers, c[XPATH_SLOT_INTEGER]));
-  RETURN_IF_ERROR(MakeArray(&values, c[XPATH_SLOT_VALUE]));
-  RETURN_IF_ERROR(MakeArray(&numbers, c[XPATH_SLOT_NUMBER]));
-  RETURN_IF_ERROR(MakeArray(&texts, c[XPATH_SLOT_TEXT]));
-  RETURN_IF_ERROR(MakeArray(&items, c[XPATH_SLOT_ITEM]));
-  RETURN_IF_ERROR(MakeArray(&node_sets, c[XPATH_SLOT_NODE_SET]));
-  RETURN_IF_ERROR(MakeArray(&node_lists, c[XPATH_SLOT_NODE_LIST]));
-  RETURN_IF_ERROR(MakeArray(&string_sets, c[XPATH_SLOT_STRING_SET]));
-  RETURN_IF_ERROR(MakeArray(&positions, c[XPATH_SLOT_POSITION]));
-  RETURN_IF_ERROR(MakeArray(&provider_states, c[XPATH_SLOT_PROVIDER_STATE]));
-  RETURN_IF_ERROR(MakeArray(&function_states, c[XPATH_SLOT_FUNCTION_STATE]));
+  size_t size = 0;
+  Reserve<uint32_t>(&size, c[XPATH_SLOT_INTEGER]);
+  Reserve<XPathValue*>(&size, c[XPATH_SLOT_VALUE]);
+  Reserve<double>(&size, c[XPATH_SLOT_NUMBER]);
+  Reserve<TextBuffer>(&size, c[XPATH_SLOT_TEXT]);
+  Reserve<XPathNodeItem>(&size, c[XPATH_SLOT_ITEM]);
+  Reserve<XPathNodeSet>(&size, c[XPATH_SLOT_NODE_SET]);
+  Reserve<XPathNodeList>(&size, c[XPATH_SLOT_NODE_LIST]);
+  Reserve<XPathStringSet>(&size, c[XPATH_SLOT_STRING_SET]);
+  Reserve<XPathPositionRecord>(&size, c[XPATH_SLOT_POSITION]);
+  Reserve<XPathSlotObject*>(&size, c[XPATH_SLOT_PROVIDER_STATE]);
+  Reserve<XPathSlotObject*>(&size, c[XPATH_SLOT_FUNCTION_STATE]);
+  unsigned char* block = nullptr;
+  if (size > 0) {
+    block = static_cast<unsigned char*>(CoreAlloc(size));
+    if (!block) return STATUS_NO_MEMORY;
+  }
+  size_t at = 0;
+  Place(block, &at, &integers, c[XPATH_SLOT_INTEGER]);
+  Place(block, &at, &values, c[XPATH_SLOT_VALUE]);
+  Place(block, &at, &numbers, c[XPATH_SLOT_NUMBER]);
+  Place(block, &at, &texts, c[XPATH_SLOT_TEXT]);
+  Place(block, &at, &items, c[XPATH_SLOT_ITEM]);
+  Place(block, &at, &node_sets, c[XPATH_SLOT_NODE_SET]);
+  Place(block, &at, &node_lists, c[XPATH_SLOT_NODE_LIST]);
+  Place(block, &at, &string_sets, c[XPATH_SLOT_STRING_SET]);
+  Place(block, &at, &positions, c[XPATH_SLOT_POSITION]);
+  Place(block, &at, &provider_states, c[XPATH_SLOT_PROVIDER_STATE]);
+  Place(block, &at, &function_states, c[XPATH_SLOT_FUNCTION_STATE]);
+  slots_ = block;
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) lengths_[kind] = c[kind];
   allocated_ = true;
   return STATUS_OK;
@@ -220,7 +258,8 @@ void XPathEvalState::RaiseBudgetSpent() {
   RaiseFailure(STATUS_XPATH_BLOCKED);
 }
 
-Status XPathEvalState::Compose(const char* message, uint32_t start, uint32_t end, int32_t kind) noexcept {
+Status XPathEvalState::Compose(const char* message, uint32_t start, uint32_t end,
+                               int32_t kind) noexcept {
   std::string location;
   if (start == 0xFFFF || end == 0xFFFF) {
     location = "unknown location";
@@ -256,7 +295,8 @@ Status XPathEvalState::Compose(const char* message, uint32_t start, uint32_t end
   return error_text_->Append(out.CStr());
 }
 
-Status XPathEvalState::ReportError(const char* message, uint32_t start, uint32_t end, int32_t kind) noexcept {
+Status XPathEvalState::ReportError(const char* message, uint32_t start, uint32_t end,
+                                   int32_t kind) noexcept {
   if (!error_text_) return STATUS_ERROR;
   if (Compose(message, start, end, kind) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
   return STATUS_ERROR;
@@ -319,8 +359,8 @@ void XPathEvalFrame::InitCopy(XPathEvalFrame* from) noexcept {
   generation = from->generation;
 }
 
-void XPathEvalFrame::InitChild(XPathEvalFrame* from, XPathNodeItem* context_node, uint32_t context_position,
-                               uint32_t context_size) noexcept {
+void XPathEvalFrame::InitChild(XPathEvalFrame* from, XPathNodeItem* context_node,
+                               uint32_t context_position, uint32_t context_size) noexcept {
   state = from->state;
   parent = from;
   node = context_node;

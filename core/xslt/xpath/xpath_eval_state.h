@@ -16,7 +16,6 @@
 #include "core/xslt/xpath/xpath_node_item.h"
 #include "core/xslt/xpath/xpath_node_set.h"
 
-
 // Slot kinds, in counter order.
 enum XPathSlotKind : int32_t {
   XPATH_SLOT_INTEGER = 0,
@@ -64,7 +63,15 @@ int32_t XPathBitsToKind(int32_t bits) noexcept;
 
 class XPathValue {
  public:
-  enum Kind : int32_t { NONE = 0, NODE = 1, NODE_SET = 2, NODE_LIST = 3, NUMBER = 4, BOOLEAN = 5, STRING = 6 };
+  enum Kind : int32_t {
+    NONE = 0,
+    NODE = 1,
+    NODE_SET = 2,
+    NODE_LIST = 3,
+    NUMBER = 4,
+    BOOLEAN = 5,
+    STRING = 6
+  };
 
   int32_t count = 0;
   int32_t kind = NONE;
@@ -129,7 +136,8 @@ class XPathEvalState {
   void SetSourceText(const uni_char* text, int32_t length) noexcept;
   // The message after "evaluation error (location[, "excerpt"]): ", with one
   // "%s" filled by the name of the kind; answers -1, or -2 out of memory.
-  [[nodiscard]] Status ReportError(const char* message, uint32_t start, uint32_t end, int32_t kind) noexcept;
+  [[nodiscard]] Status ReportError(const char* message, uint32_t start, uint32_t end,
+                                   int32_t kind) noexcept;
   [[noreturn]] void RaiseError(const char* message, uint32_t start, uint32_t end, int32_t kind);
 
   // Steps a run may take before it raises the block (0: no limit); the
@@ -187,6 +195,8 @@ class XPathEvalState {
   UniString* error_text_ = nullptr;
   const uni_char* source_ = nullptr;
   int32_t source_length_ = 0;
+  // The one block the slot arrays above live in.
+  unsigned char* slots_ = nullptr;
   bool allocated_ = false;
   bool reset_done_ = false;
   uint64_t budget_ = 0;
@@ -199,7 +209,8 @@ class XPathEvalFrame {
   // A root frame: generation 1, also the state's.
   void Init(XPathEvalState* state, XPathNodeItem* node, uint32_t position, uint32_t size) noexcept;
   void InitCopy(XPathEvalFrame* parent) noexcept;
-  void InitChild(XPathEvalFrame* parent, XPathNodeItem* node, uint32_t position, uint32_t size) noexcept;
+  void InitChild(XPathEvalFrame* parent, XPathNodeItem* node, uint32_t position,
+                 uint32_t size) noexcept;
   void End() noexcept;
 
   XPathEvalState* state = nullptr;

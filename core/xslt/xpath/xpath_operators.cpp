@@ -7,6 +7,7 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_node_room.h"
 #include "core/xslt/xpath/xpath_node_set.h"
 #include "core/xslt/xpath/xpath_predicate_filter.h"
 
@@ -120,7 +121,14 @@ XPathOperator XPathMirrorComparison(XPathOperator op) noexcept {
 
 XPathStringLiteral::XPathStringLiteral(const uni_char* text, int32_t length) {
   if (length < 0) length = text ? static_cast<int32_t>(UniStrLen(text)) : 0;
-  if (value_.Set(text ? text : u"", length).IsError()) RaiseNoMemory();
+  if (!text || length == 0) return;
+  if (XPathNodeRoom* room = XPathNodeRoom::OpenRoom()) {
+    text_ = room->CopyText(text, static_cast<size_t>(length));
+    if (!text_) RaiseNoMemory();
+    return;
+  }
+  if (value_.Set(text, length).IsError()) RaiseNoMemory();
+  text_ = value_.CStr();
 }
 
 uint32_t XPathPathExpr::GetFlags() const noexcept {

@@ -51,11 +51,12 @@ class XPathStringLiteral final : public XPathExprNode {
   XPathStringLiteral(const uni_char* text, int32_t length);
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
   uint32_t GetFlags() const noexcept override { return XPATH_EXPR_STRING | XPATH_EXPR_CONSTANT; }
-  const uni_char* EvaluateString(XPathEvalFrame*, bool, TextBuffer*) override {
-    return value_.CStr();
-  }
+  const uni_char* EvaluateString(XPathEvalFrame*, bool, TextBuffer*) override { return text_; }
 
  private:
+  // In the room of the expression being compiled when there is one, which
+  // outlives its nodes; else in the literal's own string.
+  const uni_char* text_ = u"";
   UniString value_;
 };
 

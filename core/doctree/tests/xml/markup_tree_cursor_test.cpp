@@ -4,9 +4,8 @@
 // the project's XML corpus against python3-lxml and xmllint --format.
 #include "core/doctree/xml/markup_tree_cursor.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -24,15 +23,15 @@
 #include "core/doctree/tests/xml/xml_tree_sink.h"
 #include "core/url/resource/content_codes.h"
 #include "core/xml/serialize/xml_tree_replayer.h"
-#include "core/xml/testing/xml_test_url.h"
 #include "core/xml/serialize/xml_tree_serializer.h"
+#include "core/xml/testing/xml_test_url.h"
 #include "core/xml/xml_snippet.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
 
-using document_test::KindPage;
 using doctree_xml_test::XmlTreeSink;
+using document_test::KindPage;
 
 std::string Utf8(const uni_char* text, size_t length) {
   std::string out(static_cast<size_t>(Utf8LengthOfUtf16(text, static_cast<int>(length))), 0);
@@ -48,7 +47,8 @@ std::u16string FromUtf8(const std::string& bytes) {
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
     if (extra) c = b & (0x3F >> extra);
     ++i;
-    for (; extra > 0 && i < bytes.size(); --extra, ++i) c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    for (; extra > 0 && i < bytes.size(); --extra, ++i)
+      c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
     if (c >= 0x10000) {
       out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
@@ -61,8 +61,8 @@ std::u16string FromUtf8(const std::string& bytes) {
 
 class MarkupTreeCursorTest : public doctree_test::DoctreeFixture {
  protected:
-  std::string Serialize(MarkupNode* node, XmlSerializerOptions options = {}, MarkupNode* top = nullptr,
-                        Status* status = nullptr) {
+  std::string Serialize(MarkupNode* node, XmlSerializerOptions options = {},
+                        MarkupNode* top = nullptr, Status* status = nullptr) {
     TextBuffer buffer;
     Own<XmlTreeSerializer> serializer;
     EXPECT_EQ(XmlTreeSerializer::Create(&serializer, &buffer), STATUS_OK);
@@ -78,19 +78,23 @@ class MarkupTreeCursorTest : public doctree_test::DoctreeFixture {
 
   MarkupNode* Text(const uni_char* text, bool cdata = false) {
     MarkupNode* node = MarkupNode::Create();
-    EXPECT_EQ(node->InitText(text, static_cast<int32_t>(std::u16string_view(text).size()), false, cdata), STATUS_OK);
+    EXPECT_EQ(
+        node->InitText(text, static_cast<int32_t>(std::u16string_view(text).size()), false, cdata),
+        STATUS_OK);
     return node;
   }
 };
 
 // An XML page: the reader's tokens made into the tree.
 struct XmlPage {
-  explicit XmlPage(const std::u16string& text, std::vector<size_t> cuts = {}) : kind(CONTENT_XML, &maker) {
+  explicit XmlPage(const std::u16string& text, std::vector<size_t> cuts = {})
+      : kind(CONTENT_XML, &maker) {
     kind.Load(text, std::move(cuts));
   }
   MarkupDocument& Document() { return kind.document; }
   MarkupNode* DocumentElement() {
-    for (MarkupNode* child = Document().Root()->FirstChildNode(); child; child = child->NextSiblingNode())
+    for (MarkupNode* child = Document().Root()->FirstChildNode(); child;
+         child = child->NextSiblingNode())
       if (child->IsElement()) return child;
     return nullptr;
   }
@@ -108,7 +112,9 @@ struct EventLog : XmlContentSink {
     return Log("<" + Utf8(name.local, static_cast<size_t>(name.local_length)) + (top ? "*" : ""));
   }
   Status Characters(CharactersKind kind, const uni_char* text, int32_t length) override {
-    return Log((kind == CHARACTERS_CDATA ? "cdata:" : "") + Utf8(text, static_cast<size_t>(length)));
+    characters += length;
+    return Log((kind == CHARACTERS_CDATA ? "cdata:" : "") +
+               Utf8(text, static_cast<size_t>(length)));
   }
   Status EndElement(bool*, bool*) override { return Log(">"); }
   Status EndEntity() override { return Log("end"); }
@@ -117,6 +123,7 @@ struct EventLog : XmlContentSink {
     return STATUS_OK;
   }
   std::string events;
+  int32_t characters = 0;
 };
 
 TEST_F(MarkupTreeCursorTest, AnElementStandsUnderADocumentOfItsOwn) {
@@ -177,23 +184,42 @@ TEST_F(MarkupTreeCursorTest, GeneratedNodesAreSeenThroughAndTextGroupsJoined) {
 // A text is taken whole: a 0 inside it, which no reader would give back,
 // fails the write with the character error rather than cutting it short.
 TEST_F(MarkupTreeCursorTest, ATextHoldingANulFailsTheWriteInsteadOfLosingItsEnd) {
-  {
-    XmlPage page(u"<r/>");
-    MarkupNode* r = page.DocumentElement();
-    ASSERT_NE(r, nullptr);
-    const uni_char held[] = {u'a', 0, u'b'};
-    MarkupNode* text = MarkupNode::Create();
-    ASSERT_EQ(text->InitText(held, 3, false, false), STATUS_OK);
-    text->TreeNode::AppendTo(r);
-    TextBuffer buffer;
-    Own<XmlTreeSerializer> serializer;
-    ASSERT_EQ(XmlTreeSerializer::Create(&serializer, &buffer), STATUS_OK);
-    ASSERT_EQ(serializer->Configure(XmlSerializerOptions()), STATUS_OK);
-    EXPECT_EQ(SerializeNode(serializer.get(), nullptr, nullptr, r, nullptr, nullptr), STATUS_ERROR);
-    EXPECT_EQ(serializer->GetErrorCode(), XmlTreeSerializer::ERROR_CHARACTER);
-    EXPECT_EQ(Utf8(buffer.CStr(), static_cast<size_t>(buffer.Length())), "<r>a");
+  const uni_char held[] = {u'a', 0, u'b'};
+  // Alone, and as the second text of a joined group.
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "group" : "text");
+    {
+      XmlPage page(u"<r/>");
+      MarkupNode* r = page.DocumentElement();
+      ASSERT_NE(r, nullptr);
+      MarkupNode* text = MarkupNode::Create();
+      ASSERT_EQ(text->InitText(held, 3, false, false), STATUS_OK);
+      if (grouped) {
+        MarkupNode* group = Element(NODE_TYPE_TEXT_GROUP, 0);
+        Text(u"x")->TreeNode::AppendTo(group);
+        text->TreeNode::AppendTo(group);
+        group->TreeNode::AppendTo(r);
+      } else {
+        text->TreeNode::AppendTo(r);
+      }
+      TextBuffer buffer;
+      Own<XmlTreeSerializer> serializer;
+      ASSERT_EQ(XmlTreeSerializer::Create(&serializer, &buffer), STATUS_OK);
+      ASSERT_EQ(serializer->Configure(XmlSerializerOptions()), STATUS_OK);
+      EXPECT_EQ(SerializeNode(serializer.get(), nullptr, nullptr, r, nullptr, nullptr),
+                STATUS_ERROR);
+      EXPECT_EQ(serializer->GetErrorCode(), XmlTreeSerializer::ERROR_CHARACTER);
+      EXPECT_EQ(Utf8(buffer.CStr(), static_cast<size_t>(buffer.Length())),
+                grouped ? "<r>xa" : "<r>a");
+      // The replay hands the whole text on, its end past the 0 included.
+      EventLog sink;
+      Own<XmlTreeReplayer> replayer;
+      ASSERT_EQ(XmlTreeReplayer::Create(&replayer, &sink), STATUS_OK);
+      ASSERT_EQ(ReplayNode(replayer.get(), nullptr, nullptr, r, nullptr, nullptr), STATUS_OK);
+      EXPECT_EQ(sink.characters, grouped ? 4 : 3);
+    }
+    ExpectAllReturned();
   }
-  ExpectAllReturned();
 }
 
 TEST_F(MarkupTreeCursorTest, XmlSpaceAboveTheStartCountsAndPrettyPrintingKeepsIt) {
@@ -204,7 +230,8 @@ TEST_F(MarkupTreeCursorTest, XmlSpaceAboveTheStartCountsAndPrettyPrintingKeepsIt
     XmlSerializerOptions options;
     options.pretty_print = true;
     EXPECT_EQ(Serialize(page.Document().Root(), options),
-              "<r xml:space=\"preserve\"><a><b> x </b></a><c xml:space=\"default\">\n    <d/>\n  </c></r>\n");
+              "<r xml:space=\"preserve\"><a><b> x </b></a><c xml:space=\"default\">\n    <d/>\n  "
+              "</c></r>\n");
     // The subtree of a inherits preserve from r: written with xml:space,
     // not pretty-printed.
     options.write_xml_space = true;
@@ -245,7 +272,9 @@ TEST_F(MarkupTreeCursorTest, AHundredThousandLevelsAreWrittenReplayedAndReadWith
     } counter;
     Own<XmlTreeReplayer> replayer;
     ASSERT_EQ(XmlTreeReplayer::Create(&replayer, &counter), STATUS_OK);
-    ASSERT_EQ(ReplayNode(replayer.get(), nullptr, nullptr, page.Document().Root(), nullptr, nullptr), STATUS_OK);
+    ASSERT_EQ(
+        ReplayNode(replayer.get(), nullptr, nullptr, page.Document().Root(), nullptr, nullptr),
+        STATUS_OK);
     EXPECT_EQ(counter.starts, DEPTH + 1);
     EXPECT_EQ(counter.ends, DEPTH + 1);
   }
@@ -255,8 +284,9 @@ TEST_F(MarkupTreeCursorTest, AHundredThousandLevelsAreWrittenReplayedAndReadWith
 TEST_F(MarkupTreeCursorTest, OutOfMemoryWithACharsetAndPrettyPrintingReturnsMinusTwo) {
   {
     XmlTestCharsets charsets;
-    XmlPage page(u"<r xmlns='urn:r' xmlns:p='urn:p' p:k='\u00e9'><a>t\u00e9xt</a><!--c--><?p d?><b/>"
-                 u"<![CDATA[c\u00e9]]></r>");
+    XmlPage page(
+        u"<r xmlns='urn:r' xmlns:p='urn:p' p:k='\u00e9'><a>t\u00e9xt</a><!--c--><?p d?><b/>"
+        u"<![CDATA[c\u00e9]]></r>");
     XmlSerializerOptions options;
     options.pretty_print = true;
     options.encoding_name = "us-ascii";
@@ -267,7 +297,8 @@ TEST_F(MarkupTreeCursorTest, OutOfMemoryWithACharsetAndPrettyPrintingReturnsMinu
       Own<XmlTreeSerializer> serializer;
       if (XmlTreeSerializer::Create(&serializer, &buffer) != STATUS_OK) return;
       if (serializer->Configure(options) != STATUS_OK) return;
-      const Status status = SerializeNode(serializer.get(), nullptr, nullptr, page.Document().Root(), nullptr, nullptr);
+      const Status status = SerializeNode(serializer.get(), nullptr, nullptr,
+                                          page.Document().Root(), nullptr, nullptr);
       const std::u16string_view text(buffer.CStr(), static_cast<size_t>(buffer.Length()));
       if (status == STATUS_OK) {
         EXPECT_TRUE(text == whole);
@@ -289,7 +320,8 @@ std::vector<std::string> CorpusFiles() {
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".xml" && name.rfind("bad-", 0) != 0) names.push_back(name);
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".xml" && name.rfind("bad-", 0) != 0)
+        names.push_back(name);
     }
     closedir(dir);
   }
@@ -354,7 +386,8 @@ std::string Escaped(const std::string& utf8) {
   const std::u16string wide = FromUtf8(utf8);
   for (size_t i = 0; i < wide.size(); ++i) {
     uint32_t c = wide[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
     char buffer[16];
     if (c == '\\') {
       out += "\\\\";
@@ -386,14 +419,17 @@ TEST_F(MarkupTreeCursorTest, TheCorpusWrittenBackHasLxmlsCanonicalFormAndText) {
   // Where the test's tree maker, not the writer, loses what lxml keeps.
   const std::map<std::string, std::string> tree_rows = {
       {"encoding-label-utf16.xml", "UTF-16 bytes; the page is given decoded UTF-8 text"},
-      {"xml11-control-char-ref.xml", "the test's tree keeps no XML version, so U+0001 is no 1.0 character"},
+      {"xml11-control-char-ref.xml",
+       "the test's tree keeps no XML version, so U+0001 is no 1.0 character"},
   };
   // Sources lxml does not read at all.
   const std::set<std::string> lxml_refuses = {"pi-target-mixed-case-xml.xml"};
   // Where our reader builds another tree than lxml's: compared neither way.
   const std::map<std::string, std::string> reader_rows = {
-      {"dtd-entity-tab-in-attribute.xml", "a tab that a reference in the entity brings stays a tab here"},
-      {"xhtml-known-doctype.xml", "the known XHTML doctype puts the elements in the XHTML namespace"},
+      {"dtd-entity-tab-in-attribute.xml",
+       "a tab that a reference in the entity brings stays a tab here"},
+      {"xhtml-known-doctype.xml",
+       "the known XHTML doctype puts the elements in the XHTML namespace"},
       {"xml11-nel-line-end.xml", "XML 1.1 line ends become line feeds here"},
   };
   // Where the writer writes the same tree otherwise than lxml.
@@ -403,7 +439,8 @@ TEST_F(MarkupTreeCursorTest, TheCorpusWrittenBackHasLxmlsCanonicalFormAndText) {
   std::map<std::string, std::string> files;
   std::vector<std::string> used;
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(std::string(NIMBO_SOURCE_DIR) + "/core/xml/tests/data/xmllint/" + name);
+  for (const std::string& name : names)
+    paths.push_back(std::string(NIMBO_SOURCE_DIR) + "/core/xml/tests/data/xmllint/" + name);
   // A large document Debian ships.
   paths.push_back("/usr/share/mime/packages/freedesktop.org.xml");
   for (const std::string& path : paths) {
@@ -451,7 +488,9 @@ TEST_F(MarkupTreeCursorTest, PrettyPrintingOfElementOnlyDocumentsMatchesXmllintF
       u"<p:r xmlns:p='urn:p' xmlns='urn:d'><a/><p:b p:k='1'><c/></p:b></p:r>",
   };
   XmlDeclInfo info;
-  ASSERT_EQ(info.SetXmlDeclaration(XmlDeclInfo::VERSION_1_0, XmlDeclInfo::STANDALONE_NOT_GIVEN, nullptr), STATUS_OK);
+  ASSERT_EQ(
+      info.SetXmlDeclaration(XmlDeclInfo::VERSION_1_0, XmlDeclInfo::STANDALONE_NOT_GIVEN, nullptr),
+      STATUS_OK);
   XmlSerializerOptions options;
   options.declaration = &info;
   options.pretty_print = true;
@@ -460,7 +499,8 @@ TEST_F(MarkupTreeCursorTest, PrettyPrintingOfElementOnlyDocumentsMatchesXmllintF
     XmlPage page(document);
     const std::string ours = Serialize(page.Document().Root(), options);
     nimbo_testing::OneShotOracle oracle;
-    ASSERT_TRUE(oracle.Run({"xmllint", "--format", "{dir}/in.xml"}, {{"in.xml", Utf8(document.c_str(), document.size())}}))
+    ASSERT_TRUE(oracle.Run({"xmllint", "--format", "{dir}/in.xml"},
+                           {{"in.xml", Utf8(document.c_str(), document.size())}}))
         << oracle.Error();
     EXPECT_EQ(ours, oracle.Output());
   }
