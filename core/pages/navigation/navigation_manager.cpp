@@ -1,10 +1,12 @@
 #include "core/pages/navigation/navigation_manager.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/base/console/console_entry.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/base/language/language_module.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_ids.h"
@@ -16,6 +18,7 @@
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/loads/inline_load_host.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/file/core_file.h"
 #include "core/graphics/images/image_module.h"
 #include "core/modules/module_slots.h"
@@ -24,6 +27,9 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_trees.h"
+#include "core/pages/interactive/element_activation.h"
+#include "core/pages/interactive/page_activation_host.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
@@ -603,6 +609,8 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
   } else {
     const int32_t position = window_ ? window_->GetCurrentHistoryPosition() + 1
                                      : (current_entry_ ? current_entry_->GetPosition() + 1 : 1);
+    // The entry left keeps where the page stood, for back to return there.
+    page->StorePagePosition();
     Own<HistoryEntry> entry = MakeOwn<HistoryEntry>(url, page, false, position);
     if (!entry) return STATUS_NO_MEMORY;
     if (current_entry_) {
@@ -624,7 +632,25 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
     UrlHandle visited = url;
     ReportError(visited.MarkVisited(true));
   }
+  RETURN_IF_ERROR(ScrollToFragmentOf(page, url));
   return Status(3);
+}
+
+Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle& url) {
+  PageInteractiveHost* interactive = page->GetInteractive();
+  if (!interactive || !url.GetAnchor()) return STATUS_OK;
+  UniString fragment;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FRAGMENT, &fragment));
+  // An empty fragment keeps the page where it stands.
+  if (fragment.IsEmpty()) return STATUS_OK;
+  std::u16string name(fragment.CStr(), static_cast<size_t>(fragment.Length()));
+  size_t length = name.size();
+  UniUnescapeUrlInPlace(name.data(), &length);
+  name.resize(length);
+  MarkupNode* root = page->GetRootElement();
+  interactive->Activation()->Activation()->ScrollToFragment(name.c_str(), root,
+                                                            root && root->GetLayoutBox());
+  return STATUS_OK;
 }
 
 void NavigationManager::Reload(bool from_user_action, bool plain, int32_t option, bool revalidate) {

@@ -269,6 +269,10 @@ class NavigationManager : public MessageListener {
   WmlDeckWindow* GetWmlDeckWindow() noexcept { return &wml_deck_; }
 
  private:
+  // The shown page scrolls to the element the URL's fragment names ("top":
+  // the page's top) when it is laid out; an empty fragment stays put.
+  Status ScrollToFragmentOf(PageDocument* page, const UrlHandle& url);
+
   struct QueuedMessage : ListItem {
     MessageId id;
     MessageParam first;
