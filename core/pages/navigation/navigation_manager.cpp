@@ -1647,7 +1647,13 @@ Status NavigationManager::GoToPosition(int32_t position) {
   HistoryEntry* found = nullptr;
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
     if (e->GetPosition() <= position) found = e;
-  if (!found || found == current_entry_) return STATUS_OK;
+  if (!found) return STATUS_OK;
+  if (found == current_entry_) {
+    // A move inside the shown page: the frames whose own history holds
+    // the position move.
+    if (PageDocument* page = CurrentPage()) page->GoToHistoryPosition(position);
+    return STATUS_OK;
+  }
   HistoryEntry* previous = current_entry_;
   // The shown entry is kept while it stays shown.
   PurgeHttpsEntries(&previous, found);
@@ -1690,6 +1696,8 @@ Status NavigationManager::GoToPosition(int32_t position) {
     auto* page = static_cast<PageDocument*>(document);
     if (!page->GetMarkupDocument() && !page->HasFrameset())
       RETURN_IF_ERROR(LoadDroppedPage(page, found));
+    // A kept frameset's frames show their pages of the position.
+    page->GoToHistoryPosition(position);
   }
   return UpdateTitle();
 }

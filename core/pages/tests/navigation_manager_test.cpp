@@ -2552,6 +2552,55 @@ TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
   EXPECT_EQ(list_->Count(), windows + 1);
 }
 
+// A page opened in one frame of a frameset takes the next window position
+// in that frame's own history; back and forward move that frame alone,
+// between the kept pages, while the frameset page stays shown.
+TEST_F(NavigationTest, BackAndForwardMoveTheFrameWhoseHistoryHoldsThePosition) {
+  ASSERT_TRUE(Serve({{"pair.html", FramesetPage("Pair",
+                                                "<frameset cols='120,*'><frame src='left.html'>"
+                                                "<frame src='right.html'></frameset>")},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
+  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_NE(right, nullptr);
+  PageDocument* first = left->GetPageDocument();
+  PageDocument* other = right->GetPageDocument();
+  ASSERT_NE(first, nullptr);
+  const UrlHandle next = Url("/next.html");
+  const int32_t before = window_->GetCurrentHistoryPosition();
+  window_->OpenUrlInTarget(next, UrlHandle(), left->GetId(), true, false);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = left->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  PageDocument* second = left->GetPageDocument();
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), before + 1);
+
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), before);
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  EXPECT_EQ(left->GetPageDocument(), first);
+  EXPECT_EQ(right->GetPageDocument(), other);
+
+  const size_t requests = nginx_.Requests().size();
+  window_->HistoryForward();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(left->GetPageDocument(), second);
+  EXPECT_EQ(right->GetPageDocument(), other);
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  // The kept page shows again without a request.
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+}
+
 // An iframe the parser meets gets a frame whose own loader loads its
 // source, and the page is complete only once that page is.
 TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
