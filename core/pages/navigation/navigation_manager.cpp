@@ -636,6 +636,63 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
   return Status(3);
 }
 
+namespace {
+
+// The newest entry at the position, or null when an older one comes first
+// (*older then true).
+HistoryEntry* EntryAtPosition(HistoryEntry* last, int32_t position, bool* older) {
+  *older = false;
+  for (HistoryEntry* e = last; e; e = e->PreviousEntry()) {
+    if (e->GetPosition() == position) return e;
+    if (e->GetPosition() < position) {
+      *older = true;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t NavigationManager::GetActiveFrameForPosition() const {
+  if (!window_) return -1;
+  bool older = false;
+  auto* last = static_cast<HistoryEntry*>(history_.Last());
+  if (HistoryEntry* entry = EntryAtPosition(last, window_->GetCurrentHistoryPosition(), &older))
+    return entry->GetActiveFrameId();
+  PageDocument* page = CurrentPage();
+  return older && page && page->HasFrameset() ? page->GetFramesActiveFrameId() : -1;
+}
+
+void NavigationManager::SetActiveFrameForPosition(int32_t frame_id) {
+  if (!window_) return;
+  bool older = false;
+  auto* last = static_cast<HistoryEntry*>(history_.Last());
+  if (HistoryEntry* entry = EntryAtPosition(last, window_->GetCurrentHistoryPosition(), &older)) {
+    entry->SetActiveFrameId(frame_id);
+    return;
+  }
+  PageDocument* page = CurrentPage();
+  if (older && page && page->HasFrameset()) page->SetFramesActiveFrameId(frame_id);
+}
+
+void NavigationManager::RestoreWindowActiveFrame() {
+  // Only where keypad navigation runs does the window keep its frames.
+  if (!window_ || !window_->ExistingSpatialNavigator()) return;
+  if (NavigationManager* top = window_->GetNavigationManager()) top->RestoreActiveFrame();
+}
+
+void NavigationManager::RestoreActiveFrame() {
+  PageDocument* page = CurrentPage();
+  FrameNode* root = page ? page->GetFramesetRoot() : nullptr;
+  if (!root || !page->HasFrameset()) return;
+  const int32_t id = GetActiveFrameForPosition();
+  FrameNode* frame = id >= 0 ? page->FindFrameById(id) : root->FirstLeaf();
+  if (!frame || frame == page->GetActiveFrameNode()) return;
+  page->SetActiveFrameNode(frame);
+  if (DocumentView* view = page->GetDocumentView()) view->InvalidateAll();
+}
+
 Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle& url) {
   PageInteractiveHost* interactive = page->GetInteractive();
   if (!interactive || !url.GetAnchor()) return STATUS_OK;
@@ -1652,6 +1709,7 @@ Status NavigationManager::GoToPosition(int32_t position) {
     // A move inside the shown page: the frames whose own history holds
     // the position move.
     if (PageDocument* page = CurrentPage()) page->GoToHistoryPosition(position);
+    RestoreWindowActiveFrame();
     return STATUS_OK;
   }
   HistoryEntry* previous = current_entry_;
@@ -1699,6 +1757,7 @@ Status NavigationManager::GoToPosition(int32_t position) {
     // A kept frameset's frames show their pages of the position.
     page->GoToHistoryPosition(position);
   }
+  RestoreWindowActiveFrame();
   return UpdateTitle();
 }
 

@@ -2914,6 +2914,61 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
   EXPECT_EQ(page->GetActiveFrameNode(), left);
 }
 
+// The frame keypad moves made active is kept with the window's history:
+// whatever made another frame active since, back to the frameset page
+// makes the kept one active again. A frameset page that kept none starts
+// at its first frame.
+TEST_F(NavigationTest, BackToAFramesetPageMakesTheFrameKeypadMovesLeftActive) {
+  const std::string link_page =
+      "<style>body { margin: 0 } a { display: block; margin: 10px;"
+      " width: 60px; height: 20px }</style>";
+  ASSERT_TRUE(
+      Serve({{"pair.html", FramesetPage("Pair",
+                                        "<frameset cols='120,*' border=0><frame src='left.html'>"
+                                        "<frame src='right.html'></frameset>")},
+             {"other.html", FramesetPage("Other",
+                                         "<frameset cols='120,*' border=0>"
+                                         "<frame src='left.html'><frame src='right.html'>"
+                                         "</frameset>")},
+             {"left.html", Page("Left", link_page + "<a id=l href=x.html>l</a>")},
+             {"right.html", Page("Right", link_page + "<a id=r href=y.html>r</a>")},
+             {"next.html", Page("Next", link_page + "<a id=n href=z.html>n</a>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 100);
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* left = page->GetFramesetRoot()->FirstChildFrame();
+  FrameNode* right = left ? left->NextFrame() : nullptr;
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  for (FrameNode* frame : {left, right})
+    ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
+  EXPECT_EQ(Act(126), 1);
+  EXPECT_EQ(Act(123), 1);
+  ASSERT_EQ(page->GetActiveFrameNode(), right);
+  // Not a keypad move: nothing is kept.
+  page->SetActiveFrameNode(left);
+
+  Follow("/next.html");
+  ASSERT_NE(manager_->CurrentPage(), page);
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(page->GetActiveFrameNode(), right);
+
+  Follow("/other.html");
+  PageDocument* other = manager_->CurrentPage();
+  ASSERT_NE(other, page);
+  ASSERT_TRUE(PumpUntil([&] { return other->IsAllLoaded(); }));
+  EXPECT_EQ(other->GetActiveFrameNode(), nullptr);
+  Follow("/next.html");
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), other);
+  EXPECT_EQ(other->GetActiveFrameNode(), other->GetFramesetRoot()->FirstChildFrame());
+}
+
 // A move down from a link above an iframe enters the iframe and
 // highlights the link inside it; the inline frame becomes the active one.
 TEST_F(NavigationTest, AKeypadMoveEntersAnInlineFrameBelow) {
