@@ -1704,6 +1704,9 @@ Status NavigationManager::GoToPosition(int32_t position) {
   HistoryEntry* found = nullptr;
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
     if (e->GetPosition() <= position) found = e;
+  // Below every entry (a frame's history starts after its page's): the
+  // oldest.
+  if (!found) found = FirstEntry();
   if (!found) return STATUS_OK;
   if (found == current_entry_) {
     // A move inside the shown page: the frames whose own history holds

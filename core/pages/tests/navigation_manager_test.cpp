@@ -2599,6 +2599,14 @@ TEST_F(NavigationTest, BackAndForwardMoveTheFrameWhoseHistoryHoldsThePosition) {
   EXPECT_EQ(manager_->CurrentPage(), pair);
   // The kept page shows again without a request.
   EXPECT_EQ(nginx_.Requests().size(), requests);
+
+  // Straight to the lowest position, below every entry of the frames' own
+  // histories: each frame shows its oldest page.
+  window_->SetHistoryPosition(window_->GetLowestHistoryPosition(), true);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  EXPECT_EQ(left->GetPageDocument(), first);
+  EXPECT_EQ(right->GetPageDocument(), other);
 }
 
 // An iframe the parser meets gets a frame whose own loader loads its
