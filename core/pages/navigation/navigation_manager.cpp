@@ -1846,6 +1846,19 @@ int32_t NavigationManager::ChooseEntryPosition(bool replace, bool* replaces, boo
   *replaces = replace && current_entry_;
   if (requested_position_ >= 0) return requested_position_;
   if (*replaces) return current_entry_->GetPosition();
+  if (!current_entry_ && parent_document_) {
+    // A frame's first page belongs to the position of the page holding
+    // the frame: the oldest of the parent's entries showing that page.
+    const NavigationManager* parent = parent_document_->GetNavigationManager();
+    const HistoryEntry* shown = parent ? parent->current_entry_ : nullptr;
+    if (shown) {
+      const HistoryEntry* oldest = shown;
+      for (const HistoryEntry* e = shown->PreviousEntry();
+           e && e->GetDocument() == shown->GetDocument(); e = e->PreviousEntry())
+        oldest = e;
+      return oldest->GetPosition();
+    }
+  }
   *new_position = true;
   if (window_) return window_->GetCurrentHistoryPosition() + 1;
   return current_entry_ ? current_entry_->GetPosition() + 1 : 1;

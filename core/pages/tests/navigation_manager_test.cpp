@@ -2552,8 +2552,9 @@ TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
   EXPECT_EQ(list_->Count(), windows + 1);
 }
 
-// A page opened in one frame of a frameset takes the next window position
-// in that frame's own history; back and forward move that frame alone,
+// A frameset's frames load their first pages at the frameset page's
+// position; a page opened in one frame takes the next window position in
+// that frame's own history, and back and forward move that frame alone,
 // between the kept pages, while the frameset page stays shown.
 TEST_F(NavigationTest, BackAndForwardMoveTheFrameWhoseHistoryHoldsThePosition) {
   ASSERT_TRUE(Serve({{"pair.html", FramesetPage("Pair",
@@ -2575,7 +2576,10 @@ TEST_F(NavigationTest, BackAndForwardMoveTheFrameWhoseHistoryHoldsThePosition) {
   PageDocument* other = right->GetPageDocument();
   ASSERT_NE(first, nullptr);
   const UrlHandle next = Url("/next.html");
+  // The frames' first pages take no positions of their own.
   const int32_t before = window_->GetCurrentHistoryPosition();
+  ASSERT_NE(manager_->GetCurrentEntry(), nullptr);
+  EXPECT_EQ(before, manager_->GetCurrentEntry()->GetPosition());
   window_->OpenUrlInTarget(next, UrlHandle(), left->GetId(), true, false);
   ASSERT_TRUE(PumpUntil([&] {
     PageDocument* shown = left->GetPageDocument();
