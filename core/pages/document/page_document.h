@@ -350,6 +350,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageInlineFrames* GetInlineFrames() { return &inline_frame_work_; }
   void SetActiveFrameNode(FrameNode* frame) { active_frame_ = frame; }
   FrameNode* GetActiveFrameNode() const { return active_frame_; }
+  // The active frame kept for the window positions the frames' own
+  // histories hold; -1 none.
+  int32_t GetFramesActiveFrameId() const { return frames_active_frame_id_; }
+  void SetFramesActiveFrameId(int32_t id) { frames_active_frame_id_ = id; }
   void SetRedisplayRequested(bool requested) { redisplay_requested_ = requested ? 1 : 0; }
   bool IsRedisplayRequested() const { return redisplay_requested_ != 0; }
 
@@ -658,6 +662,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t next_frame_id_ = 1;
   FrameNode* frameset_root_ = nullptr;
   FrameNode* active_frame_ = nullptr;
+  int32_t frames_active_frame_id_ = -1;
   FrameNode* inline_frame_root_ = nullptr;
   BaseDocument* interactive_document_ = nullptr;
   int32_t redisplay_requested_ = 0;

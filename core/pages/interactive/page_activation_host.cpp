@@ -10,6 +10,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_scroll_frames.h"
 #include "core/pages/interactive/page_view_input.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
@@ -190,7 +191,11 @@ Status PageActivationHost::OnFieldValueChanged(MarkupNode* element) {
 }
 
 Status PageActivationHost::ScrollIntoView(MarkupNode* element, int32_t mode) {
-  (void)ScrollElementIntoView(element, mode);
+  // Through the scroll containers around the element and the frames the
+  // page is shown in.
+  PixelRect box;
+  if (GetElementBox(element, &box))
+    (void)PageScrollFrames::ScrollRectIntoView(page_, hosts_, box, element, mode);
   return STATUS_OK;
 }
 

@@ -29,8 +29,9 @@ class PageActivationHost final : public ActivationHost {
   // The element's border rectangle in document coordinates; false when it
   // has no box.
   bool GetElementBox(MarkupNode* element, PixelRect* out) noexcept;
-  // The view scrolls to bring the element in (centred, top or bottom);
-  // false when nothing moved.
+  // The view alone scrolls to bring the element in (centred, top or
+  // bottom): the keypad pages the scroll containers itself. False when
+  // nothing moved.
   bool ScrollElementIntoView(MarkupNode* element, int32_t mode) noexcept;
 
   MarkupNode* GetNavigationElement() override;

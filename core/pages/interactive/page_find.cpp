@@ -12,6 +12,7 @@
 #include "core/layout/traversal/selection_range.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_scroll_frames.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/layout/page_styled_walk.h"
@@ -491,17 +492,12 @@ void PageFind::ScrollRectIntoView(const SelectionRect& rect) {
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return;
   const PixelRect box{rect.left, rect.top, static_cast<int32_t>(width),
                       static_cast<int32_t>(height)};
-  const PixelRect view{page_->ScrollX(), page_->ScrollY(), page_->GetViewWidth(),
-                       page_->GetViewHeight()};
-  int32_t x = view.x, y = view.y;
-  // Centred on each axis where the rectangle lies outside the view.
-  if (!PageDocument::ComputeScrollIntoView(box, view, page_->GetDocumentWidth(),
-                                           page_->GetDocumentHeight(), &x, &y, 0))
-    return;
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
-  if (x != view.x) page_->SetScrollX(x, false, 0);
-  if (y != view.y) page_->SetScrollY(y, false, 0);
+  // The match's scroll containers move first, then the view and the
+  // frames around the page; each centres it on the axes where it lay
+  // outside.
+  const PageRange* selected = selection_.selection.get();
+  MarkupNode* element = selected ? selected->start.node : nullptr;
+  (void)PageScrollFrames::ScrollRectIntoView(page_, hosts_, box, element, 0);
 }
 
 void PageFind::GetScrollPosition(int32_t* x, int32_t* y) {

@@ -51,6 +51,11 @@ class HistoryEntry : public ListItem {
     saved_page_number_ = page_number;
   }
 
+  // The frame keypad navigation had active while the entry held the
+  // window's position; -1 none.
+  int32_t GetActiveFrameId() const { return active_frame_id_; }
+  void SetActiveFrameId(int32_t id) { active_frame_id_ = id; }
+
   HistoryEntry* NextEntry() const { return static_cast<HistoryEntry*>(Next()); }
   HistoryEntry* PreviousEntry() const { return static_cast<HistoryEntry*>(Previous()); }
 
@@ -67,4 +72,5 @@ class HistoryEntry : public ListItem {
   int32_t kind_word_ = 1;
   bool replaceable_ = false;
   bool script_written_ = false;
+  int32_t active_frame_id_ = -1;
 };

@@ -1,10 +1,12 @@
 #include "core/pages/navigation/navigation_manager.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/base/console/console_entry.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
+#include "core/base/encoding/url_unescape.h"
 #include "core/base/language/language_module.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_ids.h"
@@ -16,6 +18,7 @@
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/loads/inline_load_host.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/file/core_file.h"
 #include "core/graphics/images/image_module.h"
 #include "core/modules/module_slots.h"
@@ -24,6 +27,9 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_trees.h"
+#include "core/pages/interactive/element_activation.h"
+#include "core/pages/interactive/page_activation_host.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
@@ -603,6 +609,8 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
   } else {
     const int32_t position = window_ ? window_->GetCurrentHistoryPosition() + 1
                                      : (current_entry_ ? current_entry_->GetPosition() + 1 : 1);
+    // The entry left keeps where the page stood, for back to return there.
+    page->StorePagePosition();
     Own<HistoryEntry> entry = MakeOwn<HistoryEntry>(url, page, false, position);
     if (!entry) return STATUS_NO_MEMORY;
     if (current_entry_) {
@@ -624,7 +632,82 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
     UrlHandle visited = url;
     ReportError(visited.MarkVisited(true));
   }
+  RETURN_IF_ERROR(ScrollToFragmentOf(page, url));
   return Status(3);
+}
+
+namespace {
+
+// The newest entry at the position, or null when an older one comes first
+// (*older then true).
+HistoryEntry* EntryAtPosition(HistoryEntry* last, int32_t position, bool* older) {
+  *older = false;
+  for (HistoryEntry* e = last; e; e = e->PreviousEntry()) {
+    if (e->GetPosition() == position) return e;
+    if (e->GetPosition() < position) {
+      *older = true;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t NavigationManager::GetActiveFrameForPosition() const {
+  if (!window_) return -1;
+  bool older = false;
+  auto* last = static_cast<HistoryEntry*>(history_.Last());
+  if (HistoryEntry* entry = EntryAtPosition(last, window_->GetCurrentHistoryPosition(), &older))
+    return entry->GetActiveFrameId();
+  PageDocument* page = CurrentPage();
+  return older && page && page->HasFrameset() ? page->GetFramesActiveFrameId() : -1;
+}
+
+void NavigationManager::SetActiveFrameForPosition(int32_t frame_id) {
+  if (!window_) return;
+  bool older = false;
+  auto* last = static_cast<HistoryEntry*>(history_.Last());
+  if (HistoryEntry* entry = EntryAtPosition(last, window_->GetCurrentHistoryPosition(), &older)) {
+    entry->SetActiveFrameId(frame_id);
+    return;
+  }
+  PageDocument* page = CurrentPage();
+  if (older && page && page->HasFrameset()) page->SetFramesActiveFrameId(frame_id);
+}
+
+void NavigationManager::RestoreWindowActiveFrame() {
+  // Only where keypad navigation runs does the window keep its frames.
+  if (!window_ || !window_->ExistingSpatialNavigator()) return;
+  if (NavigationManager* top = window_->GetNavigationManager()) top->RestoreActiveFrame();
+}
+
+void NavigationManager::RestoreActiveFrame() {
+  PageDocument* page = CurrentPage();
+  FrameNode* root = page ? page->GetFramesetRoot() : nullptr;
+  if (!root || !page->HasFrameset()) return;
+  const int32_t id = GetActiveFrameForPosition();
+  FrameNode* frame = id >= 0 ? page->FindFrameById(id) : root->FirstLeaf();
+  if (!frame || frame == page->GetActiveFrameNode()) return;
+  page->SetActiveFrameNode(frame);
+  if (DocumentView* view = page->GetDocumentView()) view->InvalidateAll();
+}
+
+Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle& url) {
+  PageInteractiveHost* interactive = page->GetInteractive();
+  if (!interactive || !url.GetAnchor()) return STATUS_OK;
+  UniString fragment;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FRAGMENT, &fragment));
+  // An empty fragment keeps the page where it stands.
+  if (fragment.IsEmpty()) return STATUS_OK;
+  std::u16string name(fragment.CStr(), static_cast<size_t>(fragment.Length()));
+  size_t length = name.size();
+  UniUnescapeUrlInPlace(name.data(), &length);
+  name.resize(length);
+  MarkupNode* root = page->GetRootElement();
+  interactive->Activation()->Activation()->ScrollToFragment(name.c_str(), root,
+                                                            root && root->GetLayoutBox());
+  return STATUS_OK;
 }
 
 void NavigationManager::Reload(bool from_user_action, bool plain, int32_t option, bool revalidate) {
@@ -1621,7 +1704,17 @@ Status NavigationManager::GoToPosition(int32_t position) {
   HistoryEntry* found = nullptr;
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
     if (e->GetPosition() <= position) found = e;
-  if (!found || found == current_entry_) return STATUS_OK;
+  // Below every entry (a frame's history starts after its page's): the
+  // oldest.
+  if (!found) found = FirstEntry();
+  if (!found) return STATUS_OK;
+  if (found == current_entry_) {
+    // A move inside the shown page: the frames whose own history holds
+    // the position move.
+    if (PageDocument* page = CurrentPage()) page->GoToHistoryPosition(position);
+    RestoreWindowActiveFrame();
+    return STATUS_OK;
+  }
   HistoryEntry* previous = current_entry_;
   // The shown entry is kept while it stays shown.
   PurgeHttpsEntries(&previous, found);
@@ -1664,7 +1757,10 @@ Status NavigationManager::GoToPosition(int32_t position) {
     auto* page = static_cast<PageDocument*>(document);
     if (!page->GetMarkupDocument() && !page->HasFrameset())
       RETURN_IF_ERROR(LoadDroppedPage(page, found));
+    // A kept frameset's frames show their pages of the position.
+    page->GoToHistoryPosition(position);
   }
+  RestoreWindowActiveFrame();
   return UpdateTitle();
 }
 
@@ -1750,6 +1846,19 @@ int32_t NavigationManager::ChooseEntryPosition(bool replace, bool* replaces, boo
   *replaces = replace && current_entry_;
   if (requested_position_ >= 0) return requested_position_;
   if (*replaces) return current_entry_->GetPosition();
+  if (!current_entry_ && parent_document_) {
+    // A frame's first page belongs to the position of the page holding
+    // the frame: the oldest of the parent's entries showing that page.
+    const NavigationManager* parent = parent_document_->GetNavigationManager();
+    const HistoryEntry* shown = parent ? parent->current_entry_ : nullptr;
+    if (shown) {
+      const HistoryEntry* oldest = shown;
+      for (const HistoryEntry* e = shown->PreviousEntry();
+           e && e->GetDocument() == shown->GetDocument(); e = e->PreviousEntry())
+        oldest = e;
+      return oldest->GetPosition();
+    }
+  }
   *new_position = true;
   if (window_) return window_->GetCurrentHistoryPosition() + 1;
   return current_entry_ ? current_entry_->GetPosition() + 1 : 1;

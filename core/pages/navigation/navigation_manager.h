@@ -164,6 +164,14 @@ class NavigationManager : public MessageListener {
   // Opening.
   Status OpenUrl(const UrlHandle& url, const UrlHandle& referrer, const OpenUrlOptions& options = {});
   Status JumpToFragment(const UrlHandle& url, bool replace);
+  // The frame keypad navigation keeps active at the window's position: the
+  // entry at the position holds it, or, for positions the frames' own
+  // histories hold, the frameset page shown. -1 none.
+  int32_t GetActiveFrameForPosition() const;
+  void SetActiveFrameForPosition(int32_t frame_id);
+  // The shown frameset's kept frame (its first without one) becomes its
+  // active frame.
+  void RestoreActiveFrame();
   void Reload(bool from_user_action, bool plain, int32_t option, bool revalidate);
   void StopLoading(bool restore, bool end_loading, int32_t reason);
   void EndLoadingIfDone(bool force);
@@ -269,6 +277,13 @@ class NavigationManager : public MessageListener {
   WmlDeckWindow* GetWmlDeckWindow() noexcept { return &wml_deck_; }
 
  private:
+  // The shown page scrolls to the element the URL's fragment names ("top":
+  // the page's top) when it is laid out; an empty fragment stays put.
+  Status ScrollToFragmentOf(PageDocument* page, const UrlHandle& url);
+  // The window's top page takes its kept active frame, when the window
+  // navigates by keypad.
+  void RestoreWindowActiveFrame();
+
   struct QueuedMessage : ListItem {
     MessageId id;
     MessageParam first;

@@ -100,8 +100,18 @@ using nimbo_testing::NginxPeer;
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
 
+// A page of the title with the content after its head.
+std::string Document(const std::string& title, const std::string& content) {
+  return "<!DOCTYPE html><html><head><title>" + title + "</title></head>" + content + "</html>";
+}
+
 std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+  return Document(title, "<body>" + body + "</body>");
+}
+
+// A frameset page: its frameset stands where a body would.
+std::string FramesetPage(const std::string& title, const std::string& frameset) {
+  return Document(title, frameset);
 }
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
@@ -2129,14 +2139,14 @@ TEST_F(NavigationTest, AFramesViewInputTellsTheHostItsPlaceAndActivatesTheFrame)
   InputRouter::SetCurrent(&router);
   widgets_.SetHostCallback(&recorder);
   const std::string frame_page = "<p>frame</p>";
-  ASSERT_TRUE(Serve({{"nest.html",
-                      "<!DOCTYPE html><html><head><title>Nest</title></head>"
-                      "<frameset cols='120,*' border=0><frame src='left.html'>"
-                      "<frameset rows='40,*' border=0><frame src='top.html'>"
-                      "<frame src='low.html' scrolling=no></frameset></frameset></html>"},
-                     {"left.html", Page("Left", frame_page)},
-                     {"top.html", Page("Top", frame_page)},
-                     {"low.html", Page("Low", frame_page)}}))
+  ASSERT_TRUE(Serve(
+      {{"nest.html", FramesetPage("Nest",
+                                  "<frameset cols='120,*' border=0><frame src='left.html'>"
+                                  "<frameset rows='40,*' border=0><frame src='top.html'>"
+                                  "<frame src='low.html' scrolling=no></frameset></frameset>")},
+       {"left.html", Page("Left", frame_page)},
+       {"top.html", Page("Top", frame_page)},
+       {"low.html", Page("Low", frame_page)}}))
       << nginx_.Error();
   window_->SetViewSize(200, 100);
   Open("/nest.html");
@@ -2173,14 +2183,15 @@ TEST_F(NavigationTest, AFramesViewInputTellsTheHostItsPlaceAndActivatesTheFrame)
 // A frame's own view takes presses for the page it shows: a tap on a link
 // there follows it in that frame, the frameset page staying shown.
 TEST_F(NavigationTest, ATapOnALinkInAFrameFollowsItInThatFrame) {
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head>"
-                      "<frameset cols='120,*' border=0><frame src='left.html'>"
-                      "<frame src='right.html'></frameset></html>"},
-                     {"left.html", Page("Left", "<style>body { margin: 0 }</style>"
-                                                "<a id=a href='next.html'>next</a>")},
-                     {"right.html", Page("Right", "<p>right</p>")},
-                     {"next.html", Page("Next", "<p>next</p>")}}))
+  ASSERT_TRUE(
+      Serve({{"pair.html", FramesetPage("Pair",
+                                        "<frameset cols='120,*' border=0><frame src='left.html'>"
+                                        "<frame src='right.html'></frameset>")},
+             {"left.html", Page("Left",
+                                "<style>body { margin: 0 }</style>"
+                                "<a id=a href='next.html'>next</a>")},
+             {"right.html", Page("Right", "<p>right</p>")},
+             {"next.html", Page("Next", "<p>next</p>")}}))
       << nginx_.Error();
   window_->SetViewSize(240, 200);
   Open("/pair.html");
@@ -2210,13 +2221,14 @@ TEST_F(NavigationTest, ATapOnALinkInAFrameFollowsItInThatFrame) {
 // frameset is stacked or fitted; side by side, and without frames, each
 // frame has a view of its own.
 TEST_F(NavigationTest, TheKeypadSeesFramesInsideTheTopPageOnlyWhenStackedOrFitted) {
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head>"
-                      "<frameset cols='120,*'><frame src='left.html'><frame src='right.html'>"
-                      "</frameset></html>"},
-                     {"left.html", Page("Left", "<p>left</p>")},
-                     {"right.html", Page("Right", "<p>right</p>")},
-                     {"plain.html", Page("Plain", "<p>plain</p>")}}))
+  ASSERT_TRUE(
+      Serve({{"pair.html",
+              FramesetPage("Pair",
+                           "<frameset cols='120,*'><frame src='left.html'><frame src='right.html'>"
+                           "</frameset>")},
+             {"left.html", Page("Left", "<p>left</p>")},
+             {"right.html", Page("Right", "<p>right</p>")},
+             {"plain.html", Page("Plain", "<p>plain</p>")}}))
       << nginx_.Error();
   const struct {
     const char* path;
@@ -2325,8 +2337,9 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
       "<style>body { margin: 0 } div { height: 40px }</style><div></div>";
   ASSERT_TRUE(Serve(
       {{"pair.html",
-        "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*' "
-        "border=0><frame src='left.html'><frame src='right.html'></frameset></html>"},
+        FramesetPage("Pair",
+                     "<frameset cols='120,*' "
+                     "border=0><frame src='left.html'><frame src='right.html'></frameset>")},
        {"left.html", Page("Left", "<style>div { background: #f00 }</style>" + frame_page)},
        {"right.html", Page("Right", "<style>div { background: #00f }</style>" + frame_page)}}))
       << nginx_.Error();
@@ -2392,12 +2405,13 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
 // The loaders of a window, frameset frames and the inline frames of their
 // pages, in frame-tree order.
 TEST_F(NavigationTest, TheLoaderIteratorWalksEveryManagerInFrameTreeOrder) {
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
-                      "<frame src='left.html'><frame src='right.html'></frameset></html>"},
-                     {"left.html", Page("Left", "<p>left</p><iframe src='inner.html'></iframe>")},
-                     {"inner.html", Page("Inner", "<p>inner</p>")},
-                     {"right.html", Page("Right", "<p>right</p>")}}))
+  ASSERT_TRUE(Serve(
+      {{"pair.html", FramesetPage("Pair",
+                                  "<frameset cols='120,*'>"
+                                  "<frame src='left.html'><frame src='right.html'></frameset>")},
+       {"left.html", Page("Left", "<p>left</p><iframe src='inner.html'></iframe>")},
+       {"inner.html", Page("Inner", "<p>inner</p>")},
+       {"right.html", Page("Right", "<p>right</p>")}}))
       << nginx_.Error();
   Open("/pair.html");
   PageDocument* page = manager_->CurrentPage();
@@ -2437,13 +2451,14 @@ TEST_F(NavigationTest, TheLoaderIteratorWalksEveryManagerInFrameTreeOrder) {
 // A link aimed at a sibling frame by name loads in that frame; the page
 // with the frameset and the other frame stay.
 TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
-                      "<frame name='menu' src='left.html'><frame name='main' "
-                      "src='right.html'></frameset></html>"},
-                     {"left.html", Page("Left", "<p>left</p>")},
-                     {"right.html", Page("Right", "<p>right</p>")},
-                     {"next.html", Page("Next", "<p>next</p>")}}))
+  ASSERT_TRUE(
+      Serve({{"pair.html", FramesetPage("Pair",
+                                        "<frameset cols='120,*'>"
+                                        "<frame name='menu' src='left.html'><frame name='main' "
+                                        "src='right.html'></frameset>")},
+             {"left.html", Page("Left", "<p>left</p>")},
+             {"right.html", Page("Right", "<p>right</p>")},
+             {"next.html", Page("Next", "<p>next</p>")}}))
       << nginx_.Error();
   Open("/pair.html");
   PageDocument* page = manager_->CurrentPage();
@@ -2488,13 +2503,14 @@ TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
 // top, and -2 in a new window without an opener, unless "Ignore Target"
 // keeps it in this window's top frame.
 TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
-                      "<frame name='menu' src='left.html'><frame name='main' "
-                      "src='right.html'></frameset></html>"},
-                     {"left.html", Page("Left", "<p>left</p>")},
-                     {"right.html", Page("Right", "<p>right</p>")},
-                     {"next.html", Page("Next", "<p>next</p>")}}))
+  ASSERT_TRUE(
+      Serve({{"pair.html", FramesetPage("Pair",
+                                        "<frameset cols='120,*'>"
+                                        "<frame name='menu' src='left.html'><frame name='main' "
+                                        "src='right.html'></frameset>")},
+             {"left.html", Page("Left", "<p>left</p>")},
+             {"right.html", Page("Right", "<p>right</p>")},
+             {"next.html", Page("Next", "<p>next</p>")}}))
       << nginx_.Error();
   const UrlHandle next = Url("/next.html");
   auto shows_next = [&](PageDocument* page) {
@@ -2534,6 +2550,67 @@ TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
   window_->OpenUrlInTarget(next, UrlHandle(), -1, true, false);
   ASSERT_TRUE(PumpUntil([&] { return Settled() && shows_next(manager_->CurrentPage()); }));
   EXPECT_EQ(list_->Count(), windows + 1);
+}
+
+// A frameset's frames load their first pages at the frameset page's
+// position; a page opened in one frame takes the next window position in
+// that frame's own history, and back and forward move that frame alone,
+// between the kept pages, while the frameset page stays shown.
+TEST_F(NavigationTest, BackAndForwardMoveTheFrameWhoseHistoryHoldsThePosition) {
+  ASSERT_TRUE(Serve({{"pair.html", FramesetPage("Pair",
+                                                "<frameset cols='120,*'><frame src='left.html'>"
+                                                "<frame src='right.html'></frameset>")},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
+  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_NE(right, nullptr);
+  PageDocument* first = left->GetPageDocument();
+  PageDocument* other = right->GetPageDocument();
+  ASSERT_NE(first, nullptr);
+  const UrlHandle next = Url("/next.html");
+  // The frames' first pages take no positions of their own.
+  const int32_t before = window_->GetCurrentHistoryPosition();
+  ASSERT_NE(manager_->GetCurrentEntry(), nullptr);
+  EXPECT_EQ(before, manager_->GetCurrentEntry()->GetPosition());
+  window_->OpenUrlInTarget(next, UrlHandle(), left->GetId(), true, false);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = left->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  PageDocument* second = left->GetPageDocument();
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), before + 1);
+
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), before);
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  EXPECT_EQ(left->GetPageDocument(), first);
+  EXPECT_EQ(right->GetPageDocument(), other);
+
+  const size_t requests = nginx_.Requests().size();
+  window_->HistoryForward();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(left->GetPageDocument(), second);
+  EXPECT_EQ(right->GetPageDocument(), other);
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  // The kept page shows again without a request.
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+
+  // Straight to the lowest position, below every entry of the frames' own
+  // histories: each frame shows its oldest page.
+  window_->SetHistoryPosition(window_->GetLowestHistoryPosition(), true);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  EXPECT_EQ(left->GetPageDocument(), first);
+  EXPECT_EQ(right->GetPageDocument(), other);
 }
 
 // An iframe the parser meets gets a frame whose own loader loads its
@@ -2817,12 +2894,14 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
   const std::string link_page =
       "<style>body { margin: 0 } a { display: block; margin: 10px;"
       " width: 60px; height: 20px }</style>";
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset "
-                      "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
-                      "</frameset></html>"},
-                     {"left.html", Page("Left", link_page + "<a id=l href=x.html>l</a>")},
-                     {"right.html", Page("Right", link_page + "<a id=r href=y.html>r</a>")}}))
+  ASSERT_TRUE(
+      Serve({{"pair.html",
+              FramesetPage("Pair",
+                           "<frameset "
+                           "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
+                           "</frameset>")},
+             {"left.html", Page("Left", link_page + "<a id=l href=x.html>l</a>")},
+             {"right.html", Page("Right", link_page + "<a id=r href=y.html>r</a>")}}))
       << nginx_.Error();
   window_->SetViewSize(240, 100);
   Open("/pair.html");
@@ -2845,6 +2924,61 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
   EXPECT_EQ(Act(124), 1);
   EXPECT_EQ(FocusedIn(left->GetPageDocument()), "l");
   EXPECT_EQ(page->GetActiveFrameNode(), left);
+}
+
+// The frame keypad moves made active is kept with the window's history:
+// whatever made another frame active since, back to the frameset page
+// makes the kept one active again. A frameset page that kept none starts
+// at its first frame.
+TEST_F(NavigationTest, BackToAFramesetPageMakesTheFrameKeypadMovesLeftActive) {
+  const std::string link_page =
+      "<style>body { margin: 0 } a { display: block; margin: 10px;"
+      " width: 60px; height: 20px }</style>";
+  ASSERT_TRUE(
+      Serve({{"pair.html", FramesetPage("Pair",
+                                        "<frameset cols='120,*' border=0><frame src='left.html'>"
+                                        "<frame src='right.html'></frameset>")},
+             {"other.html", FramesetPage("Other",
+                                         "<frameset cols='120,*' border=0>"
+                                         "<frame src='left.html'><frame src='right.html'>"
+                                         "</frameset>")},
+             {"left.html", Page("Left", link_page + "<a id=l href=x.html>l</a>")},
+             {"right.html", Page("Right", link_page + "<a id=r href=y.html>r</a>")},
+             {"next.html", Page("Next", link_page + "<a id=n href=z.html>n</a>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 100);
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* left = page->GetFramesetRoot()->FirstChildFrame();
+  FrameNode* right = left ? left->NextFrame() : nullptr;
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  for (FrameNode* frame : {left, right})
+    ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
+  EXPECT_EQ(Act(126), 1);
+  EXPECT_EQ(Act(123), 1);
+  ASSERT_EQ(page->GetActiveFrameNode(), right);
+  // Not a keypad move: nothing is kept.
+  page->SetActiveFrameNode(left);
+
+  Follow("/next.html");
+  ASSERT_NE(manager_->CurrentPage(), page);
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(page->GetActiveFrameNode(), right);
+
+  Follow("/other.html");
+  PageDocument* other = manager_->CurrentPage();
+  ASSERT_NE(other, page);
+  ASSERT_TRUE(PumpUntil([&] { return other->IsAllLoaded(); }));
+  EXPECT_EQ(other->GetActiveFrameNode(), nullptr);
+  Follow("/next.html");
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), other);
+  EXPECT_EQ(other->GetActiveFrameNode(), other->GetFramesetRoot()->FirstChildFrame());
 }
 
 // A move down from a link above an iframe enters the iframe and
@@ -3141,12 +3275,14 @@ TEST_F(NavigationTest, FindGoesThroughATextAreaButNeverAPassword) {
 // wrap the search comes round to the first frame. The frameset page's
 // copy takes the active frame's selection.
 TEST_F(NavigationTest, WindowFindCrossesTheFramesOfAFrameset) {
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset "
-                      "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
-                      "</frameset></html>"},
-                     {"left.html", Page("Left", "<p>left owl here</p>")},
-                     {"right.html", Page("Right", "<p>right owl there</p>")}}))
+  ASSERT_TRUE(
+      Serve({{"pair.html",
+              FramesetPage("Pair",
+                           "<frameset "
+                           "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
+                           "</frameset>")},
+             {"left.html", Page("Left", "<p>left owl here</p>")},
+             {"right.html", Page("Right", "<p>right owl there</p>")}}))
       << nginx_.Error();
   window_->SetViewSize(240, 100);
   Open("/pair.html");
@@ -3238,6 +3374,105 @@ TEST_F(NavigationTest, KeypadMovesPageThroughAScrollContainer) {
     EXPECT_EQ(scrolled->GetVerticalBar()->GetValue(), step.scroll) << step.focused;
     EXPECT_EQ(page->ScrollY(), 0) << step.focused;
   }
+}
+
+// A match inside a scroll container that lies below the view: the
+// container scrolls first, then the page. The page's view is 240 x 200, the
+// container 60 high at 300 (content 200 + 20 + 300 = 520 high), the match
+// at 500 before the scroll with h its height. Centred in the container:
+// 200 + h / 2 - 30 = 170 + h / 2, which leaves the match at 330 - h / 2 in
+// the page; centred in the view: 330 - h / 2 + h / 2 - 100 = 230.
+TEST_F(NavigationTest, AFindScrollsTheMatchsContainerThenThePage) {
+  ASSERT_TRUE(
+      Serve({{"box.html", Page("Box",
+                               "<style>body { margin: 0 } p { margin: 0 }</style>"
+                               "<div style='height: 300px'></div>"
+                               "<div id=c style='overflow: auto; height: 60px; width: 200px'>"
+                               "<div style='height: 200px'></div><p>needle</p>"
+                               "<div style='height: 300px'></div></div>"
+                               "<div style='height: 500px'></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/box.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  ScrollableContent* scrolled = ElementById(page, u'c')->GetLayoutBox()->GetScrollableContent();
+  ASSERT_NE(scrolled, nullptr);
+  ASSERT_NE(scrolled->GetVerticalBar(), nullptr);
+  SelectionRect rect;
+  ASSERT_EQ(FindIn(page, u"needle", PageFindOptions{}, &rect), FIND_FOUND);
+  EXPECT_EQ(rect.top, 500);
+  const int32_t half = (rect.bottom - rect.top + 1) / 2;
+  EXPECT_EQ(scrolled->GetVerticalBar()->GetValue(), 170 + half);
+  EXPECT_EQ(page->ScrollY(), 230);
+  EXPECT_EQ(page->ScrollX(), 0);
+}
+
+// A fragment link of the shown page aligns its target's top with the
+// view's: in the container at 300 the target lies 200 into the content, so
+// the container scrolls to 200 and the target then stands at 300 in the
+// page, which scrolls to 300 (the page is 300 + 60 + 500 = 860 high). Back
+// shows the entry's page at its top again.
+TEST_F(NavigationTest, AFragmentLinkScrollsItsTargetsContainerAndThePage) {
+  ASSERT_TRUE(
+      Serve({{"box.html", Page("Box",
+                               "<style>body { margin: 0 } p { margin: 0 }</style>"
+                               "<div style='height: 300px'></div>"
+                               "<div id=c style='overflow: auto; height: 60px; width: 200px'>"
+                               "<div style='height: 200px'></div><p id=t>target</p>"
+                               "<div style='height: 300px'></div></div>"
+                               "<div style='height: 500px'></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/box.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  ScrollableContent* scrolled = ElementById(page, u'c')->GetLayoutBox()->GetScrollableContent();
+  ASSERT_NE(scrolled, nullptr);
+  ASSERT_NE(scrolled->GetVerticalBar(), nullptr);
+  Follow("/box.html#t");
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(scrolled->GetVerticalBar()->GetValue(), 200);
+  EXPECT_EQ(page->ScrollY(), 300);
+  // An empty fragment leaves the page where it stands.
+  Follow("/box.html#");
+  EXPECT_EQ(page->ScrollY(), 300);
+}
+
+// A match in an inline frame's page: the frame's view scrolls, then the
+// page around the frame. The frame is 200 x 100 at 400 in the outer page,
+// its match at 300 before the scroll, h high: the frame centres it at
+// 300 + h / 2 - 50 = 250 + h / 2, leaving it at 50 - h / 2 in the frame,
+// so at 450 - h / 2 in the outer page, which centres it at
+// 450 - h / 2 + h / 2 - 100 = 350.
+TEST_F(NavigationTest, AFindInAnInlineFrameScrollsTheFrameThenThePageAroundIt) {
+  const std::string style = "<style>body { margin: 0 } p { margin: 0 }</style>";
+  ASSERT_TRUE(
+      Serve({{"outer.html",
+              Page("Outer", style + "<div style='height: 400px'></div><iframe src='inner.html'"
+                                    " style='display: block; border: 0; width: 200px;"
+                                    " height: 100px'></iframe><div style='height: 600px'></div>")},
+             {"inner.html", Page("Inner", style + "<div style='height: 300px'></div><p>needle</p>"
+                                                  "<div style='height: 500px'></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/outer.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  FrameNode* root = page->GetInlineFrameRoot();
+  FrameNode* frame = root ? root->FirstChildFrame() : nullptr;
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete() && frame->GetPageDocument(); }));
+  PageDocument* inner = frame->GetPageDocument();
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_EQ(inner->Reflow(true, false, false), 0);
+  SelectionRect rect;
+  ASSERT_EQ(FindIn(inner, u"needle", PageFindOptions{}, &rect), FIND_FOUND);
+  EXPECT_EQ(rect.top, 300);
+  const int32_t half = (rect.bottom - rect.top + 1) / 2;
+  EXPECT_EQ(inner->ScrollY(), 250 + half);
+  EXPECT_EQ(page->ScrollY(), 350);
 }
 
 // Presses in a row through the view: a second selects the word, a third

@@ -41,6 +41,10 @@ void WindowSpatialSide::SetActiveDocument(SpatialDocument* document) {
   for (FrameNode* frame = root; frame && frame != stop; frame = frame->NextInOrder()) {
     if (SpatialOf(frame->GetPageDocument()) != document) continue;
     top->SetActiveFrameNode(frame);
+    // The history keeps it for the position, for back and forward to
+    // return to it.
+    if (NavigationManager* manager = window_->GetNavigationManager())
+      manager->SetActiveFrameForPosition(frame->GetId());
     return;
   }
 }
