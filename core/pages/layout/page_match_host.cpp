@@ -10,19 +10,25 @@ bool PageMatchHost::IsFormControlElement(const MarkupNode* element) const noexce
   return element && ::IsFormControlElement(element) && FieldValue::Of(element);
 }
 
-uint32_t PageMatchHost::GetPseudoClassBits(const MarkupNode* element) const noexcept {
-  FieldValue* value = element ? FieldValue::Of(element) : nullptr;
-  if (!value) return 0;
-  // The states as the value gives them now: a control styled before its
-  // first change matches its markup's state. They are kept as the states
-  // its style was matched with, which a later change is held against.
-  auto* control = const_cast<MarkupNode*>(element);
+bool ComputeControlFormStates(PageDocument* page, MarkupNode* element, uint32_t* states) noexcept {
+  const FieldValue* value = element ? FieldValue::Of(element) : nullptr;
+  if (!value) return false;
   ValidityFlags validity = 0;
-  if (IsValidatable(control) && GetControlValidity(nullptr, &validity, control).IsError())
+  if (IsValidatable(element) && GetControlValidity(nullptr, &validity, element).IsError())
     validity = 0;
-  const uint32_t bits = value->ComputePseudoClassBits(page_->GetFormDocument(), control, validity);
-  value->StorePseudoClassBits(bits);
-  return bits;
+  *states = value->ComputePseudoClassBits(page->GetFormDocument(), element, validity);
+  return true;
+}
+
+uint32_t PageMatchHost::GetPseudoClassBits(const MarkupNode* element) const noexcept {
+  auto* control = const_cast<MarkupNode*>(element);
+  uint32_t states = 0;
+  if (!ComputeControlFormStates(page_, control, &states)) return 0;
+  // The states as the value gives them now, so a control styled before its
+  // first change matches its markup's state; they are kept as the ones its
+  // style was matched with, which a later change is held against.
+  FieldValue::Of(control)->StorePseudoClassBits(states);
+  return states;
 }
 
 bool PageMatchHost::IsDisabled(const MarkupNode* element) const noexcept {

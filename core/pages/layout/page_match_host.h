@@ -11,7 +11,13 @@
 
 #include "core/style/selectors/style_match_context.h"
 
+class MarkupNode;
 class PageDocument;
+
+// The control's form states as its value gives them now (a control whose
+// validity cannot be read counts as valid); false for an element without
+// a form value.
+bool ComputeControlFormStates(PageDocument* page, MarkupNode* element, uint32_t* states) noexcept;
 
 class PageMatchHost final : public StyleMatchHost {
  public:

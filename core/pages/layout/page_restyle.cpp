@@ -5,14 +5,13 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/field_value.h"
-#include "core/forms/validation/form_validation.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/doc_style_sheet_set.h"
 #include "core/layout/cascade/element_capabilities.h"
 #include "core/layout/traversal/element_rect_traversal.h"
 #include "core/pages/document/page_document.h"
-#include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_match_host.h"
 #include "core/pages/layout/page_styled_walk.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -85,14 +84,7 @@ int32_t PageRestyle::ApplyElementStyle(MarkupNode* element) {
 }
 
 bool PageRestyle::ComputeFormStates(MarkupNode* element, uint32_t* states) {
-  const FieldValue* value = element ? FieldValue::Of(element) : nullptr;
-  if (!value) return false;
-  // A control whose validity cannot be read counts as valid.
-  ValidityFlags validity = 0;
-  if (IsValidatable(element) && GetControlValidity(nullptr, &validity, element).IsError())
-    validity = 0;
-  *states = value->ComputePseudoClassBits(page_->GetFormDocument(), element, validity);
-  return true;
+  return ComputeControlFormStates(page_, element, states);
 }
 
 uint32_t PageRestyle::StoredFormStates(MarkupNode* element) {
