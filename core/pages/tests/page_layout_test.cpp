@@ -1388,7 +1388,7 @@ TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
 // Form-state rules match by the controls' states as their values give them:
 // a box checked in the markup and a disabled one match from the first
 // layout, and a box checked later restyles the span its rule reaches (and
-// only that change marks anything).
+// only that change marks anything) without a new layout.
 TEST_F(PageInteractionTest, FormStateRulesFollowTheControlsStates) {
   LoadAndLayOut(
       "<html><head><style>input:checked+span{color:#00ff00}"
@@ -1419,8 +1419,14 @@ TEST_F(PageInteractionTest, FormStateRulesFollowTheControlsStates) {
   ASSERT_EQ(forms->ApplyPseudoClassChanges(off), STATUS_OK);
   EXPECT_TRUE(ById("b")->HasState(MarkupNode::STATE_STYLE_STALE));
   EXPECT_FALSE(ById("a")->HasState(MarkupNode::STATE_STYLE_STALE));
+  // A new colour moves no box: the page restyles and repaints without
+  // laying anything out again.
+  const int32_t layouts = hosts_->LayoutState()->ReflowCount();
+  ASSERT_GT(layouts, 0) << "the first layout counts";
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
   EXPECT_EQ(ColourOf("b"), 0x00FF00u);
+  EXPECT_EQ(hosts_->LayoutState()->ReflowCount(), layouts);
+  EXPECT_FALSE(ById("b")->HasState(MarkupNode::STATE_STYLE_STALE));
 
   ASSERT_EQ(value->SetChecked(off, false, forms, false), STATUS_OK);
   ASSERT_EQ(forms->ApplyPseudoClassChanges(off), STATUS_OK);
