@@ -24,9 +24,11 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/forms/check_field_value.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -134,19 +136,16 @@ class RestylePage {
   void LayOut() {
     if (page_->Reflow(true, false, false) != 0) std::abort();
   }
+  // Each check box toggled as a tap would, and what its new form states
+  // reach restyled.
   void ChangeFormStates() {
     for (int32_t i = 0; i < control_count_; ++i) {
       MarkupNode* control = controls_[i];
-      const bool checked = control->HasAttribute(HTML_ATTRIBUTE_CHECKED, 0, false);
-      if (checked)
-        control->RemoveAttribute(HTML_ATTRIBUTE_CHECKED, 0, false);
-      else
-        (void)control->SetAttribute(HTML_ATTRIBUTE_CHECKED, ATTR_STRING,
-                                    reinterpret_cast<uintptr_t>(u""), false, 0, false, false, false,
-                                    true, false);
-      if (!ApplyPseudoClassChanges(hosts_->LayoutState(), control, RESTYLE_FORM_STATES, true, 0, 0,
-                                   false)
-               .IsOk())
+      CheckFieldValue* value = CheckFieldValue::Of(control);
+      PageFormDocument* forms = page_->GetFormDocument();
+      if (!value || !forms ||
+          !value->SetChecked(control, !value->IsChecked(control), forms, true).IsOk() ||
+          !forms->ApplyPseudoClassChanges(control).IsOk())
         std::abort();
     }
   }

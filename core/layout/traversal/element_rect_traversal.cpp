@@ -177,8 +177,33 @@ bool ElementRectTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNo
   if (started || !target) return RectTraversal::EnterLine(node, line, first_element, scratch);
   // A line that begins at or before the element, or inside it, may hold it.
   MarkupNode* first = line->GetFirstElement();
-  return first && (first == element || first->IsAncestorOf(element) ||
-                   element->IsAncestorOf(first) || first->Precedes(element));
+  if (!first) return false;
+  if (first == element || first->IsAncestorOf(element) || element->IsAncestorOf(first)) return true;
+  if (!StartsBefore(first)) return false;
+  // A line the next one follows with a start still before the element
+  // holds none of it.
+  auto* next = static_cast<LayoutItem*>(line->Next());
+  MarkupNode* after =
+      next && next->IsLine() ? static_cast<LineItem*>(next)->GetFirstElement() : nullptr;
+  return !after || after == element || after->IsAncestorOf(element) ||
+         element->IsAncestorOf(after) || !StartsBefore(after);
+}
+
+bool ElementRectTraversal::StartsBefore(MarkupNode* first) noexcept {
+  if (first == lineBefore_) return true;
+  // Lines come in document order: a walk on from the last line's start
+  // meets this one's before the element at the cost of one line's nodes,
+  // where the order test costs the distance to the element on every line.
+  if (lineBefore_) {
+    for (TreeNode* at = lineBefore_->Next(); at && at != element; at = at->Next()) {
+      if (at != first) continue;
+      lineBefore_ = first;
+      return true;
+    }
+  }
+  if (!first->Precedes(element)) return false;
+  lineBefore_ = first;
+  return true;
 }
 
 void ElementRectTraversal::VisitWord(const TraversalWordVisit& word) noexcept {

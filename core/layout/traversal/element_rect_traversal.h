@@ -63,6 +63,10 @@ class ElementRectTraversal : public ViewRectTraversal {
  private:
   // The result holds the target box's rectangle.
   bool boxPlaced_ = false;
+  // The start of the last line found to begin before the element.
+  MarkupNode* lineBefore_ = nullptr;
+  // The line start comes before the element, neither holding the other.
+  bool StartsBefore(MarkupNode* first) noexcept;
   // Adds a rectangle of the current box's coordinates.
   void Add(int64_t left, int64_t top, int64_t right, int64_t bottom) noexcept;
   // The target box's own rectangle, kept even when it is empty.

@@ -44,7 +44,7 @@ constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STAT
 }  // namespace
 
 PageLayoutHosts::PageLayoutHosts(PageDocument* page) noexcept
-    : page_(page), state_(this), sheets_(&document_, &document_, nullptr) {
+    : page_(page), state_(this), sheets_(&document_, &document_, &match_host_) {
   state_.SetRestyleHost(&restyle_);
   page_->SetInteractive(&interaction_);
   page_->SetPointerSide(&pointer_);

@@ -41,6 +41,7 @@
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_paint.h"
 #include "core/pages/layout/page_layout_pointer.h"
+#include "core/pages/layout/page_match_host.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_defaults.h"
 #include "core/pages/layout/page_style_steps.h"
@@ -298,6 +299,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   LayoutView* view_ = nullptr;
   PageLayoutState state_;
   PageCascadeDocument document_{page_, this};
+  PageMatchHost match_host_{page_};
   DocStyleSheetSet sheets_;
   // The cascade chain of the last pass.
   ListHead chain_;

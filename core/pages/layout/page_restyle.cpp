@@ -1,14 +1,17 @@
 #include "core/pages/layout/page_restyle.h"
 
 #include "core/display/view/document_view.h"
+#include "core/doctree/document/markup_document.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/field_value.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/doc_style_sheet_set.h"
 #include "core/layout/cascade/element_capabilities.h"
 #include "core/layout/traversal/element_rect_traversal.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_match_host.h"
 #include "core/pages/layout/page_styled_walk.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -78,6 +81,34 @@ int32_t PageRestyle::ApplyElementStyle(MarkupNode* element) {
   const uint32_t flags = UpdateStyleProperties(element, state, CSS_MEDIA_SCREEN, 0, true);
   return static_cast<int32_t>(flags & (CHANGE_REPAINT | CHANGE_LAYOUT | CHANGE_STRUCTURE |
                                        CHANGE_LAYOUT_REPAINT | CHANGE_LAYOUT_FORM_CONTROLS));
+}
+
+bool PageRestyle::ComputeFormStates(MarkupNode* element, uint32_t* states) {
+  return ComputeControlFormStates(page_, element, states);
+}
+
+uint32_t PageRestyle::StoredFormStates(MarkupNode* element) {
+  const FieldValue* value = element ? FieldValue::Of(element) : nullptr;
+  return value ? value->GetPseudoClassBits() : 0;
+}
+
+void PageRestyle::StoreFormStates(MarkupNode* element, uint32_t states) {
+  if (FieldValue* value = element ? FieldValue::Of(element) : nullptr)
+    value->StorePseudoClassBits(states);
+}
+
+bool PageRestyle::BodyHasActiveLinkColor() {
+  MarkupNode* body = BodyElement();
+  return body && body->HasAttribute(HTML_ATTRIBUTE_ALINK, 0, false);
+}
+
+void PageRestyle::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (DocumentView* view = page_->GetDocumentView()) view->Invalidate(x, y, width, height, false);
+}
+
+bool PageRestyle::IsXmlDocument() {
+  MarkupDocument* document = page_->GetMarkupDocument();
+  return document && document->IsXmlDocument();
 }
 
 bool PageRestyle::MapsAttributeToStyle(const MarkupNode* element, int32_t attribute) {

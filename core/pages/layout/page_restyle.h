@@ -1,7 +1,8 @@
 // PageRestyle: what restyling after state and attribute changes asks of a
 // page: the elements in a dynamic state (the interactive document's), the reach
 // of the page's sheets, an element's style applied again, which attributes
-// its type maps to style, and its box's rectangle and kind.
+// its type maps to style, a control's form states, and its box's rectangle,
+// kind and repaint.
 //
 // Core thread only.
 #pragma once
@@ -24,21 +25,21 @@ class PageRestyle final : public RestyleHost {
   MarkupNode* HighlightedElement() override;
   bool HasPrefocusMark(MarkupNode*) override { return false; }
   int32_t MaxDynamicReach() override;
-  bool ComputeFormStates(MarkupNode*, uint32_t*) override { return false; }
-  uint32_t StoredFormStates(MarkupNode*) override { return 0; }
-  void StoreFormStates(MarkupNode*, uint32_t) override {}
-  bool BodyHasActiveLinkColor() override { return false; }
+  bool ComputeFormStates(MarkupNode* element, uint32_t* states) override;
+  uint32_t StoredFormStates(MarkupNode* element) override;
+  void StoreFormStates(MarkupNode* element, uint32_t states) override;
+  bool BodyHasActiveLinkColor() override;
   int32_t ApplyElementStyle(MarkupNode* element) override;
   bool MapsAttributeToStyle(const MarkupNode* element, int32_t attribute) override;
   bool IsOutOfMemory() override;
   void MarkObjectForUpdate(MarkupNode*) override {}
   bool GetBorderRect(MarkupNode* element, int32_t* left, int32_t* top, int32_t* right,
                      int32_t* bottom) override;
-  void Invalidate(int32_t, int32_t, int32_t, int32_t) override {}
+  void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height) override;
   BoxStyle GetBoxStyle(MarkupNode* element) override;
   Status UpdateCanvas(MarkupNode*) override { return STATUS_OK; }
   MarkupNode* BodyElement() override;
-  bool IsXmlDocument() override { return false; }
+  bool IsXmlDocument() override;
   void SvgStyleRecomputed(MarkupNode*) override {}
 
  private:

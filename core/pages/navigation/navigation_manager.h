@@ -394,5 +394,12 @@ class NavigationManager : public MessageListener {
     NavigationManager* manager_;
   };
   WmlSide wml_side_{this};
-  WmlDeckWindow wml_deck_{&wml_side_};
+  // A deck's select options as the forms keep their choice.
+  class WmlOptions final : public WmlSelectState {
+   public:
+    bool IsSelected(const MarkupNode* option) override;
+    Status SetSelected(MarkupNode* option, bool selected) override;
+  };
+  WmlOptions wml_options_;
+  WmlDeckWindow wml_deck_{&wml_side_, &wml_options_};
 };

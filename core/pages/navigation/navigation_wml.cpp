@@ -1,12 +1,32 @@
 // The navigation manager as the WML decks it shows see it: the shown deck,
-// its history and its pending load.
+// its history and its pending load, and its selects' chosen options.
 #include <climits>
 
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/list_field_value.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/reflow/page_tree_layout.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+MarkupNode* SelectOf(const MarkupNode* option) noexcept {
+  for (MarkupNode* up = option->ParentNode(); up; up = up->ParentNode())
+    if (up->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML)) return up;
+  return nullptr;
+}
+
+ListFieldValue* ListValueOf(const MarkupNode* select) noexcept {
+  FieldValue* value = select ? FieldValue::Of(select) : nullptr;
+  return value && value->GetKind() == FieldValue::KIND_LIST ? static_cast<ListFieldValue*>(value)
+                                                            : nullptr;
+}
+
+}  // namespace
 
 MarkupDocState* NavigationManager::WmlSide::CurrentDocumentState() {
   PageDocument* page = manager_->CurrentPage();
@@ -51,4 +71,26 @@ void NavigationManager::WmlSide::ClearHistoryBehind() {
 Status NavigationManager::WmlSide::RaiseErrorStatus(Status status) {
   manager_->ReportError(status);
   return status;
+}
+
+// A single-choice select with nothing chosen shows its first option as
+// chosen, and a deck reads it so.
+bool NavigationManager::WmlOptions::IsSelected(const MarkupNode* option) {
+  if (!option) return false;
+  MarkupNode* select = SelectOf(option);
+  if (ListFieldValue* value = ListValueOf(select))
+    return value->IsOptionShownSelected(select, option);
+  return ListFieldValue::IsOptionSelected(option);
+}
+
+// Through the select's value where it has one: choosing in a single-choice
+// select unchooses the others and a shown list follows.
+Status NavigationManager::WmlOptions::SetSelected(MarkupNode* option, bool selected) {
+  if (!option) return STATUS_OK;
+  MarkupNode* select = SelectOf(option);
+  ListFieldValue* value = ListValueOf(select);
+  if (!value) return ListFieldValue::SetOptionSelected(option, selected);
+  const Status status =
+      value->SelectIndex(select, ListFieldValue::CountOptions(select, option), selected);
+  return status == STATUS_NO_MEMORY ? status : STATUS_OK;
 }

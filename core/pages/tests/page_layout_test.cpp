@@ -39,6 +39,7 @@
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/view_document_lookups.h"
 #include "core/pages/layout/page_canvas_host.h"
@@ -1382,6 +1383,55 @@ TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
   ASSERT_EQ(page_->OnPointerMove(px, py, 0, false), STATUS_OK);
   RunDue();
   EXPECT_EQ(ColourOf("l"), before);
+}
+
+// Form-state rules match by the controls' states as their values give them:
+// a box checked in the markup and a disabled one match from the first
+// layout, and a box checked later restyles the span its rule reaches (and
+// only that change marks anything) without a new layout.
+TEST_F(PageInteractionTest, FormStateRulesFollowTheControlsStates) {
+  LoadAndLayOut(
+      "<html><head><style>input:checked+span{color:#00ff00}"
+      "input:disabled+span{color:#0000ff}</style></head><body><form>"
+      "<input type=checkbox id=on checked><span id=a>a</span>"
+      "<input type=checkbox id=off><span id=b>b</span>"
+      "<input type=checkbox id=dead disabled><span id=c>c</span>"
+      "</form></body></html>",
+      240);
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(ColourOf("a"), 0x00FF00u);
+  EXPECT_NE(ColourOf("b"), 0x00FF00u);
+  EXPECT_EQ(ColourOf("c"), 0xFF0000u);
+  const uint32_t plain = ColourOf("b");
+
+  PageFormDocument* forms = page_->GetFormDocument();
+  ASSERT_NE(forms, nullptr);
+  MarkupNode* off = ById("off");
+  // Nothing changed: nothing is marked.
+  ASSERT_EQ(forms->ApplyPseudoClassChanges(off), STATUS_OK);
+  EXPECT_FALSE(ById("b")->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(page_->GetRootElement()->HasState(MarkupNode::STATE_STYLE_STALE));
+
+  CheckFieldValue* value = CheckFieldValue::Of(off);
+  ASSERT_NE(value, nullptr);
+  ASSERT_EQ(value->SetChecked(off, true, forms, false), STATUS_OK);
+  ASSERT_TRUE(value->IsChecked(off));
+  ASSERT_EQ(forms->ApplyPseudoClassChanges(off), STATUS_OK);
+  EXPECT_TRUE(ById("b")->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(ById("a")->HasState(MarkupNode::STATE_STYLE_STALE));
+  // A new colour moves no box: the page restyles and repaints without
+  // laying anything out again.
+  const int32_t layouts = hosts_->LayoutState()->ReflowCount();
+  ASSERT_GT(layouts, 0) << "the first layout counts";
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(ColourOf("b"), 0x00FF00u);
+  EXPECT_EQ(hosts_->LayoutState()->ReflowCount(), layouts);
+  EXPECT_FALSE(ById("b")->HasState(MarkupNode::STATE_STYLE_STALE));
+
+  ASSERT_EQ(value->SetChecked(off, false, forms, false), STATUS_OK);
+  ASSERT_EQ(forms->ApplyPseudoClassChanges(off), STATUS_OK);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(ColourOf("b"), plain);
 }
 
 // The page's own pointer side: a press and a drag over laid-out text select

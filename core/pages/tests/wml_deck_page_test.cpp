@@ -11,6 +11,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/wml/wml_context.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/forms/list_field_value.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/history_entry.h"
@@ -177,6 +178,48 @@ TEST_F(WmlDeckPageTest, APageThatIsNoDeckKeepsItsWmlAttributesWithoutAContext) {
   EXPECT_EQ(page->GetMarkupDocument()->OutOfMemoryReports(), 0);
   EXPECT_EQ(Texts(page->GetMarkupDocument()), "Text $(x)|");
   EXPECT_EQ(Context(), nullptr);
+}
+
+// A deck's selects take their choice from its variables, else from their
+// ivalue, else (single choice) their first option, and the forms keep it:
+// the chosen option is the select's own, and the index and value
+// variables are set from it.
+TEST_F(WmlDeckPageTest, ASelectTakesItsChoiceFromTheVariablesAndTheFormsKeepIt) {
+  Put("start.wml",
+      "<?xml version='1.0'?>\n"
+      "<wml><card id='s'><onevent type='onenterforward'><go href='pick.wml'>"
+      "<setvar name='fruit' value='b'/></go></onevent><p>Go</p></card></wml>\n");
+  Put("pick.wml",
+      "<?xml version='1.0'?>\n"
+      "<wml><card id='p'><p>"
+      "<select name='fruit' iname='fi'><option value='a'>A</option>"
+      "<option value='b'>B</option><option value='c'>C</option></select>"
+      "<select name='veg' iname='vi' ivalue='3'><option value='p'>P</option>"
+      "<option value='q'>Q</option><option value='r'>R</option></select>"
+      "<select name='nut' iname='ni'><option value='x'>X</option>"
+      "<option value='y'>Y</option></select>"
+      "</p></card></wml>\n");
+  Open("start.wml");
+  PageDocument* page = PumpUntilShown("pick.wml");
+  ASSERT_NE(page, nullptr) << NameOf(setting_.manager.GetCurrentUrl());
+  ASSERT_NE(Context(), nullptr);
+  // Each option's value with "*" where the forms hold it chosen.
+  std::string chosen;
+  for (TreeNode* at = page->GetMarkupDocument()->Root(); at; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    if (!node->IsElement() || Narrow(node->GetTagName()) != "option") continue;
+    chosen += Narrow(node->GetValueText());
+    if (ListFieldValue::IsOptionSelected(node)) chosen += "*";
+  }
+  EXPECT_EQ(chosen, "ab*cpqr*xy");
+  const struct {
+    const char16_t* name;
+    const char* value;
+  } variables[] = {{u"fi", "2"},  {u"fruit", "b"}, {u"vi", "3"},
+                   {u"veg", "r"}, {u"ni", "1"},    {u"nut", "x"}};
+  for (const auto& variable : variables)
+    EXPECT_EQ(Narrow(Context()->GetVariable(variable.name)), variable.value)
+        << Narrow(variable.name);
 }
 
 }  // namespace

@@ -52,6 +52,42 @@ TEST_F(LineBoxRectsTest, TheInlineBlocksPageGivesEveryBox) {
   ExpectWalkMatchesQueries();
 }
 
+// Many lines of inline blocks, text between some, and a block holding
+// lines of its own: each is found on its own line, the first and last of
+// a line and the one past the nested lines too, however many lines come
+// before it.
+TEST_F(LineBoxRectsTest, EveryInlineBlockOfManyLinesIsFoundOnItsOwnLine) {
+  std::string body = "<div id=w style='width:200px'>";
+  for (int i = 0; i < 18; ++i) {
+    body += "<span id=b" + std::to_string(i) + " class=ib></span>";
+    if (i % 3 == 0) body += " word ";
+    if (i == 9)
+      body +=
+          "<span id=n class=ib style='width:90px;height:auto'><span id=n1 class=ib></span>"
+          "<span id=n2 class=ib></span></span>";
+  }
+  LayOut(Page(".ib{display:inline-block;width:40px;height:12px}", body + "</div>"), 600);
+  ASSERT_FALSE(harness_->Boxes().empty());
+  for (const geometry_testing::ElementBox& box : harness_->Boxes()) {
+    // The query places a block's own lines from the block; the walk gives
+    // them below.
+    if (box.id == "n1" || box.id == "n2") continue;
+    Rect walked{};
+    ASSERT_TRUE(Walked(box.id, ELEMENT_RECT_BORDER, &walked)) << box.id;
+    EXPECT_EQ(walked, (Rect{box.x, box.y, box.width, box.height})) << box.id;
+  }
+  // The nested two share the first line inside their block.
+  Rect n{}, n1{}, n2{};
+  ASSERT_TRUE(Walked("n", ELEMENT_RECT_BORDER, &n));
+  ASSERT_TRUE(Walked("n1", ELEMENT_RECT_BORDER, &n1));
+  ASSERT_TRUE(Walked("n2", ELEMENT_RECT_BORDER, &n2));
+  EXPECT_EQ(n1.x, n.x);
+  EXPECT_EQ(n2.x, n.x + 40);
+  EXPECT_EQ(n1.y, n2.y);
+  EXPECT_GE(n1.y, n.y);
+  EXPECT_LE(n1.y + n1.height, n.y + n.height);
+}
+
 TEST_F(LineBoxRectsTest, AnInlineBlockAndWhatItHoldsStandWhereTheLinePlacedThem) {
   LayOut(Page(".ib{display:inline-block;width:60px;height:40px;border:2px solid #000;"
               "margin:0 3px;padding:1px}#in{height:10px}",
