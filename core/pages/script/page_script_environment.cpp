@@ -16,6 +16,7 @@ namespace {
 
 // Set by the remote debugger while it debugs.
 bool g_debugger_attached = false;
+PageScriptsMaker g_scripts_maker = nullptr;
 
 }  // namespace
 
@@ -37,6 +38,14 @@ bool WindowAllowsScripts(const BrowserWindow* window) noexcept {
     default:
       return false;
   }
+}
+
+void SetPageScriptsMaker(PageScriptsMaker maker) noexcept { g_scripts_maker = maker; }
+
+PageScriptsMaker CurrentPageScriptsMaker() noexcept { return g_scripts_maker; }
+
+DomEnv* PageDocument::GetScriptDomEnv() const {
+  return page_scripts_ ? page_scripts_->Environment() : nullptr;
 }
 
 void PageDocument::SetDebuggerAttached(bool attached) noexcept { g_debugger_attached = attached; }
@@ -61,14 +70,25 @@ void PageDocument::ShutDownScriptEnvironment(bool destroy) {
 }
 
 Status PageDocument::ConstructScriptEnvironment() {
-  if (!WindowAllowsScripts(GetWindow()) || constructing_environment_ || !page_scripts_)
-    return Status(-1);
+  if (!WindowAllowsScripts(GetWindow()) || constructing_environment_) return Status(-1);
+  if (!page_scripts_) {
+    if (!g_scripts_maker) return Status(-1);
+    Own<PageScripts> made;
+    constructing_environment_ = 1;
+    const Status status = g_scripts_maker(this, &made);
+    constructing_environment_ = 0;
+    if (status.IsError()) return status;
+    if (!made) return Status(-1);
+    owned_scripts_ = std::move(made);
+    page_scripts_ = owned_scripts_.get();
+  }
   if (page_scripts_->Runtime()) return STATUS_OK;
   constructing_environment_ = 1;
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->CheckScriptMemory();
   const Status made = page_scripts_->Construct();
   constructing_environment_ = 0;
   if (made.IsError()) return made;
+  script_environment_ = page_scripts_->Environment();
   script_runtime_ = page_scripts_->Runtime();
   script_scheduler_ = page_scripts_->Scheduler();
   // The window proxy binds to the new window object when next asked.

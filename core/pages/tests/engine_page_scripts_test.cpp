@@ -1,0 +1,253 @@
+// Pages from nginx whose script elements run in the script engine: each
+// page has a runtime of its own, its scripts run in document order while
+// the parse waits for them, errors reach the console with the page's
+// address, an endless script never holds the browser, and a window that
+// runs no scripts leaves them unrun.
+#include "core/pages/script/engine_page_scripts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base/console/console_entry.h"
+#include "core/base/console/console_module.h"
+#include "core/base/console/message_console.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/graphics/images/image_module.h"
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/loading/document_support_module.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/script/page_script_environment.h"
+#include "core/pages/testing/recorded_window.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/recording_window_control.h"
+#include "core/script/host/script_engine.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
+#include "core/style/testing/fixed_font_manager.h"
+#include "core/url/testing/reader_charsets.h"
+#include "core/url/testing/url_prefs_running.h"
+#include "core/widgets/base/widgets_module.h"
+#include "testing/nginx_peer.h"
+
+namespace {
+
+using nimbo_testing::NginxPeer;
+
+std::string Narrow(const uni_char* text) {
+  std::string out;
+  for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+
+class EnginePageScriptsTest : public http_loader_testing::HttpLoaderFixture {
+ protected:
+  Status StartModules() override {
+    RETURN_IF_ERROR(g_core.InstallModule(ConsoleModule::SLOT, &console_));
+    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_));
+    FixedFontManager::Plan plan;
+    plan.make_fonts = true;
+    FixedFontManager::Install(plan);
+    RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
+    RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
+    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
+    const CoreStartupInfo info = prefs_.Install();
+    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
+  }
+  void SetUp() override {
+    SetPageScriptsMaker(&EnginePageScripts::Make);
+    HttpLoaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetUrlReaderHook(&charsets_hook_);
+    OpenRecordedWindow(&list_, &host_, &control_, &window_);
+    if (HasFatalFailure()) return;
+    manager_ = window_->GetNavigationManager();
+    PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), 0), STATUS_OK);
+  }
+  void TearDown() override {
+    CloseRecordedWindow(list_, &host_);
+    SetUrlReaderHook(nullptr);
+    HttpLoaderFixture::TearDown();
+    FixedFontManager::Uninstall();
+    prefs_.RemoveFolder();
+    SetPageScriptsMaker(nullptr);
+    ScriptEngine::Shutdown();
+  }
+  bool Serve(std::map<std::string, std::string> files) {
+    NginxPeer::Options options;
+    options.files = std::move(files);
+    if (!nginx_.Start(options)) return false;
+    port_ = nginx_.Port();
+    return true;
+  }
+  bool Settled() {
+    PageDocument* page = manager_->CurrentPage();
+    return manager_->GetLoadPhase() == LOAD_PHASE_IDLE && !window_->IsStartPosted() &&
+           !window_->IsEndPosted() && page && page->IsParseEndDone();
+  }
+  void Open(const std::string& path) {
+    OpenUrlOptions options;
+    options.trusted = true;
+    options.user_requested = true;
+    ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  // The script messages of the console, in order.
+  std::vector<const ConsoleEntry*> ScriptMessages() {
+    std::vector<const ConsoleEntry*> found;
+    MessageConsole* console = GetCoreConsole();
+    if (!console) return found;
+    for (uint32_t s = console->Oldest(); s <= console->Newest(); ++s) {
+      const ConsoleEntry* entry = console->GetEntry(s);
+      if (entry && entry->source == CONSOLE_SOURCE_SCRIPT) found.push_back(entry);
+    }
+    return found;
+  }
+  static bool HasElementWithId(PageDocument* page, const char* id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      if (e->IsElement() && Narrow(e->GetIdValue()) == id) return true;
+    }
+    return false;
+  }
+
+  ConsoleModule console_;
+  MarkupModule markup_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  FontsModule fonts_;
+  WidgetsModule widgets_;
+  ImageModule images_;
+  DocumentSupportModule support_;
+  BrowserWindowListModule windows_;
+  UrlPrefsRunning prefs_;
+  ReaderCharsets charsets_hook_;
+  NginxPeer nginx_;
+  BrowserWindowList* list_ = nullptr;
+  std::unique_ptr<RecordingWindowHost> host_;
+  RecordingWindowControl* control_ = nullptr;
+  BrowserWindow* window_ = nullptr;
+  NavigationManager* manager_ = nullptr;
+};
+
+// The second script sees what the first left in the page's runtime, the
+// parse goes on after each, and only the throw of the third is reported,
+// with the page's address and window.
+TEST_F(EnginePageScriptsTest, ScriptsRunInOrderInThePagesRuntimeAndReportWhatTheyThrow) {
+  ASSERT_TRUE(
+      Serve({{"scripts.html",
+              "<html><body><script>var seen = ['a'];</script><p id=one>one</p>"
+              "<script>seen.push('b'); if (seen.join() != 'a,b') throw new Error('order ' + "
+              "seen.join());</script>"
+              "<script>throw new Error('last ' + seen.length);</script><p id=two>two</p>"
+              "</body></html>"}}));
+  Open("/scripts.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(HasElementWithId(page, "one"));
+  EXPECT_TRUE(HasElementWithId(page, "two"));
+  ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+  const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(Narrow(messages[0]->message.CStr()).find("last 2"), std::string::npos)
+      << Narrow(messages[0]->message.CStr());
+  EXPECT_NE(Narrow(messages[0]->url.CStr()).find("/scripts.html"), std::string::npos);
+  EXPECT_EQ(messages[0]->window_id, window_->GetId());
+}
+
+// A script that does not compile is reported and skipped; the next one
+// still runs, and program text handed to the shown page runs there later.
+TEST_F(EnginePageScriptsTest, ASyntaxErrorIsReportedAndTheNextScriptAndTextStillRun) {
+  ASSERT_TRUE(Serve({{"broken.html",
+                      "<html><body><script>var x = ;</script>"
+                      "<script>var after = 'ran';</script><p id=end>end</p></body></html>"}}));
+  Open("/broken.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->EvalText(u"throw new Error('text ' + after);"), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return ScriptMessages().size() >= 2; }));
+  const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(Narrow(messages[0]->message.CStr()).find("Syntax error"), std::string::npos)
+      << Narrow(messages[0]->message.CStr());
+  EXPECT_NE(Narrow(messages[1]->message.CStr()).find("text ran"), std::string::npos)
+      << Narrow(messages[1]->message.CStr());
+  EXPECT_TRUE(HasElementWithId(page, "end"));
+}
+
+// A script that never ends runs in slices: the core keeps handling its
+// messages, the page waits behind the script, and the next page the user
+// opens shows while the endless thread goes with the page left.
+TEST_F(EnginePageScriptsTest, AnEndlessScriptNeverHoldsTheBrowserAndGoesWithItsPage) {
+  ASSERT_TRUE(Serve({{"endless.html",
+                      "<html><body><p id=before>before</p><script>while (true) {}</script>"
+                      "<p id=after>after</p></body></html>"},
+                     {"next.html", "<html><body><p id=next>next</p></body></html>"}}));
+  OpenUrlOptions options;
+  options.trusted = true;
+  options.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("/endless.html"), UrlHandle(), options), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = manager_->CurrentPage();
+    auto* scripts = page ? static_cast<EnginePageScripts*>(page->GetPageScripts()) : nullptr;
+    return scripts && scripts->Tasks()->IsRunning() == false &&
+           scripts->Tasks()->TaskCount() == 1 && HasElementWithId(page, "before");
+  }));
+  PageDocument* endless = manager_->CurrentPage();
+  MessageRouter* router = endless->GetMessageRouter();
+  EngineScriptScheduler* scheduler =
+      static_cast<EnginePageScripts*>(endless->GetPageScripts())->Tasks();
+  const auto self = reinterpret_cast<MessageParam>(scheduler);
+  // Many slices later the script still runs and the rest waits behind it.
+  for (int i = 0; i < 50; ++i) PumpUntil([] { return false; }, 1);
+  EXPECT_FALSE(HasElementWithId(endless, "after"));
+  EXPECT_FALSE(endless->IsParseEndDone());
+  ASSERT_TRUE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  Open("/next.html");
+  EXPECT_TRUE(HasElementWithId(manager_->CurrentPage(), "next"));
+  // The scheduler of the page left runs no slice any more (it is compared,
+  // never reached: the page may be gone).
+  EXPECT_FALSE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  EXPECT_TRUE(ScriptMessages().empty());
+}
+
+// Scripting off in the window: script elements stay unrun and noscript
+// content is part of the page; on, it is not.
+TEST_F(EnginePageScriptsTest, AWindowThatRunsNoScriptsShowsNoscriptContentInstead) {
+  ASSERT_TRUE(Serve({{"choice.html",
+                      "<html><body><script>throw new Error('ran');</script>"
+                      "<noscript><p id=fallback>no scripts</p></noscript></body></html>"}}));
+  for (const bool scripting : {true, false}) {
+    SCOPED_TRACE(scripting);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    window_->SetScriptSwitch(scripting);
+    Open("/choice.html");
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    if (scripting) {
+      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+    }
+    EXPECT_EQ(ScriptMessages().size(), scripting ? 1u : 0u);
+    EXPECT_EQ(HasElementWithId(page, "fallback"), !scripting);
+    EXPECT_EQ(page->GetScriptDomEnv() != nullptr, scripting);
+  }
+}
+
+}  // namespace
