@@ -89,7 +89,14 @@ Status EngineScriptScheduler::AddTask(Own<ScriptTask>* task, ScriptTask* interru
   } else {
     added->AppendTo(&tasks_);
   }
-  PostSlice();
+  // A thread nothing would run is given back.
+  if (PostSlice().IsError()) {
+    added->Unlink();
+    added->scheduler_ = nullptr;
+    added->interrupted_ = nullptr;
+    task->reset(added);
+    return STATUS_NO_MEMORY;
+  }
   return SCRIPT_QUEUED;
 }
 
@@ -103,7 +110,7 @@ Status EngineScriptScheduler::Unblock(ScriptTask* task, int32_t reason) {
   if (!Owns(task)) return STATUS_ERROR;
   auto* t = static_cast<EngineScriptTask*>(task);
   if (t->block_reason_ == reason || reason == SCRIPT_UNBLOCK_XML_ELEMENT) t->block_reason_ = 0;
-  PostSlice();
+  (void)PostSlice();
   return STATUS_OK;
 }
 
@@ -132,7 +139,7 @@ void EngineScriptScheduler::Stop() noexcept {
 
 void EngineScriptScheduler::Resume() {
   stopped_ = false;
-  PostSlice();
+  (void)PostSlice();
 }
 
 void EngineScriptScheduler::CancelAll(bool close) {
@@ -159,14 +166,14 @@ bool EngineScriptScheduler::MayRun(const EngineScriptTask* task) const noexcept 
   return true;
 }
 
-void EngineScriptScheduler::PostSlice(uint32_t delay_ms) {
-  if (slice_posted_ || stopped_ || running_) return;
+Status EngineScriptScheduler::PostSlice(uint32_t delay_ms) {
+  if (slice_posted_ || stopped_ || running_) return STATUS_OK;
   bool runnable = false;
   for (ListItem* item = tasks_.First(); item && !runnable; item = item->Next())
     runnable = MayRun(static_cast<EngineScriptTask*>(item));
-  if (!runnable) return;
+  if (!runnable) return STATUS_OK;
   MessageRouter* router = owner_->Router();
-  if (!router) return;
+  if (!router) return STATUS_ERROR;
   const MessageParam self = reinterpret_cast<MessageParam>(this);
   if (router_ != router) {
     if (router_) {
@@ -174,10 +181,11 @@ void EngineScriptScheduler::PostSlice(uint32_t delay_ms) {
       router_->UnsubscribeListener(this);
       router_ = nullptr;
     }
-    if (router->Subscribe(this, MSG_SCHEDULER_SLICE, self).IsError()) return;
+    RETURN_IF_ERROR(router->Subscribe(this, MSG_SCHEDULER_SLICE, self));
     router_ = router;
   }
   slice_posted_ = router_->Post(MSG_SCHEDULER_SLICE, self, 0, delay_ms) == 1;
+  return slice_posted_ ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
 void EngineScriptScheduler::HandleMessage(MessageId id, MessageParam first, MessageParam) {
@@ -185,7 +193,7 @@ void EngineScriptScheduler::HandleMessage(MessageId id, MessageParam first, Mess
   slice_posted_ = false;
   // A thread that spent its budget goes on a moment later, so the host's
   // input and painting come between its slices.
-  PostSlice(RunSlice() ? SCRIPT_SLICE_PAUSE_MS : 0);
+  (void)PostSlice(RunSlice() ? SCRIPT_SLICE_PAUSE_MS : 0);
 }
 
 bool EngineScriptScheduler::RunSlice() {
@@ -251,7 +259,7 @@ void EngineScriptScheduler::End(EngineScriptTask* task, int32_t code) {
     (void)static_cast<ScriptTaskListener*>(first)->Signal(code);
   }
   ended.reset();
-  PostSlice();
+  (void)PostSlice();
 }
 
 // The environment.
@@ -290,6 +298,8 @@ Status EnginePageScripts::Construct() {
   if (!runtime) return STATUS_NO_MEMORY;
   if (ScriptRuntime::Protect(globals->heap, runtime) != 1) return STATUS_NO_MEMORY;
   runtime_ = runtime;
+  // An environment made again after it was destroyed takes threads again.
+  scheduler_.Reopen();
   return STATUS_OK;
 }
 
@@ -450,7 +460,8 @@ Status EnginePageScripts::EvalText(std::u16string_view text) {
   RETURN_IF_ERROR(MakeTask(std::move(holder), SCRIPT_THREAD_PROGRAM_TEXT, &made));
   Own<ScriptTask> handed = std::move(made);
   const Status added = scheduler_.AddTask(&handed, nullptr);
-  return added == SCRIPT_QUEUED ? STATUS_OK : Status(-1);
+  if (added == SCRIPT_QUEUED) return STATUS_OK;
+  return added == STATUS_NO_MEMORY ? added : Status(-1);
 }
 
 void EnginePageScripts::ReportError(std::u16string_view text) {

@@ -87,8 +87,9 @@ class EngineScriptScheduler final : public ScriptTaskQueue, public MessageListen
   explicit EngineScriptScheduler(EnginePageScripts* owner) noexcept : owner_(owner) {}
   ~EngineScriptScheduler() override;
 
-  // SCRIPT_QUEUED, or Status(2) once closed, or Status(-1) for a thread
-  // made by another environment; only SCRIPT_QUEUED takes the thread.
+  // SCRIPT_QUEUED, or Status(2) once closed, Status(-1) for a thread made
+  // by another environment, STATUS_NO_MEMORY when nothing could be posted
+  // to run it; only SCRIPT_QUEUED takes the thread.
   Status AddTask(Own<ScriptTask>* task, ScriptTask* interrupted) override;
   Status Block(ScriptTask* task, int32_t reason) override;
   Status Unblock(ScriptTask* task, int32_t reason) override;
@@ -102,6 +103,7 @@ class EngineScriptScheduler final : public ScriptTaskQueue, public MessageListen
   void Resume();
   // Every thread ends cancelled; with close set none is taken again.
   void CancelAll(bool close);
+  void Reopen() noexcept { closed_ = false; }
 
   EngineScriptTask* Running() const noexcept { return running_; }
   bool Owns(const ScriptTask* task) const noexcept;
@@ -111,7 +113,8 @@ class EngineScriptScheduler final : public ScriptTaskQueue, public MessageListen
 
  private:
   bool MayRun(const EngineScriptTask* task) const noexcept;
-  void PostSlice(uint32_t delay_ms = 0);
+  // STATUS_NO_MEMORY when no slice could be posted for a thread that may run.
+  Status PostSlice(uint32_t delay_ms = 0);
   // True when the thread it ran spent its budget and goes on.
   bool RunSlice();
   void End(EngineScriptTask* task, int32_t code);

@@ -100,7 +100,9 @@ Status PageDocument::EvalText(std::u16string_view text) {
   if (ConstructScriptEnvironment().IsError()) return Status(-1);
   const Status queued = page_scripts_->EvalText(text);
   if (queued == STATUS_NOT_SUPPORTED) return Status(-3);
-  return queued == STATUS_NO_MEMORY ? queued : STATUS_OK;
+  if (queued == STATUS_NO_MEMORY) return queued;
+  // Text the environment would not take never reads as run.
+  return queued.IsError() ? Status(-1) : STATUS_OK;
 }
 
 int32_t PageDocument::CheckRewriteAllowed(DomRuntime* runtime, ScriptTask* thread) {

@@ -14,6 +14,7 @@
 #include "core/base/console/console_entry.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/doctree/document/markup_module.h"
@@ -248,6 +249,53 @@ TEST_F(EnginePageScriptsTest, AWindowThatRunsNoScriptsShowsNoscriptContentInstea
     EXPECT_EQ(HasElementWithId(page, "fallback"), !scripting);
     EXPECT_EQ(page->GetScriptDomEnv() != nullptr, scripting);
   }
+}
+
+// Each allocation in turn fails while the shown page makes its environment
+// again and hands it program text: the answer is out of memory or success,
+// a failed environment is never half there, and text that was taken runs
+// whole once memory is back (a compile that ran out of memory is never
+// reported as a syntax error).
+TEST_F(EnginePageScriptsTest,
+       OutOfMemoryWhileMakingTheEnvironmentOrTakingTextLeavesItWholeOrAbsent) {
+  ASSERT_TRUE(
+      Serve({{"sweep.html", "<html><body><script>var loaded = 1;</script></body></html>"}}));
+  Open("/sweep.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  int taken = 0;
+  int failures = 0;
+  // The sweep by hand: the page's text runs from messages, pumped with
+  // no failure armed.
+  for (uint64_t nth = 1; nth < 2000; ++nth) {
+    page->ShutDownScriptEnvironment(true);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    CoreAllocator::FailNthAllocation(nth);
+    const Status made = page->ConstructScriptEnvironment();
+    const Status evaluated = made.IsOk()
+                                 ? page->EvalText(
+                                       u"var total = 0; for (var i = 0; i < 100; i++) total += i;"
+                                       u" throw new Error('sum ' + total);")
+                                 : made;
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    SCOPED_TRACE(nth);
+    EXPECT_TRUE(made.IsOk() || made == STATUS_NO_MEMORY) << made.Value();
+    EXPECT_EQ(page->GetScriptDomEnv() != nullptr, made.IsOk());
+    EXPECT_TRUE(evaluated.IsOk() || evaluated == STATUS_NO_MEMORY) << evaluated.Value();
+    if (evaluated.IsOk()) {
+      ++taken;
+      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+      const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_NE(Narrow(messages[0]->message.CStr()).find("sum 4950"), std::string::npos)
+          << Narrow(messages[0]->message.CStr());
+    }
+    if (!hit) break;
+    ++failures;
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(failures, 10);
 }
 
 }  // namespace
