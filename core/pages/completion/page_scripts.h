@@ -68,4 +68,8 @@ class PageScripts {
   // What the page's script-load queue compiles and runs its script
   // elements with; null while the environment has none.
   virtual DomEnv* Environment() { return nullptr; }
+  // The program text of a javascript: URL runs later in a thread of its
+  // own, before the thread it interrupts (null: none) goes on; an
+  // environment without such threads answers STATUS_NOT_SUPPORTED.
+  virtual Status RunScriptUrl(std::u16string_view, ScriptTask*) { return STATUS_NOT_SUPPORTED; }
 };

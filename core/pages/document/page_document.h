@@ -554,6 +554,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The text runs later in the page without scope objects: 0, -1 without
   // an environment, -3 when it has no port to run text through.
   Status EvalText(std::u16string_view text);
+  // Runs the javascript: URL's decoded program text in the page, in a
+  // thread that interrupts the given one (or none): 0, -1 when the page's
+  // scripts are off, or the failure of making the environment, decoding
+  // the text or queueing it. An empty text runs nothing.
+  Status RunScriptUrl(const UrlHandle& url, ScriptTask* interrupted);
   // Whether a script of the runtime (running in the thread) may write into
   // this page: -9 refused, 3 into the page while it is parsed, 2 the page
   // is replaced.

@@ -451,17 +451,27 @@ Status EnginePageScripts::CreateTask(Own<ScriptProgram> program, Own<ScriptTask>
   return STATUS_OK;
 }
 
-Status EnginePageScripts::EvalText(std::u16string_view text) {
+Status EnginePageScripts::QueueText(std::u16string_view text, std::u16string_view kind,
+                                    int32_t thread_kind, ScriptTask* interrupted) {
   if (!runtime_) return STATUS_NOT_SUPPORTED;
   Own<ProgramHolder> holder;
-  RETURN_IF_ERROR(CompileText(text, u"eval", &holder));
+  RETURN_IF_ERROR(CompileText(text, kind, &holder));
+  // A compile error was reported; nothing runs.
   if (!holder) return STATUS_OK;
   Own<EngineScriptTask> made;
-  RETURN_IF_ERROR(MakeTask(std::move(holder), SCRIPT_THREAD_PROGRAM_TEXT, &made));
+  RETURN_IF_ERROR(MakeTask(std::move(holder), thread_kind, &made));
   Own<ScriptTask> handed = std::move(made);
-  const Status added = scheduler_.AddTask(&handed, nullptr);
+  const Status added = scheduler_.AddTask(&handed, interrupted);
   if (added == SCRIPT_QUEUED) return STATUS_OK;
   return added == STATUS_NO_MEMORY ? added : Status(-1);
+}
+
+Status EnginePageScripts::EvalText(std::u16string_view text) {
+  return QueueText(text, u"eval", SCRIPT_THREAD_PROGRAM_TEXT, nullptr);
+}
+
+Status EnginePageScripts::RunScriptUrl(std::u16string_view text, ScriptTask* interrupted) {
+  return QueueText(text, u"javascript", SCRIPT_THREAD_SCRIPT_URL, interrupted);
 }
 
 void EnginePageScripts::ReportError(std::u16string_view text) {

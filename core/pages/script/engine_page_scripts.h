@@ -32,6 +32,7 @@ struct GlobalObjectCell;
 // hands in, and a thread that only waits for another one.
 inline constexpr int32_t SCRIPT_THREAD_PROGRAM_TEXT = 1;
 inline constexpr int32_t SCRIPT_THREAD_DEPENDENT = 2;
+inline constexpr int32_t SCRIPT_THREAD_SCRIPT_URL = 3;
 
 // Engine budget units a thread runs before the scheduler lets the core go on.
 inline constexpr int32_t SCRIPT_SLICE_UNITS = 20000;
@@ -162,6 +163,7 @@ class EnginePageScripts final : public PageScripts, public DomEnv {
   int32_t ThreadKind(ScriptTask* task) override;
   Status AddDependentTask(ScriptTask* task) override;
   DomEnv* Environment() override { return runtime_ ? this : nullptr; }
+  Status RunScriptUrl(std::u16string_view text, ScriptTask* interrupted) override;
 
   // DomEnv
   Status Compile(MarkupNode* element, std::u16string_view text, const char* kind,
@@ -184,6 +186,9 @@ class EnginePageScripts final : public PageScripts, public DomEnv {
 
  private:
   Status CompileText(std::u16string_view text, std::u16string_view kind, Own<ProgramHolder>* out);
+  // Compiles the text into a thread of the kind and queues it.
+  Status QueueText(std::u16string_view text, std::u16string_view kind, int32_t thread_kind,
+                   ScriptTask* interrupted);
   Status MakeTask(Own<ProgramHolder> program, int32_t kind, Own<EngineScriptTask>* out);
   void Close() noexcept;
 

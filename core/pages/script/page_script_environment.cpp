@@ -9,8 +9,10 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/script/script_url_text.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 
@@ -103,6 +105,20 @@ Status PageDocument::EvalText(std::u16string_view text) {
   if (queued == STATUS_NO_MEMORY) return queued;
   // Text the environment would not take never reads as run.
   return queued.IsError() ? Status(-1) : STATUS_OK;
+}
+
+Status PageDocument::RunScriptUrl(const UrlHandle& url, ScriptTask* interrupted) {
+  RETURN_IF_ERROR(ConstructScriptEnvironment());
+  if (!page_scripts_->IsEnabled()) return Status(-1);
+  ByteString path;
+  url.GetStringAttribute(URL_STR_PATH_QUERY, &path);
+  UniString text;
+  RETURN_IF_ERROR(DecodeScriptUrlText(
+      path.CStr() ? std::string_view(path.CStr()) : std::string_view(), &text, "utf-8"));
+  if (text.Length() == 0) return STATUS_OK;
+  const Status queued = page_scripts_->RunScriptUrl(
+      std::u16string_view(text.CStr(), static_cast<size_t>(text.Length())), interrupted);
+  return queued.IsError() ? queued : STATUS_OK;
 }
 
 int32_t PageDocument::CheckRewriteAllowed(DomRuntime* runtime, ScriptTask* thread) {

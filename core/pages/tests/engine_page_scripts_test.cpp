@@ -251,8 +251,43 @@ TEST_F(EnginePageScriptsTest, AWindowThatRunsNoScriptsShowsNoscriptContentInstea
   }
 }
 
+// A javascript: URL runs its decoded text in the shown page, in the page's
+// runtime: escapes of brackets and quotes decode, a "%" before letters that
+// are no hex digits stays, an empty text runs nothing, and a window of a
+// kind that runs no scripts answers -1.
+TEST_F(EnginePageScriptsTest, AScriptUrlRunsItsDecodedTextInThePage) {
+  ASSERT_TRUE(Serve({{"url.html", "<html><body><script>var base = 40;</script></body></html>"}}));
+  Open("/url.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char* url;
+    const char* reported;  // null: nothing runs
+  } cases[] = {
+      {"javascript:throw%20new%20Error(%22sum%20%22%2B(base%2B2))", "sum 42"},
+      {"javascript:throw%20new%20Error(%27kept%zz%27)", "kept%zz"},
+      {"javascript:", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    ASSERT_EQ(page->RunScriptUrl(Url(c.url), nullptr), STATUS_OK);
+    if (!c.reported) {
+      for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+      EXPECT_TRUE(ScriptMessages().empty());
+      continue;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+    EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find(c.reported), std::string::npos)
+        << Narrow(ScriptMessages()[0]->message.CStr());
+  }
+  window_->SetType(1);
+  EXPECT_EQ(page->RunScriptUrl(Url("javascript:base%2B%2B"), nullptr), Status(-1));
+  window_->SetType(0);
+}
+
 // Each allocation in turn fails while the shown page makes its environment
-// again and hands it program text: the answer is out of memory or success,
+// again and hands it program text and a javascript: URL: the answer is out of memory or success,
 // a failed environment is never half there, and text that was taken runs
 // whole once memory is back (a compile that ran out of memory is never
 // reported as a syntax error).
@@ -263,6 +298,7 @@ TEST_F(EnginePageScriptsTest,
   Open("/sweep.html");
   PageDocument* page = manager_->CurrentPage();
   ASSERT_NE(page, nullptr);
+  const UrlHandle script_url = Url("javascript:throw%20new%20Error(%27url%20%27%2Btotal)");
   int taken = 0;
   int failures = 0;
   // The sweep by hand: the page's text runs from messages, pumped with
@@ -277,19 +313,25 @@ TEST_F(EnginePageScriptsTest,
                                        u"var total = 0; for (var i = 0; i < 100; i++) total += i;"
                                        u" throw new Error('sum ' + total);")
                                  : made;
+    const Status ran = evaluated.IsOk() ? page->RunScriptUrl(script_url, nullptr) : evaluated;
     const bool hit = CoreAllocator::InjectedFailureHit();
     CoreAllocator::FailNthAllocation(0);
     SCOPED_TRACE(nth);
     EXPECT_TRUE(made.IsOk() || made == STATUS_NO_MEMORY) << made.Value();
     EXPECT_EQ(page->GetScriptDomEnv() != nullptr, made.IsOk());
     EXPECT_TRUE(evaluated.IsOk() || evaluated == STATUS_NO_MEMORY) << evaluated.Value();
+    EXPECT_TRUE(ran.IsOk() || ran == STATUS_NO_MEMORY) << ran.Value();
     if (evaluated.IsOk()) {
       ++taken;
-      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+      const size_t expected = ran.IsOk() ? 2 : 1;
+      ASSERT_TRUE(PumpUntil([&] { return ScriptMessages().size() >= expected; }));
       const std::vector<const ConsoleEntry*> messages = ScriptMessages();
-      ASSERT_EQ(messages.size(), 1u);
+      ASSERT_EQ(messages.size(), expected);
       EXPECT_NE(Narrow(messages[0]->message.CStr()).find("sum 4950"), std::string::npos)
           << Narrow(messages[0]->message.CStr());
+      if (ran.IsOk())
+        EXPECT_NE(Narrow(messages[1]->message.CStr()).find("url 4950"), std::string::npos)
+            << Narrow(messages[1]->message.CStr());
     }
     if (!hit) break;
     ++failures;
