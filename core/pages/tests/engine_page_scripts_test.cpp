@@ -286,6 +286,20 @@ TEST_F(EnginePageScriptsTest, AScriptUrlRunsItsDecodedTextInThePage) {
   window_->SetType(0);
 }
 
+// An image whose source is a javascript: URL runs the text in its page
+// instead of loading anything, and the page still finishes.
+TEST_F(EnginePageScriptsTest, AnImageOfAScriptUrlRunsItInItsPage) {
+  ASSERT_TRUE(Serve({{"image.html",
+                      "<html><body><script>var n = 6;</script>"
+                      "<img src=\"javascript:throw%20new%20Error(%27image%20%27%2B(n*7))\">"
+                      "<p id=end>end</p></body></html>"}}));
+  Open("/image.html");
+  ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+  EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find("image 42"), std::string::npos)
+      << Narrow(ScriptMessages()[0]->message.CStr());
+  EXPECT_TRUE(HasElementWithId(manager_->CurrentPage(), "end"));
+}
+
 // Each allocation in turn fails while the shown page makes its environment
 // again and hands it program text and a javascript: URL: the answer is out of memory or success,
 // a failed environment is never half there, and text that was taken runs
