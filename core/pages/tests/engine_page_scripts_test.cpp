@@ -229,6 +229,33 @@ TEST_F(EnginePageScriptsTest, AnEndlessScriptNeverHoldsTheBrowserAndGoesWithItsP
   EXPECT_TRUE(ScriptMessages().empty());
 }
 
+// A page that goes while its script is in the middle of a slice series
+// takes its scheduler's subscription and pending slice with it.
+TEST_F(EnginePageScriptsTest, APageDestroyedWhileItsScriptRunsLeavesNoSliceBehind) {
+  ASSERT_TRUE(Serve({{"busy.html", "<html><body><script>while (true) {}</script></body></html>"}}));
+  OpenUrlOptions options;
+  options.trusted = true;
+  options.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("/busy.html"), UrlHandle(), options), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = manager_->CurrentPage();
+    auto* scripts = page ? static_cast<EnginePageScripts*>(page->GetPageScripts()) : nullptr;
+    return scripts && scripts->Tasks()->TaskCount() == 1;
+  }));
+  PageDocument* page = manager_->CurrentPage();
+  MessageRouter* router = page->GetMessageRouter();
+  EngineScriptScheduler* scheduler =
+      static_cast<EnginePageScripts*>(page->GetPageScripts())->Tasks();
+  const auto self = reinterpret_cast<MessageParam>(scheduler);
+  for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+  ASSERT_TRUE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  manager_->ClearHistory();
+  EXPECT_EQ(manager_->CurrentPage(), nullptr);
+  EXPECT_FALSE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  // Nothing of the page runs any more.
+  for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+}
+
 // Scripting off in the window: script elements stay unrun and noscript
 // content is part of the page; on, it is not.
 TEST_F(EnginePageScriptsTest, AWindowThatRunsNoScriptsShowsNoscriptContentInstead) {
