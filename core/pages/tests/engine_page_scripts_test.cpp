@@ -1,8 +1,9 @@
 // Pages from nginx whose script elements run in the script engine: each
 // page has a runtime of its own, its scripts run in document order while
 // the parse waits for them, errors reach the console with the page's
-// address, an endless script never holds the browser, and a window that
-// runs no scripts leaves them unrun.
+// address, an endless script never holds the browser, a window that runs
+// no scripts leaves them unrun, and an inline frame a script takes out of
+// the page goes with its element.
 #include "core/pages/script/engine_page_scripts.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,12 @@
 #include "core/base/messages/message_router.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/graphics/images/image_module.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/page_inline_frames.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/script/page_script_environment.h"
@@ -325,6 +329,37 @@ TEST_F(EnginePageScriptsTest, AnImageOfAScriptUrlRunsItInItsPage) {
   EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find("image 42"), std::string::npos)
       << Narrow(ScriptMessages()[0]->message.CStr());
   EXPECT_TRUE(HasElementWithId(manager_->CurrentPage(), "end"));
+}
+
+// An inline frame's element taken out of its page (as a script's
+// removeChild does) takes its frame along: the page keeps no frame for an
+// element it no longer holds.
+TEST_F(EnginePageScriptsTest, AnInlineFrameTakenOutOfItsPageTakesItsFrameAlong) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      "<html><body><p id=a>a</p><iframe id=f src=\"/inner.html\" width=100 "
+                      "height=50></iframe></body></html>"},
+                     {"inner.html", "<html><body><p>inner</p></body></html>"}}));
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  MarkupNode* iframe = nullptr;
+  for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+    auto* e = static_cast<MarkupNode*>(node);
+    if (e->IsElement() && Narrow(e->GetIdValue()) == "f") iframe = e;
+  }
+  ASSERT_NE(iframe, nullptr);
+  ASSERT_NE(page->GetInlineFrames()->FindFrame(iframe), nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  bool may_delete = false;
+  ASSERT_EQ(iframe->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  EXPECT_EQ(page->GetInlineFrames()->FindFrame(iframe), nullptr);
+  if (may_delete) MarkupNode::DeleteSubtree(iframe);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
 }
 
 // Each allocation in turn fails while the shown page makes its environment
