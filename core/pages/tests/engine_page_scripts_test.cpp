@@ -417,3 +417,53 @@ TEST_F(EnginePageScriptsTest,
 }
 
 }  // namespace
+
+namespace {
+
+// The parser's way in under each allocation failing in turn: compiling a
+// script element, making its thread and handing it over answer out of
+// memory or go on, a thread handed back stays the caller's, and one that
+// was taken runs whole.
+TEST_F(EnginePageScriptsTest, OutOfMemoryWhileAScriptElementCompilesOrGetsItsThread) {
+  ASSERT_TRUE(
+      Serve({{"element.html", "<html><body><script>var seen = 3;</script></body></html>"}}));
+  Open("/element.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  DomEnv* env = page->GetScriptDomEnv();
+  ASSERT_NE(env, nullptr);
+  int ran = 0;
+  int failures = 0;
+  for (uint64_t nth = 1; nth < 2000; ++nth) {
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    Own<ScriptProgram> program;
+    Own<ScriptTask> task;
+    CoreAllocator::FailNthAllocation(nth);
+    Status answer =
+        env->Compile(nullptr, u"throw new Error('seen ' + seen * 2);", "inline", &program);
+    if (answer.IsOk() && program) answer = env->CreateTask(std::move(program), &task);
+    Status handed = answer;
+    if (answer.IsOk() && task) handed = env->Scheduler()->AddTask(&task, nullptr);
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    SCOPED_TRACE(nth);
+    EXPECT_TRUE(answer.IsOk() || answer == STATUS_NO_MEMORY) << answer.Value();
+    if (handed == SCRIPT_QUEUED) {
+      EXPECT_EQ(task, nullptr);
+      ++ran;
+      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+      EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find("seen 6"), std::string::npos)
+          << Narrow(ScriptMessages()[0]->message.CStr());
+    } else {
+      EXPECT_TRUE(handed == STATUS_NO_MEMORY) << handed.Value();
+      // Nothing compiled means nothing was reported as a syntax error.
+      EXPECT_TRUE(ScriptMessages().empty());
+    }
+    if (!hit) break;
+    ++failures;
+  }
+  EXPECT_GT(ran, 0);
+  EXPECT_GT(failures, 5);
+}
+
+}  // namespace
