@@ -203,7 +203,7 @@ Status PageDocument::FeedData(bool flush) {
 
   bool more_data = false;
   bool fetched_after_end = false;
-  // Text the parser left (a script it waits for) stays in the reader for
+  // Text the parser left while a script holds it stays in the reader for
   // the next feed, also once the URL has ended.
   bool text_left = false;
   for (;;) {
@@ -249,7 +249,7 @@ Status PageDocument::FeedData(bool flush) {
     if (left < 0 || left > length) left = length;
     int32_t taken = length - left;
     text_offset_ += taken;
-    text_left = !wrapper && left > 0;
+    text_left = !wrapper && left > 0 && !markup_document_->State()->GetScriptLoadQueue()->IsIdle();
     bool grown = false;
     if (!wrapper) {
       size_t held = static_cast<size_t>(length) * sizeof(uni_char);
