@@ -11,6 +11,7 @@
 
 #include "core/base/status/status.h"
 
+class DomEnv;
 class DomRuntime;
 class MarkupNode;
 class PageDocument;
@@ -64,4 +65,11 @@ class PageScripts {
   // interrupting none: the scheduler's answer, STATUS_NO_MEMORY when the
   // thread cannot be made.
   virtual Status AddDependentTask(ScriptTask* task) = 0;
+  // What the page's script-load queue compiles and runs its script
+  // elements with; null while the environment has none.
+  virtual DomEnv* Environment() { return nullptr; }
+  // The program text of a javascript: URL runs later in a thread of its
+  // own, before the thread it interrupts (null: none) goes on; an
+  // environment without such threads answers STATUS_NOT_SUPPORTED.
+  virtual Status RunScriptUrl(std::u16string_view, ScriptTask*) { return STATUS_NOT_SUPPORTED; }
 };

@@ -68,6 +68,8 @@ Status PageDocument::SetShown(bool show, bool second) {
     }
   } else if (IsShown()) {
     if (load_services_) load_services_->CancelRefresh();
+    // The page's threads wait while it is hidden; showing resumes them.
+    if (page_scripts_) page_scripts_->ShutDown(false);
     Status left = UnsubscribeAll(false);
     if (left.IsError()) answer = left;
     hidden_ = 1;

@@ -120,6 +120,10 @@ PageDocument::~PageDocument() {
     auxiliary_object_.reset();
     markup_document_.reset();
   }
+  // The tree's script queue has let go of its threads; the environment's
+  // scheduler ends what is left.
+  if (owned_scripts_ && page_scripts_ == owned_scripts_.get()) page_scripts_ = nullptr;
+  owned_scripts_.reset();
   // A tree the page does not own outlives its layout.
   if (markup_document_) markup_document_->State()->SetStyleSource(nullptr);
   owned_layout_.reset();

@@ -12,6 +12,7 @@
 #include "core/display/view/view_hosts.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/completion/manager_load_services.h"
+#include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/frames/page_inline_frames.h"
@@ -269,6 +270,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void SetInteractiveSide(InteractiveSide* side) { interactive_side_ = side; }
   void SetPageScripts(PageScripts* scripts) { page_scripts_ = scripts; }
   PageScripts* GetPageScripts() const { return page_scripts_; }
+  // What the page's script elements run in; null without an environment.
+  DomEnv* GetScriptDomEnv() const;
   void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
   void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
   // The page scrolls on its navigation manager's document view: the view
@@ -555,6 +558,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The text runs later in the page without scope objects: 0, -1 without
   // an environment, -3 when it has no port to run text through.
   Status EvalText(std::u16string_view text);
+  // Runs the javascript: URL's decoded program text in the page, in a
+  // thread that interrupts the given one (or none): 0, -1 when the page's
+  // scripts are off, or the failure of making the environment, decoding
+  // the text or queueing it. An empty text runs nothing.
+  Status RunScriptUrl(const UrlHandle& url, ScriptTask* interrupted);
   // Whether a script of the runtime (running in the thread) may write into
   // this page: -9 refused, 3 into the page while it is parsed, 2 the page
   // is replaced.
@@ -770,6 +778,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageSvgService* svg_service_ = nullptr;
   int32_t undisplaying_ = 0;
   Own<PageTreeLayout> owned_layout_;
+  // The environment the maker made, when the page has no other set.
+  Own<PageScripts> owned_scripts_;
   Own<DocumentViewGeometry> owned_view_geometry_;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;

@@ -1,5 +1,6 @@
 #include "core/pages/layout/page_tree_view.h"
 
+#include "core/doctree/nodes/markup_node.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -14,6 +15,12 @@ void PageTreeView::NodeRemoved(MarkupNode* node) {
   state->ForgetResumeElement(node);
   state->RemoveElementReference(node);
   page_->ForgetRemovedNodes(node);
+  // Inline frames of the subtree go with their elements.
+  const TreeNode* stop = node->NextAfterSubtree();
+  for (TreeNode* walk = node; walk && walk != stop; walk = walk->Next()) {
+    auto* element = static_cast<MarkupNode*>(walk);
+    if (element->IsElement()) (void)page_->ForgetElementLoads(element);
+  }
   hosts_->Interaction()->ForgetSubtree(node);
   hosts_->Pointer()->ForgetSubtree(node);
 }

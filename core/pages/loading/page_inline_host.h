@@ -12,6 +12,7 @@
 #include "core/url/resource/url_handle.h"
 
 class MarkupNode;
+class PageDocument;
 class UniString;
 
 // What the user said about going online while the window is offline.
@@ -64,8 +65,9 @@ class PageInlineHost {
   // The element's image changed (its box is told; the element made dirty
   // when with size).
   virtual void ImageChanged(MarkupNode*, bool) {}
-  // A javascript: URL runs in the page: STATUS_OK or its failure.
-  virtual Status RunScriptUrl(const UrlHandle&) { return STATUS_ERROR; }
+  // A javascript: URL runs in the page (by default in the page's own
+  // script environment): STATUS_OK or its failure.
+  virtual Status RunScriptUrl(PageDocument* page, const UrlHandle& url);
 };
 
 // The host used when none is set.

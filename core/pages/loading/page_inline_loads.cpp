@@ -136,6 +136,10 @@ PageInlineHost::~PageInlineHost() = default;
 
 PageInlineHost* NeutralPageInlineHost() noexcept { return &g_neutral_host; }
 
+Status PageInlineHost::RunScriptUrl(PageDocument* page, const UrlHandle& url) {
+  return page ? page->RunScriptUrl(url, nullptr) : STATUS_ERROR;
+}
+
 PageInlineLoads::~PageInlineLoads() {
   if (!icon_timeout_) return;
   if (MessageRouter* router = page_->GetMessageRouter())
@@ -576,7 +580,7 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& asked, int32_t kind, Inline
   int32_t load = DOCUMENT_LOAD_NOTHING;
   bool ran_script = false;
   if (url.Type() == URL_TYPE_JAVASCRIPT) {
-    Status ran = host_->RunScriptUrl(url);
+    Status ran = host_->RunScriptUrl(&page, url);
     if (ran == STATUS_NO_MEMORY) {
       UnsubscribeUrlMessages(url.Record());
       return ran.Value();

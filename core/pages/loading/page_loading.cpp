@@ -3,9 +3,11 @@
 // images and plug-in content.
 #include "core/base/messages/message_router.h"
 #include "core/doctree/scripts/script_load_queue.h"
+#include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/script/page_script_environment.h"
 #include "core/url/pages/internal_file_source.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -61,12 +63,21 @@ Status PageDocument::StartLoading() {
   if (!document) return STATUS_NO_MEMORY;
   // The boxes of the tree this one replaces go before it does.
   if (layout_host_ && markup_document_) layout_host_->ReleaseTree();
-  document->State()->SetRunScripts(false);
+  // A page of a window that runs scripts gets its environment from the
+  // maker before the parse meets its first script element.
+  bool scripting = false;
+  if (CurrentPageScriptsMaker() && (!page_scripts_ || page_scripts_ == owned_scripts_.get()) &&
+      WindowAllowsScripts(GetWindow())) {
+    const Status made = ConstructScriptEnvironment();
+    if (made == STATUS_NO_MEMORY) return made;
+    scripting = GetScriptDomEnv() != nullptr && page_scripts_ && page_scripts_->IsEnabled();
+  }
+  document->State()->SetRunScripts(scripting);
   // Style and media attributes are parsed as the elements are made.
   document->State()->SetEnvironment(&markup_environment_);
   if (layout_host_) document->State()->SetStyleSource(layout_host_->StyleSource());
   // The content decides how the text is parsed; the forced HTML view of
-  // an XML page parses it as HTML, with scripts off as every page here.
+  // an XML page parses it as HTML.
   DocumentLoadInfo load_info;
   load_info.content_kind = url.GetIntAttribute(URL_INT_CONTENT_CODE, true);
   load_info.force_html = parse_as_html_ != 0;
@@ -192,6 +203,9 @@ Status PageDocument::FeedData(bool flush) {
 
   bool more_data = false;
   bool fetched_after_end = false;
+  // Text the parser left while a script holds it stays in the reader for
+  // the next feed, also once the URL has ended.
+  bool text_left = false;
   for (;;) {
     const uni_char* data = nullptr;
     int32_t length = 0;
@@ -235,6 +249,7 @@ Status PageDocument::FeedData(bool flush) {
     if (left < 0 || left > length) left = length;
     int32_t taken = length - left;
     text_offset_ += taken;
+    text_left = !wrapper && left > 0 && !markup_document_->State()->GetScriptLoadQueue()->IsIdle();
     bool grown = false;
     if (!wrapper) {
       size_t held = static_cast<size_t>(length) * sizeof(uni_char);
@@ -262,7 +277,7 @@ Status PageDocument::FeedData(bool flush) {
     parse_end_done_ = 1;
     FinishParsingWork();
   }
-  if (!IsLoading(url) || data_restarted_) {
+  if ((!IsLoading(url) || data_restarted_) && !text_left) {
     reader_.reset();
     view_flags_ |= PAGE_VIEW_READER_RELEASED;
   }

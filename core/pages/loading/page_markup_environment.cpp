@@ -14,7 +14,8 @@ Status PageMarkupEnvironment::ParseStyleAttribute(std::u16string_view text, cons
   return CssMakeStyleAttrValue(text, base, document ? document->State() : nullptr, out);
 }
 
-Status PageMarkupEnvironment::ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) {
+Status PageMarkupEnvironment::ParseMediaAttribute(std::u16string_view text,
+                                                  Own<AttrValueObject>* out) {
   return CssParseMediaAttribute(text, true, out);
 }
 
@@ -35,7 +36,15 @@ Status PageMarkupEnvironment::EnsureWmlContext() {
   WmlWindow* wml = document ? document->GetWmlWindow() : nullptr;
   return wml ? wml->EnsureWmlContext() : STATUS_NOT_SUPPORTED;
 }
-Status PageMarkupEnvironment::ConstructScriptEnvironment() { return STATUS_NOT_SUPPORTED; }
+// A page whose window runs no scripts, or with nothing to make an
+// environment, has none.
+Status PageMarkupEnvironment::ConstructScriptEnvironment() {
+  const Status made = page_->ConstructScriptEnvironment();
+  if (made == STATUS_NO_MEMORY) return made;
+  return page_->GetScriptDomEnv() ? STATUS_OK : STATUS_NOT_SUPPORTED;
+}
+
+bool PageMarkupEnvironment::HasScriptEnvironment() { return page_->GetScriptDomEnv() != nullptr; }
 
 Status PageMarkupEnvironment::RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) {
   return STATUS_OK;
@@ -45,7 +54,9 @@ Status PageMarkupEnvironment::RebindXmlEventsListener(MarkupNode*, XmlEventsList
   return STATUS_OK;
 }
 
-Status PageMarkupEnvironment::AssociateFormControl(MarkupNode*, std::u16string_view) { return STATUS_OK; }
+Status PageMarkupEnvironment::AssociateFormControl(MarkupNode*, std::u16string_view) {
+  return STATUS_OK;
+}
 
 // No canvas object while the "Enable Canvas" preference is off for the
 // page's host: the element then shows its fallback content.
@@ -64,14 +75,17 @@ Status PageMarkupEnvironment::CreateFormValue(MarkupNode* element, Own<AttrValue
   out->reset();
   MarkupDocument* document = page_->GetMarkupDocument();
   Own<FieldValue> value;
-  const Status status = FieldValue::CreateForElement(element, document ? document->State() : nullptr, &value);
+  const Status status =
+      FieldValue::CreateForElement(element, document ? document->State() : nullptr, &value);
   if (status == STATUS_NOT_SUPPORTED) return STATUS_OK;
   RETURN_IF_ERROR(status);
   *out = std::move(value);
   return STATUS_OK;
 }
 
-Status PageMarkupEnvironment::BindObjectPlugin(MarkupNode*, std::u16string_view) { return STATUS_OK; }
+Status PageMarkupEnvironment::BindObjectPlugin(MarkupNode*, std::u16string_view) {
+  return STATUS_OK;
+}
 
 // Without the script origin rules nothing is taken as the same origin.
 bool PageMarkupEnvironment::AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&,
@@ -85,7 +99,8 @@ Status PageMarkupEnvironment::AnnounceSvgElement(MarkupNode*) { return STATUS_OK
 Status PageMarkupEnvironment::SubstituteWmlVariables(std::u16string_view text, UniString* out) {
   MarkupDocument* document = page_->GetMarkupDocument();
   WmlWindow* wml = document ? document->GetWmlWindow() : nullptr;
-  return wml ? wml->SubstituteVariables(text, out) : out->Set(text.data(), static_cast<int>(text.size()));
+  return wml ? wml->SubstituteVariables(text, out)
+             : out->Set(text.data(), static_cast<int>(text.size()));
 }
 
 bool PageMarkupEnvironment::IsWrapperDocument() { return page_->IsWrapperDocument(); }

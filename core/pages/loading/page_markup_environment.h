@@ -29,7 +29,7 @@ class PageMarkupEnvironment final : public MarkupEnvironment {
   Status CompileEventHandler(MarkupNode*, int32_t, std::u16string_view) override;
   Status EnsureWmlContext() override;
   Status ConstructScriptEnvironment() override;
-  bool HasScriptEnvironment() override { return false; }
+  bool HasScriptEnvironment() override;
   Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override;
   Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override;
   Status AssociateFormControl(MarkupNode*, std::u16string_view) override;

@@ -20,6 +20,8 @@ int32_t PageMarkupHost::ReadCachedInline(MarkupNode*, const UrlHandle& url, UniS
   return read.IsError() ? read.Value() : 0;
 }
 
+DomEnv* PageMarkupHost::ScriptEnvironment() { return page_->GetScriptDomEnv(); }
+
 void PageMarkupHost::PostReflowMessage() { page_->PostReflowMessage(false, false); }
 
 void PageMarkupHost::PostDataArrived() { page_->PostDataArrived(); }

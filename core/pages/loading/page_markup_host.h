@@ -19,7 +19,7 @@ class PageMarkupHost : public PageDocumentHost {
   void PostReflowMessage() override;
   void PostDataArrived() override;
   Status ReopenAt(int32_t source_offset) override;
-  DomEnv* ScriptEnvironment() override { return nullptr; }
+  DomEnv* ScriptEnvironment() override;
   ScriptElementCounts* ScriptCounts() override { return nullptr; }
   // Frames and inline frames follow the host's display settings; the
   // other content modes stay off here.

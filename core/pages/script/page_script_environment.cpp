@@ -9,13 +9,16 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/script/script_url_text.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 
 // Set by the remote debugger while it debugs.
 bool g_debugger_attached = false;
+PageScriptsMaker g_scripts_maker = nullptr;
 
 }  // namespace
 
@@ -37,6 +40,14 @@ bool WindowAllowsScripts(const BrowserWindow* window) noexcept {
     default:
       return false;
   }
+}
+
+void SetPageScriptsMaker(PageScriptsMaker maker) noexcept { g_scripts_maker = maker; }
+
+PageScriptsMaker CurrentPageScriptsMaker() noexcept { return g_scripts_maker; }
+
+DomEnv* PageDocument::GetScriptDomEnv() const {
+  return page_scripts_ ? page_scripts_->Environment() : nullptr;
 }
 
 void PageDocument::SetDebuggerAttached(bool attached) noexcept { g_debugger_attached = attached; }
@@ -61,14 +72,25 @@ void PageDocument::ShutDownScriptEnvironment(bool destroy) {
 }
 
 Status PageDocument::ConstructScriptEnvironment() {
-  if (!WindowAllowsScripts(GetWindow()) || constructing_environment_ || !page_scripts_)
-    return Status(-1);
+  if (!WindowAllowsScripts(GetWindow()) || constructing_environment_) return Status(-1);
+  if (!page_scripts_) {
+    if (!g_scripts_maker) return Status(-1);
+    Own<PageScripts> made;
+    constructing_environment_ = 1;
+    const Status status = g_scripts_maker(this, &made);
+    constructing_environment_ = 0;
+    if (status.IsError()) return status;
+    if (!made) return Status(-1);
+    owned_scripts_ = std::move(made);
+    page_scripts_ = owned_scripts_.get();
+  }
   if (page_scripts_->Runtime()) return STATUS_OK;
   constructing_environment_ = 1;
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->CheckScriptMemory();
   const Status made = page_scripts_->Construct();
   constructing_environment_ = 0;
   if (made.IsError()) return made;
+  script_environment_ = page_scripts_->Environment();
   script_runtime_ = page_scripts_->Runtime();
   script_scheduler_ = page_scripts_->Scheduler();
   // The window proxy binds to the new window object when next asked.
@@ -80,7 +102,23 @@ Status PageDocument::EvalText(std::u16string_view text) {
   if (ConstructScriptEnvironment().IsError()) return Status(-1);
   const Status queued = page_scripts_->EvalText(text);
   if (queued == STATUS_NOT_SUPPORTED) return Status(-3);
-  return queued == STATUS_NO_MEMORY ? queued : STATUS_OK;
+  if (queued == STATUS_NO_MEMORY) return queued;
+  // Text the environment would not take never reads as run.
+  return queued.IsError() ? Status(-1) : STATUS_OK;
+}
+
+Status PageDocument::RunScriptUrl(const UrlHandle& url, ScriptTask* interrupted) {
+  RETURN_IF_ERROR(ConstructScriptEnvironment());
+  if (!page_scripts_->IsEnabled()) return Status(-1);
+  ByteString path;
+  url.GetStringAttribute(URL_STR_PATH_QUERY, &path);
+  UniString text;
+  RETURN_IF_ERROR(DecodeScriptUrlText(
+      path.CStr() ? std::string_view(path.CStr()) : std::string_view(), &text, "utf-8"));
+  if (text.Length() == 0) return STATUS_OK;
+  const Status queued = page_scripts_->RunScriptUrl(
+      std::u16string_view(text.CStr(), static_cast<size_t>(text.Length())), interrupted);
+  return queued.IsError() ? queued : STATUS_OK;
 }
 
 int32_t PageDocument::CheckRewriteAllowed(DomRuntime* runtime, ScriptTask* thread) {

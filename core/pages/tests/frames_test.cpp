@@ -691,7 +691,8 @@ TEST_F(FramesTest, ATaskForEveryDocumentReachesTheFramesPagesInOrder) {
   TaskDouble task;
   task.scheduler = &top_queue;
   EXPECT_EQ(top->SpreadTaskToFrames(&task), STATUS_OK);
-  EXPECT_EQ(log, (std::vector<std::string>{"frame 0 waits for the task", "frame 2 waits for the task"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"frame 0 waits for the task", "frame 2 waits for the task"}));
 
   log.clear();
   scripts[0]->dependent_answer = STATUS_NO_MEMORY;
@@ -762,27 +763,29 @@ TEST_F(FramesTest, BordersFillTheGapsAndLineTheSharedSides) {
   };
   BorderColors colors;
   SetSystemColorSource(&colors);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.markup);
-    ASSERT_NE(Build(c.markup), STATUS_NO_MEMORY);
-    ASSERT_NE(LayOut(102, 40), STATUS_NO_MEMORY);
-    std::vector<uint32_t> pixels(102 * 40, WHITE);
-    PixelBuffer buffer;
-    PixelBuffer::Init(102, 40, 102 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    TestPixelRoutines routines;
-    BitmapPainter painter(nullptr);
-    painter.Attach(&buffer);
-    DocumentView view;
-    view.SetPainter(&painter);
-    (void)view.SetScalePercent(200);
-    root_->PaintBorders(&view);
-    EXPECT_EQ(view.GetScalePercent(), 200);
-    view.ClearPainter();
-    painter.Detach();
-    for (const Point& p : c.points)
-      EXPECT_EQ(pixels[size_t(p.y) * 102 + size_t(p.x)] & 0xFFFFFFu, p.color) << p.x << "," << p.y;
-  }
+  for (const int32_t scale : {100, 50, 150, 200})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.markup) + " at " + std::to_string(scale) + " %");
+      ASSERT_NE(Build(c.markup), STATUS_NO_MEMORY);
+      ASSERT_NE(LayOut(102, 40), STATUS_NO_MEMORY);
+      std::vector<uint32_t> pixels(102 * 40, WHITE);
+      PixelBuffer buffer;
+      PixelBuffer::Init(102, 40, 102 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                        &buffer);
+      TestPixelRoutines routines;
+      BitmapPainter painter(nullptr);
+      painter.Attach(&buffer);
+      DocumentView view;
+      view.SetPainter(&painter);
+      (void)view.SetScalePercent(scale);
+      root_->PaintBorders(&view);
+      EXPECT_EQ(view.GetScalePercent(), scale);
+      view.ClearPainter();
+      painter.Detach();
+      for (const Point& p : c.points)
+        EXPECT_EQ(pixels[size_t(p.y) * 102 + size_t(p.x)] & 0xFFFFFFu, p.color)
+            << p.x << "," << p.y;
+    }
   SetSystemColorSource(nullptr);
 }
 

@@ -179,6 +179,53 @@ TEST_F(PageDisplayTest, TheViewTakesTheContentSizeAndScrollsOnlyWhenItIsElsewher
   }
 }
 
+// A frame's page shown as slides (projection) takes its content size and
+// scroll position as a scrolling view would, while "Show ScrollBars" is on
+// for its host, whatever the view's own mode; off, or a top page, or a
+// screen medium, it keeps to the view's mode.
+TEST_F(PageDisplayTest, AFrameOnProjectionWithShowScrollBarsTakesTheViewsScrolling) {
+  struct Case {
+    const char* name;
+    int32_t frame_id;
+    bool projection;
+    int32_t show_scroll_bars;
+    std::vector<std::string> geometry;
+  };
+  const Case cases[] = {
+      {"a frame of slides with the bars on",
+       3,
+       true,
+       1,
+       {"content 240x900 scroll to 0,0", "restore"}},
+      {"the bars off", 3, true, 0, {"content 240x900", "scrollbars", "layout size", "restore"}},
+      {"a top page of slides",
+       TOP_FRAME_ID,
+       true,
+       1,
+       {"content 240x900", "scrollbars", "layout size", "restore"}},
+      {"a frame on a screen",
+       3,
+       false,
+       1,
+       {"content 240x900", "scrollbars", "layout size", "restore"}},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_UI, "User Prefs", "Show ScrollBars", c.show_scroll_bars);
+    ShownPage shown("slides", &log_);
+    Load(&shown, "http://pages.test/slides-frame.html", u"<p>slide", c.frame_id);
+    shown.window.SetPresentationMode(c.projection);
+    if (c.projection) shown.page->GetMarkupDocument()->State()->AddModeFlags(MEDIA_PROJECTION);
+    shown.geometry.scrolling_mode = 0;
+    shown.geometry.has_view_node = true;
+    shown.geometry.y = 40;
+    shown.view.SetLayoutSize(240, 320);
+    shown.geometry.log.clear();
+    shown.page->SyncViewGeometry(true);
+    EXPECT_EQ(shown.geometry.log, c.geometry) << c.name;
+  }
+  SetPref(PREF_GROUP_UI, "User Prefs", "Show ScrollBars", 1);
+}
+
 TEST_F(PageDisplayTest, APageIsCompleteOnlyOnceItsInlineLoadsAndFramesAre) {
   ShownPage shown("top", &log_);
   Load(&shown, "http://pages.test/complete.html", u"<p>text<img src=a.png>");

@@ -107,6 +107,7 @@ TEST_F(PageScriptEnvironmentTest, TextRunsThroughTheEnvironmentMadeForIt) {
       {"no port to run text", 0, STATUS_OK, STATUS_NOT_SUPPORTED, Status(-3), 2},
       {"the port runs out of memory queueing the text", 0, STATUS_OK, STATUS_NO_MEMORY,
        STATUS_NO_MEMORY, 2},
+      {"the environment refuses the text", 0, STATUS_OK, STATUS_ERROR, Status(-1), 2},
       {"made before: run at once", 0, STATUS_OK, STATUS_OK, STATUS_OK, 2},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,469 @@
+// Pages from nginx whose script elements run in the script engine: each
+// page has a runtime of its own, its scripts run in document order while
+// the parse waits for them, errors reach the console with the page's
+// address, an endless script never holds the browser, a window that runs
+// no scripts leaves them unrun, and an inline frame a script takes out of
+// the page goes with its element.
+#include "core/pages/script/engine_page_scripts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base/console/console_entry.h"
+#include "core/base/console/console_module.h"
+#include "core/base/console/message_console.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/graphics/images/image_module.h"
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/frames/page_inline_frames.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/loading/document_support_module.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/script/page_script_environment.h"
+#include "core/pages/testing/recorded_window.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/recording_window_control.h"
+#include "core/script/host/script_engine.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
+#include "core/style/testing/fixed_font_manager.h"
+#include "core/url/testing/reader_charsets.h"
+#include "core/url/testing/url_prefs_running.h"
+#include "core/widgets/base/widgets_module.h"
+#include "testing/nginx_peer.h"
+
+namespace {
+
+using nimbo_testing::NginxPeer;
+
+std::string Narrow(const uni_char* text) {
+  std::string out;
+  for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+
+class EnginePageScriptsTest : public http_loader_testing::HttpLoaderFixture {
+ protected:
+  Status StartModules() override {
+    RETURN_IF_ERROR(g_core.InstallModule(ConsoleModule::SLOT, &console_));
+    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_));
+    FixedFontManager::Plan plan;
+    plan.make_fonts = true;
+    FixedFontManager::Install(plan);
+    RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
+    RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
+    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
+    const CoreStartupInfo info = prefs_.Install();
+    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
+  }
+  void SetUp() override {
+    SetPageScriptsMaker(&EnginePageScripts::Make);
+    HttpLoaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetUrlReaderHook(&charsets_hook_);
+    OpenRecordedWindow(&list_, &host_, &control_, &window_);
+    if (HasFatalFailure()) return;
+    manager_ = window_->GetNavigationManager();
+    PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), 0), STATUS_OK);
+  }
+  void TearDown() override {
+    CloseRecordedWindow(list_, &host_);
+    SetUrlReaderHook(nullptr);
+    HttpLoaderFixture::TearDown();
+    FixedFontManager::Uninstall();
+    prefs_.RemoveFolder();
+    SetPageScriptsMaker(nullptr);
+    ScriptEngine::Shutdown();
+  }
+  bool Serve(std::map<std::string, std::string> files) {
+    NginxPeer::Options options;
+    options.files = std::move(files);
+    if (!nginx_.Start(options)) return false;
+    port_ = nginx_.Port();
+    return true;
+  }
+  bool Settled() {
+    PageDocument* page = manager_->CurrentPage();
+    return manager_->GetLoadPhase() == LOAD_PHASE_IDLE && !window_->IsStartPosted() &&
+           !window_->IsEndPosted() && page && page->IsParseEndDone();
+  }
+  void Open(const std::string& path) {
+    OpenUrlOptions options;
+    options.trusted = true;
+    options.user_requested = true;
+    ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  // The script messages of the console, in order.
+  std::vector<const ConsoleEntry*> ScriptMessages() {
+    std::vector<const ConsoleEntry*> found;
+    MessageConsole* console = GetCoreConsole();
+    if (!console) return found;
+    for (uint32_t s = console->Oldest(); s <= console->Newest(); ++s) {
+      const ConsoleEntry* entry = console->GetEntry(s);
+      if (entry && entry->source == CONSOLE_SOURCE_SCRIPT) found.push_back(entry);
+    }
+    return found;
+  }
+  static bool HasElementWithId(PageDocument* page, const char* id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      if (e->IsElement() && Narrow(e->GetIdValue()) == id) return true;
+    }
+    return false;
+  }
+
+  ConsoleModule console_;
+  MarkupModule markup_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  FontsModule fonts_;
+  WidgetsModule widgets_;
+  ImageModule images_;
+  DocumentSupportModule support_;
+  BrowserWindowListModule windows_;
+  UrlPrefsRunning prefs_;
+  ReaderCharsets charsets_hook_;
+  NginxPeer nginx_;
+  BrowserWindowList* list_ = nullptr;
+  std::unique_ptr<RecordingWindowHost> host_;
+  RecordingWindowControl* control_ = nullptr;
+  BrowserWindow* window_ = nullptr;
+  NavigationManager* manager_ = nullptr;
+};
+
+// The second script sees what the first left in the page's runtime, the
+// parse goes on after each, and only the throw of the third is reported,
+// with the page's address and window.
+TEST_F(EnginePageScriptsTest, ScriptsRunInOrderInThePagesRuntimeAndReportWhatTheyThrow) {
+  ASSERT_TRUE(
+      Serve({{"scripts.html",
+              "<html><body><script>var seen = ['a'];</script><p id=one>one</p>"
+              "<script>seen.push('b'); if (seen.join() != 'a,b') throw new Error('order ' + "
+              "seen.join());</script>"
+              "<script>throw new Error('last ' + seen.length);</script><p id=two>two</p>"
+              "</body></html>"}}));
+  Open("/scripts.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(HasElementWithId(page, "one"));
+  EXPECT_TRUE(HasElementWithId(page, "two"));
+  ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+  const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(Narrow(messages[0]->message.CStr()).find("last 2"), std::string::npos)
+      << Narrow(messages[0]->message.CStr());
+  EXPECT_NE(Narrow(messages[0]->url.CStr()).find("/scripts.html"), std::string::npos);
+  EXPECT_EQ(messages[0]->window_id, window_->GetId());
+}
+
+// A script that does not compile is reported and skipped; the next one
+// still runs, and program text handed to the shown page runs there later.
+TEST_F(EnginePageScriptsTest, ASyntaxErrorIsReportedAndTheNextScriptAndTextStillRun) {
+  ASSERT_TRUE(Serve({{"broken.html",
+                      "<html><body><script>var x = ;</script>"
+                      "<script>var after = 'ran';</script><p id=end>end</p></body></html>"}}));
+  Open("/broken.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->EvalText(u"throw new Error('text ' + after);"), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return ScriptMessages().size() >= 2; }));
+  const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(Narrow(messages[0]->message.CStr()).find("Syntax error"), std::string::npos)
+      << Narrow(messages[0]->message.CStr());
+  EXPECT_NE(Narrow(messages[1]->message.CStr()).find("text ran"), std::string::npos)
+      << Narrow(messages[1]->message.CStr());
+  EXPECT_TRUE(HasElementWithId(page, "end"));
+}
+
+// A script that never ends runs in slices: the core keeps handling its
+// messages, the page waits behind the script, and the next page the user
+// opens shows while the endless thread goes with the page left.
+TEST_F(EnginePageScriptsTest, AnEndlessScriptNeverHoldsTheBrowserAndGoesWithItsPage) {
+  ASSERT_TRUE(Serve({{"endless.html",
+                      "<html><body><p id=before>before</p><script>while (true) {}</script>"
+                      "<p id=after>after</p></body></html>"},
+                     {"next.html", "<html><body><p id=next>next</p></body></html>"}}));
+  OpenUrlOptions options;
+  options.trusted = true;
+  options.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("/endless.html"), UrlHandle(), options), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = manager_->CurrentPage();
+    auto* scripts = page ? static_cast<EnginePageScripts*>(page->GetPageScripts()) : nullptr;
+    return scripts && scripts->Tasks()->IsRunning() == false &&
+           scripts->Tasks()->TaskCount() == 1 && HasElementWithId(page, "before");
+  }));
+  PageDocument* endless = manager_->CurrentPage();
+  MessageRouter* router = endless->GetMessageRouter();
+  EngineScriptScheduler* scheduler =
+      static_cast<EnginePageScripts*>(endless->GetPageScripts())->Tasks();
+  const auto self = reinterpret_cast<MessageParam>(scheduler);
+  // Many slices later the script still runs and the rest waits behind it.
+  for (int i = 0; i < 50; ++i) PumpUntil([] { return false; }, 1);
+  EXPECT_FALSE(HasElementWithId(endless, "after"));
+  EXPECT_FALSE(endless->IsParseEndDone());
+  ASSERT_TRUE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  Open("/next.html");
+  EXPECT_TRUE(HasElementWithId(manager_->CurrentPage(), "next"));
+  // The scheduler of the page left runs no slice any more (it is compared,
+  // never reached: the page may be gone).
+  EXPECT_FALSE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  EXPECT_TRUE(ScriptMessages().empty());
+}
+
+// A page that goes while its script is in the middle of a slice series
+// takes its scheduler's subscription and pending slice with it.
+TEST_F(EnginePageScriptsTest, APageDestroyedWhileItsScriptRunsLeavesNoSliceBehind) {
+  ASSERT_TRUE(Serve({{"busy.html", "<html><body><script>while (true) {}</script></body></html>"}}));
+  OpenUrlOptions options;
+  options.trusted = true;
+  options.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("/busy.html"), UrlHandle(), options), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = manager_->CurrentPage();
+    auto* scripts = page ? static_cast<EnginePageScripts*>(page->GetPageScripts()) : nullptr;
+    return scripts && scripts->Tasks()->TaskCount() == 1;
+  }));
+  PageDocument* page = manager_->CurrentPage();
+  MessageRouter* router = page->GetMessageRouter();
+  EngineScriptScheduler* scheduler =
+      static_cast<EnginePageScripts*>(page->GetPageScripts())->Tasks();
+  const auto self = reinterpret_cast<MessageParam>(scheduler);
+  for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+  ASSERT_TRUE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  manager_->ClearHistory();
+  EXPECT_EQ(manager_->CurrentPage(), nullptr);
+  EXPECT_FALSE(router->IsSubscribed(scheduler, MSG_SCHEDULER_SLICE, self));
+  // Nothing of the page runs any more.
+  for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+}
+
+// Scripting off in the window: script elements stay unrun and noscript
+// content is part of the page; on, it is not.
+TEST_F(EnginePageScriptsTest, AWindowThatRunsNoScriptsShowsNoscriptContentInstead) {
+  ASSERT_TRUE(Serve({{"choice.html",
+                      "<html><body><script>throw new Error('ran');</script>"
+                      "<noscript><p id=fallback>no scripts</p></noscript></body></html>"}}));
+  for (const bool scripting : {true, false}) {
+    SCOPED_TRACE(scripting);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    window_->SetScriptSwitch(scripting);
+    Open("/choice.html");
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    if (scripting) {
+      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+    }
+    EXPECT_EQ(ScriptMessages().size(), scripting ? 1u : 0u);
+    EXPECT_EQ(HasElementWithId(page, "fallback"), !scripting);
+    EXPECT_EQ(page->GetScriptDomEnv() != nullptr, scripting);
+  }
+}
+
+// A javascript: URL runs its decoded text in the shown page, in the page's
+// runtime: escapes of brackets and quotes decode, a "%" before letters that
+// are no hex digits stays, an empty text runs nothing, and a window of a
+// kind that runs no scripts answers -1.
+TEST_F(EnginePageScriptsTest, AScriptUrlRunsItsDecodedTextInThePage) {
+  ASSERT_TRUE(Serve({{"url.html", "<html><body><script>var base = 40;</script></body></html>"}}));
+  Open("/url.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char* url;
+    const char* reported;  // null: nothing runs
+  } cases[] = {
+      {"javascript:throw%20new%20Error(%22sum%20%22%2B(base%2B2))", "sum 42"},
+      {"javascript:throw%20new%20Error(%27kept%zz%27)", "kept%zz"},
+      {"javascript:", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    ASSERT_EQ(page->RunScriptUrl(Url(c.url), nullptr), STATUS_OK);
+    if (!c.reported) {
+      for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+      EXPECT_TRUE(ScriptMessages().empty());
+      continue;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+    EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find(c.reported), std::string::npos)
+        << Narrow(ScriptMessages()[0]->message.CStr());
+  }
+  window_->SetType(1);
+  EXPECT_EQ(page->RunScriptUrl(Url("javascript:base%2B%2B"), nullptr), Status(-1));
+  window_->SetType(0);
+}
+
+// An image whose source is a javascript: URL runs the text in its page
+// instead of loading anything, and the page still finishes.
+TEST_F(EnginePageScriptsTest, AnImageOfAScriptUrlRunsItInItsPage) {
+  ASSERT_TRUE(Serve({{"image.html",
+                      "<html><body><script>var n = 6;</script>"
+                      "<img src=\"javascript:throw%20new%20Error(%27image%20%27%2B(n*7))\">"
+                      "<p id=end>end</p></body></html>"}}));
+  Open("/image.html");
+  ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+  EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find("image 42"), std::string::npos)
+      << Narrow(ScriptMessages()[0]->message.CStr());
+  EXPECT_TRUE(HasElementWithId(manager_->CurrentPage(), "end"));
+}
+
+// An inline frame's element taken out of its page (as a script's
+// removeChild does) takes its frame along: the page keeps no frame for an
+// element it no longer holds.
+TEST_F(EnginePageScriptsTest, AnInlineFrameTakenOutOfItsPageTakesItsFrameAlong) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      "<html><body><p id=a>a</p><iframe id=f src=\"/inner.html\" width=100 "
+                      "height=50></iframe></body></html>"},
+                     {"inner.html", "<html><body><p>inner</p></body></html>"}}));
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  MarkupNode* iframe = nullptr;
+  for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+    auto* e = static_cast<MarkupNode*>(node);
+    if (e->IsElement() && Narrow(e->GetIdValue()) == "f") iframe = e;
+  }
+  ASSERT_NE(iframe, nullptr);
+  ASSERT_NE(page->GetInlineFrames()->FindFrame(iframe), nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  bool may_delete = false;
+  ASSERT_EQ(iframe->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  EXPECT_EQ(page->GetInlineFrames()->FindFrame(iframe), nullptr);
+  if (may_delete) MarkupNode::DeleteSubtree(iframe);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+}
+
+// Each allocation in turn fails while the shown page makes its environment
+// again and hands it program text and a javascript: URL: the answer is out of memory or success,
+// a failed environment is never half there, and text that was taken runs
+// whole once memory is back (a compile that ran out of memory is never
+// reported as a syntax error).
+TEST_F(EnginePageScriptsTest,
+       OutOfMemoryWhileMakingTheEnvironmentOrTakingTextLeavesItWholeOrAbsent) {
+  ASSERT_TRUE(
+      Serve({{"sweep.html", "<html><body><script>var loaded = 1;</script></body></html>"}}));
+  Open("/sweep.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  const UrlHandle script_url = Url("javascript:throw%20new%20Error(%27url%20%27%2Btotal)");
+  int taken = 0;
+  int failures = 0;
+  // The sweep by hand: the page's text runs from messages, pumped with
+  // no failure armed.
+  for (uint64_t nth = 1; nth < 2000; ++nth) {
+    page->ShutDownScriptEnvironment(true);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    CoreAllocator::FailNthAllocation(nth);
+    const Status made = page->ConstructScriptEnvironment();
+    const Status evaluated = made.IsOk()
+                                 ? page->EvalText(
+                                       u"var total = 0; for (var i = 0; i < 100; i++) total += i;"
+                                       u" throw new Error('sum ' + total);")
+                                 : made;
+    const Status ran = evaluated.IsOk() ? page->RunScriptUrl(script_url, nullptr) : evaluated;
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    SCOPED_TRACE(nth);
+    EXPECT_TRUE(made.IsOk() || made == STATUS_NO_MEMORY) << made.Value();
+    EXPECT_EQ(page->GetScriptDomEnv() != nullptr, made.IsOk());
+    EXPECT_TRUE(evaluated.IsOk() || evaluated == STATUS_NO_MEMORY) << evaluated.Value();
+    EXPECT_TRUE(ran.IsOk() || ran == STATUS_NO_MEMORY) << ran.Value();
+    if (evaluated.IsOk()) {
+      ++taken;
+      const size_t expected = ran.IsOk() ? 2 : 1;
+      ASSERT_TRUE(PumpUntil([&] { return ScriptMessages().size() >= expected; }));
+      const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+      ASSERT_EQ(messages.size(), expected);
+      EXPECT_NE(Narrow(messages[0]->message.CStr()).find("sum 4950"), std::string::npos)
+          << Narrow(messages[0]->message.CStr());
+      if (ran.IsOk())
+        EXPECT_NE(Narrow(messages[1]->message.CStr()).find("url 4950"), std::string::npos)
+            << Narrow(messages[1]->message.CStr());
+    }
+    if (!hit) break;
+    ++failures;
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(failures, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The parser's way in under each allocation failing in turn: compiling a
+// script element, making its thread and handing it over answer out of
+// memory or go on, a thread handed back stays the caller's, and one that
+// was taken runs whole.
+TEST_F(EnginePageScriptsTest, OutOfMemoryWhileAScriptElementCompilesOrGetsItsThread) {
+  ASSERT_TRUE(
+      Serve({{"element.html", "<html><body><script>var seen = 3;</script></body></html>"}}));
+  Open("/element.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  DomEnv* env = page->GetScriptDomEnv();
+  ASSERT_NE(env, nullptr);
+  int ran = 0;
+  int failures = 0;
+  for (uint64_t nth = 1; nth < 2000; ++nth) {
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    Own<ScriptProgram> program;
+    Own<ScriptTask> task;
+    CoreAllocator::FailNthAllocation(nth);
+    Status answer =
+        env->Compile(nullptr, u"throw new Error('seen ' + seen * 2);", "inline", &program);
+    if (answer.IsOk() && program) answer = env->CreateTask(std::move(program), &task);
+    Status handed = answer;
+    if (answer.IsOk() && task) handed = env->Scheduler()->AddTask(&task, nullptr);
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    SCOPED_TRACE(nth);
+    EXPECT_TRUE(answer.IsOk() || answer == STATUS_NO_MEMORY) << answer.Value();
+    if (handed == SCRIPT_QUEUED) {
+      EXPECT_EQ(task, nullptr);
+      ++ran;
+      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+      EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find("seen 6"), std::string::npos)
+          << Narrow(ScriptMessages()[0]->message.CStr());
+    } else {
+      EXPECT_TRUE(handed == STATUS_NO_MEMORY) << handed.Value();
+      // Nothing compiled means nothing was reported as a syntax error.
+      EXPECT_TRUE(ScriptMessages().empty());
+    }
+    if (!hit) break;
+    ++failures;
+  }
+  EXPECT_GT(ran, 0);
+  EXPECT_GT(failures, 5);
+}
+
+}  // namespace
