@@ -132,6 +132,8 @@ class BlockBox : public BlockLevelBox, public BlockItem {
     y_ = y;
   }
   const ComputedStyle* GetItemStyle() noexcept override { return GetLayoutStyle(); }
+  // The class says it, where the style goes with the pass's record.
+  bool IsFloatBox() noexcept override { return IsFloat(); }
   bool IsContainerItem() noexcept override { return GetContainerContent() != nullptr; }
   bool IsFloatRootItem() noexcept override { return GetBoxSide()->IsFloatRoot(); }
   int32_t GetItemWidth() noexcept override { return GetWidth(); }

@@ -88,6 +88,7 @@ const GeometryCase kCases[] = {
     {"shrink_wrapped_text", 600},
     {"floats_after_text", 600},
     {"table_cell_heights", 600},
+    {"floats_in_lines", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
