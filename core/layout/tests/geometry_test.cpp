@@ -89,6 +89,7 @@ const GeometryCase kCases[] = {
     {"floats_after_text", 600},
     {"table_cell_heights", 600},
     {"floats_in_lines", 600},
+    {"table_collapse_fixed_edges", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
