@@ -979,7 +979,7 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
   return CONTENT_DONE;
 }
 
-int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* /*context*/,
+int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* context,
                                                  CascadeNode* /*child_node*/,
                                                  BlockItem* child) noexcept {
   ContainerReflowState* state = reflow_state_;
@@ -1002,6 +1002,15 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* /*context*/,
     if (band.y > y) {
       y = band.y;
       if (width_a_ & EMPTY_SO_FAR) width_a_ = (width_a_ & ~EMPTY_SO_FAR) | TOP_SEPARATED;
+    }
+    // The child measured itself before its band was known: beside floats
+    // it widens a shrinking container by them too, as it does when kept
+    // from the last pass.
+    if ((state->width_flags & WIDTH_REQUEST_SHRINK) && band.width < state->content_width &&
+        child_style->width >= 0) {
+      const int64_t outer =
+          int64_t{child_width} + child_style->marginLeft + child_style->marginRight;
+      ApplyMeasuredWidth(context, static_cast<int32_t>(std::clamp<int64_t>(outer, 0, 0x7FFF)));
     }
   }
   const int32_t x = BlockChildX(style, child_style, band_x, band_width, child_width);

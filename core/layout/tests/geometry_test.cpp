@@ -90,6 +90,7 @@ const GeometryCase kCases[] = {
     {"table_cell_heights", 600},
     {"floats_in_lines", 600},
     {"table_collapse_fixed_edges", 600},
+    {"contexts_beside_floats_shrink", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
