@@ -955,6 +955,9 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
   state->line_width = 0;
   state->left_float_share = 0;
   state->right_float_share = 0;
+  // The floats beside the line before say nothing of the block's band,
+  // which its placement finds.
+  state->float_intrusion = 0;
   state->run_in = false;
   const ComputedStyle* style = Style();
   if (child_style->clear != CSS_KW_NONE) {
