@@ -132,6 +132,8 @@ class BlockBox : public BlockLevelBox, public BlockItem {
     y_ = y;
   }
   const ComputedStyle* GetItemStyle() noexcept override { return GetLayoutStyle(); }
+  // The class says it, where the style goes with the pass's record.
+  bool IsFloatBox() noexcept override { return IsFloat(); }
   bool IsContainerItem() noexcept override { return GetContainerContent() != nullptr; }
   bool IsFloatRootItem() noexcept override { return GetBoxSide()->IsFloatRoot(); }
   int32_t GetItemWidth() noexcept override { return GetWidth(); }
@@ -635,6 +637,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // While laid out, the style its content reads carries the inner halves
   // of the resolved borders; false when out of memory.
   bool TakeHalfBorders(const ComputedStyle& style) noexcept;
+  // A cell laid out the first time asked its columns for the halves of its
+  // own borders; where the resolved ones are wider, a fixed-layout first
+  // row widens its column by the difference.
+  void WidenForResolvedEdges(const ComputedStyle& style, TableContent* table) noexcept;
   ComputedStyle* GetLayoutStyle() const noexcept override;
   // A cell below asks for the line under this one with its own top; when
   // that line differs from the one this cell was laid out with, its row

@@ -467,6 +467,15 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
                                                       : width_b_ & ~MAY_BREAK_INSIDE;
     if (state->width_flags) {
       const int32_t asked = state->width_flags;
+      // A set width holds the shown bar: the bar widens nothing past it,
+      // even where it leaves no room for the content.
+      int32_t inner = state->content_width + ShownBarWidth();
+      if (style->width >= 0) {
+        const int32_t set = style->boxSizing == CSS_KW_BORDER_BOX
+                                ? style->width - LeftExtras(style) - RightExtras(style)
+                                : style->width;
+        inner = std::min(inner, std::max(state->content_width, set));
+      }
       if (style->width >= 0) {
         state->measuring = false;
         if (!SettlesAutoWidth()) ElementSetup(context, true);
@@ -480,8 +489,8 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         if (style->width >= 0) {
           AddChildWidths(0, 0, 0);
           if (asked & WIDTH_REQUEST_SHRINK) {
-            const int32_t width = BlockContent::MeasuredReport(
-                state->content_width + ShownBarWidth() + LeftExtras(style) + RightExtras(style));
+            const int32_t width =
+                BlockContent::MeasuredReport(inner + LeftExtras(style) + RightExtras(style));
             side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
           }
         }
@@ -489,10 +498,9 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         // A fixed width is what the element reports whatever it holds, and
         // it reports it now: its children ask nothing of it.
         state->width_flags = asked;
-        ApplyMeasuredWidth(context, state->content_width + ShownBarWidth());
+        ApplyMeasuredWidth(context, inner);
         // The box's own width: a shown bar narrows its lines only.
-        const int32_t width =
-            state->content_width + ShownBarWidth() + LeftExtras(style) + RightExtras(style);
+        const int32_t width = inner + LeftExtras(style) + RightExtras(style);
         RaiseWidths(width, width, width);
         PropagateWidths(context, asked);
         state->width_flags = 0;
@@ -955,6 +963,9 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
   state->line_width = 0;
   state->left_float_share = 0;
   state->right_float_share = 0;
+  // The floats beside the line before say nothing of the block's band,
+  // which its placement finds.
+  state->float_intrusion = 0;
   state->run_in = false;
   const ComputedStyle* style = Style();
   if (child_style->clear != CSS_KW_NONE) {
@@ -979,7 +990,7 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
   return CONTENT_DONE;
 }
 
-int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* /*context*/,
+int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* context,
                                                  CascadeNode* /*child_node*/,
                                                  BlockItem* child) noexcept {
   ContainerReflowState* state = reflow_state_;
@@ -1002,6 +1013,15 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* /*context*/,
     if (band.y > y) {
       y = band.y;
       if (width_a_ & EMPTY_SO_FAR) width_a_ = (width_a_ & ~EMPTY_SO_FAR) | TOP_SEPARATED;
+    }
+    // The child measured itself before its band was known: beside floats
+    // it widens a shrinking container by them too, as it does when kept
+    // from the last pass.
+    if ((state->width_flags & WIDTH_REQUEST_SHRINK) && band.width < state->content_width &&
+        child_style->width >= 0) {
+      const int64_t outer =
+          int64_t{child_width} + child_style->marginLeft + child_style->marginRight;
+      ApplyMeasuredWidth(context, static_cast<int32_t>(std::clamp<int64_t>(outer, 0, 0x7FFF)));
     }
   }
   const int32_t x = BlockChildX(style, child_style, band_x, band_width, child_width);

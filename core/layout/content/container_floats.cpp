@@ -197,6 +197,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     }
   }
   float_box->SetPosition(x + float_style->marginLeft, top + float_style->marginTop);
+  if (state->waiting_float == float_box) state->waiting_float_top = top;
   if (floats) floats->RegisterFloat(float_box);
 }
 
@@ -225,16 +226,14 @@ void ContainerContent::MoveWaitingFloat(LayoutContext* /*context*/, LineItem* li
   state->waiting_float = nullptr;
   if (!waiting || waiting->List() != &Items()) return;
   ContentBoxSide* side = Side();
-  const ComputedStyle* waiting_style = waiting->GetItemStyle();
-  const int32_t top = waiting->GetY() - (waiting_style ? waiting_style->marginTop : 0);
-  const int32_t delta = line->GetY() + line->GetHeight() - top;
+  const int32_t delta = line->GetY() + line->GetHeight() - state->waiting_float_top;
   if (delta <= 0) return;
   FloatBands* floats = side ? side->GetFloatBands() : nullptr;
   // The waiting float and every float placed after it, up to the line.
   for (LayoutItem* item = waiting; item && item != line; item = item->NextItem()) {
     if (!item->IsBlockBox()) continue;
     BlockItem* block = static_cast<BlockItem*>(item);
-    if (!block->IsFloatItem()) continue;
+    if (!block->IsFloatBox()) continue;
     block->SetPosition(block->GetX(), block->GetY() + delta);
     if (floats) floats->RegisterFloat(block);
     if (side) {

@@ -111,6 +111,8 @@ struct ContainerReflowState {
   // fit on the open line and goes below it when the line closes.
   BlockItem* pending_float = nullptr;
   BlockItem* waiting_float = nullptr;
+  // The waiting float's top margin edge, kept as its record may go first.
+  int32_t waiting_float_top = 0;
   int16_t float_intrusion = 0;
   int16_t saved_float_intrusion = 0;
   // What floats placed beside the open line after it began take from it,

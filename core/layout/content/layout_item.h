@@ -92,4 +92,6 @@ class BlockItem : public LayoutItem {
     const ComputedStyle* style = GetItemStyle();
     return style && style->cssFloat != CSS_KW_NONE;
   }
+  // Also once the child's pass is over and its style gone with its record.
+  virtual bool IsFloatBox() noexcept { return IsFloatItem(); }
 };

@@ -405,7 +405,13 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
   if (!state) return CONTENT_STOP;
   if (end_line) CommitPendingWord();
   const bool waiting = end_line && state->line_first_element && !state->restart_pending;
-  const bool place = state->committed_width != 0 || state->pending_width != 0 || waiting;
+  // White space after what the line holds, with nothing since (a float
+  // came between), trails that content: left pending, it would count as
+  // the trailing space of the next piece and shrink the line's width.
+  const bool trailing_only = state->pending_whitespace > 0 && state->line &&
+                             state->line->GetUsedWidth() > 0 && !state->line_closed;
+  const bool place =
+      state->committed_width != 0 || state->pending_width != 0 || waiting || trailing_only;
   if (place) {
     const int32_t whitespace = state->pending_whitespace;
     const int32_t opportunities = state->opportunities;
@@ -489,7 +495,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   state->line_float_extra = 0;
   const ComputedStyle* style = side->GetStyle();
   const int32_t left = LeftExtras(style);
-  const int32_t y = state->y + state->PendingMargin();
+  int32_t y = state->y + state->PendingMargin();
   int32_t x = left;
   int32_t width = state->content_width;
   if (state->first_line) line->SetFlag(LINE_FIRST_LINE_STYLE, true);
@@ -525,7 +531,10 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
         state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent + state->line_descent;
     const int32_t height = std::max<int32_t>(metric, state->line_height);
     const FloatBand band = floats->GetBand(y, left, state->content_width, length, height);
+    // Where the first piece does not fit beside the floats, the line
+    // starts lower, by the band that holds it.
     x = band.x;
+    y = band.y;
     width = band.width;
     state->band_height = band.height;
     state->float_intrusion = static_cast<int16_t>(Clamp16(state->content_width - band.width));

@@ -34,6 +34,22 @@ bool TableContent::TakesExtraWidth(const TableColumn& column) const noexcept {
   return true;
 }
 
+bool TableContent::WidenFirstRowColumn(int32_t column, int32_t amount) noexcept {
+  if (!info_ || info_->layout_mode != TableLayoutInfo::MODE_FIXED) return false;
+  if (amount <= 0 || column < 0 || column >= column_count_) return false;
+  TableColumn& widened = columns_[column];
+  if (!(widened.width_word & TableColumn::FIXED_BY_LAYOUT) || widened.FixedWidth() <= 0) {
+    return false;
+  }
+  const int32_t width = Clamp16(int64_t{widened.FixedWidth()} + amount);
+  widened.SetFixedWidth(width);
+  widened.narrow_minimum_width = widened.minimum_width = static_cast<int16_t>(width);
+  widened.maximum_width = width;
+  info_->widths_changed = true;
+  RequestRelayout();
+  return true;
+}
+
 void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_width,
                                    bool from_column) noexcept {
   const int32_t mode = info_ ? info_->layout_mode : TableLayoutInfo::MODE_AUTO;

@@ -199,6 +199,10 @@ class TableContent : public BoxContent {
   void DecideFitState(int32_t available) noexcept;
   // Registers the element once for a follow-up reflow.
   void RequestRelayout() noexcept;
+  // In fixed layout, while the first row sets the columns: a column its
+  // cell gave a width takes `amount` more (a collapsed border shared with
+  // the next cell came out wider), and the table lays out again.
+  bool WidenFirstRowColumn(int32_t column, int32_t amount) noexcept;
   // The height the table's style asks for: a length, or a percentage of a
   // containing block whose height is given; HEIGHT_AUTO otherwise.
   static int32_t ResolveCssHeight(ContentBoxSide* side, int32_t value) noexcept;

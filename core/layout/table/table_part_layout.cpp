@@ -221,11 +221,13 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
   const BorderEdge** start = rtl ? sources.right : sources.left;
   const BorderEdge** end = rtl ? sources.left : sources.right;
   // The cell before it in the row, when it ends where this one starts.
+  CollapsingTableCellBox* neighbour = nullptr;
   if (auto* before = static_cast<TableCellBox*>(ListItem::Previous())) {
     if (before->GetFirstColumn() + before->GetColspan() == first) {
       if (auto* ruled = dynamic_cast<RuledTableCellBox*>(before)) {
         start[0] = trailing(ruled->GetBorders());
       }
+      neighbour = dynamic_cast<CollapsingTableCellBox*>(before);
     }
   }
   // The cell after it, as its last layout resolved it: the edge they
@@ -284,6 +286,19 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     if (IsLastRow(row)) sources.bottom[3] = &edges.bottom;
   }
   ResolveCollapsedBorders(BorderSetOf(style), sources);
+  // The cell before asked its column for the half of its own border: in a
+  // fixed-layout first row the wider shared edge widens that column.
+  if (neighbour && first > 0) {
+    BorderEdge& shared = rtl ? neighbour->borders_.left : neighbour->borders_.right;
+    const BorderEdge& resolved = *leading(borders_);
+    // The part inside the cell before, as its halves round.
+    auto inside = [rtl](const BorderEdge& edge) {
+      const int32_t width = edge.width > 0 ? edge.width : 0;
+      return rtl ? (width + 1) / 2 : width / 2;
+    };
+    const int32_t grown = inside(resolved) - inside(shared);
+    if (grown > 0 && table->WidenFirstRowColumn(first - 1, grown)) shared = resolved;
+  }
   // A cell on the table's edge widens the table's outer border there.
   if (table->IsCollapsed()) {
     auto* collapsed = static_cast<CollapsedTableContent*>(table);
@@ -293,6 +308,19 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     if (sources.bottom[3]) (void)collapsed->MergeOuterBorder(3, borders_.bottom);
   }
   return true;
+}
+
+void CollapsingTableCellBox::WidenForResolvedEdges(const ComputedStyle& style,
+                                                   TableContent* table) noexcept {
+  auto width = [](int16_t value, int16_t kind) -> int32_t {
+    return kind == CSS_KW_NONE || kind == CSS_KW_HIDDEN || kind == 0 || value < 0 ? 0 : value;
+  };
+  auto resolved = [](const BorderEdge& edge) -> int32_t { return edge.width > 0 ? edge.width : 0; };
+  const int32_t own_left = (width(style.borderLeftWidth, style.borderLeftStyle) + 1) / 2;
+  const int32_t own_right = width(style.borderRightWidth, style.borderRightStyle) / 2;
+  const int32_t grown = std::max(0, (resolved(borders_.left) + 1) / 2 - own_left) +
+                        std::max(0, resolved(borders_.right) / 2 - own_right);
+  if (grown > 0) (void)table->WidenFirstRowColumn(GetFirstColumn() + GetColspan() - 1, grown);
 }
 
 bool CollapsingTableCellBox::TakeHalfBorders(const ComputedStyle& style) noexcept {
@@ -661,12 +689,17 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
 
   int32_t x = 0;
   int32_t width = 0;
+  const bool halves_unknown = GetWidth() == WIDTH_UNSET;
   if (!row->PlaceCell(context, table, this, GetColspan(), GetRowspan(),
                       CellCssWidth(context, *style, this), &x, &width)) {
     return LAYOUT_ABORT;
   }
   if (!ResolveBorders(*style, row, table)) return LAYOUT_ABORT;
   if (auto* collapsing = dynamic_cast<CollapsingTableCellBox*>(this)) {
+    if (halves_unknown && style->width > 0 && style->boxSizing != CSS_KW_BORDER_BOX &&
+        CellCssWidth(context, *style, this) > 0) {
+      collapsing->WidenForResolvedEdges(*style, table);
+    }
     if (!collapsing->TakeHalfBorders(*style)) return LAYOUT_ABORT;
   }
   // A row split across pages keeps its cells at the top of each part.

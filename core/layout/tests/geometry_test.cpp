@@ -88,6 +88,9 @@ const GeometryCase kCases[] = {
     {"shrink_wrapped_text", 600},
     {"floats_after_text", 600},
     {"table_cell_heights", 600},
+    {"floats_in_lines", 600},
+    {"table_collapse_fixed_edges", 600},
+    {"contexts_beside_floats_shrink", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -278,6 +281,41 @@ TEST_F(GeometryTest, QuirksPercentagesResolveThroughBodyAndHtmlOnly) {
         std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
     ASSERT_NE(box, ours.end());
     EXPECT_EQ(box->height, row.height);
+  }
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
+}
+
+// A quirks document: a float after content on its line waits below the
+// line, however much room the line has left, and the line keeps its full
+// width; chromium places the float beside the line and moves the content
+// past it.
+TEST_F(GeometryTest, InQuirksModeAFloatAfterLineContentWaitsBelowTheLine) {
+  const std::string page = ReadCase("quirks_waiting_float");
+  ASSERT_EQ(page.find("<!DOCTYPE"), std::string::npos) << "the page must be in quirks mode";
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  const geometry_testing::ElementBox departures[] = {
+      // Below the 20 px line, by its own top margin.
+      {"af", 0, 22, 30, 10},
+      // The line's content stays at its start.
+      {"a1", 0, 0, 50, 20},
+      {"a2", 50, 0, 40, 20},
+  };
+  for (const auto& row : departures) {
+    SCOPED_TRACE(row.id);
+    auto theirs = oracle.find(row.id);
+    ASSERT_NE(theirs, oracle.end());
+    EXPECT_GT(std::fabs(theirs->second.x - row.x) + std::fabs(theirs->second.y - row.y), 1.0);
+    oracle.erase(theirs);
+    auto box =
+        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+    ASSERT_NE(box, ours.end());
+    EXPECT_EQ(*box, row);
   }
   ExpectBoxesMatch(oracle, ours);
   harness_->Unload();
