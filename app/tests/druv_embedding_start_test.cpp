@@ -51,6 +51,7 @@
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/port_environment.h"
+#include "platforms/winmob/port/port_time.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -458,6 +459,13 @@ TEST_F(DruvEmbeddingStartTest, AWindowThatRunsOutOfMemoryIsNotMadeAndLeavesNothi
   // The first window warmed what windows share; each further one comes and
   // goes whole.
   ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  // The clock's calibration thread, started with the core, frees its
+  // thread record when the wall clock's second turns, which on a loaded
+  // machine falls inside the count: it is let finish and joined first.
+  for (int i = 0; i < 500 && ClockCalibrationPoint() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(ClockCalibrationPoint(), 0u);
+  StopClockCalibration();
   const int64_t before = CoreAllocator::BytesInUse();
   const uint64_t runs = SweepAllocationFailures([&] {
     void* window = nullptr;
