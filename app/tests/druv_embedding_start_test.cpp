@@ -896,6 +896,36 @@ TEST_F(DruvEmbeddingStartTest, AUrlsDataIsSavedOnlyWhereTheStoreHasRoomForIt) {
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
+TEST_F(DruvEmbeddingStartTest, TheDevicesVolumesDecideWhetherAUrlsDataHasRoom) {
+  const std::string page = "<html><body><p>data to keep</p></body></html>";
+  WriteHostFile("data.html", page);
+  WriteHostFile("Saved/.keep", "");
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  ShowFilePage(instance_, &view_, &window_, "file:///data.html", &host_);
+  const struct {
+    int64_t free_bytes;
+    const char16_t* file;
+    int32_t answer;
+  } cases[] = {{static_cast<int64_t>(page.size()) - 1, u"\\Saved\\full.htm", 1},
+               {static_cast<int64_t>(page.size()), u"\\Saved\\room.htm", 0},
+               {0, u"\\empty.htm", 1},
+               {-1, u"\\Saved\\host.htm", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.free_bytes);
+    wince::StandIn::SetFreeDiskBytes(c.free_bytes);
+    EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", c.file), c.answer);
+    const std::string stored = wince::StandIn::HostPath(c.file);
+    EXPECT_EQ(SourceFile(stored), c.answer == 0 ? page : "");
+  }
+  // A volume that cannot tell its room does not stop the copy.
+  wince::StandIn::SetFreeDiskBytes(0);
+  wince::StandIn::InjectFault(wince::Fault::DISK_SPACE, wince::ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\unknown.htm"), 0);
+  wince::StandIn::SetFreeDiskBytes(-1);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
 TEST_F(DruvEmbeddingStartTest, TheElementValueIsKeptByTheWindow) {
   StartWindow();
   EXPECT_EQ(DRUV_ScrollToElement(window_, 7, 0, 0), 1);

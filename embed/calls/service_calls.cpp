@@ -771,6 +771,7 @@ DruvConnections* DruvConnectionService() { return g_connections; }
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
 DruvLocalDrmStore* DruvLocalDrmStoreService() { return g_drm_store; }
 void DruvSetStoreSpace(DruvStoreSpace* space) { g_store_space = space; }
+DruvStoreSpace* DruvStoreSpaceService() { return g_store_space; }
 
 int32_t DruvRunServicesCall(DruvCall& call) {
   switch (call.row->type) {
