@@ -46,8 +46,10 @@
 #include "embed/druv_interface.h"
 #include "embed/druv_window.h"
 #include "embed/listeners/druv_instance_listeners.h"
+#include "embed/lists/druv_hotlists.h"
 #include "embed/screen/druv_screen_calls.h"
 #include "embed/tests/memory_surfaces.h"
+#include "embed/tests/tree_hotlist.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/port_environment.h"
@@ -924,6 +926,42 @@ TEST_F(DruvEmbeddingStartTest, TheDevicesVolumesDecideWhetherAUrlsDataHasRoom) {
   EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\unknown.htm"), 0);
   wince::StandIn::SetFreeDiskBytes(-1);
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// One bookmark list: a root and an entry in it.
+class OneBookmark final : public DruvHotlists {
+ public:
+  OneBookmark() { marks.Entry(2, u"Daily", u"http://daily.test/"); }
+  DruvHotlist* Bookmarks() override { return &marks; }
+  DruvHotlist* SavedPages() override { return nullptr; }
+  druv_test::TreeDouble marks{{{1, {0, DruvHotlist::FOLDER}}, {2, {1, DruvHotlist::ENTRY}}}};
+};
+
+TEST_F(DruvEmbeddingStartTest, EachHostThreadGetsItsOwnCopyOfABookmarksText) {
+  StartWindow();
+  OneBookmark lists;
+  DruvHotlists::Install(&lists);
+  static_cast<void>(DRUV_Wake(instance_));
+  // The copies are made on the core thread, each into the asking thread's
+  // buffer.
+  const uni_char* mine = DRUV_GetBookmarkUrl(2);
+  const uni_char* other = nullptr;
+  std::u16string other_text;
+  std::thread([&] {
+    other = DRUV_GetBookmarkUrl(2);
+    if (other) other_text = other;
+  }).join();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(std::u16string(mine), u"http://daily.test/");
+  EXPECT_EQ(other_text, u"http://daily.test/");
+  EXPECT_NE(other, mine);
+  const uni_char* title = DRUV_GetBookmarkTitle(2);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(std::u16string(title), u"Daily");
+  EXPECT_EQ(DRUV_GetBookmarkShortName(1), nullptr);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  DRUV_Shutdown();
+  DruvHotlists::Install(nullptr);
 }
 
 TEST_F(DruvEmbeddingStartTest, TheElementValueIsKeptByTheWindow) {
