@@ -974,6 +974,7 @@ constexpr const char* SNAPSHOT_SOURCE =
     "<html><head><title>T</title><script>var a=1</script></head>"
     "<body onload=\"go()\"><p id=kept ONCLICK=\"x()\">kept text</p>"
     "<a href=\" JavaScript:evil()\">one</a><a href=\"page2.html\">two</a>"
+    "<a href=\"java&#9;scr&#10;ipt:evil()\">three</a><img src=\"\x01vbscript:evil()\">"
     "<iframe srcdoc=\"<script>y()</script>\"></iframe>"
     "<svg><script>z()</script></svg><!-- \"><script>w()</script> --></body></html>";
 
@@ -1024,7 +1025,7 @@ void ExpectASafeCopy(const ShownPage& copy) {
   EXPECT_NE(copy.markup.find("<BASE href=\"file:///snap.html\">"), std::string::npos)
       << copy.markup;
   for (const char* gone : {"SCRIPT", "script", "onload", "ONCLICK", "onclick", "JavaScript",
-                           "srcdoc", "var a", "w()"}) {
+                           "srcdoc", "var a", "w()", "evil"}) {
     EXPECT_EQ(copy.markup.find(gone), std::string::npos) << gone << " in " << copy.markup;
   }
 }

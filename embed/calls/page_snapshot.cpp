@@ -23,8 +23,11 @@ bool IsScript(const MarkupNode* node) {
 
 uni_char Lower(uni_char c) { return c >= u'A' && c <= u'Z' ? static_cast<uni_char>(c + 32) : c; }
 
+// Tabs and line breaks inside the text count for nothing, as an address
+// parser drops them ("java&#9;script:" is still a script address).
 bool StartsWithNoCase(const uni_char* text, const char* prefix) {
   for (; *prefix; ++prefix, ++text) {
+    while (*text == u'\t' || *text == u'\n' || *text == u'\r') ++text;
     if (Lower(*text) != static_cast<uni_char>(*prefix)) return false;
   }
   return true;
