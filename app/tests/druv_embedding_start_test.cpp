@@ -971,7 +971,8 @@ TEST_F(DruvEmbeddingStartTest, EachHostThreadGetsItsOwnCopyOfABookmarksText) {
 
 // What a page copy must leave out, and what it keeps.
 constexpr const char* SNAPSHOT_SOURCE =
-    "<html><head><title>T</title><script>var a=1</script></head>"
+    "<html><head><title>T</title><script>var a=1</script>"
+    "<meta http-equiv=Refresh content=\"0;url=javascript:evil()\"></head>"
     "<body onload=\"go()\"><p id=kept ONCLICK=\"x()\">kept text</p>"
     "<a href=\" JavaScript:evil()\">one</a><a href=\"page2.html\">two</a>"
     "<a href=\"java&#9;scr&#10;ipt:evil()\">three</a><img src=\"\x01vbscript:evil()\">"
@@ -1025,7 +1026,7 @@ void ExpectASafeCopy(const ShownPage& copy) {
   EXPECT_NE(copy.markup.find("<BASE href=\"file:///snap.html\">"), std::string::npos)
       << copy.markup;
   for (const char* gone : {"SCRIPT", "script", "onload", "ONCLICK", "onclick", "JavaScript",
-                           "srcdoc", "var a", "w()", "evil"}) {
+                           "srcdoc", "var a", "w()", "evil", "Refresh"}) {
     EXPECT_EQ(copy.markup.find(gone), std::string::npos) << gone << " in " << copy.markup;
   }
 }

@@ -16,11 +16,6 @@ namespace {
 
 bool IsHtml(const MarkupNode* node, int32_t type) { return node->IsType(type, XML_NS_TYPE_HTML); }
 
-bool IsScript(const MarkupNode* node) {
-  return node->IsElement() &&
-         (IsHtml(node, HTML_ELEMENT_SCRIPT) || node->IsType(SVG_ELEMENT_SCRIPT, XML_NS_TYPE_SVG));
-}
-
 uni_char Lower(uni_char c) { return c >= u'A' && c <= u'Z' ? static_cast<uni_char>(c + 32) : c; }
 
 // Tabs and line breaks inside the text count for nothing, as an address
@@ -31,6 +26,20 @@ bool StartsWithNoCase(const uni_char* text, const char* prefix) {
     if (Lower(*text) != static_cast<uni_char>(*prefix)) return false;
   }
   return true;
+}
+
+// Script elements, and a refresh that would take the copy away (to a
+// script address, too).
+bool IsLeftOut(const MarkupNode* node) {
+  if (!node->IsElement()) return false;
+  if (IsHtml(node, HTML_ELEMENT_SCRIPT) || node->IsType(SVG_ELEMENT_SCRIPT, XML_NS_TYPE_SVG))
+    return true;
+  if (!IsHtml(node, HTML_ELEMENT_META) || !node->HasAttribute(HTML_ATTRIBUTE_HTTP_EQUIV, 0, false))
+    return false;
+  TextBuffer buffer;
+  const uni_char* equiv =
+      node->GetAttributeAsString(HTML_ATTRIBUTE_HTTP_EQUIV, 0, false, false, &buffer);
+  return equiv && StartsWithNoCase(equiv, "refresh");
 }
 
 // Event handlers, and the text of an inline frame's own page.
@@ -83,7 +92,7 @@ class SnapshotWriter {
       return false;
     }
     if (!node->IsElement()) return node->Type() == NODE_TYPE_ROOT;
-    if (IsScript(node)) return false;
+    if (IsLeftOut(node)) return false;
     WriteStartTag(node);
     if (IsHtml(node, HTML_ELEMENT_HEAD) && base_ && *base_) {
       out_->AppendOrRaise(u"<base href=");
@@ -94,7 +103,7 @@ class SnapshotWriter {
   }
 
   void Leave(const MarkupNode* node) {
-    if (!node->IsElement() || IsScript(node) || node->HasNoEndTag()) return;
+    if (!node->IsElement() || IsLeftOut(node) || node->HasNoEndTag()) return;
     out_->AppendOrRaise(u"</");
     WriteName(node);
     out_->AppendCharOrRaise(u'>');

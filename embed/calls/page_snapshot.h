@@ -11,7 +11,8 @@ class PageDocument;
 
 // The page's tree as markup with nothing that runs: no script elements, no
 // event handler attributes, no "javascript:" or "vbscript:" addresses, no
-// inline frame page given as an attribute ("srcdoc") and no comments. A
+// inline frame page given as an attribute ("srcdoc"), no refresh and no
+// comments. A
 // base element names the page's address (escaped), so its relative links
 // and images resolve as on the page. *out is the new address, loaded;
 // empty on failure.
