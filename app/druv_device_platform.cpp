@@ -1,9 +1,12 @@
 #include "app/druv_device_platform.h"
 
-#include <string>
-
+#include <wince/file.h>
 #include <wince/kernel.h>
 #include <wince/window.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "app/core_composition.h"
 #include "core/port/port_main_thread.h"
@@ -85,12 +88,24 @@ bool DruvDeviceDrmStore::Store(std::u16string_view file, std::string_view mime_t
   return StoreLocalDrmFile(file, &stored, mime_type, force) == 0;
 }
 
+int64_t DruvDeviceStoreSpace::FreeBytes(std::u16string_view path) {
+  // The volume is asked through the folder: the file need not exist yet.
+  const size_t end = path.find_last_of(u"\\/");
+  std::u16string folder(end == std::u16string_view::npos ? std::u16string_view()
+                                                         : path.substr(0, end));
+  if (folder.empty()) folder = u"\\";
+  wince::ULARGE_INTEGER free_bytes{};
+  if (!wince::GetDiskFreeSpaceExW(folder.c_str(), &free_bytes, nullptr, nullptr)) return -1;
+  return static_cast<int64_t>(std::min<uint64_t>(free_bytes.QuadPart, INT64_MAX));
+}
+
 Status DruvDevicePlatform::StartCoreThreadServices() {
   RETURN_IF_ERROR(CreateNetworkWindow());
   // Made here, so the manager's timers belong to the core thread.
   PowerManager::Get();
   DruvSetBacklight(&backlight_);
   DruvSetLocalDrmStore(&drm_store_);
+  DruvSetStoreSpace(&store_space_);
   return STATUS_OK;
 }
 
@@ -102,6 +117,7 @@ Status DruvDevicePlatform::CreateCoreMessageWindow() {
 
 void DruvDevicePlatform::EndCoreThreadServices() {
   if (DruvLocalDrmStoreService() == &drm_store_) DruvSetLocalDrmStore(nullptr);
+  if (DruvStoreSpaceService() == &store_space_) DruvSetStoreSpace(nullptr);
   // Nothing loads once the core thread ends: the device may dim and sleep.
   if (DruvBacklightService() == &backlight_) {
     DruvSetBacklight(nullptr);

@@ -3,8 +3,8 @@
 // steps: its network window as it starts (before the modules, so that the
 // connection manager finds it) and the core message window "NBMAINTHREAD"
 // once its start-up loop ends. While the core thread runs, the device's
-// power manager is the embedding layer's backlight and the device's DRM
-// store keeps the local files it is handed.
+// power manager is the embedding layer's backlight, the device's DRM
+// store keeps the local files it is handed and its volumes tell their room.
 #pragma once
 
 #include "embed/calls/druv_call_services.h"
@@ -20,6 +20,12 @@ class DruvDeviceBacklight final : public DruvBacklight {
 class DruvDeviceDrmStore final : public DruvLocalDrmStore {
  public:
   bool Store(std::u16string_view file, std::string_view mime_type, bool force) override;
+};
+
+// The free bytes of the volume a file would be written to.
+class DruvDeviceStoreSpace final : public DruvStoreSpace {
+ public:
+  int64_t FreeBytes(std::u16string_view path) override;
 };
 
 class DruvDevicePlatform : public DruvPlatform {
@@ -43,4 +49,5 @@ class DruvDevicePlatform : public DruvPlatform {
  private:
   DruvDeviceBacklight backlight_;
   DruvDeviceDrmStore drm_store_;
+  DruvDeviceStoreSpace store_space_;
 };

@@ -166,7 +166,8 @@ int32_t DRUV_HasWidgetLinks(void* window, void* flag);  // 174
 int32_t DRUV_SetUpdateCheck(void* instance, intptr_t flag);  // 175
 int32_t DRUV_PurgeUrlCache();  // 176
 int32_t DRUV_OpenGeneratedPage(void* window);  // 177
-int32_t DRUV_GetVersion();  // 178
+// The program's version text, a constant.
+const char* DRUV_GetVersion();                                         // 178
 int32_t DRUV_SetProfileFolders(const char* text0, const char* text1);  // 179
 int32_t DRUV_PrepareDocumentView(void* window, intptr_t word0, intptr_t word1);  // 180
 int32_t DRUV_PrepareDocumentViewChecked(void* window, intptr_t word0, intptr_t word1);  // 181
@@ -210,10 +211,16 @@ int32_t DRUV_FindBookmarkByName(const uni_char* name);  // 220
 int32_t DRUV_FindBookmarkByUrl(const uni_char* url);  // 221
 int32_t DRUV_FindBookmark(const uni_char* text, intptr_t match_mode);  // 222
 int32_t DRUV_GetBookmarkChildren(intptr_t folder, intptr_t* array, intptr_t* count);  // 223
-int32_t DRUV_GetBookmarkUrl(intptr_t id);  // 224
-int32_t DRUV_GetBookmarkTitle(intptr_t id);  // 225
-int32_t DRUV_GetBookmarkShortName(intptr_t id);  // 226
-int32_t DRUV_GetBookmarkDescription(intptr_t id);  // 227
+// An item's text, copied on the core thread into a buffer the calling
+// thread keeps for the getter: valid until the same getter is called again
+// on that thread; the host does not free it. The URL and the title are
+// empty for an id that names no item (a folder's URL is empty); the short
+// name and the description are null for a folder or an id that names no
+// item. Null also when the copy cannot be made.
+const uni_char* DRUV_GetBookmarkUrl(intptr_t id);                          // 224
+const uni_char* DRUV_GetBookmarkTitle(intptr_t id);                        // 225
+const uni_char* DRUV_GetBookmarkShortName(intptr_t id);                    // 226
+const uni_char* DRUV_GetBookmarkDescription(intptr_t id);                  // 227
 int32_t DRUV_GetBookmarkPath(intptr_t id, intptr_t* text, intptr_t size);  // 228
 int32_t DRUV_GetBookmarkCreated(intptr_t id);  // 229
 int32_t DRUV_GetBookmarkExtra(intptr_t id);  // 230
@@ -231,10 +238,11 @@ int32_t DRUV_FindSvpItemByName(const uni_char* name);  // 242
 int32_t DRUV_FindSvpItemByUrl(const uni_char* url);  // 243
 int32_t DRUV_FindSvpItem(const uni_char* text, intptr_t match_mode);  // 244
 int32_t DRUV_GetSvpItemChildren(intptr_t folder, void* array, void* count);  // 245
-int32_t DRUV_GetSvpItemUrl(intptr_t id);  // 246
-int32_t DRUV_GetSvpItemTitle(intptr_t id);  // 247
-int32_t DRUV_GetSvpItemShortName(intptr_t id);  // 248
-int32_t DRUV_GetSvpItemDescription(intptr_t id);  // 249
+// As 224 to 227; a saved page's short name is its saved file's path.
+const uni_char* DRUV_GetSvpItemUrl(intptr_t id);                      // 246
+const uni_char* DRUV_GetSvpItemTitle(intptr_t id);                    // 247
+const uni_char* DRUV_GetSvpItemShortName(intptr_t id);                // 248
+const uni_char* DRUV_GetSvpItemDescription(intptr_t id);              // 249
 int32_t DRUV_GetSvpItemPath(intptr_t id, void* text, intptr_t size);  // 250
 int32_t DRUV_GetSvpItemExtra(intptr_t id);  // 251
 int32_t DRUV_GetSvpItemCreated(intptr_t id);  // 252

@@ -24,7 +24,11 @@
 #include "app/druv_device_platform.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/document/page_document.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/port/port_ui_defaults.h"
@@ -33,6 +37,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
@@ -46,11 +51,14 @@
 #include "embed/druv_interface.h"
 #include "embed/druv_window.h"
 #include "embed/listeners/druv_instance_listeners.h"
+#include "embed/lists/druv_hotlists.h"
 #include "embed/screen/druv_screen_calls.h"
 #include "embed/tests/memory_surfaces.h"
+#include "embed/tests/tree_hotlist.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/port_environment.h"
+#include "platforms/winmob/port/port_time.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -458,6 +466,13 @@ TEST_F(DruvEmbeddingStartTest, AWindowThatRunsOutOfMemoryIsNotMadeAndLeavesNothi
   // The first window warmed what windows share; each further one comes and
   // goes whole.
   ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  // The clock's calibration thread, started with the core, frees its
+  // thread record when the wall clock's second turns, which on a loaded
+  // machine falls inside the count: it is let finish and joined first.
+  for (int i = 0; i < 500 && ClockCalibrationPoint() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(ClockCalibrationPoint(), 0u);
+  StopClockCalibration();
   const int64_t before = CoreAllocator::BytesInUse();
   const uint64_t runs = SweepAllocationFailures([&] {
     void* window = nullptr;
@@ -885,6 +900,183 @@ TEST_F(DruvEmbeddingStartTest, AUrlsDataIsSavedOnlyWhereTheStoreHasRoomForIt) {
   EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", nullptr), -3);
   EXPECT_EQ(DRUV_SaveUrlData(u"file:///never.html", u"\\Saved\\never.htm"), 1);
   EXPECT_FALSE(HostFileExists("Saved/never.htm"));
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+TEST_F(DruvEmbeddingStartTest, TheDevicesVolumesDecideWhetherAUrlsDataHasRoom) {
+  const std::string page = "<html><body><p>data to keep</p></body></html>";
+  WriteHostFile("data.html", page);
+  WriteHostFile("Saved/.keep", "");
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  ShowFilePage(instance_, &view_, &window_, "file:///data.html", &host_);
+  const struct {
+    int64_t free_bytes;
+    const char16_t* file;
+    int32_t answer;
+  } cases[] = {{static_cast<int64_t>(page.size()) - 1, u"\\Saved\\full.htm", 1},
+               {static_cast<int64_t>(page.size()), u"\\Saved\\room.htm", 0},
+               {0, u"\\empty.htm", 1},
+               {-1, u"\\Saved\\host.htm", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.free_bytes);
+    wince::StandIn::SetFreeDiskBytes(c.free_bytes);
+    EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", c.file), c.answer);
+    const std::string stored = wince::StandIn::HostPath(c.file);
+    EXPECT_EQ(SourceFile(stored), c.answer == 0 ? page : "");
+  }
+  // A volume that cannot tell its room does not stop the copy.
+  wince::StandIn::SetFreeDiskBytes(0);
+  wince::StandIn::InjectFault(wince::Fault::DISK_SPACE, wince::ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(DRUV_SaveUrlData(u"file:///data.html", u"\\Saved\\unknown.htm"), 0);
+  wince::StandIn::SetFreeDiskBytes(-1);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// One bookmark list: a root and an entry in it.
+class OneBookmark final : public DruvHotlists {
+ public:
+  OneBookmark() { marks.Entry(2, u"Daily", u"http://daily.test/"); }
+  DruvHotlist* Bookmarks() override { return &marks; }
+  DruvHotlist* SavedPages() override { return nullptr; }
+  druv_test::TreeDouble marks{{{1, {0, DruvHotlist::FOLDER}}, {2, {1, DruvHotlist::ENTRY}}}};
+};
+
+TEST_F(DruvEmbeddingStartTest, EachHostThreadGetsItsOwnCopyOfABookmarksText) {
+  StartWindow();
+  OneBookmark lists;
+  DruvHotlists::Install(&lists);
+  static_cast<void>(DRUV_Wake(instance_));
+  // The copies are made on the core thread, each into the asking thread's
+  // buffer.
+  const uni_char* mine = DRUV_GetBookmarkUrl(2);
+  const uni_char* other = nullptr;
+  std::u16string other_text;
+  std::thread([&] {
+    other = DRUV_GetBookmarkUrl(2);
+    if (other) other_text = other;
+  }).join();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(std::u16string(mine), u"http://daily.test/");
+  EXPECT_EQ(other_text, u"http://daily.test/");
+  EXPECT_NE(other, mine);
+  const uni_char* title = DRUV_GetBookmarkTitle(2);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(std::u16string(title), u"Daily");
+  EXPECT_EQ(DRUV_GetBookmarkShortName(1), nullptr);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  DRUV_Shutdown();
+  DruvHotlists::Install(nullptr);
+}
+
+// What a page copy must leave out, and what it keeps.
+constexpr const char* SNAPSHOT_SOURCE =
+    "<html><head><title>T</title><script>var a=1</script>"
+    "<meta http-equiv=Refresh content=\"0;url=javascript:evil()\"></head>"
+    "<body onload=\"go()\"><p id=kept ONCLICK=\"x()\">kept text</p>"
+    "<a href=\" JavaScript:evil()\">one</a><a href=\"page2.html\">two</a>"
+    "<a href=\"java&#9;scr&#10;ipt:evil()\">three</a><img src=\"\x01vbscript:evil()\">"
+    "<iframe srcdoc=\"<script>y()</script>\"></iframe>"
+    "<svg><script>z()</script></svg><!-- \"><script>w()</script> --></body></html>";
+
+struct ShownPage {
+  BrowserWindow* browser = nullptr;
+  std::string address;
+  std::string markup;
+};
+
+// The markup and address of the browser window's page, read on the core
+// thread; with no window given, of the newest window of the list.
+void ReadShownPage(intptr_t window_word, intptr_t out_word, intptr_t) {
+  auto* out = reinterpret_cast<ShownPage*>(out_word);
+  BrowserWindow* browser =
+      window_word ? DruvBrowserWindowOf(reinterpret_cast<DruvWindow*>(window_word)) : nullptr;
+  if (!browser && BrowserWindowList::Current()) {
+    for (BrowserWindow* w = BrowserWindowList::Current()->First(); w;
+         w = static_cast<BrowserWindow*>(w->Next()))
+      browser = w;
+  }
+  out->browser = browser;
+  auto* page = browser ? dynamic_cast<PageDocument*>(browser->GetCurrentDocument()) : nullptr;
+  if (!page || !page->GetRootElement()) return;
+  TextBuffer text;
+  if (page->GetRootElement()->SerializeMarkupSafe(&text, false, false, nullptr, false).IsOk())
+    out->markup.assign(text.CStr(), text.CStr() + text.Length());
+  UniString name;
+  if (page->GetUrl().CopyUniStringAttribute(URL_USTR_NAME, &name).IsOk())
+    out->address.assign(name.CStr(), name.CStr() + name.Length());
+}
+
+ShownPage Shown(void* window) {
+  ShownPage page;
+  EXPECT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ReadShownPage),
+                                      reinterpret_cast<intptr_t>(window),
+                                      reinterpret_cast<intptr_t>(&page), 0),
+            0);
+  return page;
+}
+
+void ExpectASafeCopy(const ShownPage& copy) {
+  SCOPED_TRACE(copy.address + " " + copy.markup);
+  EXPECT_EQ(copy.address.rfind("nimbo:", 0), 0u) << copy.address;
+  EXPECT_NE(copy.markup.find("kept text"), std::string::npos) << copy.markup;
+  EXPECT_NE(copy.markup.find("id=\"kept\""), std::string::npos) << copy.markup;
+  EXPECT_NE(copy.markup.find("href=\"page2.html\""), std::string::npos) << copy.markup;
+  // Relative links resolve against the page the copy was made of.
+  EXPECT_NE(copy.markup.find("<BASE href=\"file:///snap.html\">"), std::string::npos)
+      << copy.markup;
+  for (const char* gone : {"SCRIPT", "script", "onload", "ONCLICK", "onclick", "JavaScript",
+                           "srcdoc", "var a", "w()", "evil", "Refresh"}) {
+    EXPECT_EQ(copy.markup.find(gone), std::string::npos) << gone << " in " << copy.markup;
+  }
+}
+
+TEST_F(DruvEmbeddingStartTest, APageCopyShownInAnotherWindowKeepsThePageButNothingThatRuns) {
+  WriteHostFile("snap.html", SNAPSHOT_SOURCE);
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  ShowFilePage(instance_, &view_, &window_, "file:///snap.html", &host_);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  void* other_view = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &other_view), 0);
+  void* other = nullptr;
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &other, other_view), 0);
+  EXPECT_EQ(DRUV_ShowPageInfo(window_, nullptr), 1);
+  EXPECT_EQ(DRUV_ShowPageInfo(nullptr, other), 1);
+  EXPECT_EQ(DRUV_ShowPageInfo(other, window_), 1);  // the other window shows nothing
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+  }
+  ASSERT_EQ(DRUV_ShowPageInfo(window_, other), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  ExpectASafeCopy(Shown(other));
+  // The source still shows its own page.
+  EXPECT_EQ(Shown(window_).address, "file:///snap.html");
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, other), 0);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+TEST_F(DruvEmbeddingStartTest, APageCopyOpensInANewWindowTheHostIsOffered) {
+  WriteHostFile("snap.html", SNAPSHOT_SOURCE);
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  ShowFilePage(instance_, &view_, &window_, "file:///snap.html", &host_);
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+    host_.codes.clear();
+  }
+  ASSERT_EQ(DRUV_OpenGeneratedPage(window_), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  const std::vector<int32_t> codes = host_.Codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 4), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 3), codes.end());
+  const ShownPage copy = Shown(nullptr);
+  EXPECT_NE(copy.browser, Shown(window_).browser);
+  ExpectASafeCopy(copy);
+  EXPECT_EQ(DRUV_OpenGeneratedPage(nullptr), 0);  // queued: the answer comes later
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 

@@ -230,7 +230,8 @@ UrlHandle UrlHttpInfo::GetUrlAttribute(int id) const {
   switch (id) {
     case URL_URL_REDIRECT: return RedirectTarget();
     case URL_URL_CONTENT_LOCATION: return ContentLocation();
-    case URL_URL_REFERRER: return referrer_;
+    case URL_URL_REFERRER:
+      return self_referrer_ ? UrlHandle::OfRecord(record_) : referrer_;
     case URL_URL_PINNED: return pinned_.Record() ? UrlHandle::OfRecord(pinned_.Record()) : UrlHandle();
     default: return UrlHandle();
   }
@@ -326,7 +327,11 @@ Status UrlHttpInfo::SetUrlAttribute(int id, const UrlHandle& url) {
       redirect_text_.Free();
       break;
     }
-    case URL_URL_REFERRER: referrer_ = url; break;
+    case URL_URL_REFERRER:
+      // A URL that is its own referrer must not hold itself: it would never go.
+      self_referrer_ = !url.IsEmpty() && url.Record() == record_;
+      referrer_ = self_referrer_ ? UrlHandle() : url;
+      break;
     case URL_URL_PINNED:
       if (url.IsEmpty()) {
         pinned_.UnsetUrl();

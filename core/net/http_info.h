@@ -195,6 +195,7 @@ class UrlHttpInfo final : public UrlAttributeRecord, public UrlRequestBodyHolder
   bool body_includes_headers_ = false;
   uint32_t range_start_ = 0;
   UrlHandle referrer_;
+  bool self_referrer_ = false;
   int16_t redirect_count_ = 0;
   Own<MimeHeaderSet> request_headers_;
   ByteString date_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -481,6 +482,68 @@ int32_t DruvIsInsideFolder(DruvHotlist* list, intptr_t id, intptr_t folder) {
     if (current == folder) return 1;
   }
   return 0;
+}
+
+namespace {
+
+// One item text asked for by a host thread, copied on the core thread into
+// that thread's buffer for the getter.
+struct ItemTextRequest {
+  bool saved_pages;
+  DruvHotlist::Text which;
+  std::u16string* buffer;
+  const uni_char* answer = nullptr;
+};
+
+void ItemTextOnCoreThread(intptr_t id, intptr_t request_word, intptr_t) {
+  auto& request = *reinterpret_cast<ItemTextRequest*>(request_word);
+  DruvHotlist* list = request.saved_pages ? SavedPages() : Bookmarks();
+  const int32_t kind = list && IsId(id) ? list->KindOf(static_cast<int32_t>(id)) : -1;
+  const bool named = request.which == DruvHotlist::NAME;
+  // The URL and the name are there for every id, empty where there is none.
+  const bool always = named || request.which == DruvHotlist::URL;
+  if (kind != DruvHotlist::ENTRY && !(kind == DruvHotlist::FOLDER && named) && !always) return;
+  const uni_char* text = kind == DruvHotlist::ENTRY || (kind == DruvHotlist::FOLDER && named)
+                             ? list->TextOf(static_cast<int32_t>(id), request.which)
+                             : nullptr;
+  try {
+    request.buffer->assign(text ? text : u"");
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  request.answer = request.buffer->c_str();
+}
+
+// The buffer of each getter, by list and text, for the thread that calls.
+thread_local std::u16string t_item_texts[2][DruvHotlist::TEXT_COUNT];
+
+const uni_char* ItemText(bool saved_pages, DruvHotlist::Text which, intptr_t id) {
+  ItemTextRequest request{saved_pages, which, &t_item_texts[saved_pages ? 1 : 0][which]};
+  if (DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ItemTextOnCoreThread), id,
+                                reinterpret_cast<intptr_t>(&request), 0) != 0)
+    return nullptr;
+  return request.answer;
+}
+
+}  // namespace
+
+const uni_char* DRUV_GetBookmarkUrl(intptr_t id) { return ItemText(false, DruvHotlist::URL, id); }
+const uni_char* DRUV_GetBookmarkTitle(intptr_t id) {
+  return ItemText(false, DruvHotlist::NAME, id);
+}
+const uni_char* DRUV_GetBookmarkShortName(intptr_t id) {
+  return ItemText(false, DruvHotlist::SHORT_NAME, id);
+}
+const uni_char* DRUV_GetBookmarkDescription(intptr_t id) {
+  return ItemText(false, DruvHotlist::DESCRIPTION, id);
+}
+const uni_char* DRUV_GetSvpItemUrl(intptr_t id) { return ItemText(true, DruvHotlist::URL, id); }
+const uni_char* DRUV_GetSvpItemTitle(intptr_t id) { return ItemText(true, DruvHotlist::NAME, id); }
+const uni_char* DRUV_GetSvpItemShortName(intptr_t id) {
+  return ItemText(true, DruvHotlist::SHORT_NAME, id);
+}
+const uni_char* DRUV_GetSvpItemDescription(intptr_t id) {
+  return ItemText(true, DruvHotlist::DESCRIPTION, id);
 }
 
 int32_t DRUV_IsBookmarkInside(intptr_t id, intptr_t folder) {

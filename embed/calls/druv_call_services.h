@@ -85,3 +85,4 @@ void DruvSetLocalDrmStore(DruvLocalDrmStore* store);
 DruvLocalDrmStore* DruvLocalDrmStoreService();
 // Without one, a store is taken to have room.
 void DruvSetStoreSpace(DruvStoreSpace* space);
+DruvStoreSpace* DruvStoreSpaceService();

@@ -778,10 +778,6 @@ int32_t DRUV_OpenGeneratedPage(void* window) {
   return DruvCallByTable(177, words, 1);
 }
 
-int32_t DRUV_GetVersion() {
-  return DruvCallByTable(178, nullptr, 0);
-}
-
 int32_t DRUV_SetProfileFolders(const char* text0, const char* text1) {
   const uintptr_t words[] = {Word(text0), Word(text1)};
   return DruvCallByTable(179, words, 2);
@@ -995,26 +991,6 @@ int32_t DRUV_GetBookmarkChildren(intptr_t folder, intptr_t* array, intptr_t* cou
   return DruvCallByTable(223, words, 3);
 }
 
-int32_t DRUV_GetBookmarkUrl(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(224, words, 1);
-}
-
-int32_t DRUV_GetBookmarkTitle(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(225, words, 1);
-}
-
-int32_t DRUV_GetBookmarkShortName(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(226, words, 1);
-}
-
-int32_t DRUV_GetBookmarkDescription(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(227, words, 1);
-}
-
 int32_t DRUV_GetBookmarkPath(intptr_t id, intptr_t* text, intptr_t size) {
   const uintptr_t words[] = {Word(id), Word(text), Word(size)};
   return DruvCallByTable(228, words, 3);
@@ -1094,26 +1070,6 @@ int32_t DRUV_FindSvpItem(const uni_char* text, intptr_t match_mode) {
 int32_t DRUV_GetSvpItemChildren(intptr_t folder, void* array, void* count) {
   const uintptr_t words[] = {Word(folder), Word(array), Word(count)};
   return DruvCallByTable(245, words, 3);
-}
-
-int32_t DRUV_GetSvpItemUrl(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(246, words, 1);
-}
-
-int32_t DRUV_GetSvpItemTitle(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(247, words, 1);
-}
-
-int32_t DRUV_GetSvpItemShortName(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(248, words, 1);
-}
-
-int32_t DRUV_GetSvpItemDescription(intptr_t id) {
-  const uintptr_t words[] = {Word(id)};
-  return DruvCallByTable(249, words, 1);
 }
 
 int32_t DRUV_GetSvpItemPath(intptr_t id, void* text, intptr_t size) {

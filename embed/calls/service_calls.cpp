@@ -11,6 +11,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/file/core_file.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -70,6 +71,8 @@ constexpr uint32_t CLEAR_CACHE = 139;
 constexpr uint32_t GET_STORED_LOGIN = 201;
 constexpr uint32_t SET_STORED_LOGIN = 202;
 constexpr uint32_t REMOVE_SITE_LOGIN = 283;
+constexpr uint32_t GET_SITE_LOGIN = 281;
+constexpr uint32_t SET_SITE_LOGIN = 282;
 // Kind 1 of the stored-login rows: the stored pages; others: site logins.
 constexpr intptr_t STORED_PAGES = 1;
 constexpr uint32_t DROP_URL_DATA = 209;
@@ -382,6 +385,49 @@ int32_t SetStoredLogin(DruvCall& call) {
   CoreFree(address);
   CoreFree(user);
   return answer;
+}
+
+void WipeAndFree(uni_char* text) {
+  if (!text) return;
+  volatile uni_char* at = text;
+  while (*at) *at++ = 0;
+  CoreFree(text);
+}
+
+// (UTF-16 site, index, out user, out password): copies the host frees.
+int32_t GetSiteLogin(DruvCall& call) {
+  const auto* site = call.Pointer<const uni_char>(0);
+  auto* user_out = call.Pointer<uni_char*>(2);
+  auto* password_out = call.Pointer<uni_char*>(3);
+  DruvKivaStore* store = DruvKivaStoreService();
+  const intptr_t index = call.Int(1);
+  if (!site || !user_out || !password_out || !store || index < 0 || index > INT32_MAX) return 1;
+  const uni_char* user = nullptr;
+  uni_char* password = nullptr;
+  const Status read = store->ReadSiteLogin(site, static_cast<int32_t>(index), &user, &password);
+  if (read.IsError() || !user || !password) {
+    WipeAndFree(password);
+    return read == STATUS_NO_MEMORY ? -1 : 1;
+  }
+  uni_char* user_copy = UniStrDup(user);
+  if (!user_copy) {
+    WipeAndFree(password);
+    return -1;
+  }
+  *user_out = user_copy;
+  *password_out = password;  // the store's read-out copy goes to the host as it is
+  return 0;
+}
+
+// (UTF-16 site, user, password): the store's status.
+int32_t SetSiteLogin(DruvCall& call) {
+  const auto* site = call.Pointer<const uni_char>(0);
+  const auto* user = call.Pointer<const uni_char>(1);
+  const auto* password = call.Pointer<const uni_char>(2);
+  DruvKivaStore* store = DruvKivaStoreService();
+  if (!site || !user || !password || !store) return 1;
+  const Status stored = store->StoreSiteLogin(site, user, password);
+  return stored == STATUS_NO_MEMORY ? -1 : stored.Value();
 }
 
 // (UTF-16 site, user): no result.
@@ -771,6 +817,7 @@ DruvConnections* DruvConnectionService() { return g_connections; }
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
 DruvLocalDrmStore* DruvLocalDrmStoreService() { return g_drm_store; }
 void DruvSetStoreSpace(DruvStoreSpace* space) { g_store_space = space; }
+DruvStoreSpace* DruvStoreSpaceService() { return g_store_space; }
 
 int32_t DruvRunServicesCall(DruvCall& call) {
   switch (call.row->type) {
@@ -838,6 +885,10 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return SetStoredLogin(call);
     case REMOVE_SITE_LOGIN:
       return RemoveSiteLogin(call);
+    case GET_SITE_LOGIN:
+      return GetSiteLogin(call);
+    case SET_SITE_LOGIN:
+      return SetSiteLogin(call);
     case SAVE_URL_DATA:
       return SaveUrlData(call);
     case DROP_URL_DATA:

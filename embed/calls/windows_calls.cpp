@@ -11,12 +11,14 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/port/port_window.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_document_services.h"
+#include "embed/calls/page_snapshot.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_host_message.h"
@@ -46,6 +48,8 @@ constexpr uint32_t FOCUS_WINDOW = 43;
 constexpr uint32_t UNFOCUS_WINDOW = 44;
 constexpr uint32_t REPARENT_WINDOW_VIEW = 45;
 constexpr uint32_t POST_URL = 47;
+constexpr uint32_t OPEN_GENERATED_PAGE = 177;
+constexpr uint32_t SHOW_PAGE_INFO = 280;
 constexpr uint32_t GET_HISTORY_COUNTS = 50;
 constexpr uint32_t GO_FORWARD = 51;
 constexpr uint32_t GO_BACK = 52;
@@ -276,6 +280,48 @@ int32_t PostUrl(DruvCall& call) {
   // The URL is its own referrer.
   if (status.IsOk()) status = browser->GetNavigationManager()->OpenUrl(url, url);
   return status.IsOk() ? 0 : 1;
+}
+
+PageDocument* ShownPage(BrowserWindow* browser) {
+  return browser ? dynamic_cast<PageDocument*>(browser->GetCurrentDocument()) : nullptr;
+}
+
+// The copy of the source's page opened in the target. 1 when the copy
+// could not be written or opened: the host is not told of a page that is
+// not there.
+int32_t OpenSnapshot(PageDocument* page, BrowserWindow* target) {
+  UrlHandle url;
+  if (!target || !target->GetNavigationManager() || DruvWritePageSnapshot(page, &url).IsError())
+    return 1;
+  OpenUrlOptions options;
+  // The copy's data is all there is: it is used as it is.
+  options.expiry_rules = false;
+  options.trusted = true;
+  options.user_requested = true;
+  return target->GetNavigationManager()->OpenUrl(url, UrlHandle(), options).IsOk() ? 0 : 1;
+}
+
+// (window): the page copied into a new window of the source's size.
+int32_t OpenGeneratedPage(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  BrowserWindow* source = window ? DruvBrowserWindowOf(window) : nullptr;
+  PageDocument* page = ShownPage(source);
+  BrowserWindowList* list = BrowserWindowList::Current();
+  if (!page || !list) return 1;
+  int32_t width = 0;
+  int32_t height = 0;
+  if (PortWindow* port_window = window->GetPortWindow()) port_window->GetSize(&width, &height);
+  return OpenSnapshot(page, list->OpenNewWindow(source, width, height, -1, -1, true, -1));
+}
+
+// (window, other window): the window's page copied into the other one.
+int32_t ShowPageInfo(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  DruvWindow* other = LiveWindow(call.Pointer<void>(1));
+  PageDocument* page = ShownPage(window ? DruvBrowserWindowOf(window) : nullptr);
+  BrowserWindow* target = other ? DruvBrowserWindowOf(other) : nullptr;
+  if (!page || !target) return 1;
+  return OpenSnapshot(page, target);
 }
 
 // (window, out back, out forward)
@@ -620,6 +666,10 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return ReparentWindowView(call);
     case POST_URL:
       return PostUrl(call);
+    case OPEN_GENERATED_PAGE:
+      return OpenGeneratedPage(call);
+    case SHOW_PAGE_INFO:
+      return ShowPageInfo(call);
     case GET_HISTORY_COUNTS:
       return GetHistoryCounts(call);
     case GO_FORWARD:

@@ -41,6 +41,15 @@ class DruvKivaStore {
   virtual const uni_char* LoginUser(int32_t index) = 0;
   [[nodiscard]] virtual Status DeletePage(int32_t index) = 0;
   [[nodiscard]] virtual Status DeleteLogin(const uni_char* url, const uni_char* user) = 0;
+  // The index-th site login that matches the site: its user name (the
+  // store's own text) and its password read out into a block the caller
+  // wipes and frees (CoreFree). STATUS_MISSING past the last one; another
+  // error when the password cannot be read.
+  [[nodiscard]] virtual Status ReadSiteLogin(const uni_char* site, int32_t index,
+                                             const uni_char** user, uni_char** password) = 0;
+  // Stores the site's login for the user, replacing the one it had.
+  [[nodiscard]] virtual Status StoreSiteLogin(const uni_char* site, const uni_char* user,
+                                              const uni_char* password) = 0;
   // Fills the document's forms with what the store holds for the page.
   [[nodiscard]] virtual Status FillForms(BaseDocument* document) = 0;
 

@@ -60,10 +60,6 @@ TEST_F(BookmarkCallsTest, WithoutListsEveryRowGivesItsNoListAnswer) {
       {"220", DRUV_FindBookmarkByName(u"News")},
       {"221", DRUV_FindBookmarkByUrl(u"http://a/")},
       {"222", DRUV_FindBookmark(u"a", 1)},
-      {"224", DRUV_GetBookmarkUrl(3)},
-      {"225", DRUV_GetBookmarkTitle(3)},
-      {"226", DRUV_GetBookmarkShortName(3)},
-      {"227", DRUV_GetBookmarkDescription(3)},
       {"229", DRUV_GetBookmarkCreated(3)},
       {"230", DRUV_GetBookmarkExtra(3)},
       {"232", DRUV_SetBookmark(3, u"n", u"u", u"s", u"d")},
@@ -72,7 +68,6 @@ TEST_F(BookmarkCallsTest, WithoutListsEveryRowGivesItsNoListAnswer) {
       {"238", DRUV_SaveBookmarks()},
       {"240", DRUV_NextSvpItem()},
       {"242", DRUV_FindSvpItemByName(u"x")},
-      {"246", DRUV_GetSvpItemUrl(5)},
       {"252", DRUV_GetSvpItemCreated(5)},
       {"256", DRUV_ClearSvp()},
       {"257", DRUV_DeleteSvpItem(5)},
@@ -102,6 +97,62 @@ TEST_F(BookmarkCallsTest, WithoutListsEveryRowGivesItsNoListAnswer) {
     EXPECT_EQ(told.first_words[0], 0);
     EXPECT_EQ(told.first_words[1], 0);
   }
+}
+
+std::string Shown(const uni_char* text) {
+  return text ? "\"" + std::string(text, text + std::char_traits<uni_char>::length(text)) + "\""
+              : "null";
+}
+
+TEST_F(BookmarkCallsTest, ItemTextsAreCopiesTheCallerKeepsUntilItAsksAgain) {
+  // Without lists: the URL and the title are empty, the others none.
+  EXPECT_EQ(Shown(DRUV_GetBookmarkUrl(3)), "\"\"");
+  EXPECT_EQ(Shown(DRUV_GetBookmarkTitle(3)), "\"\"");
+  EXPECT_EQ(Shown(DRUV_GetBookmarkShortName(3)), "null");
+  EXPECT_EQ(Shown(DRUV_GetSvpItemDescription(5)), "null");
+  ListsDouble lists;
+  DruvHotlists::Install(&lists);
+  lists.bookmarks.Name(2, u"News");
+  lists.bookmarks.Entry(3, u"Daily", u"http://daily.test/", u"dly");
+  const uni_char* const description[DruvHotlist::TEXT_COUNT] = {nullptr, nullptr, nullptr,
+                                                                u"every morning"};
+  ASSERT_EQ(lists.bookmarks.SetTexts(3, description), STATUS_OK);
+  lists.bookmarks.Entry(4, u"Bare", u"http://bare.test/");
+  lists.saved.Entry(5, u"Kept", u"http://kept.test/", u"\\Saved\\kept.htm");
+  const struct {
+    intptr_t id;
+    const char *url, *title, *short_name, *description;
+  } bookmarks[] = {
+      {3, "\"http://daily.test/\"", "\"Daily\"", "\"dly\"", "\"every morning\""},
+      {4, "\"http://bare.test/\"", "\"Bare\"", "\"\"", "\"\""},  // an entry has all four
+      {2, "\"\"", "\"News\"", "null", "null"},                   // a folder has a name only
+      {99, "\"\"", "\"\"", "null", "null"},
+      {0, "\"\"", "\"\"", "null", "null"},
+      {intptr_t{INT32_MAX} + 3, "\"\"", "\"\"", "null", "null"},
+  };
+  for (const auto& c : bookmarks) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(Shown(DRUV_GetBookmarkUrl(c.id)), c.url);
+    EXPECT_EQ(Shown(DRUV_GetBookmarkTitle(c.id)), c.title);
+    EXPECT_EQ(Shown(DRUV_GetBookmarkShortName(c.id)), c.short_name);
+    EXPECT_EQ(Shown(DRUV_GetBookmarkDescription(c.id)), c.description);
+  }
+  // The saved pages answer from their own list; the short name is the file.
+  EXPECT_EQ(Shown(DRUV_GetSvpItemUrl(5)), "\"http://kept.test/\"");
+  EXPECT_EQ(Shown(DRUV_GetSvpItemTitle(5)), "\"Kept\"");
+  EXPECT_EQ(Shown(DRUV_GetSvpItemShortName(5)), "\"\\Saved\\kept.htm\"");
+  EXPECT_EQ(Shown(DRUV_GetSvpItemUrl(3)), "\"\"");
+  // Each getter keeps its own copy: another getter, a change to the item or
+  // the item's end leaves it; only the same getter asked again replaces it.
+  const uni_char* url = DRUV_GetBookmarkUrl(3);
+  const uni_char* title = DRUV_GetBookmarkTitle(3);
+  const uni_char* kept = DRUV_GetSvpItemUrl(5);
+  lists.bookmarks.Entry(3, u"Renamed", u"http://renamed.test/");
+  lists.bookmarks.Delete(3);
+  EXPECT_EQ(Shown(url), "\"http://daily.test/\"");
+  EXPECT_EQ(Shown(title), "\"Daily\"");
+  EXPECT_EQ(Shown(kept), "\"http://kept.test/\"");
+  EXPECT_EQ(Shown(DRUV_GetBookmarkUrl(3)), "\"\"");
 }
 
 TEST_F(BookmarkCallsTest, AFolderIsInsideWhenItIsAnAncestorOfTheItem) {

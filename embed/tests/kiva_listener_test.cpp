@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "embed/calls/druv_document_services.h"
@@ -34,6 +35,7 @@ using namespace druv_test;
 struct Entry {
   std::u16string url;
   std::u16string user;
+  std::u16string password;
 };
 
 class FakeKivaStore : public DruvKivaStore {
@@ -57,6 +59,29 @@ class FakeKivaStore : public DruvKivaStore {
     }
     return STATUS_ERROR;
   }
+  Status ReadSiteLogin(const uni_char* site, int32_t index, const uni_char** user,
+                       uni_char** password) override {
+    for (const Entry& login : logins) {
+      if (login.url != site || index-- > 0) continue;
+      if (read_status.IsError()) return read_status;
+      *user = login.user.c_str();
+      *password = UniStrDup(login.password.c_str());
+      return *password ? STATUS_OK : STATUS_NO_MEMORY;
+    }
+    return STATUS_MISSING;
+  }
+  Status StoreSiteLogin(const uni_char* site, const uni_char* user,
+                        const uni_char* password) override {
+    if (store_status.IsError()) return store_status;
+    for (Entry& login : logins) {
+      if (login.url == site && login.user == user) {
+        login.password = password;
+        return STATUS_OK;
+      }
+    }
+    logins.push_back({site, user, password});
+    return STATUS_OK;
+  }
   Status FillForms(BaseDocument* document) override {
     filled.push_back(document);
     return fill_status;
@@ -76,6 +101,8 @@ class FakeKivaStore : public DruvKivaStore {
   std::vector<Entry> logins;
   std::vector<BaseDocument*> filled;
   Status fill_status = STATUS_OK;
+  Status read_status = STATUS_OK;
+  Status store_status = STATUS_OK;
   DruvKivaEvents* events = nullptr;
 
  private:
@@ -416,6 +443,90 @@ TEST_F(KivaListenerTest, StoredLoginsAreReadAndRemovedByAddressAndUser) {
   store_.pages.insert(store_.pages.begin(), {u"http://empty.test/", u""});
   EXPECT_EQ(DRUV_SetStoredLogin("https://\xC3\xA9t\xC3\xA9.test:8080/a/b", "bo", 1), 1);
   EXPECT_EQ(store_.pages.size(), 2u);
+}
+
+TEST_F(KivaListenerTest, ASiteLoginIsReadAsCopiesTheHostFreesAndStoredOrReplaced) {
+  store_.logins = {{u"mail.test", u"ann", u"first"},
+                   {u"mail.test", u"bo", u"second"},
+                   {u"news.test", u"cy", u"third"}};
+  const struct {
+    const uni_char* site;
+    intptr_t index;
+    int32_t answer;
+    std::u16string user, password;
+  } reads[] = {
+      {u"mail.test", 0, 0, u"ann", u"first"},      {u"mail.test", 1, 0, u"bo", u"second"},
+      {u"news.test", 0, 0, u"cy", u"third"},       {u"mail.test", 2, 1, u"<none>", u"<none>"},
+      {u"other.test", 0, 1, u"<none>", u"<none>"}, {u"mail.test", -1, 1, u"<none>", u"<none>"},
+      {nullptr, 0, 1, u"<none>", u"<none>"},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.index);
+    uni_char* user = nullptr;
+    uni_char* password = nullptr;
+    EXPECT_EQ(DRUV_GetSiteLogin(r.site, r.index, &user, &password), r.answer);
+    EXPECT_EQ(std::u16string(user ? user : u"<none>"), r.user);
+    EXPECT_EQ(std::u16string(password ? password : u"<none>"), r.password);
+    CoreFree(user);
+    CoreFree(password);
+  }
+  uni_char* user = nullptr;
+  EXPECT_EQ(DRUV_GetSiteLogin(u"mail.test", 0, &user, nullptr), 1);
+  // A password the store cannot read is no login; memory running out is -1.
+  const struct {
+    Status read;
+    int32_t answer;
+  } failures[] = {{STATUS_ERROR, 1}, {STATUS_NO_MEMORY, -1}};
+  for (const auto& f : failures) {
+    store_.read_status = f.read;
+    uni_char* password = nullptr;
+    user = nullptr;
+    EXPECT_EQ(DRUV_GetSiteLogin(u"mail.test", 0, &user, &password), f.answer);
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(password, nullptr);
+  }
+  store_.read_status = STATUS_OK;
+  // Stored anew, or in place of the user's own login; the store's status.
+  EXPECT_EQ(DRUV_SetSiteLogin(u"mail.test", u"bo", u"changed"), 0);
+  EXPECT_EQ(DRUV_SetSiteLogin(u"shop.test", u"dee", u"fourth"), 0);
+  ASSERT_EQ(store_.logins.size(), 4u);
+  EXPECT_EQ(store_.logins[1].password, u"changed");
+  EXPECT_EQ(store_.logins[3].url, u"shop.test");
+  EXPECT_EQ(store_.logins[3].password, u"fourth");
+  EXPECT_EQ(DRUV_SetSiteLogin(u"shop.test", nullptr, u"x"), 1);
+  store_.store_status = STATUS_ERROR;
+  EXPECT_EQ(DRUV_SetSiteLogin(u"shop.test", u"dee", u"x"), STATUS_ERROR.Value());
+  store_.store_status = STATUS_NO_MEMORY;
+  EXPECT_EQ(DRUV_SetSiteLogin(u"shop.test", u"dee", u"x"), -1);
+  EXPECT_EQ(store_.logins[3].password, u"fourth");
+}
+
+TEST_F(KivaListenerTest, AUserCopyThatCannotBeMadeLeavesTheHostNothing) {
+  store_.logins = {{u"mail.test", u"ann", u"first"}};
+  const uint64_t runs = SweepAllocationFailures([&] {
+    uni_char* user = nullptr;
+    uni_char* password = nullptr;
+    const int32_t answer = DRUV_GetSiteLogin(u"mail.test", 0, &user, &password);
+    if (answer == 0) {
+      EXPECT_EQ(std::u16string(user), u"ann");
+      EXPECT_EQ(std::u16string(password), u"first");
+    } else {
+      EXPECT_EQ(answer, -1);
+      EXPECT_EQ(user, nullptr);
+      EXPECT_EQ(password, nullptr);
+    }
+    CoreFree(user);
+    CoreFree(password);
+  });
+  EXPECT_GE(runs, 2u);
+}
+
+TEST_F(KivaListenerTest, WithoutAStoreSiteLoginsAreNotThere) {
+  DruvSetKivaStore(nullptr);
+  uni_char* user = nullptr;
+  uni_char* password = nullptr;
+  EXPECT_EQ(DRUV_GetSiteLogin(u"mail.test", 0, &user, &password), 1);
+  EXPECT_EQ(DRUV_SetSiteLogin(u"mail.test", u"ann", u"first"), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <regex>
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
@@ -104,6 +105,18 @@ TEST_F(SettingsCallsTest, APreferenceIsWrittenByItsSectionAndKeyDecodedFromUtf8)
   });
   EXPECT_EQ(DRUV_SetPreference(instance_.get(), "Network", "UA Post Platform", "caf\xc3\xa9"), 0);
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+}
+
+TEST(VersionTextTest, NamesTheProductTheInterfaceVersionAndTheBuild) {
+  const char* text = DRUV_GetVersion();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(std::regex_match(
+      text,
+      std::regex(
+          R"(Nimbo-WinCE-SDK-\d+\.\d+\.\d+ \(build: #\d+, \d\d:\d\d:\d\d [A-Z][a-z]{2} [ \d]\d \d{4}\))")))
+      << text;
+  // A constant of the program: every call answers the same text.
+  EXPECT_EQ(DRUV_GetVersion(), text);
 }
 
 TEST_F(SettingsCallsTest, ReservedRowsDoNothing) {

@@ -12,7 +12,10 @@
 #include "core/net/mime_header_set.h"
 #include "core/net/post_part.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_record.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 #include "core/url/testing/url_module_fixture.h"
 
 namespace {
@@ -379,6 +382,23 @@ TEST_F(HttpInfoTest, ReferrerAndPinnedUrlsAreKept) {
   // No handle names it any more; the pin keeps it.
   EXPECT_EQ(url_.GetUrlAttribute(URL_URL_PINNED).Record(), pinned);
   EXPECT_GT(pinned->Uses(), 0);
+}
+
+// A form posted to its own address names itself as its referrer.
+TEST_F(HttpInfoTest, AUrlThatIsItsOwnReferrerGoesWithItsLastHandle) {
+  UrlTable& table = UrlModule::Current()->Service()->Table();
+  const int32_t before = table.Count();
+  {
+    UrlHandle self = Url("http://s.example/form#part");
+    ASSERT_EQ(table.Count(), before + 1);
+    ASSERT_EQ(self.EnsureResource()->SetUrlAttribute(URL_URL_REFERRER, self), STATUS_OK);
+    EXPECT_EQ(self.GetUrlAttribute(URL_URL_REFERRER).Record(), self.Record());
+    ByteString name;
+    ASSERT_EQ(self.GetUrlAttribute(URL_URL_REFERRER).CopyStringAttribute(URL_STR_NAME, &name),
+              STATUS_OK);
+    EXPECT_EQ(Text(&name), "http://s.example/form");
+  }
+  EXPECT_EQ(table.Count(), before);
 }
 
 TEST(UrlMailtoInfoTest, ItsThreeTextsAndTheBodyElementItOwns) {

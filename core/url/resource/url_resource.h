@@ -270,7 +270,16 @@ class UrlResource final : public UrlAttributeRecord {
   MessageParam loader_id_ = 0;
   bool expanding_ = false;
   bool handed_over_ = false;
+  // A URL that is its own referrer is not held by itself (it would never go).
+  void KeepReferrer(const UrlHandle& referrer) {
+    self_referrer_ = !referrer.IsEmpty() && referrer.Record() == record_;
+    referrer_ = self_referrer_ ? UrlHandle() : referrer;
+  }
+  UrlHandle KeptReferrer() const {
+    return self_referrer_ ? UrlHandle::OfRecord(record_) : referrer_;
+  }
   UrlHandle referrer_;
+  bool self_referrer_ = false;
   LoaderListener loader_listener_{this};
   // Hears the answer to a question put about this URL.
   LoaderListener answer_listener_{this};

@@ -387,7 +387,7 @@ Status UrlResource::ListenToLoader(const UrlHandle& referrer) {
     FailLoad(NETERR_NO_MEMORY);
     return subscribed;
   }
-  referrer_ = referrer;
+  KeepReferrer(referrer);
   return STATUS_OK;
 }
 
@@ -438,7 +438,7 @@ void UrlResource::RetryAfterLookUp() {
     return;
   }
   DropLoader(true, false);
-  const UrlHandle referrer = referrer_;
+  const UrlHandle referrer = KeptReferrer();
   if (StartHostExpansion(FirstListener(), referrer) != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
 }
 
@@ -456,7 +456,7 @@ void UrlResource::StopListeningForAnswer(MessageId id, bool* asking) noexcept {
 Status UrlResource::AskAboutUserName(const UrlHandle& referrer) {
   RETURN_IF_ERROR(ListenForAnswer(MSG_URL_USERNAME_ANSWER));
   asking_user_name_ = true;
-  referrer_ = referrer;
+  KeepReferrer(referrer);
   SetLoadState(URL_LOAD_STATE_LOADING);
   if (!AskUserNameQuestion(UrlHandle::OfRecord(record_), FirstListener(), g_core.MainRouter())) AnswerUserName(URL_ANSWER_NO);
   return STATUS_OK;
@@ -470,7 +470,7 @@ void UrlResource::AnswerUserName(MessageParam answer) {
     NotifyAll(MSG_URL_LOAD_ERROR, NETERR_DECLINED);
     return;
   }
-  const UrlHandle referrer = referrer_;
+  const UrlHandle referrer = KeptReferrer();
   const Status started = AcceptUserName(url) == STATUS_OK ? StartLoader(FirstListener(), referrer) : STATUS_NO_MEMORY;
   if (started != STATUS_OK) {
     RecordErrorCondition(started).Ignore();
@@ -511,7 +511,7 @@ void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam s
     case MSG_LOADER_RESTART: {
       DropLoader(false, false);
       if (GetIntAttribute(URL_INT_METHOD) == 0) http_.reset();
-      const UrlHandle referrer = referrer_;
+      const UrlHandle referrer = KeptReferrer();
       if (CreateLoader(FirstListener(), referrer) != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
       break;
     }
@@ -657,7 +657,7 @@ Status UrlResource::MoveNow(const UrlHandle& target) {
   SetLoadState(URL_LOAD_STATE_LOADED);
   PtrVector<MessageRouter> moving;
   RETURN_IF_ERROR(moving.CopyFrom(routers_));
-  const UrlHandle referrer = referrer_;
+  const UrlHandle referrer = KeptReferrer();
   routers_.Clear();
   for (MessageRouter* router : observers_) {
     if (moving.Find(router) < 0) router->Post(MSG_URL_MOVED, UrlId(record_), UrlId(target.Record()));

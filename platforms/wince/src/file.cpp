@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -578,6 +579,39 @@ BOOL DeleteFileW(LPCWSTR path) noexcept {
     return Succeeded(unlink(host.c_str()), host);
   });
 }
+
+namespace {
+std::atomic<int64_t> g_free_disk_cap{-1};
+}  // namespace
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR path, ULARGE_INTEGER* free_to_caller, ULARGE_INTEGER* total,
+                         ULARGE_INTEGER* total_free) noexcept {
+  if (FaultFires(Fault::DISK_SPACE)) return FALSE;
+  return Guarded<BOOL>(FALSE, [&] {
+    std::string host;
+    struct stat info;
+    if (!StatDevicePath(path ? path : u"\\", &host, &info)) return FALSE;
+    struct statvfs volume;
+    if (statvfs(host.c_str(), &volume) != 0) {
+      SetErrnoError(host, errno);
+      return FALSE;
+    }
+    const uint64_t unit = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+    uint64_t available = static_cast<uint64_t>(volume.f_bavail) * unit;
+    uint64_t free_bytes = static_cast<uint64_t>(volume.f_bfree) * unit;
+    const int64_t cap = g_free_disk_cap.load();
+    if (cap >= 0) {
+      available = std::min<uint64_t>(available, static_cast<uint64_t>(cap));
+      free_bytes = std::min<uint64_t>(free_bytes, static_cast<uint64_t>(cap));
+    }
+    if (free_to_caller) free_to_caller->QuadPart = available;
+    if (total) total->QuadPart = static_cast<uint64_t>(volume.f_blocks) * unit;
+    if (total_free) total_free->QuadPart = free_bytes;
+    return TRUE;
+  });
+}
+
+void StandIn::SetFreeDiskBytes(int64_t bytes) { g_free_disk_cap.store(bytes < 0 ? -1 : bytes); }
 
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) noexcept {
   if (FaultFires(Fault::FILE_COPY)) return FALSE;

@@ -136,6 +136,7 @@ void StandIn::Reset() {
   SetLocale(LocaleSettings{});
   ClearFaults();
   ResetShell();
+  SetFreeDiskBytes(-1);
   ResetPower();
   ResetCom();
   ResetWinsock();

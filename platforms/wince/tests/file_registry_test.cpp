@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -87,6 +90,48 @@ TEST_F(FileTest, InjectedFaultsFailOpenAndWrite) {
   EXPECT_TRUE(SetEndOfFile(file));
   EXPECT_EQ(GetFileSize(file, nullptr), 1u);
   CloseHandle(file);
+}
+
+TEST_F(FileTest, FreeSpaceIsTheVolumesOfThePathAndATestCanCapIt) {
+  WriteHostFile("Storage/a.txt", "abc");
+  std::filesystem::create_directories("/dev/shm/nimbo-free-space");
+  StandIn::MountHostFolder(u"Storage Card", "/dev/shm/nimbo-free-space");
+  struct statvfs host_root, host_card;
+  ASSERT_EQ(statvfs(root_.c_str(), &host_root), 0);
+  ASSERT_EQ(statvfs("/dev/shm", &host_card), 0);
+  const struct {
+    const char16_t* path;
+    uint64_t total;
+  } volumes[] = {{nullptr, uint64_t{host_root.f_blocks} * host_root.f_frsize},
+                 {u"\\Storage", uint64_t{host_root.f_blocks} * host_root.f_frsize},
+                 {u"\\Storage\\a.txt", uint64_t{host_root.f_blocks} * host_root.f_frsize},
+                 {u"\\Storage Card", uint64_t{host_card.f_blocks} * host_card.f_frsize}};
+  for (const auto& c : volumes) {
+    SCOPED_TRACE(c.path ? std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)) : "null");
+    ULARGE_INTEGER mine{7}, total{7}, free_bytes{7};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(c.path, &mine, &total, &free_bytes));
+    EXPECT_EQ(total.QuadPart, c.total);
+    EXPECT_LE(mine.QuadPart, free_bytes.QuadPart);
+    EXPECT_LE(free_bytes.QuadPart, total.QuadPart);
+    EXPECT_GT(mine.QuadPart, 0u);
+    EXPECT_TRUE(GetDiskFreeSpaceExW(c.path, nullptr, nullptr, nullptr));
+  }
+  // A nearly full store reports the cap, never more than the host has.
+  StandIn::SetFreeDiskBytes(4096);
+  ULARGE_INTEGER mine{}, free_bytes{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\Storage", &mine, nullptr, &free_bytes));
+  EXPECT_EQ(mine.QuadPart, 4096u);
+  EXPECT_EQ(free_bytes.QuadPart, 4096u);
+  StandIn::SetFreeDiskBytes(-1);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"\\Storage", &mine, nullptr, nullptr));
+  EXPECT_GT(mine.QuadPart, 4096u);
+  EXPECT_FALSE(GetDiskFreeSpaceExW(u"\\Missing\\folder", &mine, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  StandIn::InjectFault(Fault::DISK_SPACE, ERROR_NOT_SUPPORTED);
+  EXPECT_FALSE(GetDiskFreeSpaceExW(u"\\Storage", &mine, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  StandIn::MountHostFolder(u"Storage Card", "");
+  std::filesystem::remove_all("/dev/shm/nimbo-free-space");
 }
 
 TEST_F(FileTest, TempNamesFindAndCopy) {

@@ -334,3 +334,27 @@ TEST_F(UrlRedirectTest, WithoutHttpInformationNoTargetIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form posted to its own address loads with itself as the referrer; the
+// load keeps that referrer for a restart, and neither keeps the URL alive.
+TEST_F(UrlLoadTest, AUrlLoadingWithItselfAsReferrerGoesWithItsLastHandle) {
+  const int32_t before = service_.Table().Count();
+  {
+    UrlHandle self = Url("http://h/form");
+    int started = -1;
+    ASSERT_EQ(self.StartLoad(&router_, self, &started), STATUS_OK);
+    EXPECT_EQ(started, 1);
+    ASSERT_EQ(LoaderDouble::made.size(), 1u);
+    LoaderDouble* loader = LoaderDouble::made[0];
+    loader->bytes = "done";
+    loader->OnDataReady();
+    loader->Post(MSG_NODE_FINISHED);
+    RunDue();
+    EXPECT_EQ(State(self), 2);
+  }
+  EXPECT_EQ(service_.Table().Count(), before);
+}
+
+}  // namespace

@@ -69,6 +69,15 @@ UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) 
 // length units: its length, or the length it needs when the buffer is short.
 DWORD GetTempPathW(DWORD length, LPWSTR buffer) noexcept;
 
+struct ULARGE_INTEGER {
+  ULONGLONG QuadPart;
+};
+// The bytes of the volume that holds the folder (or file) at path, null for
+// the device's own store: free to the caller, in all, and free in all. Any
+// out pointer may be null. FALSE with the last error for a missing path.
+BOOL GetDiskFreeSpaceExW(LPCWSTR path, ULARGE_INTEGER* free_to_caller, ULARGE_INTEGER* total,
+                         ULARGE_INTEGER* total_free) noexcept;
+
 // Patterns take * and ? in the last component, matched without case.
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) noexcept;
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data) noexcept;

@@ -32,6 +32,7 @@ enum class Fault {
   WAIT,  // a wait on objects (with or without messages) answers WAIT_FAILED
   POWER_REQUIREMENT,
   DRM_STORE,
+  DISK_SPACE,
   COUNT
 };
 
@@ -81,6 +82,9 @@ class StandIn {
   static std::string DeviceRoot();
   // The host path for a device path (whether it exists or not).
   static std::string HostPath(const std::u16string& device_path);
+  // Caps the free bytes every volume reports (a nearly full store); negative
+  // gives the host's own figures again.
+  static void SetFreeDiskBytes(int64_t bytes);
   // A folder at the top of the device that shows a host folder, as a
   // storage card shows its own files (the name compares without case). An
   // empty host path takes the mount away.
