@@ -285,6 +285,28 @@ TEST_F(WidgetRefsTest, FieldsCaretSelectionAndScrollbarsMatchTheirReferences) {
   EXPECT_EQ(Differences(reference), "");
 }
 
+// Bars narrower than the painters' 15 and 13 pixels: arrows, knob and
+// tracks all stay inside the bar, nothing spills onto the page beside it.
+TEST_F(WidgetRefsTest, ScrollbarsNarrowerThanThePaintersBreadthStayInsideThemselves) {
+  AddScrollbar(PixelRect{200, 8, 9, 120}, false, 100, 40, 30);
+  AddScrollbar(PixelRect{8, 200, 120, 7}, true, 100, 40, 60);
+  AddScrollbar(PixelRect{8, 240, 5, 60}, false, 100, 10, 0);
+  PaintAll();
+
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"scrollbars\": ["
+      "{\"rect\": [200, 8, 9, 120], \"horizontal\": false, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 40, \"value\": 30}, "
+      "{\"rect\": [8, 200, 120, 7], \"horizontal\": true, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 40, \"value\": 60}, "
+      "{\"rect\": [8, 240, 5, 60], \"horizontal\": false, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 10, \"value\": 0}]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
 // Check boxes in the classic look: the filled inner rectangle, the mark's
 // two strokes in the centred box (narrowed by the paddings that leave it
 // room), the sunken frame round the whole widget, and the disabled face.
