@@ -23,6 +23,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/sheets/builtin_sheets_module.h"
+#include "core/display/testing/memory_child_view.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
@@ -1939,6 +1940,74 @@ TEST_F(NavigationTest, ARadioInsertedAfterTheGroupsWereGatheredJoinsItsGroupUnpa
   MarkupNode* b = ElementById(page, u'b');
   ASSERT_EQ(CheckFieldValue::Of(b)->SetChecked(b, true, forms, true), STATUS_OK);
   EXPECT_FALSE(value->IsChecked(added)) << "checking b unchecks the new radio";
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// The window's zoom reaches its view: at 200 % every pixel of an empty
+// text field's unzoomed picture becomes a two by two block, frame and
+// face alike, and the view reports the zoom.
+TEST_F(NavigationTest, AZoomedWindowPaintsItsFieldsAtTheZoom) {
+  ASSERT_TRUE(Serve({{"field.html", Page("Field",
+                                         "<style>body { margin: 0 }</style>"
+                                         "<input id=a style='width: 50px; height: 16px'>")}}))
+      << nginx_.Error();
+  // The window's view gets its node, which the zoom needs, in memory views.
+  MemoryViewFactory views;
+  AttachInput();
+  ASSERT_NE(window_->GetDocumentView()->GetViewNode(), nullptr);
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/field.html", &page), nullptr);
+  FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'a'));
+  ASSERT_NE(field, nullptr);
+  auto picture = [&] {
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+    for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+    return pixels;
+  };
+  const std::vector<uint32_t> plain = picture();
+  int32_t x = -1, y = -1;
+  field->GetWidgetDocumentPosition(&x, &y);
+  ASSERT_NE(field->GetWidget(), nullptr);
+  const int32_t w = field->GetWidget()->GetWidth(), h = field->GetWidget()->GetHeight();
+  ASSERT_GT(w, 4);
+  ASSERT_GT(h, 4);
+  ASSERT_LE(2 * (x + w), 240);
+  ASSERT_LE(2 * (y + h), 200);
+
+  window_->SetZoom(200);
+  EXPECT_EQ(window_->GetDocumentView()->GetScalePercent(), 200);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  const std::vector<uint32_t> zoomed = picture();
+  int differ = 0;
+  for (int32_t row = y; row < y + h; ++row) {
+    for (int32_t col = x; col < x + w; ++col) {
+      const uint32_t want = plain[size_t(row) * 240 + size_t(col)];
+      for (int32_t dy = 0; dy < 2; ++dy) {
+        for (int32_t dx = 0; dx < 2; ++dx) {
+          if (zoomed[size_t(2 * row + dy) * 240 + size_t(2 * col + dx)] != want && ++differ <= 4) {
+            ADD_FAILURE() << "pixel " << col << "," << row << " at 200 %";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  // The zoom stays within its bounds.
+  window_->SetZoom(5000);
+  EXPECT_EQ(window_->GetZoom(), 1000);
+  EXPECT_EQ(window_->GetDocumentView()->GetScalePercent(), 1000);
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }
