@@ -77,6 +77,8 @@
 #include "core/prefs/folder_table.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
+#include "core/prefs/host/host_override_store.h"
+#include "core/prefs/ini_file.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
@@ -2008,6 +2010,59 @@ TEST_F(NavigationTest, AZoomedWindowPaintsItsFieldsAtTheZoom) {
   window_->SetZoom(5000);
   EXPECT_EQ(window_->GetZoom(), 1000);
   EXPECT_EQ(window_->GetDocumentView()->GetScalePercent(), 1000);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// With "Enable Styling On Forms" off for the page's site, its fields keep
+// the system's colours and their own frame from their first layout on;
+// another site's page styles its fields.
+TEST_F(NavigationTest, FormStylingOffForASiteKeepsThePagesColoursOutOfItsFields) {
+  HostOverrideStore* overrides = PrefModule::Current()->OverrideStore();
+  ASSERT_NE(overrides, nullptr);
+  auto* file = new MemoryIniSource();
+  ASSERT_EQ(file->Init(""), STATUS_OK);
+  overrides->SetFile(file);
+  ASSERT_EQ(overrides->Load(), STATUS_OK);
+  ByteString entry;
+  ASSERT_EQ(MakeOverrideEntryName("User Prefs", "Enable Styling On Forms", &entry), STATUS_OK);
+  ASSERT_EQ(overrides->WriteOverride(u"127.0.0.1", entry.CStr(), "0", false), STATUS_OK);
+  ASSERT_EQ(overrides->RefreshGroups(), STATUS_OK);
+  const std::string field =
+      Page("Styled", "<input id=a style='color: #ff0000; background: #0000ff; border: 3px solid #00ff00'>");
+  ASSERT_TRUE(Serve({{"styled.html", field}})) << nginx_.Error();
+  AttachInput();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/styled.html", &page), nullptr);
+  FormWidgetBinding* control = PageFormControls::FindElementBinding(ElementById(page, u'a'));
+  ASSERT_NE(control, nullptr);
+  UiControl* widget = control->GetWidget();
+  ASSERT_NE(widget, nullptr);
+  PaintShown(page);
+  EXPECT_FALSE(widget->StyleMayApply());
+  auto kept_out = [&](const char* when) {
+    EXPECT_FALSE(widget->HasOwnBackground()) << when;
+    EXPECT_EQ(widget->GetTextColour(0x123456, 0), 0x123456u) << when;
+    EXPECT_EQ(widget->GetFlags() & UiControl::FLAG_STYLED_BORDER, 0u) << when;
+  };
+  kept_out("first paint");
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  PaintShown(page);
+  kept_out("next layout");
+
+  // The same page from a site that keeps the default styles its field.
+  Follow("http://localhost:" + std::to_string(port_) + "/styled.html");
+  page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  PaintShown(page);
+  control = PageFormControls::FindElementBinding(ElementById(page, u'a'));
+  ASSERT_NE(control, nullptr);
+  widget = control->GetWidget();
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(widget->StyleMayApply());
+  EXPECT_TRUE(widget->HasOwnBackground());
+  EXPECT_EQ(widget->GetTextColour(0x123456, 0) & 0xFFFFFFu, 0x0000FFu);
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }
