@@ -75,10 +75,10 @@
 #include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_window.h"
 #include "core/prefs/folder_table.h"
-#include "core/prefs/input/input_command.h"
-#include "core/prefs/input/input_router.h"
 #include "core/prefs/host/host_override_store.h"
 #include "core/prefs/ini_file.h"
+#include "core/prefs/input/input_command.h"
+#include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
@@ -2029,7 +2029,8 @@ TEST_F(NavigationTest, FormStylingOffForASiteKeepsThePagesColoursOutOfItsFields)
   ASSERT_EQ(overrides->WriteOverride(u"127.0.0.1", entry.CStr(), "0", false), STATUS_OK);
   ASSERT_EQ(overrides->RefreshGroups(), STATUS_OK);
   const std::string field =
-      Page("Styled", "<input id=a style='color: #ff0000; background: #0000ff; border: 3px solid #00ff00'>");
+      Page("Styled",
+           "<input id=a style='color: #ff0000; background: #0000ff; border: 3px solid #00ff00'>");
   ASSERT_TRUE(Serve({{"styled.html", field}})) << nginx_.Error();
   AttachInput();
   PageDocument* page = nullptr;

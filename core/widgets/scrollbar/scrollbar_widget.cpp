@@ -144,8 +144,9 @@ void ScrollbarWidget::ComputeGeometry(ScrollbarGeometry* g) {
   g->knob_shown = knob <= track_plus_one;
   const int32_t height = GetPainterSet() != nullptr ? GetPainterSet()->GetScrollbarHeight(this) : breadth;
   // A bar narrower than the painters' breadth keeps its knob inside it.
-  g->knob = horizontal_ ? PixelRect{g->knob_start, 0, g->knob_length, std::min(height, GetHeight())}
-                        : PixelRect{0, g->knob_start, std::min(breadth, GetWidth()), g->knob_length};
+  g->knob = horizontal_
+                ? PixelRect{g->knob_start, 0, g->knob_length, std::min(height, GetHeight())}
+                : PixelRect{0, g->knob_start, std::min(breadth, GetWidth()), g->knob_length};
   knob_rect_ = g->knob;
 }
 

@@ -220,7 +220,8 @@ class WidgetRefsTest : public WidgetFixture {
       for (int x = 0; x < W; ++x) {
         const uint32_t ours = pixels_[size_t(y) * W + x] & 0xFFFFFF;
         const uint32_t theirs = reference[size_t(y) * W + x];
-        if (ours == theirs || (near(reference, x, y, ours) && near(pixels_, x, y, theirs))) continue;
+        if (ours == theirs || (near(reference, x, y, ours) && near(pixels_, x, y, theirs)))
+          continue;
         if (++count <= 12)
           out << x << "," << y << " " << std::hex << ours << " " << theirs << std::dec << "; ";
       }
@@ -229,8 +230,8 @@ class WidgetRefsTest : public WidgetFixture {
     return out.str();
   }
   static std::string RectJson(const PixelRect& r) {
-    return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
-           std::to_string(r.height) + "]";
+    return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
+           ", " + std::to_string(r.height) + "]";
   }
   // Draws the scene with the reference script; the picture's pixels.
   std::vector<uint32_t> Reference(const std::string& scene) {
@@ -397,8 +398,9 @@ TEST_F(WidgetRefsTest, RadioButtonsMatchTheirReferences) {
   struct Radio {
     PixelRect rect;
     bool checked, enabled;
-  } radios[] = {{{8, 8, 13, 13}, true, true},   {{30, 8, 13, 13}, false, true}, {{52, 8, 20, 16}, true, true},
-                {{80, 8, 13, 13}, true, false}, {{100, 8, 9, 9}, true, true},   {{120, 8, 4, 4}, true, true},
+  } radios[] = {{{8, 8, 13, 13}, true, true},  {{30, 8, 13, 13}, false, true},
+                {{52, 8, 20, 16}, true, true}, {{80, 8, 13, 13}, true, false},
+                {{100, 8, 9, 9}, true, true},  {{120, 8, 4, 4}, true, true},
                 {{8, 40, 7, 30}, false, true}};
   std::string json;
   for (const Radio& r : radios) {
@@ -409,12 +411,13 @@ TEST_F(WidgetRefsTest, RadioButtonsMatchTheirReferences) {
     shown->SetIntValue(r.checked ? 1 : 0);
     if (!r.enabled) (void)shown->SetEnabled(false);
     json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(r.rect) +
-            ", \"checked\": " + (r.checked ? "true" : "false") + ", \"enabled\": " +
-            (r.enabled ? "true" : "false") + "}";
+            ", \"checked\": " + (r.checked ? "true" : "false") +
+            ", \"enabled\": " + (r.enabled ? "true" : "false") + "}";
   }
   PaintAll();
-  const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
-                            ", \"radios\": [" + json + "]}";
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"radios\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");
@@ -426,7 +429,9 @@ TEST_F(WidgetRefsTest, PushButtonsAndTheDefaultButtonsFrameMatchTheirReferences)
   struct Button {
     PixelRect rect;
     bool is_default, pressed;
-  } buttons[] = {{{8, 8, 60, 22}, false, false}, {{80, 8, 60, 22}, true, false}, {{8, 40, 40, 20}, false, true},
+  } buttons[] = {{{8, 8, 60, 22}, false, false},
+                 {{80, 8, 60, 22}, true, false},
+                 {{8, 40, 40, 20}, false, true},
                  {{80, 40, 7, 7}, true, false}};
   std::string json;
   for (const Button& b : buttons) {
@@ -436,8 +441,8 @@ TEST_F(WidgetRefsTest, PushButtonsAndTheDefaultButtonsFrameMatchTheirReferences)
     shown->SetDefault(b.is_default);
     ASSERT_EQ(shown->IsDefault(), b.is_default);
     json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(b.rect) +
-            ", \"default\": " + (b.is_default ? "true" : "false") + ", \"pressed\": " +
-            (b.pressed ? "true" : "false") + "}";
+            ", \"default\": " + (b.is_default ? "true" : "false") +
+            ", \"pressed\": " + (b.pressed ? "true" : "false") + "}";
   }
   // The third shows pressed while the pointer holds it down.
   ButtonWidget* held = static_cast<ButtonWidget*>(others_[2].get());
@@ -446,8 +451,9 @@ TEST_F(WidgetRefsTest, PushButtonsAndTheDefaultButtonsFrameMatchTheirReferences)
   held->DispatchPointerDown(WidgetPoint{10, 10}, 0, 1);
   PaintAll();
   held->DispatchPointerUp(WidgetPoint{10, 10}, 0, 1);
-  const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
-                            ", \"buttons\": [" + json + "]}";
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"buttons\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");
@@ -464,7 +470,11 @@ TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
   const struct {
     PixelRect rect;
     bool lines;
-  } grips[] = {{{8, 8, 15, 15}, true}, {{40, 8, 15, 15}, false}, {{70, 8, 20, 20}, true}, {{110, 8, 15, 13}, true}, {{140, 8, 8, 8}, true}};
+  } grips[] = {{{8, 8, 15, 15}, true},
+               {{40, 8, 15, 15}, false},
+               {{70, 8, 20, 20}, true},
+               {{110, 8, 15, 13}, true},
+               {{140, 8, 8, 8}, true}};
   std::string json;
   for (const auto& g : grips) {
     ASSERT_EQ(classic.BeginPaint(&pixel_view_, bar.get()), 0);
@@ -472,8 +482,9 @@ TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
     json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(g.rect) +
             ", \"lines\": " + (g.lines ? "true" : "false") + "}";
   }
-  const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
-                            ", \"size_grips\": [" + json + "]}";
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"size_grips\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(NearDifferences(reference), "");
@@ -509,13 +520,15 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
     if (!s.enabled) (void)shown->SetEnabled(false);
     json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(s.rect) +
             ", \"horizontal\": " + (s.rect.width >= s.rect.height ? "true" : "false") +
-            ", \"minimum\": " + std::to_string(s.minimum) + ", \"maximum\": " + std::to_string(s.maximum) +
-            ", \"value\": " + std::to_string(s.value) + ", \"enabled\": " + (s.enabled ? "true" : "false") +
-            "}";
+            ", \"minimum\": " + std::to_string(s.minimum) +
+            ", \"maximum\": " + std::to_string(s.maximum) +
+            ", \"value\": " + std::to_string(s.value) +
+            ", \"enabled\": " + (s.enabled ? "true" : "false") + "}";
   }
   PaintAll();
-  const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
-                            ", \"sliders\": [" + json + "]}";
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"sliders\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");
