@@ -29,6 +29,8 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/doctree/wml/wml_context.h"
+#include "core/doctree/wml/wml_deck_window.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
@@ -91,6 +93,7 @@
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/host/widget_host_callback.h"
+#include "core/xml/xml_ns_registry.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -2064,6 +2067,60 @@ TEST_F(NavigationTest, FormStylingOffForASiteKeepsThePagesColoursOutOfItsFields)
   EXPECT_TRUE(widget->StyleMayApply());
   EXPECT_TRUE(widget->HasOwnBackground());
   EXPECT_EQ(widget->GetTextColour(0x123456, 0) & 0xFFFFFFu, 0x0000FFu);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// A deck card's painted input whose text breaks its format stops a
+// submission's check: an error box, the focus on the input; once it fits,
+// the check passes and the window's context holds its variable.
+TEST_F(NavigationTest, ADecksInputOutsideItsFormatFailsTheSubmissionCheck) {
+  NginxPeer::Options options;
+  options.files = {{"deck.wml",
+                    "<?xml version='1.0'?>\n"
+                    "<wml><card id='c'><p>Code <input name='n' format='NNN' value='123'/>"
+                    "</p></card></wml>\n"}};
+  options.server_directives = "location ~ \\.wml$ { types { } default_type text/vnd.wap.wml; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  AttachInput();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/deck.wml", &page), nullptr);
+  PaintShown(page);
+  MarkupNode* input = nullptr;
+  for (TreeNode* at = page->GetRootElement(); at && !input; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    if (node->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML)) input = node;
+  }
+  ASSERT_NE(input, nullptr);
+  FormWidgetBinding* field = PageFormControls::FindElementBinding(input);
+  ASSERT_NE(field, nullptr);
+  PageSubmitDocument document(page);
+  ASSERT_TRUE(document.HasWmlContext());
+  WmlContext* context = manager_->GetWmlDeckWindow()->GetWmlContext();
+  ASSERT_NE(context, nullptr);
+
+  struct Boxes : MessageBoxHook {
+    int32_t ShowErrorBox(const ErrorMessageBoxRequest& request) override {
+      texts.push_back(request.text_id);
+      return 0;
+    }
+    std::vector<int32_t> texts;
+  } boxes;
+  SetMessageBoxHook(&boxes);
+  ASSERT_EQ(field->GetWidget()->SetText(u"12a"), STATUS_OK);
+  bool passed = true;
+  ASSERT_EQ(document.CheckWmlInputs(&passed), STATUS_OK);
+  EXPECT_FALSE(passed);
+  EXPECT_EQ(boxes.texts, (std::vector<int32_t>{0x2AEA3D0}));
+  EXPECT_TRUE(field->GetWidget()->GetInputTarget()->IsFocused());
+
+  ASSERT_EQ(field->GetWidget()->SetText(u"456"), STATUS_OK);
+  ASSERT_EQ(document.CheckWmlInputs(&passed), STATUS_OK);
+  EXPECT_TRUE(passed);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  const uni_char* kept = context->GetVariable(u"n");
+  EXPECT_EQ(std::u16string(kept ? kept : u""), u"456");
+  SetMessageBoxHook(nullptr);
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }
