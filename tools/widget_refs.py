@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reference pictures of classic-look widgets, drawn with Pillow from their
 geometry alone: sunken edit frames with a caret or a selection, scroll
-bars with their arrows, tracks and knobs, check boxes with their mark
-and closed drop-downs with their button. No text is drawn.
+bars with their arrows, tracks and knobs, check boxes with their mark,
+radio buttons, push buttons with the default button's frame, size grips,
+sliders with their ticks and closed drop-downs with their button. No
+text is drawn.
 
     widget_refs.py SCENE.json OUT.png
 
@@ -14,13 +16,15 @@ truncated, so touching fills touch, and a fill never shrinks to nothing. The wid
 the software painter and compare pixel for pixel.
 """
 import json
+import math
 import sys
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageChops, ImageDraw
 
 FACE, LIGHT, SHADOW, DARK_SHADOW = 0, 1, 2, 3
 BACKGROUND, BACKGROUND_DISABLED, TEXT, TRACK = 5, 10, 11, 20
 SELECTION_FOCUSED, SELECTION = 13, 14
+DISABLED_TEXT = 17
 KNOB_MIN_LENGTH = 8
 
 
@@ -144,6 +148,151 @@ class Canvas:
                 y0 += 1
         self.sunken(x, y, w, h)
 
+    def ellipse(self, colour, x, y, w, h, clip=None):
+        # The ellipse inscribed in the rectangle, kept to the clip.
+        if w <= 0 or h <= 0:
+            return
+        mask = Image.new("L", self.image.size, 0)
+        ImageDraw.Draw(mask).ellipse([x, y, x + w - 1, y + h - 1], fill=255)
+        if clip is not None:
+            cx, cy, cw, ch = clip
+            keep = Image.new("L", self.image.size, 0)
+            if cw > 0 and ch > 0:
+                keep.paste(255, (cx, cy, cx + cw, cy + ch))
+            mask = ImageChops.multiply(mask, keep)
+        self.image.paste(colour, mask=mask)
+
+    def radio(self, box):
+        # A centred circle at most 13 across: the sunken ring in two halves
+        # (the lower right drawn over the upper left), the face, the dot.
+        x, y, w, h = box["rect"]
+        text, background = self.colour(TEXT), self.colour(BACKGROUND)
+        if not box["enabled"]:
+            text, background = self.colour(DISABLED_TEXT), self.colour(BACKGROUND_DISABLED)
+        u = min(w, h, 13)
+        if u <= 0:
+            return
+        sx, sy = x + (w - u) // 2, y + (h - u) // 2
+        if u < 5:
+            self.ellipse(self.colour(SHADOW), sx, sy, u, u)
+            self.ellipse(text if box["checked"] else background, sx + 1, sy + 1, u - 2, u - 2)
+            return
+        a = (19 * u - 38) >> 6
+        self.ellipse(self.colour(SHADOW), sx, sy, u, u, (sx, sy, u - a, u - a))
+        self.ellipse(self.colour(LIGHT), sx, sy, u, u, (sx + a, sy + a, u - a, u - a))
+        ix, iy, iu = sx + 1, sy + 1, u - 2
+        self.ellipse(self.colour(DARK_SHADOW), ix, iy, iu, iu, (ix, iy, u - a - 1, u - a - 1))
+        self.ellipse(self.colour(FACE), ix, iy, iu, iu, (ix + a - 1, iy + a - 1, iu - (a - 1), iu - (a - 1)))
+        self.ellipse(background, sx + 2, sy + 2, u - 4, u - 4)
+        if box["checked"]:
+            d = 1 + max(1, min((u - 5) // 2, 3))
+            self.ellipse(text, sx + d, sy + d, u - 2 * d, u - 2 * d)
+
+    def button(self, button):
+        # The face, raised or sunken; a default button first gets a black
+        # frame round it and the rest moves one pixel in.
+        x, y, w, h = button["rect"]
+        if button["default"]:
+            self.fill((0, 0, 0), x, y, w, 1)
+            self.fill((0, 0, 0), x, y + h - 1, w, 1)
+            self.fill((0, 0, 0), x, y, 1, h)
+            self.fill((0, 0, 0), x + w - 1, y, 1, h)
+            x, y, w, h = x + 1, y + 1, w - 2, h - 2
+        self.fill(self.colour(FACE), x, y, w, h)
+        if button["pressed"]:
+            self.sunken(x, y, w, h)
+        else:
+            self.bevel(self.colour(FACE), self.colour(DARK_SHADOW), x, y, w, h)
+            self.bevel(self.colour(LIGHT), self.colour(SHADOW), x + 1, y + 1, w - 2, h - 2)
+
+    def size_grip(self, grip):
+        # The face, then four pairs of diagonal strokes from the bottom edge
+        # to the right edge: a 2-pixel shadow with a highlight above it.
+        x, y, w, h = grip["rect"]
+        self.fill(self.colour(FACE), x, y, w, h)
+        if not grip["lines"]:
+            return
+        layer = Image.new("RGB", self.image.size)
+        draw = ImageDraw.Draw(layer)
+        draw.rectangle([x, y, x + w - 1, y + h - 1], fill=self.colour(FACE))
+        for off in (w - 15, w - 11, w - 7, w - 3):
+            self.wide_line(layer, self.colour(SHADOW), (x + off + 1, y + h), (x + w, y + off + 1), 2)
+            draw.line([(x + off, y + h), (x + w, y + off)], fill=self.colour(LIGHT), width=1)
+        self.image.paste(layer.crop((x, y, x + w, y + h)), (x, y))
+
+    @staticmethod
+    def wide_line(layer, colour, a, b, pen):
+        # Pixels whose centre lies within half the pen of the segment.
+        (ax, ay), (bx, by) = a, b
+        dx, dy = bx - ax, by - ay
+        length2 = dx * dx + dy * dy
+        half = pen / 2
+        reach = int(half) + 1
+        for py in range(min(ay, by) - reach, max(ay, by) + reach + 1):
+            for px in range(min(ax, bx) - reach, max(ax, bx) + reach + 1):
+                cx, cy = px + 0.5 - ax, py + 0.5 - ay
+                t = 0 if length2 == 0 else (cx * dx + cy * dy) / length2
+                if t < 0 or t > 1:
+                    continue
+                ex, ey = cx - t * dx, cy - t * dy
+                if ex * ex + ey * ey <= half * half and 0 <= px < layer.width and 0 <= py < layer.height:
+                    layer.putpixel((px, py), colour)
+
+    def slider(self, slider):
+        # The sunken field, the sunken 4-pixel groove along the track, up to
+        # 15 ticks a sensible step apart below or right of the groove, and
+        # the raised thumb centred on the value.
+        x, y, w, h = slider["rect"]
+        # A widget paints inside its own rectangle: a thumb at either end
+        # loses what lies beyond it.
+        outside = Image.new("L", self.image.size, 255)
+        outside.paste(0, (x, y, x + w, y + h))
+        saved = self.image.copy()
+        self.slider_parts(slider)
+        self.image.paste(saved, mask=outside)
+
+    def slider_parts(self, slider):
+        x, y, w, h = slider["rect"]
+        horizontal = slider["horizontal"]
+        lo, hi, value = slider["minimum"], slider["maximum"], slider["value"]
+        self.fill(self.colour(FACE), x, y, w, h)
+        self.sunken(x, y, w, h)
+        dx, dy = w // 50 + 2, h // 50 + 2
+        tx, ty, tw, th = x + dx, y + dy, w - 2 * dx, h - 2 * dy
+        length, cross = (tw, th) if horizontal else (th, tw)
+        if length <= 0 or cross <= 0:
+            return
+        if horizontal:
+            groove = (tx, ty + th // 2 - 2, tw, 4)
+        else:
+            groove = (tx + tw // 2 - 2, ty, 4, th)
+        self.sunken(*groove)
+        span = hi - lo
+        step = span / 10
+        while span / step > 15 or length / (span / step) < 10:
+            step *= 2
+        half = (cross - 4) // 2
+        tick = min(length // 40 + 8, 2 if half < 6 else half - 4)
+        thickness = length // 200 + 1
+        colour = self.colour(TEXT if slider["enabled"] else DISABLED_TEXT)
+        for k in range(math.floor(span / step) + 1):
+            at = int(((lo + k * step) - lo) / span * length + 0.5)
+            if horizontal:
+                self.fill(colour, tx + at, groove[1] + groove[3] + 1, thickness, tick)
+            else:
+                self.fill(colour, groove[0] + groove[2] + 1, ty + length - at, tick, thickness)
+        f = min(max((value - lo) / span, 0.0), 1.0)
+        if not horizontal:
+            f = 1 - f
+        thumb = length // 50 + 6
+        centre = int(length * f + 0.5)
+        if horizontal:
+            r = (tx + centre - thumb // 2, ty, thumb, cross)
+        else:
+            r = (tx, ty + centre - thumb // 2, cross, thumb)
+        self.fill(self.colour(FACE), *r)
+        self.bevel(self.colour(LIGHT), self.colour(SHADOW if slider["enabled"] else LIGHT), *r)
+
     def scrollbar(self, bar):
         x, y, w, h = bar["rect"]
         horizontal = bar["horizontal"]
@@ -193,6 +342,14 @@ def main():
         canvas.check_box(box)
     for field in scene.get("dropdowns", []):
         canvas.dropdown(field)
+    for box in scene.get("radios", []):
+        canvas.radio(box)
+    for button in scene.get("buttons", []):
+        canvas.button(button)
+    for grip in scene.get("size_grips", []):
+        canvas.size_grip(grip)
+    for slider in scene.get("sliders", []):
+        canvas.slider(slider)
     canvas.image.save(sys.argv[2])
 
 

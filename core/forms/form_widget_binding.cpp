@@ -245,6 +245,7 @@ void FormWidgetBinding::ComputePreferredSize(int32_t* width, int32_t* height, in
   *height = 0;
   if (widget_ == nullptr) return;
   widget_->BeginChanges();
+  if (!widget_->StyleMayApply()) RemovePageStyling();
   widget_->SetInsets(style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom);
   const bool page_border = UsesPageBorder(style, GetInputType());
   widget_->SetStyledBorder(page_border);
@@ -313,6 +314,13 @@ void FormWidgetBinding::SetUpWidget(const ComputedStyle& style, FormControlView*
   widget_->ApplyTextStyle(style);
   SetMarginsFromStyle(style);
   set_up_ = true;
+}
+
+void FormWidgetBinding::RemovePageStyling() {
+  if (widget_ == nullptr) return;
+  (void)widget_->SetStyledBorder(false);
+  widget_->ResetTextColour();
+  widget_->ResetBackgroundColour();
 }
 
 void FormWidgetBinding::GetWidgetDocumentPosition(int32_t* x, int32_t* y) {

@@ -101,6 +101,9 @@ class FormWidgetBinding : public InputTarget,
   // The set-up common to every control: font, listener, border and
   // background flags, colours, insets and direction.
   void SetUpWidget(const ComputedStyle& style, FormControlView* view);
+  // For a site with "Enable Styling On Forms" off: the widget draws its
+  // own frame in the system's colours.
+  void RemovePageStyling();
   // The style's face, size, weight, slant and alignment.
   void ApplyFont(const ComputedStyle& style, FormControlView* view);
   void GetWidgetDocumentPosition(int32_t* x, int32_t* y) override;

@@ -8,6 +8,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/style/computed/computed_style.h"
@@ -377,6 +378,24 @@ Status SelectWidgetBinding::InsertItem(int32_t index, bool selected) {
 Status SelectWidgetBinding::SetItem(int32_t index, std::u16string_view text, bool selected,
                                     bool pass_selected, bool disabled) {
   return SetOptionItem(text, pass_selected && selected, disabled, index);
+}
+
+void SelectWidgetBinding::SetItemColours(int32_t index, int32_t text, int32_t background) {
+  if (widget_ == nullptr || index < 0 || index >= GetItemCount() || !widget_->StyleMayApply())
+    return;
+  // A style word as 0x00BBGGRR, or none.
+  auto colour = [](int32_t word) {
+    if (word == -1 || word == ComputedStyle::COLOR_TRANSPARENT ||
+        word == ComputedStyle::COLOR_INVERT)
+      return ListWidgetItem::NO_COLOUR;
+    return static_cast<int32_t>(ResolveColorValue(static_cast<uint32_t>(word)) & 0xFFFFFF);
+  };
+  ListModel* model = Model();
+  ListWidgetItem* item = model != nullptr ? model->GetOption(index) : nullptr;
+  if (item == nullptr) return;
+  item->SetTextColour(colour(text));
+  item->SetBackgroundColour(colour(background));
+  ShowItemChange();
 }
 
 void SelectWidgetBinding::SetContentSized(bool width, bool height) {

@@ -84,6 +84,7 @@ class SelectWidgetBinding : public FormWidgetBinding,
   void RemoveItem(int32_t index) override;
   Status SetItem(int32_t index, std::u16string_view text, bool selected, bool pass_selected,
                  bool disabled) override;
+  void SetItemColours(int32_t index, int32_t text, int32_t background) override;
   Status BeginGroup(std::u16string_view label) override;
   void EndGroup() override;
   void SetContentSized(bool width, bool height) override;

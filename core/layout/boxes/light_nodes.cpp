@@ -25,11 +25,16 @@ ElementNode::~ElementNode() { ForgetNode(element_, this); }
 
 TaggedElementNode::~TaggedElementNode() { ForgetNode(GetElement(), this); }
 
-OptionBox::OptionBox(MarkupNode* element, SelectContent* select,
-                     LayoutPageDocument* document) noexcept
-    : ElementNode(element), index_(select ? select->AddOption(element) : -1) {
+OptionBox::OptionBox(MarkupNode* element, SelectContent* select, LayoutPageDocument* document,
+                     int32_t text_colour, int32_t background_colour) noexcept
+    : ElementNode(element),
+      text_colour_(text_colour),
+      background_colour_(background_colour),
+      index_(select ? select->AddOption(element) : -1) {
   if (index_ < 0) RecordOutOfMemory(document);
   NotifyContainer(document);
+  // The element does not name this box yet: its row takes the colours here.
+  if (select && index_ >= 0) select->ColourItem(index_, text_colour_, background_colour_);
 }
 
 int32_t OptionBox::NotifyContainer(LayoutPageDocument* document) noexcept {

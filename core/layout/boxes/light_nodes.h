@@ -146,7 +146,9 @@ class OptionBox : public ElementNode {
   // The select content adds the option; a negative index (out of memory)
   // is recorded in the document's parse state. The containing element's
   // box is told the index.
-  OptionBox(MarkupNode* element, SelectContent* select, LayoutPageDocument* document) noexcept;
+  // The colours are the option's style words (-1 for none).
+  OptionBox(MarkupNode* element, SelectContent* select, LayoutPageDocument* document,
+            int32_t text_colour = -1, int32_t background_colour = -1) noexcept;
 
   bool IsOption() const noexcept override { return true; }
   int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
@@ -157,10 +159,14 @@ class OptionBox : public ElementNode {
   int32_t RegisterWithWml(LayoutPageDocument* document) noexcept override;
   void SetIndex(int32_t index) noexcept { index_ = index; }
   int32_t GetIndex() const noexcept { return index_; }
+  int32_t GetTextColour() const noexcept { return text_colour_; }
+  int32_t GetBackgroundColour() const noexcept { return background_colour_; }
 
  private:
   int32_t NotifyContainer(LayoutPageDocument* document) noexcept;
 
+  int32_t text_colour_;
+  int32_t background_colour_;
   int32_t index_;
 };
 

@@ -310,8 +310,9 @@ int32_t CheckContainingBox(CascadeNode* node, LayoutContext* context, MarkupNode
       IsHtml(containing, HTML_ELEMENT_OPTGROUP) ? FindContainingBoxElement(containing) : containing;
   if (IsHtml(element, HTML_ELEMENT_OPTION) && IsHtml(select, HTML_ELEMENT_SELECT) &&
       !element->GetLayoutBox()) {
-    auto* option = new (std::nothrow) OptionBox(element, select->GetLayoutBox()->GetSelectContent(),
-                                                context ? context->document : nullptr);
+    auto* option = new (std::nothrow) OptionBox(
+        element, select->GetLayoutBox()->GetSelectContent(), context ? context->document : nullptr,
+        static_cast<int32_t>(style->color), style->backgroundColor);
     if (!option) return FactoryFailed(context);
     StoreLayoutBox(element, option);
   } else if (IsHtml(element, HTML_ELEMENT_OPTGROUP) && IsHtml(containing, HTML_ELEMENT_SELECT)) {

@@ -17,6 +17,7 @@
 #include "core/forms/form_widget_binding.h"
 #include "core/forms/select_binding_maker.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/content_extras.h"
 #include "core/layout/text/layout_view.h"
@@ -512,8 +513,24 @@ Status SelectContent::FillItemFrom(MarkupNode* option, int32_t index) noexcept {
   const bool disabled = HasHtmlAttribute(option, HTML_ATTRIBUTE_DISABLED) ||
                         (IsHtml(parent, HTML_ELEMENT_OPTGROUP) && HasHtmlAttribute(parent, HTML_ATTRIBUTE_DISABLED));
   const bool selected = HasHtmlAttribute(option, HTML_ATTRIBUTE_SELECTED);
-  return items->SetItem(index, std::u16string_view(text.CStr(), static_cast<size_t>(text.Length())), selected,
-                        !adopted_, disabled);
+  RETURN_IF_ERROR(
+      items->SetItem(index, std::u16string_view(text.CStr(), static_cast<size_t>(text.Length())),
+                     selected, !adopted_, disabled));
+  const LayoutNode* box = option->GetLayoutBox();
+  if (box && box->IsOption()) {
+    const auto* styled = static_cast<const OptionBox*>(box);
+    ColourItem(index, styled->GetTextColour(), styled->GetBackgroundColour());
+  }
+  return STATUS_OK;
+}
+
+void SelectContent::ColourItem(int32_t index, int32_t text, int32_t background) noexcept {
+  SelectItemList* items = Items();
+  const ComputedStyle* own = OwnStyle();
+  if (items == nullptr || own == nullptr) return;
+  // An option styled apart from its select shows in its own colours.
+  items->SetItemColours(index, text == static_cast<int32_t>(own->color) ? -1 : text,
+                        background == own->backgroundColor ? -1 : background);
 }
 
 int32_t SelectContent::AddOption(MarkupNode* option) noexcept {

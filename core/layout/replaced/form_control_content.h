@@ -151,6 +151,9 @@ class SelectContent : public FormControlContent, public SelectLayoutContent {
   }
   // The option's index, -1 when the array cannot grow.
   int32_t AddOption(MarkupNode* option) noexcept override;
+  // The option's style words (-1 for none); the row takes those that
+  // differ from the select's.
+  void ColourItem(int32_t index, int32_t text, int32_t background) noexcept;
   void RemoveOption(MarkupNode* option) noexcept override;
   void BeginOptionGroup(MarkupNode* group) noexcept override;
   void EndOptionGroup(MarkupNode* group) noexcept override;

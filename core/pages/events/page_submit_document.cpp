@@ -5,19 +5,30 @@
 #include "core/base/strings/byte_string.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/element_event_host.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/wml/wml_deck_window.h"
+#include "core/forms/form_widget_binding.h"
 #include "core/forms/submit/submit_request.h"
+#include "core/forms/wml/wml_form_document.h"
+#include "core/forms/wml/wml_input_mask.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_element_events.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/prefs/input/input_target.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/xml/xml_ns_registry.h"
 
 MarkupNode* PageSubmitDocument::GetRoot() { return page_->GetRootElement(); }
 
@@ -143,9 +154,58 @@ Status PageSubmitDocument::ClickElement(MarkupNode* element) {
   return page_->HandleMouseEvent(input);
 }
 
+namespace {
+
+WmlContext* WindowWmlContext(PageDocument* page) {
+  NavigationManager* manager = page->GetNavigationManager();
+  return manager ? manager->GetWmlDeckWindow()->GetWmlContext() : nullptr;
+}
+
+// The card's inputs as the format checks see the page.
+class PageWmlInputs final : public WmlFormDocument {
+ public:
+  explicit PageWmlInputs(PageDocument* page) noexcept : page_(page) {}
+  bool IsWmlDocument() override {
+    MarkupDocument* markup = page_->GetMarkupDocument();
+    return markup && markup->State()->IsWmlDocument();
+  }
+  WmlContext* GetWmlContext() override { return WindowWmlContext(page_); }
+  MarkupNode* GetCurrentCard() override {
+    MarkupDocument* markup = page_->GetMarkupDocument();
+    if (!markup) return nullptr;
+    if (MarkupNode* card = markup->State()->CurrentCard()) return card;
+    for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      if (node->IsType(WML_ELEMENT_CARD, XML_NS_TYPE_WML)) return node;
+    }
+    return nullptr;
+  }
+  void FocusInput(MarkupNode* input) override {
+    PageInteractiveHost* host = page_->GetInteractive();
+    if (host) host->Document()->ClearHighlight(false, false, false);
+    FormWidgetBinding* binding = PageFormControls::FindElementBinding(input);
+    if (UiControl* widget = binding ? binding->GetWidget() : nullptr) {
+      widget->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_NAVIGATION);
+    } else if (host) {
+      host->Document()->SetFocusedFormElement(input);
+    }
+  }
+  void* GetMessageBoxWindow() override {
+    BrowserWindow* window = page_->GetWindow();
+    return window ? window->GetPlatformWindow() : nullptr;
+  }
+
+ private:
+  PageDocument* page_;
+};
+
+}  // namespace
+
+bool PageSubmitDocument::HasWmlContext() { return WindowWmlContext(page_) != nullptr; }
+
 Status PageSubmitDocument::CheckWmlInputs(bool* passed) {
-  *passed = true;
-  return STATUS_OK;
+  PageWmlInputs inputs(page_);
+  return ::CheckWmlInputs(&inputs, passed);
 }
 
 bool PageSubmitDocument::IsSameOrigin(const UrlHandle& url) {

@@ -2,9 +2,11 @@
 // in: the page's tree and parse state, the window's forced charset, the
 // "submit" event sent at the form through the page, validation's events
 // and highlight, and the request opened in its target through the page's
-// link following. The page keeps no script tasks and no seed loads: a
-// submission never waits for a script, and a form whose answer would
-// replace its values is left as it is. Made for one submission.
+// link following, and the check of a deck card's inputs against their
+// formats when the window has a WML context. The page keeps no script
+// tasks and no seed loads: a submission never waits for a script, and a
+// form whose answer would replace its values is left as it is. Made for
+// one submission.
 //
 // Core thread only.
 #pragma once
@@ -26,7 +28,7 @@ class PageSubmitDocument final : public SubmitRequestDocument {
   MarkupNode* GetRoot() override;
   bool IsXmlDocument() override;
   bool IsWmlDocument() override;
-  bool HasWmlContext() override { return false; }
+  bool HasWmlContext() override;
   bool IsScriptingAllowed() override;
   MarkupNode* FindIndexedId(const uni_char* id, bool* has_index) override;
   // Objects show their fallback content while no plug-in shows them.

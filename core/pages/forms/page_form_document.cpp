@@ -18,6 +18,7 @@
 #include "core/prefs/input/input_command.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/base/widget_prefs.h"
 
 namespace {
 
@@ -60,7 +61,15 @@ void PageFormDocument::Attach(FormWidgetBinding* binding) noexcept {
   // A radio the groups were gathered without joins its group now.
   JoinRadioGroup(binding->GetElement());
   // Input the widget leaves goes to its binding, then to the page.
-  if (UiControl* widget = binding->GetWidget()) widget->GetInputTarget()->SetParentTarget(binding);
+  if (UiControl* widget = binding->GetWidget()) {
+    widget->GetInputTarget()->SetParentTarget(binding);
+    // Its first layout could not know the page's site; the widget's view
+    // answers for the page from now on.
+    if (ReadDisplayPref(DISPLAY_PREF_STYLING_ON_FORMS, 1, GetCurrentHostName()) == 0) {
+      binding->RemovePageStyling();
+      widget->InvalidateAll();
+    }
+  }
   binding->SetParentTarget(&controls_);
 }
 

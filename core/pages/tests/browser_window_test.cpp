@@ -200,6 +200,18 @@ TEST_F(BrowserWindowTest, ZoomStepsStopAtTwentyPercent) {
   }
 }
 
+TEST_F(BrowserWindowTest, TheZoomIsClampedAndItsControlToldOfChangesOnly) {
+  const struct {
+    int32_t asked, stored;
+  } cases[] = {{150, 150}, {150, 150}, {5, 20}, {20, 20}, {5000, 1000}, {100, 100}};
+  for (const auto& c : cases) {
+    window_->SetZoom(c.asked);
+    EXPECT_EQ(window_->GetZoom(), c.stored) << c.asked;
+    EXPECT_EQ(window_->GetZoomPercent(), c.stored) << c.asked;
+  }
+  EXPECT_EQ(control_->zooms, (std::vector<int32_t>{150, 20, 1000, 100}));
+}
+
 TEST_F(BrowserWindowTest, TheAutoScrollMarginFollowsTheScreenDensityOnce) {
   EXPECT_EQ(AutoScrollMarginForDpi(96), 10);
   EXPECT_EQ(AutoScrollMarginForDpi(131), 15);

@@ -23,16 +23,21 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/sheets/builtin_sheets_module.h"
+#include "core/display/testing/memory_child_view.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/doctree/wml/wml_context.h"
+#include "core/doctree/wml/wml_deck_window.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/radio_group.h"
+#include "core/forms/select_binding_maker.h"
+#include "core/forms/select_widget_binding.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
@@ -74,6 +79,8 @@
 #include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_window.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/host/host_override_store.h"
+#include "core/prefs/ini_file.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
@@ -87,7 +94,11 @@
 #include "core/url/testing/url_prefs_running.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/host/widget_host_callback.h"
+#include "core/widgets/list/list_model.h"
+#include "core/widgets/list/list_widget_item.h"
+#include "core/xml/xml_ns_registry.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -1949,6 +1960,180 @@ TEST_F(NavigationTest, ARadioInsertedAfterTheGroupsWereGatheredJoinsItsGroupUnpa
   MarkupNode* b = ElementById(page, u'b');
   ASSERT_EQ(CheckFieldValue::Of(b)->SetChecked(b, true, forms, true), STATUS_OK);
   EXPECT_FALSE(value->IsChecked(added)) << "checking b unchecks the new radio";
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// The window's zoom reaches its view, clamped to 20 and 1000 percent, and
+// the page lays out and paints again at it.
+TEST_F(NavigationTest, AWindowsZoomReachesItsView) {
+  ASSERT_TRUE(
+      Serve({{"field.html", Page("Field", "<input id=a style='width: 50px; height: 16px'>")}}))
+      << nginx_.Error();
+  // The window's view gets its node, which the zoom needs, in memory views.
+  MemoryViewFactory views;
+  AttachInput();
+  ASSERT_NE(window_->GetDocumentView()->GetViewNode(), nullptr);
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/field.html", &page), nullptr);
+  PaintShown(page);
+  const struct {
+    int32_t asked, shown;
+  } zooms[] = {{200, 200}, {150, 150}, {5000, 1000}, {5, 20}, {100, 100}};
+  for (const auto& z : zooms) {
+    window_->SetZoom(z.asked);
+    EXPECT_EQ(window_->GetZoom(), z.shown) << z.asked;
+    EXPECT_EQ(window_->GetDocumentView()->GetScalePercent(), z.shown) << z.asked;
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    PaintShown(page);
+  }
+  EXPECT_NE(PageFormControls::FindElementBinding(ElementById(page, u'a')), nullptr);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// With "Enable Styling On Forms" off for the page's site, its fields keep
+// the system's colours and their own frame from their first layout on;
+// another site's page styles its fields.
+TEST_F(NavigationTest, FormStylingOffForASiteKeepsThePagesColoursOutOfItsFields) {
+  HostOverrideStore* overrides = PrefModule::Current()->OverrideStore();
+  ASSERT_NE(overrides, nullptr);
+  auto* file = new MemoryIniSource();
+  ASSERT_EQ(file->Init(""), STATUS_OK);
+  overrides->SetFile(file);
+  ASSERT_EQ(overrides->Load(), STATUS_OK);
+  ByteString entry;
+  ASSERT_EQ(MakeOverrideEntryName("User Prefs", "Enable Styling On Forms", &entry), STATUS_OK);
+  ASSERT_EQ(overrides->WriteOverride(u"127.0.0.1", entry.CStr(), "0", false), STATUS_OK);
+  ASSERT_EQ(overrides->RefreshGroups(), STATUS_OK);
+  const std::string field =
+      Page("Styled",
+           "<input id=a style='color: #ff0000; background: #0000ff; border: 3px solid #00ff00'>");
+  ASSERT_TRUE(Serve({{"styled.html", field}})) << nginx_.Error();
+  AttachInput();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/styled.html", &page), nullptr);
+  FormWidgetBinding* control = PageFormControls::FindElementBinding(ElementById(page, u'a'));
+  ASSERT_NE(control, nullptr);
+  UiControl* widget = control->GetWidget();
+  ASSERT_NE(widget, nullptr);
+  PaintShown(page);
+  EXPECT_FALSE(widget->StyleMayApply());
+  auto kept_out = [&](const char* when) {
+    EXPECT_FALSE(widget->HasOwnBackground()) << when;
+    EXPECT_EQ(widget->GetTextColour(0x123456, 0), 0x123456u) << when;
+    EXPECT_EQ(widget->GetFlags() & UiControl::FLAG_STYLED_BORDER, 0u) << when;
+  };
+  kept_out("first paint");
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  PaintShown(page);
+  kept_out("next layout");
+
+  // The same page from a site that keeps the default styles its field.
+  Follow("http://localhost:" + std::to_string(port_) + "/styled.html");
+  page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  PaintShown(page);
+  control = PageFormControls::FindElementBinding(ElementById(page, u'a'));
+  ASSERT_NE(control, nullptr);
+  widget = control->GetWidget();
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(widget->StyleMayApply());
+  EXPECT_TRUE(widget->HasOwnBackground());
+  EXPECT_EQ(widget->GetTextColour(0x123456, 0) & 0xFFFFFFu, 0x0000FFu);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// A deck card's painted input whose text breaks its format stops a
+// submission's check: an error box, the focus on the input; once it fits,
+// the check passes and the window's context holds its variable.
+TEST_F(NavigationTest, ADecksInputOutsideItsFormatFailsTheSubmissionCheck) {
+  NginxPeer::Options options;
+  options.files = {{"deck.wml",
+                    "<?xml version='1.0'?>\n"
+                    "<wml><card id='c'><p>Code <input name='n' format='NNN' value='123'/>"
+                    "</p></card></wml>\n"}};
+  options.server_directives = "location ~ \\.wml$ { types { } default_type text/vnd.wap.wml; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  AttachInput();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/deck.wml", &page), nullptr);
+  PaintShown(page);
+  MarkupNode* input = nullptr;
+  for (TreeNode* at = page->GetRootElement(); at && !input; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    if (node->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML)) input = node;
+  }
+  ASSERT_NE(input, nullptr);
+  FormWidgetBinding* field = PageFormControls::FindElementBinding(input);
+  ASSERT_NE(field, nullptr);
+  PageSubmitDocument document(page);
+  ASSERT_TRUE(document.HasWmlContext());
+  WmlContext* context = manager_->GetWmlDeckWindow()->GetWmlContext();
+  ASSERT_NE(context, nullptr);
+
+  struct Boxes : MessageBoxHook {
+    int32_t ShowErrorBox(const ErrorMessageBoxRequest& request) override {
+      texts.push_back(request.text_id);
+      return 0;
+    }
+    std::vector<int32_t> texts;
+  } boxes;
+  SetMessageBoxHook(&boxes);
+  ASSERT_EQ(field->GetWidget()->SetText(u"12a"), STATUS_OK);
+  bool passed = true;
+  ASSERT_EQ(document.CheckWmlInputs(&passed), STATUS_OK);
+  EXPECT_FALSE(passed);
+  EXPECT_EQ(boxes.texts, (std::vector<int32_t>{0x2AEA3D0}));
+  EXPECT_TRUE(field->GetWidget()->GetInputTarget()->IsFocused());
+
+  ASSERT_EQ(field->GetWidget()->SetText(u"456"), STATUS_OK);
+  ASSERT_EQ(document.CheckWmlInputs(&passed), STATUS_OK);
+  EXPECT_TRUE(passed);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  const uni_char* kept = context->GetVariable(u"n");
+  EXPECT_EQ(std::u16string(kept ? kept : u""), u"456");
+  SetMessageBoxHook(nullptr);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// An option styled apart from its select keeps its colours in the widget's
+// row, so the closed field shows the chosen one in them (the painters draw
+// a row's own colours); options styled as their select keep the widget's
+// own look.
+TEST_F(NavigationTest, AStyledOptionShowsInItsOwnColoursInTheClosedField) {
+  ASSERT_TRUE(
+      Serve({{"select.html",
+              Page("Select",
+                   "<style>body { margin: 0 } .hot { color: #ff0000; background: #00ff00 }</style>"
+                   "<select id=s style='width: 100px'><option>Plain<option class=hot selected>Hot"
+                   "</select>")}}))
+      << nginx_.Error();
+  // Selects get their widgets as the browser's would, for this test alone.
+  struct Widgets {
+    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
+    ~Widgets() { SelectBindingMaker::Install(nullptr); }
+  } widgets;
+  AttachInput();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/select.html", &page), nullptr);
+  PaintShown(page);
+
+  FormWidgetBinding* control = PageFormControls::FindElementBinding(ElementById(page, u's'));
+  ASSERT_NE(control, nullptr);
+  auto* drop = dynamic_cast<DropdownWidget*>(control->GetWidget());
+  ASSERT_NE(drop, nullptr);
+  ASSERT_EQ(drop->GetModel()->OptionCount(), 2);
+  ListWidgetItem* plain = drop->GetModel()->GetOption(0);
+  ListWidgetItem* hot = drop->GetModel()->GetOption(1);
+  EXPECT_EQ(plain->GetTextColour(), ListWidgetItem::NO_COLOUR);
+  EXPECT_EQ(plain->GetBackgroundColour(), ListWidgetItem::NO_COLOUR);
+  EXPECT_EQ(hot->GetTextColour(), 0x0000FF);
+  EXPECT_EQ(hot->GetBackgroundColour(), 0x00FF00);
+  EXPECT_EQ(drop->GetShownItem(), hot);
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }

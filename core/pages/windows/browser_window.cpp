@@ -191,6 +191,8 @@ void BrowserWindow::AttachPortWindow(PortWindow* window) {
     RaiseErrorStatus(moved == STATUS_ERROR ? STATUS_NO_MEMORY : moved);
     return;
   }
+  // A view that had no node could not take the zoom until now.
+  if (window && zoom_ != 100) view_->SetScale(zoom_, true);
   if (window) view_->InvalidateAll();
 }
 
@@ -220,6 +222,16 @@ void BrowserWindow::SetViewSize(int32_t width, int32_t height) {
   if (port_window_) view_->SetSize(width, height);
   if (manager_) manager_->UpdateViewSize();
   view_->InvalidateAll();
+}
+
+void BrowserWindow::SetZoom(int32_t percent) {
+  percent = std::clamp(percent, 20, 1000);
+  const bool changed = percent != zoom_;
+  zoom_ = percent;
+  // The view draws the page and its controls at the zoom.
+  if (view_) view_->SetScale(zoom_, true);
+  if (manager_) manager_->UpdateViewSize();
+  if (changed && control_) control_->OnZoomChanged(zoom_);
 }
 
 void BrowserWindow::SetLayoutMode(int32_t mode) {

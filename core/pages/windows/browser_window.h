@@ -357,7 +357,10 @@ class BrowserWindow : public ListItem,
   bool GetAutomaticModes() const { return automatic_modes_; }
   void SetAutomaticModes(bool on) { automatic_modes_ = on; }
   int32_t GetZoom() const { return zoom_; }
-  void SetZoom(int32_t percent) { zoom_ = percent; }
+  // Clamped to 20..1000 %; the window's view is scaled and laid out again.
+  void SetZoom(int32_t percent);
+  int32_t GetZoomPercent() override { return zoom_; }
+  void ApplyZoom(int32_t percent) override { SetZoom(percent); }
   int32_t GetTextScale() const { return text_scale_; }
   void SetTextScale(int32_t percent) { text_scale_ = percent; }
   int32_t GetDocumentMode() const { return document_mode_; }

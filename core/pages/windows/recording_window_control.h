@@ -67,6 +67,7 @@ class RecordingWindowControl : public WindowControl {
     Keep(&stored, std::u16string(url) + u" " + std::u16string(stored_path) + u" " +
                       std::u16string(mime.begin(), mime.end()));
   }
+  void OnZoomChanged(int32_t percent) override { Keep(&zooms, percent); }
   void OnHighlightMoved() override { Keep(&events, "highlight moved"); }
   void OnHighlightGone() override { Keep(&events, "highlight gone"); }
   void PassFocusOut(int32_t angle, const PixelRect* focused) override {
@@ -102,6 +103,7 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::string> downloads;
   std::vector<std::u16string> download_names;
   std::vector<int32_t> errors;
+  std::vector<int32_t> zooms;
   // "address stored-file type" of each URL the device stored.
   std::vector<std::u16string> stored;
   WindowQuestionReply* asked = nullptr;

@@ -92,6 +92,8 @@ class WindowControl {
   virtual void OnFocusedFrameElement() {}
   // The window's view shows updates again; the default ignores it.
   virtual void OnUpdatesResumed() {}
+  // The window's zoom changed; the default ignores it.
+  virtual void OnZoomChanged(int32_t /*percent*/) {}
   // The keypad highlight moved to another element, or went; the defaults
   // ignore them.
   virtual void OnHighlightMoved() {}

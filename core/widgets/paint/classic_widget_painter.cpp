@@ -242,7 +242,25 @@ int32_t ClassicWidgetPainter::DrawDropdownField(const PixelRect& rect) {
   return 1;
 }
 
-int32_t ClassicWidgetPainter::DrawSelectField(const PixelRect& rect) { return DrawDropdownField(rect); }
+int32_t ClassicWidgetPainter::DrawSelectField(const PixelRect& rect) {
+  SunkenFrame(rect);
+  PixelRect content = rect;
+  metrics_.InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
+  const int32_t button = metrics_.GetDropdownButtonWidth();
+  content.width -= button;
+  ListWidgetItem option;
+  if (content.width > 0 && content.height > 0 && view_ != nullptr &&
+      CopyShownOption(dynamic_cast<DropdownPaintSource*>(widget_), &option)) {
+    view_->BeginClipping(content);
+    (void)DrawListItem(content, &option, 0, true, 0);
+    view_->EndClipping();
+  }
+  if (content.height > 0) {
+    (void)DrawDropdownArrow(PixelRect{content.x + content.width, content.y, button, content.height},
+                            false);
+  }
+  return 1;
+}
 
 int32_t ClassicWidgetPainter::DrawFieldFrame(const PixelRect& rect) {
   if (FillsBackground()) Fill(EffectiveBackground(), rect);

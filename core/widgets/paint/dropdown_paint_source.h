@@ -18,3 +18,8 @@ class DropdownPaintSource {
   // The text shown when there is no item; null when the field has none.
   virtual WidgetText* GetFieldText() = 0;
 };
+
+// The option a select field shows as a plain row: its text alone, measured
+// and drawn as the field's, without the option's own colours and flags.
+// False when the field shows none or memory ran out.
+bool CopyShownOption(DropdownPaintSource* source, ListWidgetItem* row);

@@ -211,3 +211,43 @@ int32_t SkinWidgetPainter::DrawDropdownField(const PixelRect& rect) {
                            hover ? 100 : 0, nullptr, 0, 0, true);
   return 1;
 }
+
+int32_t SkinWidgetPainter::DrawSelectField(const PixelRect& rect) {
+  if (widget_ == nullptr || view_ == nullptr || skin_ == nullptr) return 0;
+  WidgetMetrics* metrics = GetMetrics();
+  if (metrics == nullptr) return 0;
+  PixelRect content = rect;
+  metrics->InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
+  if (content.width < 0 || content.height < 0) return 0;
+  WidgetViewSkinCanvas canvas(view_);
+  WidgetImage* icon = widget_->GetForegroundImage();
+  if (icon->HasContent()) {
+    PixelRect at = icon->FitRect(
+        PixelRect{content.x + 2, content.y, content.width - 2, content.height}, false, true);
+    icon->Paint(&canvas, at, nullptr);
+    const int32_t room = 2 + at.width + 4;
+    content.x += room;
+    content.width -= room;
+  }
+  const int32_t button = metrics->GetDropdownButtonWidth();
+  content.width -= button;
+  ListWidgetItem option;
+  if (content.width > 0 && content.height > 0 &&
+      CopyShownOption(dynamic_cast<DropdownPaintSource*>(widget_), &option)) {
+    view_->BeginClipping(content);
+    if (auto* set = dynamic_cast<WidgetPainterSet*>(widget_->GetPainterSet())) {
+      (void)set->Draw(
+          [&](WidgetPainter* p) { return p->DrawListItem(content, &option, 0, true, 0); });
+    }
+    view_->EndClipping();
+  }
+  const char* element = "Dropdown Button Skin";
+  int32_t ml = 0, mt = 0, mr = 0, mb = 0;
+  (void)skin_->GetElementMargins(element, &ml, &mt, &mr, &mb, 0, 0, 0, true);
+  const bool hover = *GetHoverSlot() == widget_;
+  (void)skin_->DrawElement(
+      &canvas, element,
+      PixelRect{rect.x + rect.width - button - mr, rect.y + mt, button, rect.height - mt - mb},
+      hover ? SKIN_STATE_HOVER : 0, hover ? 100 : 0, nullptr, 0, 0, true);
+  return 1;
+}

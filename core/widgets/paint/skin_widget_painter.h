@@ -43,7 +43,7 @@ class SkinWidgetPainter : public WidgetPainter {
   int32_t DrawCheckBox(const PixelRect& rect, bool checked) override;
   int32_t DrawListItem(const PixelRect&, ListWidgetItem*, int32_t, bool, int32_t) override { return 0; }
   int32_t DrawSizeGrip(const PixelRect&, bool) override { return 0; }
-  int32_t DrawSelectField(const PixelRect&) override { return 0; }
+  int32_t DrawSelectField(const PixelRect& rect) override;
   int32_t DrawRangeSlider(const PixelRect&, bool, double, double, double, bool, bool, RangeSliderParts*) override {
     return 0;
   }

@@ -143,8 +143,10 @@ void ScrollbarWidget::ComputeGeometry(ScrollbarGeometry* g) {
   g->knob_start = g->start_arrow + static_cast<int32_t>(offset);
   g->knob_shown = knob <= track_plus_one;
   const int32_t height = GetPainterSet() != nullptr ? GetPainterSet()->GetScrollbarHeight(this) : breadth;
-  g->knob = horizontal_ ? PixelRect{g->knob_start, 0, g->knob_length, height}
-                        : PixelRect{0, g->knob_start, breadth, g->knob_length};
+  // A bar narrower than the painters' breadth keeps its knob inside it.
+  g->knob = horizontal_
+                ? PixelRect{g->knob_start, 0, g->knob_length, std::min(height, GetHeight())}
+                : PixelRect{0, g->knob_start, std::min(breadth, GetWidth()), g->knob_length};
   knob_rect_ = g->knob;
 }
 
@@ -173,8 +175,9 @@ void ScrollbarWidget::PaintContent(ControlPainterSet* painters, const PixelRect&
   ScrollbarGeometry g;
   ComputeGeometry(&g);
   const bool repeating_lines = GetTimerPeriod() > 0 && !page_repeat_ && CanScroll();
-  const int32_t bar_width = painters->GetScrollbarWidth(this);
-  const int32_t bar_height = painters->GetScrollbarHeight(this);
+  // The arrows are no broader than the bar itself.
+  const int32_t bar_width = std::min(painters->GetScrollbarWidth(this), GetWidth());
+  const int32_t bar_height = std::min(painters->GetScrollbarHeight(this), GetHeight());
   const int32_t length = Length();
   if (g.start_arrow > 0) {
     painters->DrawScrollbarArrow(

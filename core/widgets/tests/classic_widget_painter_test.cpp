@@ -13,6 +13,9 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
+#include "core/widgets/list/list_model.h"
+#include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/paint/widget_image.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/skin/skin_registry.h"
@@ -284,6 +287,38 @@ TEST(SliderTicksTest, StepsDoubleUntilTicksAreFewAndApart) {
   const SliderTicks tiny = ComputeSliderTicks(0, 100, 1e-300, 0, 200);
   EXPECT_GT(tiny.count, 0);
   EXPECT_LE(tiny.count, 16);
+}
+
+// A select box's closed field shows the chosen option's text as a plain
+// row, not in the option's own colours as a drop-down's field does, with
+// the arrow button at the content's right end.
+TEST_F(ClassicPainterTest, ASelectFieldShowsTheChosenOptionAsAPlainRowBesideItsArrow) {
+  Own<DropdownWidget> drop;
+  ASSERT_EQ(DropdownWidget::Create(&drop), STATUS_OK);
+  drop->SetDocumentView(&view_);
+  drop->SetRect(PixelRect{0, 0, 60, 20}, false);
+  ASSERT_EQ(drop->AddItem(u"One"), STATUS_OK);
+  ASSERT_EQ(drop->AddItem(u"Two"), STATUS_OK);
+  drop->SetSelection(1, true);
+  drop->GetModel()->GetOption(1)->SetBackgroundColour(0x123456);
+  auto fills_of = [&](bool select) {
+    EXPECT_EQ(painter.BeginPaint(&view_, drop.get()), 0);
+    view_.log.Clear();
+    const PixelRect field{0, 0, 60, 20};
+    EXPECT_EQ(select ? painter.DrawSelectField(field) : painter.DrawDropdownField(field), 1);
+    return Fills();
+  };
+  auto has = [](const std::vector<std::vector<int32_t>>& fills, const std::vector<int32_t>& fill) {
+    return std::find(fills.begin(), fills.end(), fill) != fills.end();
+  };
+  // Inside the 2-pixel frame, the 15-pixel button off the right.
+  const std::vector<std::vector<int32_t>> select = fills_of(true);
+  EXPECT_TRUE(has(select, {Ui(0), 43, 2, 15, 16})) << "the button's face";
+  for (const auto& fill : select) EXPECT_NE(fill[0], 0x123456);
+  const std::vector<std::vector<int32_t>> dropdown = fills_of(false);
+  EXPECT_TRUE(has(dropdown, {0x123456, 2, 2, 41, 16}))
+      << "a drop-down shows the item's own colours";
+  EXPECT_TRUE(has(dropdown, {Ui(0), 43, 2, 15, 16}));
 }
 
 }  // namespace

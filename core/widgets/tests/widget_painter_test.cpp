@@ -12,6 +12,7 @@
 #include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
+#include "core/widgets/list/list_model.h"
 #include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
@@ -50,7 +51,11 @@ class PainterDouble : public WidgetPainter {
   int32_t DrawTextArea(const PixelRect&) override { return Note("text area"); }
   int32_t DrawRadioButton(const PixelRect&, bool) override { return Note("radio"); }
   int32_t DrawCheckBox(const PixelRect&, bool) override { return Note("check"); }
-  int32_t DrawListItem(const PixelRect&, ListWidgetItem*, int32_t, bool, int32_t) override {
+  int32_t DrawListItem(const PixelRect&, ListWidgetItem* item, int32_t, bool, int32_t) override {
+    const uni_char* text = item != nullptr ? item->GetText()->GetText() : nullptr;
+    item_text = text != nullptr ? std::u16string(text) : std::u16string();
+    item_background = item != nullptr ? item->GetBackgroundColour() : -2;
+    item_selected = item != nullptr && item->IsSelected();
     return Note("item");
   }
   int32_t DrawSizeGrip(const PixelRect&, bool) override { return Note("grip"); }
@@ -60,6 +65,10 @@ class PainterDouble : public WidgetPainter {
     return Note("slider");
   }
   bool declines = false;
+  // The last list item asked for.
+  std::u16string item_text;
+  int32_t item_background = -2;
+  bool item_selected = false;
 
  private:
   int32_t Note(const char* what) {
@@ -443,6 +452,68 @@ TEST_F(SkinWidgetPainterTest, ADropdownFieldDrawsItsButtonElementOrDeclines) {
       EXPECT_EQ(shown, c.colour) << "the button inside its margins";
     }
     EXPECT_EQ(std::count(log.begin(), log.end(), "classic item"), c.item ? 1 : 0);
+    *GetHoverSlot() = nullptr;
+  }
+  widgets_.SetPainterSet(nullptr);
+}
+
+// A select box's closed field: the chosen option's text as a plain row
+// through the set's list item painter, whatever the option's own colours,
+// and the skin's button at the right end inside its margins, hovered or
+// not; a field too small for its frame is the classic painter's.
+TEST_F(SkinWidgetPainterTest, ASelectFieldDrawsThePlainOptionAndTheButtonElement) {
+  std::vector<std::string> log;
+  Own<PainterDouble> classic = MakeOwn<PainterDouble>("classic", 1, &log);
+  PainterDouble* rows = classic.get();
+  WidgetPainterSet set(std::move(classic));
+  set.SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry, &ui, &classic_metrics));
+  widgets_.SetPainterSet(&set);
+  struct Case {
+    const char* what;
+    bool disabled, hovered, own_background;
+    int32_t height;
+    int32_t answer;
+    int32_t colour;  // the button's fill, 0x00BBGGRR; 0 for none
+  } cases[] = {
+      {"plain", false, false, false, 20, 1, 0xFF0000},
+      {"disabled: the button keeps its face", true, false, false, 20, 1, 0xFF0000},
+      {"hovered", false, true, false, 20, 1, 0x00FF00},
+      {"option with its own background", false, false, true, 20, 1, 0xFF0000},
+      {"no room inside the frame", false, false, false, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Own<DropdownWidget> drop;
+    ASSERT_EQ(DropdownWidget::Create(&drop), STATUS_OK);
+    drop->SetDocumentView(&view_);
+    drop->SetRect(PixelRect{0, 0, 32, c.height}, false);
+    ASSERT_EQ(drop->AddItem(u"One"), STATUS_OK);
+    ASSERT_EQ(drop->AddItem(u"Two"), STATUS_OK);
+    drop->SetSelection(1, true);
+    if (c.own_background) drop->GetModel()->GetOption(1)->SetBackgroundColour(0x123456);
+    if (c.disabled) (void)drop->SetEnabled(false);
+    if (c.hovered) *GetHoverSlot() = drop.get();
+    set.BeginPaint(&view_, drop.get());
+    log.clear();
+    rows->item_text.clear();
+    view_.log.Clear();
+    EXPECT_EQ(set.GetPrimaryPainter()->DrawSelectField(PixelRect{0, 0, 32, c.height}), c.answer);
+    int32_t colour = 0, shown = 0;
+    for (int i = 0; i < view_.log.Count(); ++i) {
+      const ViewCall& call = view_.log.At(i);
+      if (call.Is("SetColor")) colour = call.a & 0xFFFFFF;
+      if (call.Is("FillRect") && call.a == 32 - 9 - 2 && call.b == 1 && call.c == 9 &&
+          call.d == c.height - 2) {
+        shown = colour;
+      }
+    }
+    EXPECT_EQ(shown, c.colour) << "the button inside its margins";
+    if (c.answer == 1) {
+      EXPECT_EQ(std::count(log.begin(), log.end(), "classic item"), 1);
+      EXPECT_EQ(rows->item_text, u"Two");
+      EXPECT_EQ(rows->item_background, ListWidgetItem::NO_COLOUR);
+      EXPECT_FALSE(rows->item_selected);
+    }
     *GetHoverSlot() = nullptr;
   }
   widgets_.SetPainterSet(nullptr);

@@ -19,6 +19,7 @@
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/fields/slider_widget.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -133,6 +134,7 @@ class WidgetRefsTest : public WidgetFixture {
     edits_.clear();
     bars_.clear();
     boxes_.clear();
+    others_.clear();
     widgets_.SetPainterSet(nullptr);
     set_.reset();
     TextViewSource::Install(nullptr);
@@ -176,6 +178,7 @@ class WidgetRefsTest : public WidgetFixture {
     for (auto& edit : edits_) paint(edit.get());
     for (auto& bar : bars_) paint(bar.get());
     for (auto& box : boxes_) paint(box.get());
+    for (auto& other : others_) paint(other.get());
   }
   CheckboxWidget* AddCheckBox(const PixelRect& rect, bool checked) {
     Own<CheckboxWidget> box;
@@ -186,6 +189,49 @@ class WidgetRefsTest : public WidgetFixture {
     box->SetIntValue(checked ? 1 : 0);
     boxes_.push_back(std::move(box));
     return boxes_.back().get();
+  }
+  // Any widget at its place; painted by PaintAll after the others.
+  template <typename T>
+  T* AddWidget(Own<T> widget, const PixelRect& rect) {
+    widget->SetDocumentView(&pixel_view_);
+    widget->SetDocumentPosition(rect.x, rect.y);
+    widget->SetRect(PixelRect{0, 0, rect.width, rect.height}, false);
+    T* kept = widget.get();
+    others_.push_back(std::move(widget));
+    return kept;
+  }
+  // As Differences, for slanted and round edges: a pixel may differ when
+  // its colour lies within one pixel in the reference and the reference's
+  // colour within one pixel in ours.
+  std::string NearDifferences(const std::vector<uint32_t>& reference) {
+    auto near = [](const std::vector<uint32_t>& picture, int x, int y, uint32_t colour) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int px = x + dx, py = y + dy;
+          if (px < 0 || py < 0 || px >= W || py >= H) continue;
+          if ((picture[size_t(py) * W + px] & 0xFFFFFF) == colour) return true;
+        }
+      }
+      return false;
+    };
+    std::ostringstream out;
+    int count = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const uint32_t ours = pixels_[size_t(y) * W + x] & 0xFFFFFF;
+        const uint32_t theirs = reference[size_t(y) * W + x];
+        if (ours == theirs || (near(reference, x, y, ours) && near(pixels_, x, y, theirs)))
+          continue;
+        if (++count <= 12)
+          out << x << "," << y << " " << std::hex << ours << " " << theirs << std::dec << "; ";
+      }
+    }
+    if (count > 0) out << count << " pixels differ";
+    return out.str();
+  }
+  static std::string RectJson(const PixelRect& r) {
+    return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
+           ", " + std::to_string(r.height) + "]";
   }
   // Draws the scene with the reference script; the picture's pixels.
   std::vector<uint32_t> Reference(const std::string& scene) {
@@ -250,6 +296,7 @@ class WidgetRefsTest : public WidgetFixture {
   std::vector<Own<EditWidget>> edits_;
   std::vector<Own<ScrollbarWidget>> bars_;
   std::vector<Own<CheckboxWidget>> boxes_;
+  std::vector<Own<UiControl>> others_;
 };
 
 TEST_F(WidgetRefsTest, FieldsCaretSelectionAndScrollbarsMatchTheirReferences) {
@@ -279,6 +326,28 @@ TEST_F(WidgetRefsTest, FieldsCaretSelectionAndScrollbarsMatchTheirReferences) {
       "{\"rect\": [8, 200, 150, 13], \"horizontal\": true, \"arrow\": 15, \"minimum\": 0, "
       "\"maximum\": 300, \"visible\": 100, \"value\": 300}, "
       "{\"rect\": [8, 240, 20, 13], \"horizontal\": true, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 10, \"value\": 0}]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// Bars narrower than the painters' 15 and 13 pixels: arrows, knob and
+// tracks all stay inside the bar, nothing spills onto the page beside it.
+TEST_F(WidgetRefsTest, ScrollbarsNarrowerThanThePaintersBreadthStayInsideThemselves) {
+  AddScrollbar(PixelRect{200, 8, 9, 120}, false, 100, 40, 30);
+  AddScrollbar(PixelRect{8, 200, 120, 7}, true, 100, 40, 60);
+  AddScrollbar(PixelRect{8, 240, 5, 60}, false, 100, 10, 0);
+  PaintAll();
+
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"scrollbars\": ["
+      "{\"rect\": [200, 8, 9, 120], \"horizontal\": false, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 40, \"value\": 30}, "
+      "{\"rect\": [8, 200, 120, 7], \"horizontal\": true, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 40, \"value\": 60}, "
+      "{\"rect\": [8, 240, 5, 60], \"horizontal\": false, \"arrow\": 15, \"minimum\": 0, "
       "\"maximum\": 100, \"visible\": 10, \"value\": 0}]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
@@ -316,6 +385,150 @@ TEST_F(WidgetRefsTest, CheckBoxesMatchTheirReferences) {
   PaintAll();
   const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
                             ", \"check_boxes\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// Radio buttons in the classic look: a circle at most 13 across centred
+// in the widget, its sunken ring split along the diagonal, the face and
+// the dot; a disabled one on the disabled face with the disabled text's
+// dot, and a small one a plain disc.
+TEST_F(WidgetRefsTest, RadioButtonsMatchTheirReferences) {
+  struct Radio {
+    PixelRect rect;
+    bool checked, enabled;
+  } radios[] = {{{8, 8, 13, 13}, true, true},  {{30, 8, 13, 13}, false, true},
+                {{52, 8, 20, 16}, true, true}, {{80, 8, 13, 13}, true, false},
+                {{100, 8, 9, 9}, true, true},  {{120, 8, 4, 4}, true, true},
+                {{8, 40, 7, 30}, false, true}};
+  std::string json;
+  for (const Radio& r : radios) {
+    Own<RadiobuttonWidget> radio;
+    pixel_view_.SetPainter(&painter_);
+    ASSERT_EQ(RadiobuttonWidget::Create(&radio), STATUS_OK);
+    RadiobuttonWidget* shown = AddWidget(std::move(radio), r.rect);
+    shown->SetIntValue(r.checked ? 1 : 0);
+    if (!r.enabled) (void)shown->SetEnabled(false);
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(r.rect) +
+            ", \"checked\": " + (r.checked ? "true" : "false") +
+            ", \"enabled\": " + (r.enabled ? "true" : "false") + "}";
+  }
+  PaintAll();
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"radios\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// Push buttons without a label: raised, pressed, and the default button's
+// black frame with the raised face one pixel inside it, to the pixel.
+TEST_F(WidgetRefsTest, PushButtonsAndTheDefaultButtonsFrameMatchTheirReferences) {
+  struct Button {
+    PixelRect rect;
+    bool is_default, pressed;
+  } buttons[] = {{{8, 8, 60, 22}, false, false},
+                 {{80, 8, 60, 22}, true, false},
+                 {{8, 40, 40, 20}, false, true},
+                 {{80, 40, 7, 7}, true, false}};
+  std::string json;
+  for (const Button& b : buttons) {
+    Own<ButtonWidget> button;
+    ASSERT_EQ(ButtonWidget::Create(&button, BUTTON_STYLE_PUSH, 0), STATUS_OK);
+    ButtonWidget* shown = AddWidget(std::move(button), b.rect);
+    shown->SetDefault(b.is_default);
+    ASSERT_EQ(shown->IsDefault(), b.is_default);
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(b.rect) +
+            ", \"default\": " + (b.is_default ? "true" : "false") +
+            ", \"pressed\": " + (b.pressed ? "true" : "false") + "}";
+  }
+  // The third shows pressed while the pointer holds it down.
+  ButtonWidget* held = static_cast<ButtonWidget*>(others_[2].get());
+  view_.pointer_x = pixel_view_.pointer_x = 48 + 10;
+  view_.pointer_y = pixel_view_.pointer_y = 40 + 10;
+  held->DispatchPointerDown(WidgetPoint{10, 10}, 0, 1);
+  PaintAll();
+  held->DispatchPointerUp(WidgetPoint{10, 10}, 0, 1);
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"buttons\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// The corner between two scroll bars: the face, and with grip lines the
+// four pairs of diagonal strokes, kept inside the corner. A stroke's
+// slanted edge may fall a pixel apart.
+TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
+  pixel_view_.SetPainter(&painter_);
+  Own<ScrollbarWidget> bar;
+  ASSERT_EQ(ScrollbarWidget::Create(&bar, false), STATUS_OK);
+  ClassicWidgetPainter classic(nullptr, &ui_);
+  const struct {
+    PixelRect rect;
+    bool lines;
+  } grips[] = {{{8, 8, 15, 15}, true},
+               {{40, 8, 15, 15}, false},
+               {{70, 8, 20, 20}, true},
+               {{110, 8, 15, 13}, true},
+               {{140, 8, 8, 8}, true}};
+  std::string json;
+  for (const auto& g : grips) {
+    ASSERT_EQ(classic.BeginPaint(&pixel_view_, bar.get()), 0);
+    ASSERT_EQ(classic.DrawSizeGrip(g.rect, g.lines), 1);
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(g.rect) +
+            ", \"lines\": " + (g.lines ? "true" : "false") + "}";
+  }
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"size_grips\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(NearDifferences(reference), "");
+}
+
+// Sliders in the classic look: the sunken field and groove, the ticks a
+// step apart that leaves at most 15 of them and 10 pixels between, and the
+// raised thumb on the value; a vertical one counts from its foot, and a
+// disabled one draws its ticks in the disabled text colour.
+TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
+  const struct {
+    PixelRect rect;
+    double minimum, maximum, value;
+    bool enabled;
+  } sliders[] = {{{8, 8, 200, 30}, 0, 100, 30, true},
+                 {{8, 50, 100, 24}, -5, 5, 5, false},
+                 {{8, 90, 60, 20}, 0, 1000, 999, true},
+                 {{200, 90, 30, 200}, 0, 10, 2, true}};
+  std::string json;
+  for (const auto& s : sliders) {
+    Own<SliderWidget> slider;
+    ASSERT_EQ(SliderWidget::Create(&slider), STATUS_OK);
+    SliderWidget* shown = AddWidget(std::move(slider), s.rect);
+    shown->SetMinimum(s.minimum);
+    shown->SetMaximum(s.maximum);
+    shown->SetStep(0);
+    const std::u16string value = [&] {
+      const std::string text = std::to_string(static_cast<int>(s.value));
+      return std::u16string(text.begin(), text.end());
+    }();
+    ASSERT_EQ(shown->SetText(value.c_str()), STATUS_OK);
+    ASSERT_EQ(shown->GetValue(), s.value);
+    if (!s.enabled) (void)shown->SetEnabled(false);
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(s.rect) +
+            ", \"horizontal\": " + (s.rect.width >= s.rect.height ? "true" : "false") +
+            ", \"minimum\": " + std::to_string(s.minimum) +
+            ", \"maximum\": " + std::to_string(s.maximum) +
+            ", \"value\": " + std::to_string(s.value) +
+            ", \"enabled\": " + (s.enabled ? "true" : "false") + "}";
+  }
+  PaintAll();
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"sliders\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");

@@ -64,6 +64,7 @@ class WidgetText {
     owner_ = owner;
     flags_ |= FLAG_STALE;
   }
+  WidgetTextOwner* GetOwner() const { return owner_; }
   // Null is the empty text. On -2 the text is empty.
   [[nodiscard]] Status SetText(const uni_char* text, WidgetTextOwner* owner);
   // A whole new text goes in in two steps, so that an editor can record its
