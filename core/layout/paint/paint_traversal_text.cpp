@@ -41,17 +41,24 @@ constexpr int32_t BLUR_RADIUS_MAX = 100;
 
 bool IsRightToLeft(const ComputedStyle* style) noexcept { return style->direction == CSS_KW_RTL; }
 
+// As the words were measured, so they fit the widths the lines gave them.
 int32_t TransformFlags(const ComputedStyle* style) noexcept {
+  int32_t flags = 0;
   switch (style->textTransform) {
     case 1:
-      return TEXT_MEASURE_CAPITALIZE;
+      flags = TEXT_MEASURE_CAPITALIZE;
+      break;
     case 2:
-      return TEXT_MEASURE_UPPERCASE;
+      flags = TEXT_MEASURE_UPPERCASE;
+      break;
     case 3:
-      return TEXT_MEASURE_LOWERCASE;
+      flags = TEXT_MEASURE_LOWERCASE;
+      break;
     default:
-      return 0;
+      break;
   }
+  if (style->fontVariant == CSS_KW_SMALL_CAPS) flags |= TEXT_MEASURE_SMALL_CAPS;
+  return flags;
 }
 
 // The colour behind the element's text: its own background, or the one

@@ -238,8 +238,9 @@ TEST_F(ClassicPainterTest, ATextAreaUnderItsSkinFillsOnlyItsFace) {
     Own<ProbeWidget> area;
     ASSERT_EQ(CreateWidget(&area), STATUS_OK);
     area->SetSkinRegistry(&registry);
-    if (c.skinned)
+    if (c.skinned) {
       ASSERT_EQ(area->GetSkinImage()->SetSkin("MultilineEdit Skin", 0, 0, nullptr), STATUS_OK);
+    }
     ASSERT_EQ(area->GetSkinImage()->HasContent(), c.skinned);
     if (c.own_background) (void)area->SetBackgroundColour(0xFF336699);
     ASSERT_EQ(painter.BeginPaint(&view_, area.get()), 0);

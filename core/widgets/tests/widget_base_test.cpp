@@ -804,7 +804,9 @@ TEST_F(WidgetImagesTest, SelectorsAndListsPaintTheirOwnSkinElement) {
     EXPECT_EQ(statuses[1].IsOk(), f != nullptr);
     EXPECT_EQ(statuses[2].IsOk(), l != nullptr);
     for (const Status& status : statuses) {
-      if (status.IsError()) EXPECT_EQ(status, STATUS_NO_MEMORY);
+      if (status.IsError()) {
+        EXPECT_EQ(status, STATUS_NO_MEMORY);
+      }
     }
   });
   EXPECT_GT(failures, 0u);

@@ -292,6 +292,19 @@ TEST_F(WordPaintTest, ARightToLeftWordHasItsSpacingBeforeIt) {
   EXPECT_EQ(paint.runStartX, 45);
 }
 
+TEST_F(WordPaintTest, SmallCapsWordsAreDrawnAsTheyWereMeasured) {
+  // Measured as small caps but drawn plain, the words ran into each other.
+  style->fontVariant = CSS_KW_SMALL_CAPS;
+  style->textTransform = 2;
+  PaintTraversal paint(nullptr, &view_, &document_, TraversalRect{0, 0, 99, 99}, nullptr, 0,
+                       0xFFFFFF, 0);
+  paint.BeginTextBox(node, nullptr, nullptr);
+  paint.VisitWord(Word(10));
+  EXPECT_EQ(Join(view_.calls),
+            "text 10,11 \"word\" #000080 flags " +
+                std::to_string(TEXT_MEASURE_UPPERCASE | TEXT_MEASURE_SMALL_CAPS) + "\n");
+}
+
 TEST_F(WordPaintTest, WithTheContrastRuleTheWordSitsOnItsOwnBackground) {
   style->backgroundColor = Gray(125);
   style->color = static_cast<uint32_t>(Gray(194));
