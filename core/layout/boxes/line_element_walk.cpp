@@ -105,14 +105,17 @@ int32_t CurrentOffset(const LineJustification& j) noexcept {
 }  // namespace
 
 LineElementWalk::LineElementWalk(BoxTraversal* traversal, LineItem* line, MarkupNode* container,
-                                 LineJustification* justification) noexcept
+                                 LineJustification* justification,
+                                 const LineWindow* window) noexcept
     : traversal_(traversal),
       line_(line),
       container_(container),
       justification_(justification),
-      start_(line->GetInlinePosition()),
-      end_(int64_t{line->GetInlinePosition()} + line->GetUsedWidth()),
-      baseline_(line->GetBaselineOffset()) {}
+      start_(window ? window->start : line->GetInlinePosition()),
+      end_(window ? int64_t{window->end}
+                  : int64_t{line->GetInlinePosition()} + line->GetUsedWidth()),
+      baseline_(line->GetBaselineOffset()),
+      mirrored_(window && window->mirrored) {}
 
 MarkupNode* LineElementWalk::Next(const MarkupNode* container, MarkupNode* element) noexcept {
   if (!container || !element || element == container) return nullptr;
@@ -260,14 +263,20 @@ bool LineElementWalk::WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNod
   InlineFragment data;
   data.first = box->GetLineStart() >= start_;
   data.last = !extent.continues;
+  const int32_t left_edge =
+      Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
+  const int32_t right_edge =
+      Border(style->borderRightWidth, style->borderRightStyle) + Padding(style->paddingRight);
   int64_t left = extent.left;
   int64_t right = extent.right - 1;
-  if (data.first) {
-    left -= Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
-  }
-  if (data.last) {
-    right +=
-        Border(style->borderRightWidth, style->borderRightStyle) + Padding(style->paddingRight);
+  if (mirrored_) {
+    // Read right to left: the element's start is at its right, its end at
+    // its left.
+    left = Place(extent.right, 0) - (data.last ? left_edge : 0);
+    right = Place(extent.left, 0) - 1 + (data.first ? right_edge : 0);
+  } else {
+    if (data.first) left -= left_edge;
+    if (data.last) right += right_edge;
   }
   TraversalRect fragment;
   fragment.left = Clamp32(left);
@@ -319,7 +328,9 @@ bool LineElementWalk::VisitText(CascadeNode* node, TextBox* box) noexcept {
   traversal_->BeginTextBox(child, box, line_);
   Extent extent;
   const bool on = WalkWords(box, style->whiteSpace, justification_, &extent, &visit);
-  traversal_->EndTextBox(child, line_, extent.found ? Clamp32(extent.right) : 0);
+  traversal_->EndTextBox(child, line_,
+                         extent.found ? Clamp32(mirrored_ ? Place(extent.left, 0) : extent.right)
+                                      : 0);
   return on;
 }
 
@@ -380,7 +391,7 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
         visit->space_width = placed.after;
         visit->justification = std::max(extra, 0);
         visit->word = &word;
-        visit->x = Clamp32(x);
+        visit->x = Clamp32(Place(x, placed.width));
         visit->reading_x = Clamp32(position - box->GetStartPosition());
         traversal_->VisitWord(*visit);
         if (traversal_->failed || traversal_->targetDone) return false;
