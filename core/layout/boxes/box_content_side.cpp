@@ -285,8 +285,7 @@ MarkupNode* LayoutBoxSide::NextLineElement(MarkupNode* element) noexcept {
 }
 
 bool LayoutBoxSide::VisitLineElement(BoxTraversal* traversal, CascadeNode* node, LineItem* line,
-                                     MarkupNode* element,
-                                     LineJustification* justification,
+                                     MarkupNode* element, LineJustification* justification,
                                      const LineWindow* window) noexcept {
   if (!traversal || !line || !justification) return false;
   LineElementWalk walk(traversal, line, box_->GetElement(), justification, window);

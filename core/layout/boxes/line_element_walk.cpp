@@ -328,9 +328,8 @@ bool LineElementWalk::VisitText(CascadeNode* node, TextBox* box) noexcept {
   traversal_->BeginTextBox(child, box, line_);
   Extent extent;
   const bool on = WalkWords(box, style->whiteSpace, justification_, &extent, &visit);
-  traversal_->EndTextBox(child, line_,
-                         extent.found ? Clamp32(mirrored_ ? Place(extent.left, 0) : extent.right)
-                                      : 0);
+  traversal_->EndTextBox(
+      child, line_, extent.found ? Clamp32(mirrored_ ? Place(extent.left, 0) : extent.right) : 0);
   return on;
 }
 

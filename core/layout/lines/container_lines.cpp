@@ -87,9 +87,11 @@ bool ContainerContent::EnsureBidiResolver(LayoutContext* context, bool at_start)
   BidiResolver::Delete(bidi_);
   bidi_ = nullptr;
   const ComputedStyle* style = Style();
+  // Made late too, the paragraph keeps its own direction: a right-to-left
+  // one read from the left would show its runs in reverse.
   int32_t direction = 1;
   bool override_flag = false;
-  if (at_start && style) {
+  if (style) {
     direction = style->direction == CSS_KW_RTL ? 2 : 1;
     override_flag = style->unicodeBidi == CSS_KW_BIDI_OVERRIDE;
   }
@@ -889,9 +891,9 @@ void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
   }
 }
 
-void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node,
-                            ContainerContent* container, const LineSegment& segment,
-                            MarkupNode* end, LineJustification* justification) noexcept {
+void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
+                            const LineSegment& segment, MarkupNode* end,
+                            LineJustification* justification) noexcept {
   ContentBoxSide* side = container->GetBoxSide();
   LineWindow window;
   window.start = segment.start;
@@ -899,8 +901,8 @@ void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node,
   window.mirrored = (segment.level & 1) != 0;
   // A run begun on an earlier line holds this line's words from its first
   // element on.
-  MarkupNode* element = segment.start > inline_position_ && segment.element ? segment.element
-                                                                             : first_element_;
+  MarkupNode* element =
+      segment.start > inline_position_ && segment.element ? segment.element : first_element_;
   while (element) {
     if (!side->VisitLineElement(traversal, node, this, element, justification, &window)) break;
     if (traversal->targetDone || traversal->failed || element == end) break;
@@ -1008,6 +1010,12 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   }
   if (by_runs) {
     ReorderSegments(segments, count);
+    // Text read across runs is read in their order, each run still at its
+    // place.
+    if (traversal->ReadsLinesInOrder()) {
+      std::sort(segments, segments + count,
+                [](const LineSegment& a, const LineSegment& b) { return a.start < b.start; });
+    }
     // Each run places its own words; the opportunities of one run would
     // push the words of the runs after it in reading order, not on screen.
     justification.active = false;

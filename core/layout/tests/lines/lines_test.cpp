@@ -322,8 +322,7 @@ TEST_F(LinesTest, MixedDirectionsReorderByLevel) {
   EXPECT_EQ(levels, (std::vector<int32_t>{0, 1, 2, 1}));
   RecordingTraversal traversal;
   content_->Traverse(&traversal, nullptr);
-  EXPECT_EQ(side_->visits,
-            (std::vector<std::string>{"e0@0", "e3@10 rtl", "e2@50", "e1@80 rtl"}));
+  EXPECT_EQ(side_->visits, (std::vector<std::string>{"e0@0", "e3@10 rtl", "e2@50", "e1@80 rtl"}));
 }
 
 TEST_F(LinesTest, BidiResolverKeepsRunsPerLevel) {
