@@ -115,7 +115,8 @@ LineElementWalk::LineElementWalk(BoxTraversal* traversal, LineItem* line, Markup
       end_(window ? int64_t{window->end}
                   : int64_t{line->GetInlinePosition()} + line->GetUsedWidth()),
       baseline_(line->GetBaselineOffset()),
-      mirrored_(window && window->mirrored) {}
+      mirrored_(window && window->mirrored),
+      windowed_(window != nullptr) {}
 
 MarkupNode* LineElementWalk::Next(const MarkupNode* container, MarkupNode* element) noexcept {
   if (!container || !element || element == container) return nullptr;
@@ -260,20 +261,28 @@ bool LineElementWalk::WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNod
   if (!extent.found) return !extent.continues;
   const int32_t saved_baseline = baseline_;
   baseline_ += BaselineShift(style);
-  InlineFragment data;
-  data.first = box->GetLineStart() >= start_;
-  data.last = !extent.continues;
   const int32_t left_edge =
       Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
+  InlineFragment data;
+  data.first = box->GetLineStart() >= start_;
+  // A run holds no edges: the element's left edge may stand just before
+  // the run that holds its first words.
+  if (windowed_) {
+    data.first = box->GetLineStart() >= line_->GetInlinePosition() &&
+                 int64_t{box->GetLineStart()} + left_edge >= start_;
+  }
+  data.last = !extent.continues;
   const int32_t right_edge =
       Border(style->borderRightWidth, style->borderRightStyle) + Padding(style->paddingRight);
   int64_t left = extent.left;
   int64_t right = extent.right - 1;
   if (mirrored_) {
-    // Read right to left: the element's start is at its right, its end at
-    // its left.
-    left = Place(extent.right, 0) - (data.last ? left_edge : 0);
-    right = Place(extent.left, 0) - 1 + (data.first ? right_edge : 0);
+    // In a run read right to left the words stand mirrored; the edges
+    // follow the element's own direction: a left-to-right one starts with
+    // its left edge.
+    const bool rtl = style->direction == CSS_KW_RTL;
+    left = Place(extent.right, 0) - ((rtl ? data.last : data.first) ? left_edge : 0);
+    right = Place(extent.left, 0) - 1 + ((rtl ? data.first : data.last) ? right_edge : 0);
   } else {
     if (data.first) left -= left_edge;
     if (data.last) right += right_edge;

@@ -99,4 +99,5 @@ class LineElementWalk {
   int32_t baseline_;
   // Words of a right-to-left run stand from the window's right edge.
   bool mirrored_;
+  bool windowed_;
 };

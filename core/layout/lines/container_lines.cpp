@@ -855,12 +855,30 @@ int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* seg
     const int32_t run_end = run->start + run->width;
     if (run_end <= start || run->width <= 0) continue;
     if (run->start >= end) break;
+    const int32_t from = std::max(run->start, start);
+    if (count > 0) {
+      // What no run holds (the edges of inline elements) stays with the
+      // piece before it; runs of one level that meet are one piece.
+      LineSegment& last = segments[count - 1];
+      if (from > last.start + last.width) last.width = from - last.start;
+      if (last.level == run->level) {
+        last.width = std::min(run_end, end) - last.start;
+        continue;
+      }
+    }
     if (count == capacity) return -1;
     LineSegment& segment = segments[count++];
-    segment.start = std::max(run->start, start);
-    segment.width = std::min(run_end, end) - segment.start;
+    segment.start = from;
+    segment.width = std::min(run_end, end) - from;
     segment.element = run->element;
     segment.level = run->level;
+  }
+  // The line's ends belong to its first and last pieces.
+  if (count > 0) {
+    segments[0].width += segments[0].start - start;
+    segments[0].start = start;
+    segments[count - 1].width =
+        std::max(segments[count - 1].width, end - segments[count - 1].start);
   }
   return count;
 }
