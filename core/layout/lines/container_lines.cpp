@@ -883,6 +883,29 @@ int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* seg
   return count;
 }
 
+bool SegmentsReorder(const LineSegment* segments, int32_t count) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    if (segments[i].level != segments[0].level || (segments[i].level & 1)) return true;
+  }
+  return false;
+}
+
+int32_t SegmentShift(ListHead* runs, const LineItem* line, int32_t start,
+                     int32_t advance) noexcept {
+  LineSegment segments[MAX_LINE_SEGMENTS];
+  const int32_t count = BuildLineSegments(runs, line, segments, MAX_LINE_SEGMENTS);
+  if (!SegmentsReorder(segments, count)) return 0;
+  ReorderSegments(segments, count);
+  for (int32_t i = 0; i < count; ++i) {
+    const LineSegment& segment = segments[i];
+    if (start < segment.start || start >= segment.start + segment.width) continue;
+    const int32_t from_run = start - segment.start;
+    const int32_t left = (segment.level & 1) ? segment.width - from_run - advance : from_run;
+    return segment.visual_x + left - (start - line->GetInlinePosition());
+  }
+  return 0;
+}
+
 void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
   int32_t highest = 0;
   int32_t lowest_odd = BidiResolver::MAX_DEPTH;
@@ -1022,11 +1045,7 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
       BuildLineSegments(container->GetBidiRuns(), this, segments, MAX_LINE_SEGMENTS);
   // Runs all of one even level have nothing to reorder: the line is walked
   // as one.
-  bool by_runs = false;
-  for (int32_t i = 0; i < count; ++i) {
-    by_runs = by_runs || segments[i].level != segments[0].level || (segments[i].level & 1);
-  }
-  if (by_runs) {
+  if (SegmentsReorder(segments, count)) {
     ReorderSegments(segments, count);
     // Text read across runs is read in their order, each run still at its
     // place.
