@@ -12,6 +12,7 @@
 
 #include "core/layout/tests/traversal/text_page_fixture.h"
 #include "core/layout/traversal/find_traversal.h"
+#include "core/layout/traversal/search_hit_registrar.h"
 #include "core/layout/traversal/select_points_traversal.h"
 
 namespace layout_test {
@@ -277,6 +278,32 @@ TEST_F(MixedDirectionWalkTest, TextIsReadAcrossRunsInReadingOrder) {
   const int32_t length = range.GetText(&document_, Root(), false, buffer, 64);
   ASSERT_GT(length, 0);
   EXPECT_EQ(Utf8(buffer, length), ALEF_BET " abc def " GIMEL_DALET);
+}
+
+// The hits of a find, in document order, are placed by a walk that meets
+// them in that order: the first in the run the line shows last.
+TEST_F(MixedDirectionWalkTest, SearchHitsInRunsShownBackwardsAreAllPlaced) {
+  LayOut(TextPage("", "<p id=l style='direction:rtl'>\xD7\x90x abc \xD7\x92x</p>"));
+  class Hits : public SearchHitList {
+   public:
+    bool AddSearchHit(const SelectionPoint& start, const SelectionPoint& end, bool) override {
+      SearchHit hit;
+      hit.start = start;
+      hit.end = end;
+      hits.push_back(hit);
+      return true;
+    }
+    std::vector<SearchHit> hits;
+  } list;
+  FindAllTraversal find(&document_, u"x", FindOptions{}, &list);
+  ASSERT_TRUE(find.Init());
+  ASSERT_EQ(find.TraverseDocument(Root(), nullptr, false), 0);
+  ASSERT_EQ(list.hits.size(), 2u);
+  SearchHitRegistrar registrar(&document_, &view_, list.hits.data(), 2, true, nullptr);
+  ASSERT_EQ(registrar.TraverseDocument(Root(), nullptr, false), 0);
+  EXPECT_EQ(registrar.current, 2);
+  // Each where its word stands: the first match on the right.
+  EXPECT_GT(list.hits[0].rect.left, list.hits[1].rect.right);
 }
 
 }  // namespace
