@@ -400,6 +400,7 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
         visit->justification = std::max(extra, 0);
         visit->word = &word;
         visit->x = Clamp32(Place(x, placed.width));
+        visit->right_to_left = mirrored_;
         visit->reading_x = Clamp32(position - box->GetStartPosition());
         traversal_->VisitWord(*visit);
         if (traversal_->failed || traversal_->targetDone) return false;

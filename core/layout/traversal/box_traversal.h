@@ -73,6 +73,9 @@ struct TraversalWordVisit {
   int32_t baseline = 0;
   LineItem* line = nullptr;
   int32_t line_height = 0;
+  // Its direction run reads right to left: the space after it lies on its
+  // left, and its letters run from its right edge.
+  bool right_to_left = false;
 };
 
 struct TraversalRect {

@@ -136,6 +136,8 @@ class WordBoxes : public FindAllTraversal {
     MarkupNode* element = nullptr;
     int32_t offset = 0;  // in the element's text
     int32_t left = 0, right = 0, baseline = 0;
+    int32_t count = 0;
+    bool right_to_left = false;
     int32_t visits = 0;
   };
   void VisitWord(const TraversalWordVisit& word) noexcept override {
@@ -144,6 +146,8 @@ class WordBoxes : public FindAllTraversal {
       ++place.visits;
       place.word = Utf8(word.text, word.count);
       place.element = word.node->Element();
+      place.count = word.count;
+      place.right_to_left = word.right_to_left;
       place.offset = static_cast<int32_t>(word.text - place.element->GetTextOrNewline());
       place.left = x_ + word.x;
       place.right = place.left + word.width;
@@ -234,8 +238,10 @@ TEST_F(MixedDirectionWalkTest, MixedLinesShowEachWordOnceInVisualOrder) {
     }
     const bool latin = page.rows.front().front() == "one";
     EXPECT_EQ(matches, latin ? 2 : 0);
-    // A point just inside a word's left edge selects in that word.
+    // A point just inside a word's left edge selects in that word: at its
+    // start, or its end when it reads right to left.
     for (const auto& place : placed) {
+      EXPECT_EQ(place.right_to_left, place.word[0] == '\xD7') << place.word;
       const int32_t x = place.left + 1;
       const int32_t y = place.baseline - 4;
       SelectPointsTraversal search(&document_, x, y, x, y);
@@ -243,6 +249,13 @@ TEST_F(MixedDirectionWalkTest, MixedLinesShowEachWordOnceInVisualOrder) {
       EXPECT_EQ(search.foundElement, place.element) << place.word;
       EXPECT_GE(search.foundPosition, 0) << place.word;
       EXPECT_EQ(search.foundChars, place.element->GetTextOrNewline() + place.offset) << place.word;
+      SelectionPoint point;
+      point.element = search.foundElement;
+      point.wordStart = search.foundChars;
+      point.wordOffset = search.foundIndex;
+      point.resolved = 1;
+      point.Normalize();
+      EXPECT_EQ(point.offset, place.offset + (place.right_to_left ? place.count : 0)) << place.word;
     }
     harness_->Unload();
   }
