@@ -1,10 +1,11 @@
 // Pages of paragraphs, inline elements, links, breaks, table cells, a
-// password field and right-to-left paragraphs (after which every line is
-// split into direction runs) built from the input and laid out, then
-// walked: every word is reached once, the text of a range is the text of
-// its two halves joined, a range set and cleared leaves no element
-// flagged, every find-all match reads as its pattern and gets its
-// rectangle, and the password's text is never found.
+// password field, right-to-left words and paragraphs (after which every
+// line is split into direction runs) built from the input and laid out,
+// then walked: every word is reached once and no two words of a line
+// overlap, the text of a range is the text of its two halves joined, a
+// range set and cleared leaves no element flagged, every find-all match
+// reads as its pattern and gets its rectangle, and the password's text is
+// never found.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,14 +31,20 @@ namespace {
 using fuzz::Bytes;
 using fuzz::Check;
 
-const char* const kWords[] = {"ab", "Cd", "ef.", "gh,", "ij", "kl'm", "no", "pq&nbsp;r", "st"};
+// Right-to-left words and a number among them make lines of both
+// directions.
+// clang-format off
+const char* const kWords[] = {"ab", "Cd", "ef.", "gh,", "ij", "kl'm", "no", "pq&nbsp;r", "st",
+                              "\xD7\x90\xD7\x91", "\xD7\x92\xD7\x93\xD7\x94,", "12"};
+// clang-format on
+constexpr int32_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
 std::string Words(Bytes& in) {
   std::string html;
   const int32_t count = 1 + in.Byte() % 6;
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t pick = in.Byte();
-    html += kWords[pick % 9];
+    html += kWords[pick % kWordCount];
     html += (pick & 0x80) ? "" : " ";
   }
   return html;
@@ -70,7 +77,7 @@ std::string Page(Bytes& in) {
   for (int32_t i = 0; i < blocks && !in.Empty(); ++i) {
     switch (in.Byte() % 6) {
       case 5:
-        body += "<p style=\"direction:rtl\">\xD7\x90\xD7\x91 \xD7\x92\xD7\x93\xD7\x94 \xD7\x95</p>";
+        body += "<p style=\"direction:rtl\">\xD7\x90\xD7\x91 " + Inline(in, 0) + "</p>";
         break;
       case 0:
         body += "<table><tr><td>" + Inline(in, 1) + "</td><td>" + Inline(in, 1) +
@@ -140,15 +147,31 @@ std::u16string Lower(std::u16string text) {
   return text;
 }
 
-// Counts the visits of each word, by the address of its first character.
+// Counts the visits of each word, by the address of its first character,
+// and checks that no two words of a line stand over each other.
 class WordVisits : public FindAllTraversal {
  public:
   using FindAllTraversal::FindAllTraversal;
   void VisitWord(const TraversalWordVisit& word) noexcept override {
     if (word.text && word.count > 0) Check(++visits[word.text] == 1);
+    if (word.text && word.count > 0 && word.width > 0) {
+      const int32_t left = x_ + word.x;
+      auto& placed = lines[word.line];
+      for (const auto& [from, to] : placed) Check(left + word.width <= from || left >= to);
+      placed.emplace_back(left, left + word.width);
+    }
     FindAllTraversal::VisitWord(word);
   }
+  // Find keeps no place: the walk's moves are followed here.
+  void Translate(int32_t dx, int32_t dy) noexcept override {
+    x_ += dx;
+    FindAllTraversal::Translate(dx, dy);
+  }
   std::map<const char16_t*, int32_t> visits;
+  std::map<const LineItem*, std::vector<std::pair<int32_t, int32_t>>> lines;
+
+ private:
+  int32_t x_ = 0;
 };
 
 void Walk(MarkupNode* root, Bytes& in) {

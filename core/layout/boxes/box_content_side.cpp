@@ -285,10 +285,10 @@ MarkupNode* LayoutBoxSide::NextLineElement(MarkupNode* element) noexcept {
 }
 
 bool LayoutBoxSide::VisitLineElement(BoxTraversal* traversal, CascadeNode* node, LineItem* line,
-                                     MarkupNode* element,
-                                     LineJustification* justification) noexcept {
+                                     MarkupNode* element, LineJustification* justification,
+                                     const LineWindow* window) noexcept {
   if (!traversal || !line || !justification) return false;
-  LineElementWalk walk(traversal, line, box_->GetElement(), justification);
+  LineElementWalk walk(traversal, line, box_->GetElement(), justification, window);
   return walk.Visit(node, element);
 }
 

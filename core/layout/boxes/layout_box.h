@@ -117,7 +117,8 @@ class LayoutBoxSide final : public ContentBoxSide {
   // and passes over floats and out-of-flow boxes beside the line.
   MarkupNode* NextLineElement(MarkupNode* element) noexcept override;
   bool VisitLineElement(BoxTraversal* traversal, CascadeNode* node, LineItem* line,
-                        MarkupNode* element, LineJustification* justification) noexcept override;
+                        MarkupNode* element, LineJustification* justification,
+                        const LineWindow* window) noexcept override;
 
   // The width the box was given (a cell answers its own); the content asks
   // it back.

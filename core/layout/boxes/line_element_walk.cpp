@@ -105,14 +105,18 @@ int32_t CurrentOffset(const LineJustification& j) noexcept {
 }  // namespace
 
 LineElementWalk::LineElementWalk(BoxTraversal* traversal, LineItem* line, MarkupNode* container,
-                                 LineJustification* justification) noexcept
+                                 LineJustification* justification,
+                                 const LineWindow* window) noexcept
     : traversal_(traversal),
       line_(line),
       container_(container),
       justification_(justification),
-      start_(line->GetInlinePosition()),
-      end_(int64_t{line->GetInlinePosition()} + line->GetUsedWidth()),
-      baseline_(line->GetBaselineOffset()) {}
+      start_(window ? window->start : line->GetInlinePosition()),
+      end_(window ? int64_t{window->end}
+                  : int64_t{line->GetInlinePosition()} + line->GetUsedWidth()),
+      baseline_(line->GetBaselineOffset()),
+      mirrored_(window && window->mirrored),
+      windowed_(window != nullptr) {}
 
 MarkupNode* LineElementWalk::Next(const MarkupNode* container, MarkupNode* element) noexcept {
   if (!container || !element || element == container) return nullptr;
@@ -257,17 +261,31 @@ bool LineElementWalk::WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNod
   if (!extent.found) return !extent.continues;
   const int32_t saved_baseline = baseline_;
   baseline_ += BaselineShift(style);
+  const int32_t left_edge =
+      Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
   InlineFragment data;
   data.first = box->GetLineStart() >= start_;
+  // A run holds no edges: the element's left edge may stand just before
+  // the run that holds its first words.
+  if (windowed_) {
+    data.first = box->GetLineStart() >= line_->GetInlinePosition() &&
+                 int64_t{box->GetLineStart()} + left_edge >= start_;
+  }
   data.last = !extent.continues;
+  const int32_t right_edge =
+      Border(style->borderRightWidth, style->borderRightStyle) + Padding(style->paddingRight);
   int64_t left = extent.left;
   int64_t right = extent.right - 1;
-  if (data.first) {
-    left -= Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
-  }
-  if (data.last) {
-    right +=
-        Border(style->borderRightWidth, style->borderRightStyle) + Padding(style->paddingRight);
+  if (mirrored_) {
+    // In a run read right to left the words stand mirrored; the edges
+    // follow the element's own direction: a left-to-right one starts with
+    // its left edge.
+    const bool rtl = style->direction == CSS_KW_RTL;
+    left = Place(extent.right, 0) - ((rtl ? data.last : data.first) ? left_edge : 0);
+    right = Place(extent.left, 0) - 1 + ((rtl ? data.first : data.last) ? right_edge : 0);
+  } else {
+    if (data.first) left -= left_edge;
+    if (data.last) right += right_edge;
   }
   TraversalRect fragment;
   fragment.left = Clamp32(left);
@@ -319,7 +337,8 @@ bool LineElementWalk::VisitText(CascadeNode* node, TextBox* box) noexcept {
   traversal_->BeginTextBox(child, box, line_);
   Extent extent;
   const bool on = WalkWords(box, style->whiteSpace, justification_, &extent, &visit);
-  traversal_->EndTextBox(child, line_, extent.found ? Clamp32(extent.right) : 0);
+  traversal_->EndTextBox(
+      child, line_, extent.found ? Clamp32(mirrored_ ? Place(extent.left, 0) : extent.right) : 0);
   return on;
 }
 
@@ -380,7 +399,8 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
         visit->space_width = placed.after;
         visit->justification = std::max(extra, 0);
         visit->word = &word;
-        visit->x = Clamp32(x);
+        visit->x = Clamp32(Place(x, placed.width));
+        visit->right_to_left = mirrored_;
         visit->reading_x = Clamp32(position - box->GetStartPosition());
         traversal_->VisitWord(*visit);
         if (traversal_->failed || traversal_->targetDone) return false;

@@ -20,14 +20,17 @@ class LineItem;
 class MarkupNode;
 class TextBox;
 struct LineJustification;
+struct LineWindow;
 struct TraversalWordVisit;
 
 class LineElementWalk {
  public:
   // The line of the container element's content, as the traversal walks
-  // it; justification is shared by the elements of the line.
+  // it; justification is shared by the elements of the line. With a window
+  // (one direction run of the line) only its words are walked, placed from
+  // the window's left edge, or from its right edge when it is mirrored.
   LineElementWalk(BoxTraversal* traversal, LineItem* line, MarkupNode* container,
-                  LineJustification* justification) noexcept;
+                  LineJustification* justification, const LineWindow* window) noexcept;
 
   // The element of the line (a child of the container, or for the line's
   // first element anything inside one) and what follows it inside the
@@ -77,6 +80,11 @@ class LineElementWalk {
   // document can; null (and the walk failed) when out of memory.
   CascadeNode* Push(CascadeNode* node, MarkupNode* element) noexcept;
   const ComputedStyle* StyleAt(CascadeNode* node) const noexcept;
+  // Where a piece at x (from the window's start, in reading order) of the
+  // given width stands from the window's left edge.
+  int64_t Place(int64_t x, int64_t width) const noexcept {
+    return mirrored_ ? end_ - start_ - x - width : x;
+  }
   // How far the element's baseline lies below its parent's.
   int32_t BaselineShift(const ComputedStyle* style) const noexcept;
 
@@ -89,4 +97,7 @@ class LineElementWalk {
   int64_t end_;
   // The baseline of the current element, from the line's top.
   int32_t baseline_;
+  // Words of a right-to-left run stand from the window's right edge.
+  bool mirrored_;
+  bool windowed_;
 };

@@ -41,6 +41,15 @@ struct FloatBand {
 // What a line's elements need to justify their words: the free space, the
 // line's opportunities and the index of the next one (advanced by the
 // element that uses it).
+// The part of a line one direction run holds, in the container's running
+// inline position; a run of odd level reads right to left, so its words are
+// placed from the window's right edge.
+struct LineWindow {
+  int32_t start = 0;
+  int32_t end = 0;
+  bool mirrored = false;
+};
+
 struct LineJustification {
   int32_t free_space = 0;
   int32_t opportunities = 0;
@@ -182,11 +191,12 @@ class ContentBoxSide {
   // A line's words, for a traversal: the element after element in document
   // order inside the container (null past its end), and the visit of one
   // element of the line; false when the element is not inline, which ends
-  // the line's visit.
+  // the line's visit. With a window only the words inside it are visited.
   virtual MarkupNode* NextLineElement(MarkupNode* /*element*/) noexcept { return nullptr; }
   virtual bool VisitLineElement(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
                                 LineItem* /*line*/, MarkupNode* /*element*/,
-                                LineJustification* /*justification*/) noexcept {
+                                LineJustification* /*justification*/,
+                                const LineWindow* /*window*/) noexcept {
     return false;
   }
   // The document view repaints an area of the container.

@@ -87,9 +87,11 @@ bool ContainerContent::EnsureBidiResolver(LayoutContext* context, bool at_start)
   BidiResolver::Delete(bidi_);
   bidi_ = nullptr;
   const ComputedStyle* style = Style();
+  // Made late too, the paragraph keeps its own direction: a right-to-left
+  // one read from the left would show its runs in reverse.
   int32_t direction = 1;
   bool override_flag = false;
-  if (at_start && style) {
+  if (style) {
     direction = style->direction == CSS_KW_RTL ? 2 : 1;
     override_flag = style->unicodeBidi == CSS_KW_BIDI_OVERRIDE;
   }
@@ -862,14 +864,55 @@ int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* seg
     const int32_t run_end = run->start + run->width;
     if (run_end <= start || run->width <= 0) continue;
     if (run->start >= end) break;
+    const int32_t from = std::max(run->start, start);
+    if (count > 0) {
+      // What no run holds (the edges of inline elements) stays with the
+      // piece before it; runs of one level that meet are one piece.
+      LineSegment& last = segments[count - 1];
+      if (from > last.start + last.width) last.width = from - last.start;
+      if (last.level == run->level) {
+        last.width = std::min(run_end, end) - last.start;
+        continue;
+      }
+    }
     if (count == capacity) return -1;
     LineSegment& segment = segments[count++];
-    segment.start = std::max(run->start, start);
-    segment.width = std::min(run_end, end) - segment.start;
+    segment.start = from;
+    segment.width = std::min(run_end, end) - from;
     segment.element = run->element;
     segment.level = run->level;
   }
+  // The line's ends belong to its first and last pieces.
+  if (count > 0) {
+    segments[0].width += segments[0].start - start;
+    segments[0].start = start;
+    segments[count - 1].width =
+        std::max(segments[count - 1].width, end - segments[count - 1].start);
+  }
   return count;
+}
+
+bool SegmentsReorder(const LineSegment* segments, int32_t count) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    if (segments[i].level != segments[0].level || (segments[i].level & 1)) return true;
+  }
+  return false;
+}
+
+int32_t SegmentShift(ListHead* runs, const LineItem* line, int32_t start,
+                     int32_t advance) noexcept {
+  LineSegment segments[MAX_LINE_SEGMENTS];
+  const int32_t count = BuildLineSegments(runs, line, segments, MAX_LINE_SEGMENTS);
+  if (!SegmentsReorder(segments, count)) return 0;
+  ReorderSegments(segments, count);
+  for (int32_t i = 0; i < count; ++i) {
+    const LineSegment& segment = segments[i];
+    if (start < segment.start || start >= segment.start + segment.width) continue;
+    const int32_t from_run = start - segment.start;
+    const int32_t left = (segment.level & 1) ? segment.width - from_run - advance : from_run;
+    return segment.visual_x + left - (start - line->GetInlinePosition());
+  }
+  return 0;
 }
 
 void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
@@ -898,8 +941,29 @@ void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
   }
 }
 
+void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
+                            const LineSegment& segment, MarkupNode* end,
+                            LineJustification* justification) noexcept {
+  ContentBoxSide* side = container->GetBoxSide();
+  LineWindow window;
+  window.start = segment.start;
+  window.end = segment.start + segment.width;
+  window.mirrored = (segment.level & 1) != 0;
+  // A run begun on an earlier line holds this line's words from its first
+  // element on.
+  MarkupNode* element =
+      segment.start > inline_position_ && segment.element ? segment.element : first_element_;
+  while (element) {
+    if (!side->VisitLineElement(traversal, node, this, element, justification, &window)) break;
+    if (traversal->targetDone || traversal->failed || element == end) break;
+    element = side->NextLineElement(element);
+  }
+  VisitReplacedBoxes(traversal, node, container, end, &window);
+}
+
 void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
-                                  ContainerContent* container, MarkupNode* end) noexcept {
+                                  ContainerContent* container, MarkupNode* end,
+                                  const LineWindow* window) noexcept {
   ContentBoxSide* side = container->GetBoxSide();
   MarkupNode* holder = side ? side->GetElement() : nullptr;
   LayoutCascade* cascade = LayoutCascade::Current();
@@ -912,6 +976,7 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
     const int32_t start = atomic->GetLineStart();
     if (start < inline_position_) continue;
     if (FindLineAt(container, start) != this) break;
+    if (window && (start < window->start || start >= window->end)) continue;
     // A node pushed bare would answer the style of what stood there last,
     // the container's for a box first on its line: its margins would place
     // the box.
@@ -920,8 +985,22 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
     if (!child) return;
     LayoutRect rect;
     if (!style || !PlaceAtomicBoxOnLine(this, element, style, &rect)) continue;
+    // In a run the box stands at its place in the run, from the run's
+    // right edge when the run reads right to left.
+    int32_t shift = 0;
+    if (window) {
+      const int32_t from_run = start - window->start;
+      const int32_t margin_left = rect.left - (start - inline_position_);
+      const int32_t margin_right =
+          (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE) ? 0
+                                                                               : style->marginRight;
+      const int32_t advance = margin_left + (rect.right - rect.left) + margin_right;
+      const int32_t left =
+          window->mirrored ? window->end - window->start - from_run - advance : from_run;
+      shift = left - (start - inline_position_);
+    }
     ReplacedLinePlace place;
-    place.offset = rect.left;
+    place.offset = rect.left + shift;
     place.line_width = GetWidth();
     place.margin_bottom = style->marginBottom;
     place.style = style;
@@ -973,25 +1052,33 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   LineSegment segments[MAX_LINE_SEGMENTS];
   const int32_t count =
       BuildLineSegments(container->GetBidiRuns(), this, segments, MAX_LINE_SEGMENTS);
-  // Runs all of one level have nothing to reorder: the line is walked as one.
-  bool reorders = false;
-  for (int32_t i = 1; i < count; ++i) reorders = reorders || segments[i].level != segments[0].level;
-  if (count > 1 && reorders) {
+  // Runs all of one even level have nothing to reorder: the line is walked
+  // as one.
+  if (SegmentsReorder(segments, count)) {
     ReorderSegments(segments, count);
-    for (int32_t i = 0; i < count; ++i) {
+    // Text read across runs is read in their order, each run still at its
+    // place.
+    if (traversal->ReadsLinesInOrder()) {
+      std::sort(segments, segments + count,
+                [](const LineSegment& a, const LineSegment& b) { return a.start < b.start; });
+    }
+    // Each run places its own words; the opportunities of one run would
+    // push the words of the runs after it in reading order, not on screen.
+    justification.active = false;
+    for (int32_t i = 0; i < count && !traversal->targetDone && !traversal->failed; ++i) {
       traversal->Translate(segments[i].visual_x, 0);
-      (void)side->VisitLineElement(traversal, node, this, segments[i].element, &justification);
+      VisitSegment(traversal, node, container, segments[i], end_element, &justification);
       traversal->Translate(-segments[i].visual_x, 0);
     }
   } else {
     // The next line may start inside the element this one starts with, or
     // inside a later one, whose words up to this line's end are still its.
     for (MarkupNode* element = first_element_; element;) {
-      if (!side->VisitLineElement(traversal, node, this, element, &justification)) break;
+      if (!side->VisitLineElement(traversal, node, this, element, &justification, nullptr)) break;
       if (traversal->targetDone || traversal->failed || element == end_element) break;
       element = side->NextLineElement(element);
     }
-    VisitReplacedBoxes(traversal, node, container, end_element);
+    VisitReplacedBoxes(traversal, node, container, end_element, nullptr);
   }
   traversal->Translate(-shift, 0);
   traversal->LeaveLine(node, this, first_element_, &scratch);

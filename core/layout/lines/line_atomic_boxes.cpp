@@ -10,6 +10,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/inline/inline_line_container.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/lines/line_segments.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
@@ -137,7 +138,12 @@ bool FindAtomicBoxOnLines(ContainerContent* container, const ComputedStyle* cont
   const bool last_line = line->EndsParagraph() || !next || !next->IsLine();
   LayoutRect place;
   if (!PlaceAtomicBoxOnLine(line, element, style, &place)) return false;
-  const int32_t dx = line->GetX() + LineAlignShift(line, container_style, last_line);
+  // On a line of both directions the box stands where its run shows it.
+  const int32_t margin_right =
+      (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE) ? 0 : style->marginRight;
+  const int32_t advance = MarginLeft(style) + (place.right - place.left) + margin_right;
+  const int32_t dx = line->GetX() + LineAlignShift(line, container_style, last_line) +
+                     SegmentShift(container->GetBidiRuns(), line, box->GetLineStart(), advance);
   const int32_t dy = line->GetY();
   *out = LayoutRect{place.left + dx, place.top + dy, place.right + dx, place.bottom + dy};
   return true;

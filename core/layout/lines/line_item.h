@@ -14,6 +14,10 @@
 
 #include "core/layout/content/layout_item.h"
 
+struct LineJustification;
+struct LineSegment;
+struct LineWindow;
+
 // Paint word.
 inline constexpr uint32_t LINE_OPPORTUNITY_MASK = 0x7FF;
 inline constexpr uint32_t LINE_EXTENDS_LEFT = 1u << 11;
@@ -140,8 +144,14 @@ class LineItem final : public LayoutItem {
     return static_cast<int16_t>(ClampLineValue(value, INT16_MIN, LINE_MAX_WIDTH));
   }
   // The replaced boxes standing on the line, each where the line placed it.
+  // With a window, only those of one direction run, placed in the run.
   void VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
-                          MarkupNode* end) noexcept;
+                          MarkupNode* end, const LineWindow* window) noexcept;
+  // The words and boxes of one direction run, the traversal moved to the
+  // run's place on the line.
+  void VisitSegment(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
+                    const LineSegment& segment, MarkupNode* end,
+                    LineJustification* justification) noexcept;
 
   int32_t y_ = 0;
   MarkupNode* first_element_ = nullptr;

@@ -25,3 +25,10 @@ int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* seg
                           int32_t capacity) noexcept;
 // Into visual order, each with its offset from the line's start.
 void ReorderSegments(LineSegment* segments, int32_t count) noexcept;
+// Whether the line is walked by its segments: they differ in level, or
+// read right to left.
+bool SegmentsReorder(const LineSegment* segments, int32_t count) noexcept;
+// How far a piece of the line at start (in the running inline position),
+// advance wide, stands from its place in reading order once the line's
+// runs are reordered; 0 on a line walked as one.
+int32_t SegmentShift(ListHead* runs, const LineItem* line, int32_t start, int32_t advance) noexcept;

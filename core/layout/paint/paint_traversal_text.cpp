@@ -39,8 +39,6 @@ constexpr int32_t PAINT_NO_DRAW = 0x6000000;
 constexpr int32_t BLUR_RADIUS_MIN = 1;
 constexpr int32_t BLUR_RADIUS_MAX = 100;
 
-bool IsRightToLeft(const ComputedStyle* style) noexcept { return style->direction == CSS_KW_RTL; }
-
 // As the words were measured, so they fit the widths the lines gave them.
 int32_t TransformFlags(const ComputedStyle* style) noexcept {
   int32_t flags = 0;
@@ -118,7 +116,7 @@ void PaintTraversal::EndTextBox(CascadeNode* node, LineItem* line, int32_t /*x*/
 void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   const ComputedStyle* style = StyleAt(word.node);
   if (!style) return;
-  const bool rtl = IsRightToLeft(style);
+  const bool rtl = word.right_to_left;
   const int32_t spacing = word.space_width + word.justification;
   const int32_t advance = word.width + spacing;
   const int32_t previous_spacing = lastSpacing;

@@ -7,10 +7,13 @@
 #include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/box_content.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/lines/line_segments.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/traversal/box_traversal.h"
+#include "core/style/computed/computed_style.h"
 
 namespace {
 
@@ -82,7 +85,18 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
     if (!child) return;
     LayoutRect rect;
     if (!style || !PlaceAtomicBoxOnLine(line, element, style, &rect)) continue;
-    const int32_t x = shift + rect.left;
+    // On a line of both directions the block stands where its run shows it.
+    LayoutNode* holder_box = holder->GetLayoutBox();
+    ContainerContent* container = holder_box ? holder_box->GetContainerContent() : nullptr;
+    const int32_t margin_right =
+        (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE) ? 0
+                                                                             : style->marginRight;
+    const int32_t advance = static_cast<int32_t>(rect.left - (position - start)) +
+                            (rect.right - rect.left) + margin_right;
+    const int32_t bidi_shift = container ? SegmentShift(container->GetBidiRuns(), line,
+                                                        static_cast<int32_t>(position), advance)
+                                         : 0;
+    const int32_t x = shift + rect.left + bidi_shift;
     const int32_t y = rect.top;
     Translate(x, y);
     TraversalScratch scratch;

@@ -73,6 +73,9 @@ struct TraversalWordVisit {
   int32_t baseline = 0;
   LineItem* line = nullptr;
   int32_t line_height = 0;
+  // Its direction run reads right to left: the space after it lies on its
+  // left, and its letters run from its right edge.
+  bool right_to_left = false;
 };
 
 struct TraversalRect {
@@ -96,6 +99,9 @@ class BoxTraversal {
   virtual void LeaveTarget(int32_t reason, LayoutBox* box) noexcept;
   virtual LayoutView* GetView() noexcept;
   virtual bool IgnoresPaintOrder() noexcept { return false; }
+  // The direction runs of a line in reading order, not as the line shows
+  // them: walks that read text across runs.
+  virtual bool ReadsLinesInOrder() noexcept { return false; }
   virtual int32_t GetTranslationX() noexcept = 0;
   virtual int32_t GetTranslationY() noexcept = 0;
   virtual void Translate(int32_t dx, int32_t dy) noexcept = 0;
@@ -256,6 +262,7 @@ class TreeOrderTraversal : public BoxTraversal {
  public:
   using BoxTraversal::BoxTraversal;
   bool IgnoresPaintOrder() noexcept override { return true; }
+  bool ReadsLinesInOrder() noexcept override { return true; }
   int32_t GetTranslationX() noexcept override { return 0; }
   int32_t GetTranslationY() noexcept override { return 0; }
   void Translate(int32_t /*dx*/, int32_t /*dy*/) noexcept override {}

@@ -21,6 +21,9 @@ class ElementRectTraversal : public ViewRectTraversal {
 
   // Boxes are reached in tree order, layers where the tree has them.
   bool IgnoresPaintOrder() noexcept override { return true; }
+  // An element's last fragment then ends its rectangle on a line of both
+  // directions too.
+  bool ReadsLinesInOrder() noexcept override { return true; }
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
   void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;

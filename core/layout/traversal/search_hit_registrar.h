@@ -37,6 +37,8 @@ class SearchHitRegistrar : public ViewRectTraversal {
                      int32_t count, bool select, SearchHitIndex* index) noexcept;
 
   bool IgnoresPaintOrder() noexcept override { return true; }
+  // Hits come in document order, as a line's runs are read.
+  bool ReadsLinesInOrder() noexcept override { return true; }
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
   bool EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,

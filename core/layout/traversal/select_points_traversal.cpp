@@ -9,7 +9,6 @@
 #include "core/layout/text/text_box_words.h"
 #include "core/layout/text/text_word.h"
 #include "core/style/computed/computed_style.h"
-#include "core/style/computed/css_keyword_values.h"
 
 namespace {
 
@@ -84,11 +83,9 @@ void SelectPointsTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   // The point (the lower of it and the anchor) lies below this line.
   if (bottom < 0 || bottom >= std::max(word.baseline + descent, word.line_height)) return;
   const int32_t x = pointX - GetTranslationX();
-  LayoutCascade* cascade = LayoutCascade::Current();
-  const ComputedStyle* style = cascade ? cascade->GetStyle(word.node) : nullptr;
   // A right-to-left word reads from its right edge, the space after it on
   // its left.
-  const bool rtl = style && style->direction == CSS_KW_RTL;
+  const bool rtl = word.right_to_left;
   const int32_t box_left = rtl ? word.x - word.space_width - word.justification : word.x;
   const int32_t box_right = word.x + word.width;
   const int32_t distance = x < box_left ? box_left - x : x > box_right ? x - box_right : 0;

@@ -19,6 +19,7 @@ class SelectionFlagTraversal : public ViewRectTraversal {
                          bool collect) noexcept;
 
   bool IgnoresPaintOrder() noexcept override { return true; }
+  bool ReadsLinesInOrder() noexcept override { return true; }
   // A box the walk does not enter: the range is behind, or the box holds
   // nothing on the way to its start. Walks that style the boxes they
   // enter ask first and spare these their style.

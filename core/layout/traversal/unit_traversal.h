@@ -22,6 +22,7 @@ class UnitTraversal : public ViewRectTraversal {
                 int32_t unit) noexcept;
 
   bool IgnoresPaintOrder() noexcept override { return true; }
+  bool ReadsLinesInOrder() noexcept override { return true; }
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
   void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;

@@ -413,12 +413,16 @@ class ScriptedBoxSide : public ContentBoxSide {
     }
     return nullptr;
   }
+  // A visit in a direction run stands for the run's words alone: it ends
+  // the run's visit, and a run read right to left is marked.
   bool VisitLineElement(BoxTraversal* traversal, CascadeNode*, LineItem* line, MarkupNode* e,
-                        LineJustification* justification) noexcept override {
+                        LineJustification* justification,
+                        const LineWindow* window) noexcept override {
     size_t index = 0;
     while (index < line_elements.size() && line_elements[index] != e) ++index;
     std::string entry =
         "e" + std::to_string(index) + "@" + std::to_string(traversal->GetTranslationX());
+    if (window && window->mirrored) entry += " rtl";
     if (justification->active) {
       for (int32_t i = 0; i < line->GetOpportunities(); ++i) {
         entry += " j" + std::to_string(JustificationOffset(justification->free_space,
@@ -427,7 +431,7 @@ class ScriptedBoxSide : public ContentBoxSide {
       }
     }
     visits.push_back(entry);
-    return true;
+    return window == nullptr;
   }
 
   ContainerContent* container = nullptr;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/content/inline_content.h"
 #include "core/layout/lines/bidi_resolver.h"
+#include "core/layout/lines/line_item.h"
+#include "core/layout/lines/line_segments.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_fixture.h"
 
@@ -322,7 +325,54 @@ TEST_F(LinesTest, MixedDirectionsReorderByLevel) {
   EXPECT_EQ(levels, (std::vector<int32_t>{0, 1, 2, 1}));
   RecordingTraversal traversal;
   content_->Traverse(&traversal, nullptr);
-  EXPECT_EQ(side_->visits, (std::vector<std::string>{"e0@0", "e3@10", "e2@50", "e1@80"}));
+  EXPECT_EQ(side_->visits, (std::vector<std::string>{"e0@0", "e3@10 rtl", "e2@50", "e1@80 rtl"}));
+}
+
+// A line's pieces by direction: runs of one level that meet are one
+// piece, a stretch no run holds (an inline element's edge) stays with the
+// piece before it, and a line cut inside a run takes only its part.
+TEST_F(LinesTest, LineSegmentsCoverTheLineOncePerLevelChange) {
+  ListHead* runs = BidiResolver::NewRunList();
+  ASSERT_NE(runs, nullptr);
+  BidiResolver* resolver = BidiResolver::Create(runs, 1, false);
+  ASSERT_NE(resolver, nullptr);
+  (void)resolver->Push(BIDI_L, 20, nullptr, 0);
+  // 20 to 25: an edge, no run's.
+  (void)resolver->Push(BIDI_R, 10, nullptr, 25);
+  (void)resolver->Push(BIDI_WS, 5, nullptr, 35);
+  (void)resolver->Push(BIDI_R, 10, nullptr, 40);
+  (void)resolver->Push(BIDI_L, 12, nullptr, 50);
+  ASSERT_TRUE(resolver->EndParagraph());
+  struct Piece {
+    int32_t start, width, level;
+    bool operator==(const Piece&) const = default;
+  };
+  const struct {
+    int32_t position, used, trailing;
+    std::vector<Piece> pieces;
+  } lines[] = {
+      {0, 62, 2, {{0, 25, 0}, {25, 25, 1}, {50, 10, 0}}},
+      {30, 20, 0, {{30, 20, 1}}},
+      {45, 17, 0, {{45, 5, 1}, {50, 12, 0}}},
+  };
+  for (const auto& row : lines) {
+    LineItem line;
+    line.SetInlinePosition(row.position);
+    line.AddContent(row.used - row.trailing, row.trailing, 0, 0, 0);
+    LineSegment segments[MAX_LINE_SEGMENTS];
+    const int32_t count = BuildLineSegments(runs, &line, segments, MAX_LINE_SEGMENTS);
+    std::vector<Piece> pieces;
+    for (int32_t i = 0; i < count; ++i) {
+      pieces.push_back({segments[i].start, segments[i].width, segments[i].level});
+    }
+    EXPECT_EQ(pieces, row.pieces) << row.position;
+  }
+  LineItem narrow;
+  narrow.AddContent(62, 0, 0, 0, 0);
+  LineSegment one[1];
+  EXPECT_EQ(BuildLineSegments(runs, &narrow, one, 1), -1);
+  BidiResolver::Delete(resolver);
+  BidiResolver::DeleteRunList(runs);
 }
 
 TEST_F(LinesTest, BidiResolverKeepsRunsPerLevel) {

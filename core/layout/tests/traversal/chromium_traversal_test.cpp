@@ -199,7 +199,8 @@ TEST_F(ChromiumTraversalTest, ThePointFindsChromiumsElementOrThePaintedBoxAround
 }
 
 // Each id's client rectangle, and the least room the lines of its text
-// leave at the content edge of the block they stand in (-1 without text).
+// leave at the end edge of the block they stand in (its left in a
+// right-to-left block; -1 without text).
 const char kRectScript[] =
     "<script>document.documentElement.setAttribute('data-view',innerHeight);"
     "var out=[];document.querySelectorAll('[id]').forEach(function(e){"
@@ -207,10 +208,13 @@ const char kRectScript[] =
     "while(b.parentElement&&getComputedStyle(b).display.indexOf('inline')==0)b=b.parentElement;"
     "var bs=getComputedStyle(b);var br=b.getBoundingClientRect();"
     "var right=br.right-parseFloat(bs.borderRightWidth)-parseFloat(bs.paddingRight);"
+    "var left=br.left+parseFloat(bs.borderLeftWidth)+parseFloat(bs.paddingLeft);"
+    "var rtl=bs.direction=='rtl';"
     "var slack=-1;var t=document.createTreeWalker(e,NodeFilter.SHOW_TEXT);"
     "for(var n=t.nextNode();n;n=t.nextNode()){if(!n.data.trim())continue;"
     "var g=document.createRange();g.selectNodeContents(n);var rs=g.getClientRects();"
-    "for(var i=0;i<rs.length;i++){var s=right-rs[i].right;if(slack<0||s<slack)slack=s;}}"
+    "for(var i=0;i<rs.length;i++){var s=rtl?rs[i].left-left:right-rs[i].right;"
+    "if(slack<0||s<slack)slack=s;}}"
     "out.push([e.id,r.left,r.top,r.width,r.height,slack].join(' '));});"
     "document.documentElement.setAttribute('data-rects',out.join(';'));</script>";
 
@@ -224,10 +228,12 @@ constexpr double kLineSlack = 6;
 
 // Spans and links that run over line breaks, one with a padding and a
 // border, an inline block between words; images in a span and a link
-// that run over a break.
+// that run over a break; spans of right-to-left words between left-to-right
+// ones, nested, bordered, over a break, and in a right-to-left block.
 const HitCase kInlineCases[] = {
     {"inline_spans", 600},
     {"inline_images", 600},
+    {"inline_bidi", 600},
 };
 
 TEST_F(ChromiumTraversalTest, InlineElementsHaveChromiumsBorderBoxesWithinAPixel) {

@@ -5,12 +5,15 @@
 // and find-all lists a match once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/layout/tests/traversal/text_page_fixture.h"
 #include "core/layout/traversal/find_traversal.h"
+#include "core/layout/traversal/search_hit_registrar.h"
+#include "core/layout/traversal/select_points_traversal.h"
 
 namespace layout_test {
 namespace {
@@ -104,6 +107,216 @@ TEST_F(MixedDirectionWalkTest, EveryWordIsReachedOnceAtItsPlace) {
     EXPECT_LT(lefts.back(), 600);
     harness_->Unload();
   }
+}
+
+std::string Utf8(const char16_t* text, int32_t count) {
+  std::string out;
+  for (int32_t i = 0; i < count; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Each word reached: its text, how often, and where it stood in the page.
+class WordBoxes : public FindAllTraversal {
+ public:
+  using FindAllTraversal::FindAllTraversal;
+  struct Place {
+    std::string word;
+    MarkupNode* element = nullptr;
+    int32_t offset = 0;  // in the element's text
+    int32_t left = 0, right = 0, baseline = 0;
+    int32_t count = 0;
+    bool right_to_left = false;
+    int32_t visits = 0;
+  };
+  void VisitWord(const TraversalWordVisit& word) noexcept override {
+    if (word.text && word.count > 0 && word.text[0] != u' ') {
+      Place& place = places[word.text];
+      ++place.visits;
+      place.word = Utf8(word.text, word.count);
+      place.element = word.node->Element();
+      place.count = word.count;
+      place.right_to_left = word.right_to_left;
+      place.offset = static_cast<int32_t>(word.text - place.element->GetTextOrNewline());
+      place.left = x_ + word.x;
+      place.right = place.left + word.width;
+      place.baseline = y_ + word.baseline;
+    }
+    FindAllTraversal::VisitWord(word);
+  }
+  // Find keeps no place of its own: the walk's moves are followed here.
+  void Translate(int32_t dx, int32_t dy) noexcept override {
+    x_ += dx;
+    y_ += dy;
+    FindAllTraversal::Translate(dx, dy);
+  }
+  std::map<const char16_t*, Place> places;
+
+ private:
+  int32_t x_ = 0;
+  int32_t y_ = 0;
+};
+
+#define ALEF_BET "\xD7\x90\xD7\x91"
+#define GIMEL_DALET "\xD7\x92\xD7\x93"
+#define HE_VAV "\xD7\x94\xD7\x95"
+#define ZAYIN_HET "\xD7\x96\xD7\x97"
+
+// Lines that hold both directions, or only right-to-left text: each word
+// is reached once, at its place in the order the line shows it, where a
+// point over it finds it again.
+TEST_F(MixedDirectionWalkTest, MixedLinesShowEachWordOnceInVisualOrder) {
+  const struct {
+    const char* name;
+    std::string body;
+    // Left to right on the screen, a line to a row.
+    std::vector<std::vector<std::string>> rows;
+  } pages[] = {
+      {"right-to-left words between left-to-right ones",
+       "<p id=l>one " ALEF_BET " " GIMEL_DALET " two</p>",
+       {{"one", GIMEL_DALET, ALEF_BET, "two"}}},
+      {"inside nested inline elements",
+       "<p id=l>one <b>" ALEF_BET " <i>" GIMEL_DALET "</i></b> " HE_VAV " two</p>",
+       {{"one", HE_VAV, GIMEL_DALET, ALEF_BET, "two"}}},
+      {"left-to-right words in a right-to-left paragraph",
+       "<p id=l style='direction:rtl'>" ALEF_BET " abc <b>def</b> " GIMEL_DALET "</p>",
+       {{GIMEL_DALET, "abc", "def", ALEF_BET}}},
+      {"a right-to-left paragraph alone",
+       "<p id=l style='direction:rtl'>" ALEF_BET " " GIMEL_DALET " " HE_VAV "</p>",
+       {{HE_VAV, GIMEL_DALET, ALEF_BET}}},
+      {"a run over a line break",
+       "<p id=l>one " ALEF_BET " " GIMEL_DALET "<br>" HE_VAV " " ZAYIN_HET " two</p>",
+       {{"one", GIMEL_DALET, ALEF_BET}, {ZAYIN_HET, HE_VAV, "two"}}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    LayOut(TextPage("", page.body));
+    HitCounter hits;
+    WordBoxes walk(&document_, u"o", FindOptions{}, &hits);
+    ASSERT_TRUE(walk.Init());
+    ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
+    MarkupNode* line = ById("l");
+    std::vector<WordBoxes::Place> placed;
+    for (const auto& [text, place] : walk.places) {
+      if (line->IsAncestorOf(place.element)) placed.push_back(place);
+    }
+    for (const auto& place : placed) EXPECT_EQ(place.visits, 1) << place.word;
+    // On the screen: by line, then from the left.
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+      return a.baseline != b.baseline ? a.baseline < b.baseline : a.left < b.left;
+    });
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < placed.size(); ++i) {
+      if (i == 0 || placed[i].baseline != placed[i - 1].baseline) rows.emplace_back();
+      rows.back().push_back(placed[i].word);
+      // Words of a line never overlap, and none leaves the page.
+      if (i > 0 && placed[i].baseline == placed[i - 1].baseline) {
+        EXPECT_GE(placed[i].left, placed[i - 1].right) << placed[i].word;
+      }
+      EXPECT_GE(placed[i].left, 0) << placed[i].word;
+      EXPECT_LE(placed[i].right, 600) << placed[i].word;
+    }
+    EXPECT_EQ(rows, page.rows);
+    // Every "o" once: in "one" and "two".
+    int32_t matches = 0;
+    std::map<std::pair<MarkupNode*, int32_t>, int32_t> seen;
+    for (const auto& start : hits.starts) {
+      if (!line->IsAncestorOf(start.first)) continue;
+      ++matches;
+      EXPECT_EQ(++seen[start], 1) << start.second;
+    }
+    const bool latin = page.rows.front().front() == "one";
+    EXPECT_EQ(matches, latin ? 2 : 0);
+    // A point just inside a word's left edge selects in that word: at its
+    // start, or its end when it reads right to left.
+    for (const auto& place : placed) {
+      EXPECT_EQ(place.right_to_left, place.word[0] == '\xD7') << place.word;
+      const int32_t x = place.left + 1;
+      const int32_t y = place.baseline - 4;
+      SelectPointsTraversal search(&document_, x, y, x, y);
+      ASSERT_EQ(search.TraverseDocument(Root(), nullptr, false), 0);
+      EXPECT_EQ(search.foundElement, place.element) << place.word;
+      EXPECT_GE(search.foundPosition, 0) << place.word;
+      EXPECT_EQ(search.foundChars, place.element->GetTextOrNewline() + place.offset) << place.word;
+      SelectionPoint point;
+      point.element = search.foundElement;
+      point.wordStart = search.foundChars;
+      point.wordOffset = search.foundIndex;
+      point.resolved = 1;
+      point.Normalize();
+      EXPECT_EQ(point.offset, place.offset + (place.right_to_left ? place.count : 0)) << place.word;
+    }
+    harness_->Unload();
+  }
+}
+
+// Walks that read text take a line's runs in reading order: a match and a
+// copied range run from one run into the next as the text does, though
+// the line shows the runs the other way round.
+TEST_F(MixedDirectionWalkTest, TextIsReadAcrossRunsInReadingOrder) {
+  LayOut(TextPage("",
+                  "<p id=l style='direction:rtl'>" ALEF_BET " abc <b>def</b> " GIMEL_DALET "</p>"));
+  const struct {
+    const char16_t* pattern;
+    int32_t matches;
+  } finds[] = {
+      {u"\u05D1 abc", 1},
+      {u"def \u05D2", 1},
+      {u"abc def", 1},
+      {u"\u05D3 abc", 0},
+  };
+  for (const auto& find : finds) {
+    HitCounter hits;
+    FindAllTraversal walk(&document_, find.pattern, FindOptions{}, &hits);
+    ASSERT_TRUE(walk.Init());
+    ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
+    EXPECT_EQ(static_cast<int32_t>(hits.starts.size()), find.matches) << Utf8(
+        find.pattern, static_cast<int32_t>(std::char_traits<char16_t>::length(find.pattern)));
+  }
+  SelectionRange range;
+  range.start = At("l", 0, 0);
+  range.end = At("l", 3, 1);
+  uni_char buffer[64];
+  const int32_t length = range.GetText(&document_, Root(), false, buffer, 64);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(Utf8(buffer, length), ALEF_BET " abc def " GIMEL_DALET);
+}
+
+// The hits of a find, in document order, are placed by a walk that meets
+// them in that order: the first in the run the line shows last.
+TEST_F(MixedDirectionWalkTest, SearchHitsInRunsShownBackwardsAreAllPlaced) {
+  LayOut(TextPage("", "<p id=l style='direction:rtl'>\xD7\x90x abc \xD7\x92x</p>"));
+  class Hits : public SearchHitList {
+   public:
+    bool AddSearchHit(const SelectionPoint& start, const SelectionPoint& end, bool) override {
+      SearchHit hit;
+      hit.start = start;
+      hit.end = end;
+      hits.push_back(hit);
+      return true;
+    }
+    std::vector<SearchHit> hits;
+  } list;
+  FindAllTraversal find(&document_, u"x", FindOptions{}, &list);
+  ASSERT_TRUE(find.Init());
+  ASSERT_EQ(find.TraverseDocument(Root(), nullptr, false), 0);
+  ASSERT_EQ(list.hits.size(), 2u);
+  SearchHitRegistrar registrar(&document_, &view_, list.hits.data(), 2, true, nullptr);
+  ASSERT_EQ(registrar.TraverseDocument(Root(), nullptr, false), 0);
+  EXPECT_EQ(registrar.current, 2);
+  // Each where its word stands: the first match on the right.
+  EXPECT_GT(list.hits[0].rect.left, list.hits[1].rect.right);
 }
 
 }  // namespace

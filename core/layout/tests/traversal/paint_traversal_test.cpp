@@ -282,12 +282,14 @@ TEST_F(WordPaintTest, AWordIsDrawnAtTheTopOfItsTextAndCountedWithItsSpace) {
 }
 
 TEST_F(WordPaintTest, ARightToLeftWordHasItsSpacingBeforeIt) {
-  style->direction = CSS_KW_RTL;
   style->textTransform = 2;
   PaintTraversal paint(nullptr, &view_, &document_, TraversalRect{0, 0, 99, 99}, nullptr, 0,
                        0xFFFFFF, 0);
   paint.BeginTextBox(node, nullptr, nullptr);
-  paint.VisitWord(Word(50));
+  // Its direction run reads right to left, whatever the element's style.
+  TraversalWordVisit word = Word(50);
+  word.right_to_left = true;
+  paint.VisitWord(word);
   EXPECT_EQ(Join(view_.calls), "text 50,11 \"word\" #000080 flags 130\n");
   EXPECT_EQ(paint.runStartX, 45);
 }

@@ -125,14 +125,19 @@ TEST_F(SelectionPaintTest, TheRangeKindPicksTheHighlightColours) {
 }
 
 TEST_F(SelectionPaintTest, ARightToLeftWordIsHighlightedFromItsRightEdge) {
+  // Hebrew letters read right to left in a paragraph of either direction;
+  // Latin ones from the left.
   struct Case {
     const char* direction;
+    const char* text;
     bool at_right;
-  } cases[] = {{"rtl", true}, {"ltr", false}};
+  } cases[] = {{"rtl", "&#x5d0;&#x5d1;&#x5d2;&#x5d3;", true},
+               {"ltr", "&#x5d0;&#x5d1;&#x5d2;&#x5d3;", true},
+               {"ltr", "abcd", false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.direction);
-    LayOut(TextPage("", std::string("<p id=a style='direction:") + c.direction +
-                            "'>&#x5d0;&#x5d1;&#x5d2;&#x5d3;</p>"));
+    SCOPED_TRACE(std::string(c.direction) + " " + c.text);
+    LayOut(TextPage(
+        "", std::string("<p id=a style='direction:") + c.direction + "'>" + c.text + "</p>"));
     SelectionRange range;
     // The first letter, which reads first.
     ASSERT_EQ(range.SetPoints(&document_, Root(), &view_, At("a", 0), At("a", 1), true, nullptr),
