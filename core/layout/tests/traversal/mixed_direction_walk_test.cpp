@@ -91,7 +91,9 @@ TEST_F(MixedDirectionWalkTest, EveryWordIsReachedOnceAtItsPlace) {
     EXPECT_EQ(lefts.size(), 7u);
     // A line of both directions aside, every word once.
     for (const auto& [text, count] : walk.visits) {
-      if (in_line(text) || !page.mixed) EXPECT_EQ(count, 1) << static_cast<int>(text[0]);
+      if (in_line(text) || !page.mixed) {
+        EXPECT_EQ(count, 1) << static_cast<int>(text[0]);
+      }
     }
     // Every match once: in "one", twice in "three", "five", twice in "seven".
     std::map<std::pair<MarkupNode*, int32_t>, int32_t> seen;
