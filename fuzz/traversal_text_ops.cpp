@@ -3,9 +3,10 @@
 // line is split into direction runs) built from the input and laid out,
 // then walked: every word is reached once and no two words of a line
 // overlap, the text of a range is the text of its two halves joined, a
-// range set and cleared leaves no element flagged, every find-all match
-// reads as its pattern and gets its rectangle, and the password's text is
-// never found.
+// range set flags no text outside it and cleared leaves no element
+// flagged, every find-all match reads as its pattern and gets its
+// rectangle, and the password's text is never found.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -213,6 +214,18 @@ void Walk(MarkupNode* root, Bytes& in) {
     }
     SelectionRange range;
     Check(range.SetPoints(nullptr, root, &view, a, b, true, nullptr) == 0);
+    // Only the texts from the range's start to its end hold the flag.
+    const auto at = [&](const MarkupNode* element) {
+      const auto found = std::find(texts.begin(), texts.end(), element);
+      return found == texts.end() ? -1 : static_cast<int32_t>(found - texts.begin());
+    };
+    const int32_t first_text = at(range.start.element);
+    const int32_t last_text = at(range.end.element);
+    if (first_text >= 0 && last_text >= 0) {
+      for (int32_t i = 0; i < static_cast<int32_t>(texts.size()); ++i) {
+        if (texts[i]->GetLayoutBox()->GetElementMark()) Check(i >= first_text && i <= last_text);
+      }
+    }
     Check(range.Clear(nullptr, root, &view) == 0);
     for (MarkupNode* text : texts) Check(!text->GetLayoutBox()->GetElementMark());
   }

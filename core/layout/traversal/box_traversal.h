@@ -185,6 +185,10 @@ class BoxTraversal {
   // which the visitor enters no line or static block; false when it culls
   // nothing by place.
   virtual bool GetItemBand(int64_t* /*from*/, int64_t* /*to*/) noexcept { return false; }
+  // The element before which the walk does nothing: a container passes by
+  // its items ahead of the block that leads to it. Null while every item
+  // counts.
+  virtual MarkupNode* GetStartElement() noexcept { return nullptr; }
 
   // True when paint order is ignored, or a target is set and the element is
   // it or one of its ancestors.

@@ -1,6 +1,7 @@
 // The walk of a container's items: in list order, and for a long list
 // culled by the visitor's band through the container's extent index; a
-// walk aimed at a target starts at the block that leads to it.
+// walk aimed at a target, or one that waits for its start, begins at the
+// block that leads there.
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/content/container_content.h"
@@ -33,6 +34,8 @@ void ContainerContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noex
   int64_t from = 0, to = 0;
   if (item && traversal->target && !traversal->targetDone && !traversal->IgnoresPaintOrder()) {
     if (LayoutItem* towards = BlockTowards(items_, element, traversal->target)) item = towards;
+  } else if (MarkupNode* start = item ? traversal->GetStartElement() : nullptr) {
+    if (LayoutItem* towards = BlockTowards(items_, element, start)) item = towards;
   } else if (item && traversal->GetItemBand(&from, &to) && ItemExtentIndex::MayUse()) {
     if (!extent_index_ || !extent_index_->IsCurrent()) {
       // A walk inside this one keeps the index the outer walk reads.

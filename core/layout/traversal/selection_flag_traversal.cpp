@@ -132,6 +132,8 @@ void SelectionFlagTraversal::VisitWord(const TraversalWordVisit& word) noexcept 
     Flag(element, select);
     if (Holds(pivot, element, word) && SelectionPoint::IsBefore(from, pivot)) select = !select;
   }
+  // Nothing after the end is looked at: the walk stops here.
+  if (done) targetDone = 1;
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(word.node) : nullptr;
   if (style) style->ApplyFontToView(view);

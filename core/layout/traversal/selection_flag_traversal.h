@@ -35,6 +35,8 @@ class SelectionFlagTraversal : public ViewRectTraversal {
   bool EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept override;
   bool AcceptPositionedBox(MarkupNode* element, MarkupNode* containing) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
+  // Until the start's word the walk flags nothing; once done it stops.
+  MarkupNode* GetStartElement() noexcept override { return started ? nullptr : from.element; }
 
   // Collected: whether any word was, and their bounds (document
   // coordinates, inclusive).

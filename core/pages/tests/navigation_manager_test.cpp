@@ -3324,6 +3324,79 @@ TEST_F(NavigationTest, FindStepsThroughThePageWrapsAndStartsFromADragSelection) 
   EXPECT_GT(page->ScrollY(), 0);
 }
 
+// A long page whose matches lie after plain paragraphs, in a nested
+// block, in a block inside an inline block, in a table cell and in a
+// positioned block: each find step marks its own match and nothing else,
+// the one before is unmarked, and past the last it wraps to the first.
+TEST_F(NavigationTest, EachFindStepMarksOnlyItsMatchOnALongPage) {
+  auto filler = [](int32_t from, int32_t to) {
+    std::string out;
+    for (int32_t i = from; i < to; ++i) out += "<p>filler words " + std::to_string(i) + "</p>";
+    return out;
+  };
+  ASSERT_TRUE(Serve(
+      {{"long.html", Page("Long", "<style>body { margin: 0 } p { margin: 0 }</style>" +
+                                      filler(0, 20) + "<p id=a>one cat</p>" + filler(20, 40) +
+                                      "<div><p>inside</p><p id=b>two cat</p></div>"
+                                      "<span id=g style='display: inline-block'><p id=c>three "
+                                      "cat</p></span>"
+                                      "<table><tr><td id=d>four cat</td></tr></table>" +
+                                      filler(40, 60) +
+                                      "<p id=e style='position: absolute; top: 0; left: "
+                                      "150px'>five cat</p>" +
+                                      filler(60, 80) + "<p id=f>six cat</p>" + filler(80, 90))}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/long.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  // The texts holding the selection's mark.
+  auto marked = [&] {
+    std::vector<MarkupNode*> out;
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* text = static_cast<MarkupNode*>(node);
+      if (text->IsText() && text->GetLayoutBox() && text->GetLayoutBox()->GetElementMark())
+        out.push_back(text);
+    }
+    return out;
+  };
+  PageFindOptions options;
+  // Each match's holder, and the box its words lie in (the inline block
+  // for c).
+  const std::pair<char16_t, char16_t> order[] = {{u'a', u'a'}, {u'b', u'b'}, {u'c', u'g'},
+                                                 {u'd', u'd'}, {u'e', u'e'}, {u'f', u'f'},
+                                                 {u'a', u'a'}, {u'b', u'b'}};
+  for (const auto& [id, box] : order) {
+    SCOPED_TRACE(static_cast<char>(id));
+    MarkupNode* holder = ElementById(page, id);
+    ASSERT_NE(holder, nullptr);
+    SelectionRect rect;
+    ASSERT_EQ(FindIn(page, u"cat", options, &rect), FIND_FOUND);
+    options.repeat = true;
+    EXPECT_EQ(SelectedIn(page), "cat");
+    ASSERT_NE(hosts->Pointer()->Selection(), nullptr);
+    EXPECT_EQ(hosts->Pointer()->Selection()->start.element->ParentNode(), holder);
+    EXPECT_EQ(marked(), std::vector<MarkupNode*>{holder->FirstChildNode()});
+    // The match's words were walked: their bounds lie in its box (the
+    // glyphs' bottom row one below a line as tall as the font).
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    ASSERT_TRUE(
+        hosts->RestyleOf()->GetBorderRect(ElementById(page, box), &left, &top, &right, &bottom));
+    EXPECT_GE(rect.left, left);
+    EXPECT_LE(rect.right, right);
+    EXPECT_GE(rect.top, top);
+    EXPECT_LE(rect.bottom, bottom + 1);
+    EXPECT_LT(rect.left, rect.right);
+  }
+  // Backwards from b: a, then round past the start to f.
+  options.forward = false;
+  for (char16_t id : {u'a', u'f'}) {
+    SCOPED_TRACE(static_cast<char>(id));
+    ASSERT_EQ(FindIn(page, u"cat", options), FIND_FOUND);
+    EXPECT_EQ(marked(), std::vector<MarkupNode*>{ElementById(page, id)->FirstChildNode()});
+  }
+}
+
 // Every match at once, then stepped through: forwards to the end and past
 // it, backwards from the first to none, and forwards again from the
 // first. A paragraph holding hits leaves the tree: no hit stays.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/layout/tests/traversal/text_page_fixture.h"
 #include "core/layout/traversal/selection_flag_traversal.h"
 
@@ -189,6 +192,101 @@ TEST_F(SelectionFlagTest, PassingThePivotTurnsSelectingIntoClearing) {
   ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
   // Everything after the pivot's element is cleared, the end's too.
   EXPECT_EQ(Flagged(), "a b");
+}
+
+// A long page whose ranges start and end at every kind of place: after
+// plain paragraphs, in a nested block, in a block inside an inline block,
+// in a table cell and in a positioned block.
+class LongPageFlagTest : public TextPageFixture {
+ protected:
+  static constexpr int32_t kParagraphs = 30;
+
+  void SetUp() override {
+    TextPageFixture::SetUp();
+    std::string body = "lead words";
+    for (int32_t i = 0; i < kParagraphs; ++i) {
+      body += "<p id=p" + std::to_string(i) + ">words of " + std::to_string(i) + "</p>";
+    }
+    body +=
+        "<div id=outer><p id=n1>nested one</p><p id=n2>nested two</p></div>"
+        "<span id=ib style=\"display:inline-block\"><p id=inb>in block</p></span>"
+        "<table><tr><td id=cell>cell</td></tr></table>"
+        "<p id=abs style=\"position:absolute;top:0;left:300px\">placed</p><p id=last>last</p>";
+    LayOut(TextPage("", body));
+    for (int32_t i = 0; i < kParagraphs; ++i) ids_.push_back("p" + std::to_string(i));
+    for (const char* id : {"n1", "n2", "inb", "cell", "abs", "last"}) ids_.push_back(id);
+  }
+
+  std::string Flagged() {
+    std::string out;
+    for (const std::string& id : ids_) {
+      if (TextOf(id.c_str())->GetLayoutBox()->GetElementMark())
+        out += std::string(out.empty() ? "" : " ") + id;
+    }
+    return out;
+  }
+
+  std::vector<std::string> ids_;
+};
+
+// Counts the boxes the walk is asked to enter.
+class CountingFlagWalk : public SelectionFlagTraversal {
+ public:
+  using SelectionFlagTraversal::SelectionFlagTraversal;
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override {
+    ++asked;
+    return SelectionFlagTraversal::EnterBox(parent, child, box, scratch);
+  }
+  int32_t asked = 0;
+};
+
+TEST_F(LongPageFlagTest, AWalkFlagsExactlyItsRangeWhereverItStartsAndEnds) {
+  struct Case {
+    const char* from;
+    int32_t from_offset;
+    const char* to;
+    int32_t to_offset;
+    const char* flagged;
+  };
+  const Case cases[] = {
+      {"p0", 0, "p1", 2, "p0 p1"},
+      {"p25", 3, "n1", 3, "p25 p26 p27 p28 p29 n1"},
+      {"n2", 0, "inb", 2, "n2 inb"},
+      {"inb", 1, "cell", 2, "inb cell"},
+      {"cell", 0, "last", 2, "cell abs last"},
+      {"abs", 2, "last", 1, "abs last"},
+      {"p28", 0, "last", 4, "p28 p29 n1 n2 inb cell abs last"},
+      // One place: only the element that holds it.
+      {"p3", 2, "p3", 2, "p3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    SelectionFlagTraversal set(&document_, &view_, At(c.from, c.from_offset), At(c.to, c.to_offset),
+                               true, true);
+    ASSERT_EQ(set.TraverseDocument(Root(), nullptr, false), 0);
+    EXPECT_EQ(Flagged(), c.flagged);
+    EXPECT_TRUE(set.HasBounds());
+    SelectionFlagTraversal clear(&document_, &view_, At(c.from, c.from_offset),
+                                 At(c.to, c.to_offset), false, false);
+    ASSERT_EQ(clear.TraverseDocument(Root(), nullptr, false), 0);
+    EXPECT_EQ(Flagged(), "");
+  }
+}
+
+TEST_F(LongPageFlagTest, TheWalkPassesTheBlocksBeforeItsStartAndStopsAtItsEnd) {
+  // From the 26th paragraph to the nested one: the root, the body, five
+  // paragraphs, the nested block and its first paragraph; none of the 25
+  // paragraphs before, nothing after.
+  CountingFlagWalk late(&document_, &view_, At("p25", 0), At("n1", 3), true, false);
+  ASSERT_EQ(late.TraverseDocument(Root(), nullptr, false), 0);
+  EXPECT_EQ(Flagged(), "p25 p26 p27 p28 p29 n1");
+  EXPECT_LE(late.asked, 12);
+  // The first two paragraphs: the walk ends in the second.
+  CountingFlagWalk early(&document_, &view_, At("p0", 0), At("p1", 1), true, false);
+  ASSERT_EQ(early.TraverseDocument(Root(), nullptr, false), 0);
+  EXPECT_EQ(Flagged(), "p0 p1 p25 p26 p27 p28 p29 n1");
+  EXPECT_LE(early.asked, 6);
 }
 
 }  // namespace
