@@ -1032,7 +1032,10 @@ Status NavigationManager::OnHeaders(MessageParam url_id, bool from_headers) {
     if (window_) {
       UniString title;
       RETURN_IF_ERROR(loading_url_.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &title));
-      RETURN_IF_ERROR(window_->AddToGlobalHistory(loading_url_, std::u16string_view(title.CStr() ? title.CStr() : u"")));
+      // A request that carried a password (a GET form's query) is kept in
+      // no history.
+      if (!loading_url_.GetIntAttribute(URL_INT_SENT_PASSWORD))
+        RETURN_IF_ERROR(window_->AddToGlobalHistory(loading_url_, std::u16string_view(title.CStr() ? title.CStr() : u"")));
       window_->ClearRedirects();
     }
     UrlHandle moved;
