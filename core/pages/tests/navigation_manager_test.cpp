@@ -19,6 +19,7 @@
 
 #include "core/base/host/error_message_box.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/console/message_console.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -1822,6 +1823,28 @@ TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
   }
   EXPECT_TRUE(plain_kept);
   EXPECT_NE(contents(files[0]).find("/result.html?u=me"), std::string::npos);
+}
+
+// A load error goes to the console, which the error log may write out: the
+// address of a request that carried a password is given without its query.
+TEST_F(NavigationTest, ALoadErrorOfAPasswordQueryReachesTheConsoleWithoutTheQuery) {
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  const struct {
+    int password;
+    std::u16string logged;
+  } cases[] = {{0, u"http://127.0.0.1:1/result.html?u=me&p=secret#top"},
+               {1, u"http://127.0.0.1:1/result.html"}};
+  for (const auto& c : cases) {
+    UrlHandle url = Url("http://127.0.0.1:1/result.html?u=me&p=secret#top");
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_SENT_PASSWORD, c.password), STATUS_OK);
+    const uint32_t before = console->Newest();
+    manager_->ConsoleLoadError(url, 0);
+    ASSERT_EQ(console->Newest(), before + 1) << c.password;
+    const ConsoleEntry* entry = console->GetEntry(console->Newest());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::u16string(entry->url.CStr()), c.logged) << c.password;
+  }
 }
 
 // Enter on a served page, by the form around the field: in one of two
