@@ -385,6 +385,8 @@ TEST_F(FormSubmissionTest, WithoutAnActionTheDocumentItselfIsTheTarget) {
 TEST_F(FormSubmissionTest, PasswordsAreMarkedOnTheRequest) {
   EXPECT_EQ(Submit("<form action=/q><input type=password name=p value=s></form>").password, 1);
   EXPECT_EQ(Submit("<form action=/q><input name=p value=s></form>").password, 0);
+  EXPECT_EQ(Submit("<form action=/q method=post><input type=password name=p value=s></form>").password, 1);
+  EXPECT_EQ(Submit("<form action=/q method=post><input name=p value=s></form>").password, 0);
 }
 
 TEST_F(FormSubmissionTest, AcceptCharsetChoosesTheEntryThatLosesLeast) {

@@ -335,6 +335,12 @@ Status NavigationManager::AddConsoleEntry(const UrlHandle& url, int32_t string_i
     entry.severity = CONSOLE_SEVERITY_ERROR;
     entry.window_id = window_ ? window_->GetId() : 0;
     RaiseIfError(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &entry.url));
+    // The console may go to the error log file: a query that carried a
+    // password stays out of it.
+    if (url.GetIntAttribute(URL_INT_SENT_PASSWORD)) {
+      const int query = entry.url.FindChar(u'?');
+      if (query >= 0) entry.url.Delete(query);
+    }
     UniString text;
     if (string_id != 0 && GetLanguageString(string_id, &text) == STATUS_OK && !text.IsEmpty()) {
       RaiseIfError(entry.message.Set(text.CStr()));
@@ -1032,7 +1038,10 @@ Status NavigationManager::OnHeaders(MessageParam url_id, bool from_headers) {
     if (window_) {
       UniString title;
       RETURN_IF_ERROR(loading_url_.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &title));
-      RETURN_IF_ERROR(window_->AddToGlobalHistory(loading_url_, std::u16string_view(title.CStr() ? title.CStr() : u"")));
+      // A request that carried a password (a GET form's query) is kept in
+      // no history.
+      if (!loading_url_.GetIntAttribute(URL_INT_SENT_PASSWORD))
+        RETURN_IF_ERROR(window_->AddToGlobalHistory(loading_url_, std::u16string_view(title.CStr() ? title.CStr() : u"")));
       window_->ClearRedirects();
     }
     UrlHandle moved;

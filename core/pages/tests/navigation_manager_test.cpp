@@ -19,9 +19,11 @@
 
 #include "core/base/host/error_message_box.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/console/message_console.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/time/current_time.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/testing/memory_child_view.h"
 #include "core/display/view/document_view.h"
@@ -32,6 +34,7 @@
 #include "core/doctree/wml/wml_context.h"
 #include "core/doctree/wml/wml_deck_window.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/file/core_file.h"
 #include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
@@ -89,9 +92,11 @@
 #include "core/style/fonts/fonts_module.h"
 #include "core/style/module/style_module.h"
 #include "core/style/testing/fixed_font_manager.h"
+#include "core/url/cache/url_store_file.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
+#include "core/url/visited/visited_module.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
@@ -1746,7 +1751,12 @@ TEST_F(NavigationTest, AFormIsSubmittedByTheNumberTheParserGaveIt) {
   nginx_.Stop();
 }
 
+// Nor does its address reach a lasting store: the disk cache keeps the
+// plain form's answer, and neither the cache folder nor the visited file
+// written afterwards holds the password.
 TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_NE(cache, nullptr);
   ASSERT_TRUE(Serve({{"plain.html", Page("Plain",
                                          "<form action=result.html><input id=u name=u></form>")},
                      {"login.html", Page("Login",
@@ -1777,9 +1787,64 @@ TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
     PageDocument* shown = manager_->CurrentPage();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetUrl().GetIntAttribute(URL_INT_VISITED), c.visited) << c.path;
+    EXPECT_EQ(shown->GetUrl().GetIntAttribute(URL_INT_SENT_PASSWORD), 1 - c.visited) << c.path;
+    const std::string name = "http://127.0.0.1:" + std::to_string(port_) + c.shown;
+    EXPECT_EQ(cache->Find(name) != nullptr, c.visited == 1) << name;
+    VisitedLinks* visited = UrlModule::Current()->Visited();
+    ASSERT_NE(visited, nullptr);
+    EXPECT_EQ(visited->VisitedAt(name, "") != 0, c.visited == 1) << name;
   }
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
+
+  // What the run leaves on disk.
+  folders_.folders[VISITED_LINKS_FOLDER] = u"\\visits\\";
+  std::filesystem::create_directories(wince::StandIn::HostPath(u"\\visits"));
+  ASSERT_EQ(cache->SaveIndex(), STATUS_OK);
+  VisitedLinks* visited = UrlModule::Current()->Visited();
+  ASSERT_EQ(SaveStoreFile(VISITED_LINKS_FILE, VISITED_LINKS_FOLDER,
+                          [&](RecordFileIo* io) { return visited->Save(io, static_cast<int64_t>(GetCurrentTimeSeconds()), 1000000); }),
+            STATUS_OK);
+  CoreFile visited_file;
+  ASSERT_EQ(visited_file.Construct(VISITED_LINKS_FILE, VISITED_LINKS_FOLDER), STATUS_OK);
+  const auto contents = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::vector<std::filesystem::path> files = {wince::StandIn::HostPath(visited_file.GetFullPath())};
+  for (const auto& entry : std::filesystem::directory_iterator(wince::StandIn::HostPath(u"\\cache")))
+    files.push_back(entry.path());
+  bool plain_kept = false;
+  for (const auto& file : files) {
+    const std::string bytes = contents(file);
+    // The login page's own markup holds the value; the query form must be nowhere.
+    EXPECT_EQ(bytes.find("p=secret"), std::string::npos) << file;
+    if (file.filename() == "dcache4.url") plain_kept = bytes.find("/result.html?u=me") != std::string::npos;
+  }
+  EXPECT_TRUE(plain_kept);
+  EXPECT_NE(contents(files[0]).find("/result.html?u=me"), std::string::npos);
+}
+
+// A load error goes to the console, which the error log may write out: the
+// address of a request that carried a password is given without its query.
+TEST_F(NavigationTest, ALoadErrorOfAPasswordQueryReachesTheConsoleWithoutTheQuery) {
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  const struct {
+    int password;
+    std::u16string logged;
+  } cases[] = {{0, u"http://127.0.0.1:1/result.html?u=me&p=secret#top"},
+               {1, u"http://127.0.0.1:1/result.html"}};
+  for (const auto& c : cases) {
+    UrlHandle url = Url("http://127.0.0.1:1/result.html?u=me&p=secret#top");
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_SENT_PASSWORD, c.password), STATUS_OK);
+    const uint32_t before = console->Newest();
+    manager_->ConsoleLoadError(url, 0);
+    ASSERT_EQ(console->Newest(), before + 1) << c.password;
+    const ConsoleEntry* entry = console->GetEntry(console->Newest());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::u16string(entry->url.CStr()), c.logged) << c.password;
+  }
 }
 
 // Enter on a served page, by the form around the field: in one of two

@@ -311,6 +311,10 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   if (!keep_anyway && (!MayStore(url.Type(), content->ContentCode()) || size > settings_.size_kilobytes * 1024)) {
     return CACHE_ERR_NOT_CACHED;
   }
+  // A password may be in the name (a GET form's query) or have been what
+  // the answer was for: neither goes into the lasting index.
+  const bool this_run_only = url.GetIntAttribute(URL_INT_SENT_PASSWORD) != 0;
+  if (this_run_only && !keep_anyway) return CACHE_ERR_NOT_CACHED;
 
   Own<DiskCacheEntry> entry = MakeOwn<DiskCacheEntry>();
   if (!entry) return CACHE_ERR_NO_MEMORY;
@@ -336,6 +340,7 @@ int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   if (url.GetIntAttribute(URL_INT_RECHECK)) entry->flags |= DiskCacheEntry::RECHECK;
   if (url.GetIntAttribute(URL_INT_MUST_REVALIDATE)) entry->flags |= DiskCacheEntry::MUST_REVALIDATE;
   if (url.GetIntAttribute(URL_INT_EXPIRY_CHECK)) entry->flags |= DiskCacheEntry::EXPIRY_CHECK;
+  if (this_run_only) entry->flags |= DiskCacheEntry::THIS_RUN_ONLY;
   entry->last_used = ++sequence_;
 
   // An older copy of this URL makes room first.
@@ -455,8 +460,20 @@ Status DiskCache::Save(RecordFileIo* io) const {
     if (status.IsOk()) status = record.WriteStringRecord(TAG_FILE, body.CStr(), body.Length());
     if (status.IsOk()) status = record.WriteInto(file);
   }
+  // A run that ends without dropping its this-run-only bodies leaves them
+  // to the next load to delete.
   for (int32_t i = 0; status.IsOk() && i < entries_.GetCount(); ++i) {
     const DiskCacheEntry* e = entries_.Get(i);
+    if (!(e->flags & DiskCacheEntry::THIS_RUN_ONLY)) continue;
+    ByteString body;
+    status = Narrow(e->file.CStr(), CACHE_NAME_LENGTH, &body);
+    FileRecord record(TAG_DOOMED, file);
+    if (status.IsOk()) status = record.WriteStringRecord(TAG_FILE, body.CStr(), body.Length());
+    if (status.IsOk()) status = record.WriteInto(file);
+  }
+  for (int32_t i = 0; status.IsOk() && i < entries_.GetCount(); ++i) {
+    const DiskCacheEntry* e = entries_.Get(i);
+    if (e->flags & DiskCacheEntry::THIS_RUN_ONLY) continue;
     ByteString body;
     status = Narrow(e->file.CStr(), CACHE_NAME_LENGTH, &body);
     FileRecord record(TAG_ENTRY, file);
@@ -588,6 +605,11 @@ Status DiskCache::SaveIndex() {
   RETURN_IF_ERROR(SaveStoreFile(INDEX_FILE, folder_id_, [this](RecordFileIo* io) { return Save(io); }));
   changed_ = false;
   return STATUS_OK;
+}
+
+void DiskCache::DropThisRunEntries() noexcept {
+  for (int32_t i = entries_.GetCount() - 1; i >= 0; --i)
+    if (entries_.Get(i)->flags & DiskCacheEntry::THIS_RUN_ONLY) Drop(i);
 }
 
 Status DiskCache::SaveIndexIfChanged() {

@@ -89,6 +89,9 @@ struct DiskCacheEntry {
   static constexpr uint32_t MUST_REVALIDATE = 1u << 1;  // integer 65
   static constexpr uint32_t EXPIRY_CHECK = 1u << 2;     // integer 66
   static constexpr uint32_t STORED_FLAGS = (1u << 3) - 1;
+  // Kept for this run only: the request carried a password, so neither the
+  // name nor the body outlives the run.
+  static constexpr uint32_t THIS_RUN_ONLY = 1u << 3;
 
   DiskCacheEntry() noexcept = default;
   DiskCacheEntry(const DiskCacheEntry&) = delete;
@@ -164,7 +167,9 @@ class DiskCache {
   // Writes the URL's loaded data into a new body file, keeps its entry
   // (replacing an older one) and has the URL read its data from the file
   // from then on. 0, or a CACHE_ERR_ code. keep_anyway: for callers that
-  // need the data in a file, past the settings and the size.
+  // need the data in a file, past the settings and the size. A request
+  // that carried a password is not kept (CACHE_ERR_NOT_CACHED), or with
+  // keep_anyway is kept for this run only.
   int Store(const UrlHandle& url, int64_t now, bool keep_anyway = false);
   // Gives the URL its stored data and description when the index has it:
   // loaded, read from the body file. *restored false when there is none.
@@ -194,6 +199,7 @@ class DiskCache {
 
   // The index over an open file. Load adds what the file holds up to any
   // damage, which the console is told about. STATUS_BAD_FORMAT for damage.
+  // Save lists a this-run-only entry's body as one to delete, never its name.
   Status Save(RecordFileIo* io) const;
   Status Load(RecordFileIo* io);
   // The index in the cache folder, through its ".old" copy; an entry whose
@@ -204,6 +210,8 @@ class DiskCache {
   // The index written when entries came or went since it was last written
   // (a stop without SaveIndex keeps them); nothing under "Empty On Exit".
   Status SaveIndexIfChanged();
+  // The this-run-only entries go with their bodies (the run's end).
+  void DropThisRunEntries() noexcept;
 
  private:
   int32_t LowerBound(std::string_view url) const noexcept;

@@ -38,6 +38,7 @@ Own<DiskCache> StartDiskCacheOrRaise() {
 
 void StopDiskCache(Own<DiskCache>* cache) noexcept {
   if (!*cache) return;
+  (*cache)->DropThisRunEntries();
   const Status saved = (*cache)->SaveIndex();
   if (saved == STATUS_NO_MEMORY) RecordErrorCondition(saved).Ignore();
   cache->reset();

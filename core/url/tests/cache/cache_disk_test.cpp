@@ -430,6 +430,74 @@ TEST_F(DiskCacheTest, ABodyStillOpenAtSaveIsDeletedAtTheNextLoad) {
   EXPECT_FALSE(std::filesystem::exists(Host(CACHE_FOLDER + body)));
 }
 
+// A GET form with a password control puts the password into the query: its
+// name must reach no file of the cache folder, while the same form without
+// a password is kept as before.
+TEST_F(DiskCacheTest, AnAnswerToARequestThatCarriedAPasswordNeverReachesTheIndex) {
+  const char* with_password = "http://example.com/login?user=ann&pass=s3cr3t";
+  const char* without_password = "http://example.com/find?q=plain";
+  {
+    DiskCache cache;
+    UrlHandle login = Loaded(service_, with_password, "welcome ann");
+    ASSERT_EQ(login.SetIntAttribute(URL_INT_SENT_PASSWORD, 1), STATUS_OK);
+    EXPECT_EQ(cache.Store(login, NOW), CACHE_ERR_NOT_CACHED);
+    EXPECT_EQ(cache.Find(with_password), nullptr);
+    EXPECT_EQ(Data(login), "welcome ann");  // still in memory
+    ASSERT_EQ(cache.Store(Loaded(service_, without_password, "found"), NOW), 0);
+    ASSERT_EQ(cache.SaveIndex(), STATUS_OK);
+    ASSERT_EQ(cache.GetCount(), 1);
+    EXPECT_NE(cache.Find(without_password), nullptr);
+  }
+  const std::string index = Contents(CACHE_FOLDER + u"dcache4.url");
+  EXPECT_EQ(index.find("s3cr3t"), std::string::npos);
+  EXPECT_NE(index.find("q=plain"), std::string::npos);
+  for (const auto& file : std::filesystem::directory_iterator(Host(CACHE_FOLDER)))
+    EXPECT_EQ(Contents(CACHE_FOLDER + file.path().filename().u16string()).find("welcome ann"),
+              std::string::npos);
+  DiskCache next;
+  ASSERT_EQ(next.LoadIndex(), STATUS_OK);
+  EXPECT_EQ(next.GetCount(), 1);
+  EXPECT_NE(next.Find(without_password), nullptr);
+}
+
+// A caller that needs the data in a file gets one, but the entry lives only
+// in this run: the saved index lists its body to delete, never its name.
+TEST_F(DiskCacheTest, APasswordAnswerMovedToAFileIsForgottenWithTheRun) {
+  const char* with_password = "http://example.com/login?pass=s3cr3t";
+  std::u16string body;
+  {
+    DiskCache cache;
+    UrlHandle login = Loaded(service_, with_password, "welcome ann");
+    ASSERT_EQ(login.SetIntAttribute(URL_INT_SENT_PASSWORD, 1), STATUS_OK);
+    ASSERT_EQ(login.MoveToDiskCache(&cache, NOW), 0);
+    const DiskCacheEntry* entry = cache.Find(with_password);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->flags & DiskCacheEntry::THIS_RUN_ONLY);
+    body = entry->file.CStr();
+    EXPECT_EQ(Data(login), "welcome ann");
+    // A run that stops without dropping them: the next load deletes the body.
+    ASSERT_EQ(cache.SaveIndex(), STATUS_OK);
+    EXPECT_EQ(Contents(CACHE_FOLDER + u"dcache4.url").find("s3cr3t"), std::string::npos);
+    login.EnsureResource()->Content()->Empty();
+  }
+  ASSERT_TRUE(std::filesystem::exists(Host(CACHE_FOLDER + body)));
+  DiskCache next;
+  ASSERT_EQ(next.LoadIndex(), STATUS_OK);
+  EXPECT_EQ(next.GetCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Host(CACHE_FOLDER + body)));
+
+  // The run's own end drops the entry and its body at once.
+  UrlHandle again = Loaded(service_, "http://example.com/login?pass=other", "hello");
+  ASSERT_EQ(again.SetIntAttribute(URL_INT_SENT_PASSWORD, 1), STATUS_OK);
+  ASSERT_EQ(again.MoveToDiskCache(&next, NOW), 0);
+  again.EnsureResource()->Content()->Empty();
+  next.DropThisRunEntries();
+  EXPECT_EQ(next.GetCount(), 0);
+  ASSERT_EQ(next.SaveIndex(), STATUS_OK);
+  EXPECT_EQ(Listing(CACHE_FOLDER), "dcache4.url dcache4.url.old");  // no body left
+  EXPECT_EQ(Contents(CACHE_FOLDER + u"dcache4.url").find("pass="), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
