@@ -1,6 +1,7 @@
 #include "core/prefs/pref_module.h"
 
 #include <climits>
+#include <typeinfo>
 #include <utility>
 
 #include "core/base/module/core.h"
@@ -107,7 +108,12 @@ void PrefModule::Destroy() {
 }
 
 PrefModule* PrefModule::Current() noexcept {
-  return Core::Exists() ? dynamic_cast<PrefModule*>(g_core.Module(SLOT)) : nullptr;
+  if (!Core::Exists()) return nullptr;
+  CoreModule* module = g_core.Module(SLOT);
+  // Styling asks for every element: the plain module needs no search of
+  // the class tree, a device's own kind still gets one.
+  if (module && typeid(*module) == typeid(PrefModule)) return static_cast<PrefModule*>(module);
+  return dynamic_cast<PrefModule*>(module);
 }
 
 PrefStore* CurrentPrefStore() noexcept {

@@ -323,8 +323,9 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
     m.Match(set->PairSheet(DocStyleSheetSet::PAIR_WML), false);
   m.MatchWithImports(set->PairSheet(DocStyleSheetSet::PAIR_BROWSER));
   if (!record) return;
-  for (int32_t slot = 0; slot < StyleWinnerRecord::SLOTS; ++slot)
-    if (const StyleDecl* decl = browser.Declaration(slot)) record->OfferInto(slot, decl, 0);
+  for (int32_t slot = browser.NextFilled(0); slot < StyleWinnerRecord::SLOTS;
+       slot = browser.NextFilled(slot + 1))
+    record->OfferInto(slot, browser.Declaration(slot), 0);
   // 9. Render modes may show what sheets hid.
   if (restricted) {
     const int32_t mvd = document->RenderModeSetting("mvd");

@@ -191,7 +191,8 @@ Own<UrlLoader> UrlFileLoader::LoadFile(UrlResource* resource, bool sniff_now) {
     FailFileLoad(resource, error);
     return nullptr;
   }
-  if (!PathExists(path.CStr())) {
+  const bool exists = PathExists(path.CStr());
+  if (!exists) {
     std::u16string_view folder, pattern;
     UniString folder_path;
     if (!PatternFolder(View(path), &folder, &pattern) ||
@@ -209,7 +210,7 @@ Own<UrlLoader> UrlFileLoader::LoadFile(UrlResource* resource, bool sniff_now) {
       return nullptr;
     }
     // A pattern names no entry of its own: it lists its folder.
-    is_folder = !file.Exists() || file.IsFolder() == 1;
+    is_folder = !exists || file.IsFolder() == 1;
   }
   int code = CONTENT_UNDETERMINED;
   if (resource->DetectContentType(&code, nullptr, nullptr, path.CStr(), false) != STATUS_OK) {

@@ -85,7 +85,9 @@ int32_t PageCascadeBoxes::GetColumnX(TableContent* table, int32_t column, int32_
 // children stand on the line. A box already finished has no record left
 // and answers done.
 int32_t PageCascadeBoxes::EndElement(LayoutNode* box, LayoutContext* context) {
-  auto* inline_box = dynamic_cast<InlineBox*>(box);
+  // Only inline boxes answer IsInline; the cast by their type is far
+  // cheaper than a dynamic one, and every element's close asks.
+  auto* inline_box = box && box->IsInline() ? static_cast<InlineBox*>(box) : nullptr;
   if (!inline_box || !inline_box->GetInlineRecord()) return END_ELEMENT_DONE;
   switch (inline_box->FinishLayout(context, 0)) {
     case LAYOUT_CONTINUE:

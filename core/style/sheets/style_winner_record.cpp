@@ -1,6 +1,7 @@
 #include "core/style/sheets/style_winner_record.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/style/declarations/style_decl.h"
 #include "core/style/names/css_names.h"
@@ -128,11 +129,22 @@ bool CssPseudoElementPropertyFilter(uint32_t request, int32_t property) noexcept
 
 void StyleWinnerRecord::Clear() noexcept {
   for (Slot& slot : slots_) slot = Slot();
+  for (uint64_t& word : filled_) word = 0;
+}
+
+int32_t StyleWinnerRecord::NextFilled(int32_t from) const noexcept {
+  if (from < 0) from = 0;
+  for (int32_t word = from / 64; word < static_cast<int32_t>(std::size(filled_)); ++word) {
+    uint64_t bits = filled_[word];
+    if (word == from / 64) bits &= ~uint64_t{0} << (from % 64);
+    if (bits) return word * 64 + __builtin_ctzll(bits);
+  }
+  return SLOTS;
 }
 
 void StyleWinnerRecord::OfferInto(int32_t slot, const StyleDecl* decl,
                                   uint16_t specificity) noexcept {
-  if (slot < 0 || slot >= SLOTS) return;
+  if (slot < 0 || slot >= SLOTS || !decl) return;
   Slot& held = slots_[slot];
   bool wins = !held.decl;
   if (held.decl) {
@@ -149,7 +161,9 @@ void StyleWinnerRecord::OfferInto(int32_t slot, const StyleDecl* decl,
     else
       wins = offered_important;
   }
-  if (wins) held = Slot{decl, specificity};
+  if (!wins) return;
+  held = Slot{decl, specificity};
+  filled_[slot / 64] |= uint64_t{1} << (slot % 64);
 }
 
 void StyleWinnerRecord::Offer(const StyleDecl* decl, uint16_t specificity,

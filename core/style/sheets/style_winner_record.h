@@ -31,6 +31,9 @@ class StyleWinnerRecord {
   // The same into the given slot (the declaration's own when merging
   // another record's winners).
   void OfferInto(int32_t slot, const StyleDecl* decl, uint16_t specificity) noexcept;
+  // The first slot from `from` on that holds a declaration, SLOTS when
+  // none does: merging one record into another visits only what it holds.
+  int32_t NextFilled(int32_t from) const noexcept;
 
  private:
   struct Slot {
@@ -38,6 +41,7 @@ class StyleWinnerRecord {
     uint16_t weight = 0;
   };
   Slot slots_[SLOTS];
+  uint64_t filled_[(SLOTS + 63) / 64] = {};
 };
 
 // The 30 properties restricted mode keeps.

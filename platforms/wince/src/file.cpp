@@ -270,6 +270,10 @@ namespace internal {
 void EnsureDeviceRoot() {
   std::lock_guard<std::mutex> guard(RootLock());
   if (RootPath().empty()) RootPath() = DefaultRoot();
+  // Every mapped path asks: one look at a root that stands saves a
+  // make-folder call per level of its path.
+  struct stat info;
+  if (stat(RootPath().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
   MakeFolders(RootPath());
 }
 

@@ -427,6 +427,34 @@ TEST_F(StyleSheetTest, WinnerRecordChoosesByOriginImportanceAndSpecificity) {
   }
 }
 
+// The walk over held slots meets each slot a declaration won, across the
+// edges of its bit words, and nothing once the record is cleared.
+TEST_F(StyleSheetTest, WinnerRecordWalksExactlyItsHeldSlots) {
+  StyleDeclList* list = StyleDeclList::Create();
+  ASSERT_TRUE(list);
+  list->AddRef();
+  StyleDecl* decl = nullptr;
+  ASSERT_EQ(RecoveryFrame::Run([&] { decl = list->AppendKeyword(12, 1, false, false); }),
+            STATUS_OK);
+  StyleWinnerRecord record;
+  EXPECT_EQ(record.NextFilled(0), StyleWinnerRecord::SLOTS);
+  const int32_t held[] = {0, 63, 64, 127, 128, 200, StyleWinnerRecord::SLOTS - 1};
+  for (int32_t slot : held) record.OfferInto(slot, decl, 1);
+  record.OfferInto(5, nullptr, 1);
+  record.OfferInto(StyleWinnerRecord::SLOTS, decl, 1);
+  std::vector<int32_t> walked;
+  for (int32_t slot = record.NextFilled(0); slot < StyleWinnerRecord::SLOTS;
+       slot = record.NextFilled(slot + 1))
+    walked.push_back(slot);
+  EXPECT_EQ(walked, std::vector<int32_t>(std::begin(held), std::end(held)));
+  EXPECT_EQ(record.NextFilled(65), 127);
+  EXPECT_EQ(record.NextFilled(-3), 0);
+  EXPECT_EQ(record.Declaration(5), nullptr);
+  record.Clear();
+  EXPECT_EQ(record.NextFilled(0), StyleWinnerRecord::SLOTS);
+  list->Release();
+}
+
 TEST_F(StyleSheetTest, PropertyFiltersAndRestrictedMode) {
   auto id = [](const char16_t* name) { return CssLookupPropertyName(name); };
   EXPECT_TRUE(CssPseudoElementPropertyFilter(0, id(u"display")));
