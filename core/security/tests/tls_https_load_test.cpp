@@ -541,7 +541,8 @@ TEST_F(TlsHttpsLoadTest, ARefusedConnectionFailsItsLoadOnceAndLeavesTheCoreIdle)
   for (int run = 0; run < 30; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     recorder_.Clear();
-    UrlHandle url = Url("https://localhost:" + std::to_string(port) + "/x" + std::to_string(run) + ".css");
+    const std::string path = "/x" + std::to_string(run) + ".css";
+    UrlHandle url = Url("https://localhost:" + std::to_string(port) + path);
     int started = 0;
     ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
     ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 10000, 10));
