@@ -528,4 +528,37 @@ TEST_F(TlsHttpsLoadTest, AReaderThatStopsTakingHoldsItsLoadWithoutAGiveUp) {
   listener.reader.reset();
 }
 
+// A refused secure connection fails its load once, every time, and leaves
+// nothing behind that keeps the core busy.
+TEST_F(TlsHttpsLoadTest, ARefusedConnectionFailsItsLoadOnceAndLeavesTheCoreIdle) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  // Nothing listens on the port once its server has stopped.
+  ScriptedServer gone;
+  ASSERT_TRUE(gone.Start({ServerScript().Stall()})) << gone.Error();
+  const int port = gone.Port();
+  gone.Stop();
+  for (int run = 0; run < 30; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    recorder_.Clear();
+    const std::string path = "/x" + std::to_string(run) + ".css";
+    UrlHandle url = Url("https://localhost:" + std::to_string(port) + path);
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 10000, 10));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), NETERR_REFUSED);
+    // Nothing more comes of it, however long the clock runs on.
+    EXPECT_FALSE(PumpUntil([] { return false; }, 100, 1000));
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    // No message is posted again at once.
+    int immediate = 0;
+    for (int slice = 0; slice < 100; ++slice) {
+      bool handled = false;
+      if (g_core.RunSlice(&handled) == 0) ++immediate;
+    }
+    EXPECT_EQ(immediate, 0);
+  }
+}
+
 }  // namespace

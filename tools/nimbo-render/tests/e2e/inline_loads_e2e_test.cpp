@@ -4,6 +4,8 @@
 // do from disk, with every sheet's styles, every image's size and each
 // kind of picture's own colours.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -180,6 +182,61 @@ TEST_F(InlineLoadsE2eTest, ADelayedSheetAndSharedImagesPaintAsTheSameFilesFromDi
   nginx.Stop();
   late.Stop();
   silent.Stop();
+}
+
+// A port on this machine that refuses connections: bound, never listened on.
+int RefusingPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+// A refused secure connection ends its sheet's or image's load: the page
+// finishes every time, its own styles laid out and the refused part left out.
+TEST_F(InlineLoadsE2eTest, RefusedSecureSheetsAndImagesEndTheirLoadsAndThePageFinishes) {
+  const int port = RefusingPort();
+  ASSERT_NE(port, 0);
+  const std::string base = "https://127.0.0.1:" + std::to_string(port);
+  const std::string own = "div.own { width: 70px; height: 15px; background: #204080 }";
+  struct Case {
+    const char* what;
+    std::string head;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"import", "<style>@import url(\"" + base + "/x.css\");\n" + own + "</style>", ""},
+      {"link", "<link rel=\"stylesheet\" href=\"" + base + "/x.css\"><style>" + own + "</style>",
+       ""},
+      {"image", "<style>" + own + "</style>",
+       "<img id=\"pic\" src=\"" + base + "/x.png\" width=\"30\" height=\"20\" alt=\"\">"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(std::string(c.what) + ".html",
+              "<!DOCTYPE html><html><head>" + c.head +
+                  "<style>body { margin: 0 } img { display: block }</style></head><body>"
+                  "<div id=\"own\" class=\"own\"></div>" +
+                  c.body + "</body></html>");
+    const std::string expected =
+        std::string("own 0 0 70 15\n") + (c.body.empty() ? "" : "pic 0 15 30 20\n");
+    for (int run = 0; run < 8; ++run) {
+      SCOPED_TRACE(std::string(c.what) + " run " + std::to_string(run));
+      std::string rects, errors;
+      const std::string out = std::string(c.what) + std::to_string(run);
+      ASSERT_EQ(Render("file://" + dir_ + "/" + c.what + ".html", out, &rects, &errors), 0)
+          << errors;
+      EXPECT_EQ(rects, expected);
+      EXPECT_EQ(ExpectBoxColour(out, 0, 0, 0x204080u), "");
+    }
+  }
 }
 
 }  // namespace
