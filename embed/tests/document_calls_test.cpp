@@ -401,6 +401,21 @@ TEST_F(DocumentCallsTest, ScrollingSwitchesAndTheViewMovesInsideTheDocument) {
   EXPECT_EQ(y, INT32_MAX);
 }
 
+// The window control's flag reaches the window's view: its bars show when
+// needed or never (the pixels are the render tool's tests).
+TEST_F(DocumentCallsTest, TurningScrollingOffSetsTheWindowsViewToNeverShowBars) {
+  EmbeddedWindowControl* control = Control(window_);
+  ASSERT_NE(control->GetWindow(), nullptr);
+  DocumentView* view = control->GetWindow()->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetScrollingMode(), VIEW_SCROLLING_AUTO);
+  EXPECT_EQ(DRUV_DisableScrolling(window_), 0);
+  EXPECT_EQ(view->GetScrollingMode(), VIEW_SCROLLING_NEVER);
+  EXPECT_FALSE(view->IsVerticalScrollbarVisible());
+  EXPECT_EQ(DRUV_EnableScrolling(window_), 0);
+  EXPECT_EQ(view->GetScrollingMode(), VIEW_SCROLLING_AUTO);
+}
+
 TEST_F(DocumentCallsTest, KeypadNavigationTurnsDirectionsIntoAnglesAndItsModesIntoStartPoints) {
   RecordingNavigation navigation;
   DruvSetSpatialNavigation(&navigation);

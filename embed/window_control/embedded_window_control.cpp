@@ -150,6 +150,8 @@ int32_t EmbeddedWindowControl::Attach(PortWindow* port_window) {
   }
   browser_window_seam::AttachPortWindow(window_, port_window);
   browser_window_seam::SetViewSize(window_, width, height);
+  // Bars turned off before the window was made stay off.
+  if (!show_scrollbars_) SetShowScrollbars(false);
   port_window->SetListener(this);
   return 0;
 }
@@ -347,6 +349,14 @@ void EmbeddedWindowControl::GetDocumentPosition(int32_t* scroll_x, int32_t* scro
   if (DocumentView* view = window_ ? window_->GetDocumentView() : nullptr) {
     view->GetViewPosition(scroll_x, scroll_y);
   }
+}
+
+void EmbeddedWindowControl::SetShowScrollbars(bool show) {
+  show_scrollbars_ = show;
+  DocumentView* view = window_ ? window_->GetDocumentView() : nullptr;
+  if (!view) return;
+  view->SetScrollingMode(show ? VIEW_SCROLLING_AUTO : VIEW_SCROLLING_NEVER);
+  view->UpdateScrollbars(true);
 }
 
 void EmbeddedWindowControl::SetScaleOption(int32_t option) {

@@ -125,7 +125,9 @@ class EmbeddedWindowControl final : public WindowControl,
   void PrepareTypedOpen() override;
   void SetPortWindow(PortWindow* window) override { static_cast<void>(Attach(window)); }
   void FocusDocumentView() override { ++focus_requests_; }
-  void SetShowScrollbars(bool show) override { show_scrollbars_ = show; }
+  // The window's view shows its bars when it needs them, or never; the
+  // page lays out again when that moves a bar.
+  void SetShowScrollbars(bool show) override;
   void SetScaleOption(int32_t option) override;
   void SetScale(int32_t percent) override;
   // The window's "Scroll Is Pan"; nothing without a browser window.

@@ -181,6 +181,10 @@ int Session::Run() {
   DruvRect rect{0, 0, options_.width, options_.height};
   answer = DRUV_SetWindowRect(window_, &rect);
   if (answer != 0) return Fail("the window could not be placed", answer);
+  // A window on the screen's view starts without bars; the picture shows
+  // the page as the device does, with its bars where it needs them.
+  answer = DRUV_EnableScrolling(window_);
+  if (answer != 0) return Fail("the window's scroll bars could not be turned on", answer);
   answer = DRUV_ShowWindow(window_);
   if (answer != 0) return Fail("the window could not be shown", answer);
   answer = DRUV_SetLayoutMode(window_, options_.mode);
@@ -239,7 +243,8 @@ int Session::PaintAndWrite() {
   if (!WriteScreenPng(image, options_.out_path, &error)) return Fail(error.c_str(), 1);
   // The benchmark's figure, only when asked for.
   if (std::getenv("NIMBO_RENDER_TIMING")) {
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened_);
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened_);
     std::fprintf(stderr, "nimbo-render: open to image %lld ms\n",
                  static_cast<long long>(spent.count()));
   }

@@ -16,6 +16,7 @@
 #include "core/display/view/view_tree_link.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/prefs/input/input_command.h"
+#include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/host/widget_container.h"
@@ -45,11 +46,17 @@ bool ViewSettings::FramesShowActive() {
   return ReadDisplayPref(DISPLAY_PREF_FRAMES_SHOW_ACTIVE, 0) != 0;
 }
 
+// The bars' own painters measure them; a view whose bars are not made yet
+// (or have no painters) takes the platform's width.
 int32_t DocumentView::GetScrollbarThickness() {
+  ControlPainterSet* painters = verticalBar ? verticalBar->GetPainterSet() : nullptr;
+  if (painters) return painters->GetScrollbarWidth(verticalBar);
   return uiDefaults ? uiDefaults->GetScrollbarWidth() : 0;
 }
 
 int32_t DocumentView::GetHorizontalScrollbarThickness() {
+  ControlPainterSet* painters = horizontalBar ? horizontalBar->GetPainterSet() : nullptr;
+  if (painters) return painters->GetScrollbarHeight(horizontalBar);
   return uiDefaults ? uiDefaults->GetScrollbarHeight() : 0;
 }
 
@@ -322,10 +329,14 @@ void DocumentView::UpdateScrollbars(bool force) {
       verticalVisible = verticalKept = 1;
     }
     // Measured beside the vertical bar when it shows, so that no content
-    // hides under it.
-    if (ScaleToDoc(GetVisibleScreenWidth()) < int64_t{contentWidth} + leftOverflow ||
-        horizontalKept) {
-      horizontalVisible = horizontalKept = 1;
+    // hides under it. A page laid out before the vertical bar came is laid
+    // out again beside it: one that then fits the view keeps no bar.
+    const int64_t wide = int64_t{contentWidth} + leftOverflow;
+    if (ScaleToDoc(GetVisibleScreenWidth()) < wide || horizontalKept) {
+      const bool narrowed_by_bar =
+          verticalVisible && !old_vertical && !horizontalKept && ScaleToDoc(viewWidth) >= wide;
+      horizontalVisible = 1;
+      if (!narrowed_by_bar) horizontalKept = 1;
       ViewPageDocument* document =
           navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
       if (!verticalVisible && document && !document->IsFramesetDocument() &&

@@ -23,6 +23,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/pref_group.h"
+#include "core/style/computed/css_keyword_values.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/xml/xml_ns_registry.h"
@@ -83,6 +84,16 @@ PageFrameTrees::~PageFrameTrees() = default;
 InteractiveSide::~InteractiveSide() = default;
 PageViewGeometry::~PageViewGeometry() = default;
 PageSvgService::~PageSvgService() = default;
+
+// The root's when it scrolls or the body set none, else the body's: what
+// the styles handed the viewport.
+int32_t PageDocument::GetRootOverflowKeyword() {
+  const MarkupDocState* state = markup_document_ ? markup_document_->State() : nullptr;
+  if (!state) return 0;
+  const int32_t root = state->RootViewportOverflow();
+  const int32_t body = state->BodyViewportOverflow();
+  return body != 0 && root != CSS_KW_SCROLL ? body : root;
+}
 
 int32_t PageDocument::Display(const PixelRect& rect) {
   DocumentView* view = GetDocumentView();

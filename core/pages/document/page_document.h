@@ -369,6 +369,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
                                DocumentView* view) override;
   // The page keeps no record of painted fixed boxes.
   void ClearFixedContentFlags() override {}
+  // The overflow the root element or the body hands the view.
+  int32_t GetRootOverflowKeyword() override;
   void SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) override;
   void LayoutFrameset();
   void SyncViewGeometry(bool scroll);

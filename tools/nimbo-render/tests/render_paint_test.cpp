@@ -605,3 +605,98 @@ TEST(RenderPaintTest, ADateFieldsFaceIsTheDropdownsFace) {
 }
 
 }  // namespace
+
+// The window's own scroll bars, on pages 300 × 200 of one green block under
+// a white page: what each shows at the right edge and the bottom.
+constexpr uint32_t GREEN = 0x00FF00;
+
+struct WindowBars {
+  int vertical = 0;    // the vertical bar's breadth at the right edge, 0 none
+  int horizontal = 0;  // the horizontal bar's at the bottom, 0 none
+};
+
+// A bar is what is neither page nor block: counted in from the edge along
+// a row (or a column) that the page's block or its white covers elsewhere.
+WindowBars BarsOf(const PaintedPage& page) {
+  auto page_colour = [](uint32_t c) { return c == GREEN || c == WHITE; };
+  WindowBars bars;
+  while (bars.vertical < 150 && !page_colour(page.At(299 - bars.vertical, 100))) ++bars.vertical;
+  while (bars.horizontal < 100 && !page_colour(page.At(100, 199 - bars.horizontal))) {
+    ++bars.horizontal;
+  }
+  return bars;
+}
+
+// The thumb's rows down the middle of a vertical bar of breadth b on a page
+// scrolled to its top: from the end of the up arrow (as long as the bar is
+// broad) to the first row of the track's own colour, which is the colour
+// just above the down arrow. 0 when the track shows all along.
+int ThumbLength(const PaintedPage& page, int breadth, int bar_bottom) {
+  const int x = 300 - breadth / 2 - 1;
+  const uint32_t track = page.At(x, bar_bottom - breadth - 1);
+  int y = breadth;
+  while (y < bar_bottom - breadth && page.At(x, y) != track) ++y;
+  return y - breadth;
+}
+
+TEST(RenderPaintTest, APageTallerThanTheWindowShowsAVerticalBarWhoseThumbIsTheShownShare) {
+  struct Case {
+    const char* page;
+    int height;
+  };
+  for (const Case& c : {Case{"view_tall.html", 1000}, Case{"view_taller.html", 2000}}) {
+    SCOPED_TRACE(c.page);
+    const PaintedPage page(c.page);
+    ASSERT_TRUE(page.Painted()) << page.Errors();
+    const WindowBars bars = BarsOf(page);
+    EXPECT_GE(bars.vertical, 8);
+    EXPECT_LE(bars.vertical, 30);
+    // Laid out again beside the bar: the block ends where the bar starts,
+    // and nothing is left to scroll across.
+    EXPECT_EQ(bars.horizontal, 0);
+    EXPECT_EQ(page.At(299 - bars.vertical, 100), GREEN);
+    EXPECT_EQ(page.At(299 - bars.vertical, 199), GREEN);
+    // The track between the arrows, in the share 200 rows are of the page.
+    const int track = 200 - 2 * bars.vertical;
+    const int expected = track * 200 / c.height;
+    EXPECT_NEAR(ThumbLength(page, bars.vertical, 200), expected, 1);
+    // The thumb stands at the track's top: the page shows its top.
+    EXPECT_NE(page.At(300 - bars.vertical / 2 - 1, bars.vertical),
+              page.At(300 - bars.vertical / 2 - 1, 150));
+  }
+}
+
+TEST(RenderPaintTest, ARootThatScrollsShowsBothBarsWithNoThumbOnAShortPage) {
+  for (const char* file : {"view_scroll_root.html", "view_scroll_body.html"}) {
+    SCOPED_TRACE(file);
+    const PaintedPage page(file);
+    ASSERT_TRUE(page.Painted()) << page.Errors();
+    const WindowBars bars = BarsOf(page);
+    EXPECT_GE(bars.vertical, 8);
+    EXPECT_LE(bars.vertical, 30);
+    EXPECT_EQ(bars.horizontal, bars.vertical);
+    // Nothing to scroll: the vertical track shows whole between its arrows,
+    // which stop at the corner.
+    EXPECT_EQ(ThumbLength(page, bars.vertical, 200 - bars.horizontal), 0);
+    EXPECT_EQ(page.At(0, 0), GREEN);
+    EXPECT_EQ(page.At(298 - bars.vertical, 0), GREEN);
+  }
+}
+
+TEST(RenderPaintTest, APageThatFitsOrHidesItsOverflowShowsNoBars) {
+  struct Case {
+    const char* page;
+    uint32_t bottom_right;  // a 50 px block leaves the page's white there
+  };
+  for (const Case& c : {Case{"view_short.html", WHITE}, Case{"view_hidden_root.html", GREEN}}) {
+    SCOPED_TRACE(c.page);
+    const PaintedPage page(c.page);
+    ASSERT_TRUE(page.Painted()) << page.Errors();
+    const WindowBars bars = BarsOf(page);
+    EXPECT_EQ(bars.vertical, 0);
+    EXPECT_EQ(bars.horizontal, 0);
+    // The block reaches the right edge: laid out at the whole width.
+    EXPECT_EQ(page.At(299, 10), GREEN);
+    EXPECT_EQ(page.At(299, 199), c.bottom_right);
+  }
+}

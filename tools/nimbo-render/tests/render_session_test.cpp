@@ -170,7 +170,7 @@ class RenderSessionTest : public ::testing::Test {
 
 TEST_F(RenderSessionTest, AFrontEndsCallsInOrderThenThePaintedPixelsAreWritten) {
   ASSERT_EQ(RunRender(Options("file:///page.html"), embedding_), RENDER_EXIT_WRITTEN);
-  const std::vector<uint32_t> expected = {263, 21, 40, 41, 70, 48, 213, 213, 213, 8, 277, 22, 2};
+  const std::vector<uint32_t> expected = {263, 21, 40, 91, 41, 70, 48, 213, 213, 213, 8, 277, 22, 2};
   EXPECT_EQ(page_.calls, expected);
   EXPECT_EQ(page_.kind, 0);
   EXPECT_EQ(page_.rect_, (std::vector<int32_t>{0, 0, 40, 30}));
@@ -188,7 +188,7 @@ TEST_F(RenderSessionTest, AFrontEndsCallsInOrderThenThePaintedPixelsAreWritten) 
 TEST_F(RenderSessionTest, APictureDecodedAfterThePaintIsPaintedBeforeWriting) {
   page_.late_picture = true;
   ASSERT_EQ(RunRender(Options("file:///page.html"), embedding_), RENDER_EXIT_WRITTEN);
-  const std::vector<uint32_t> expected = {263, 21, 40, 41, 70, 48, 213, 213, 213, 8, 277, 8, 277, 22, 2};
+  const std::vector<uint32_t> expected = {263, 21, 40, 91, 41, 70, 48, 213, 213, 213, 8, 277, 8, 277, 22, 2};
   EXPECT_EQ(page_.calls, expected);
 }
 
