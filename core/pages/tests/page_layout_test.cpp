@@ -1330,6 +1330,14 @@ class PageInteractionTest : public PageLayoutTest {
     chain.DeleteAll();
     return colour;
   }
+  uint32_t DecorationOf(const char* id) {
+    ListHead chain;
+    CascadeNode* node =
+        GetCascadeForElement(ById(id), nullptr, &chain, page_->GetMarkupDocument()->State(), false);
+    uint32_t decoration = node ? node->Style()->textDecoration : 0xFFFFu;
+    chain.DeleteAll();
+    return decoration;
+  }
   InteractiveDocument* Interactive() { return hosts_->Interaction()->Document(); }
 
   std::vector<std::string> log_;
@@ -1432,6 +1440,79 @@ TEST_F(PageInteractionTest, FormStateRulesFollowTheControlsStates) {
   ASSERT_EQ(forms->ApplyPseudoClassChanges(off), STATUS_OK);
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
   EXPECT_EQ(ColourOf("b"), plain);
+}
+
+// Links take the browser sheet's :link and :visited looks as they are
+// painted: an a with an href (resolved against the document's base) is a
+// link, visited by its URL's own mark; an a without one, or whose href is
+// empty and so names no URL, is plain text. A computed-style query reads
+// every link as unvisited. A URL visited after the page was shown restyles
+// the links to it alone.
+TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserSheet) {
+  // Held, so the records keep their marks until the links resolve to them.
+  UrlHandle seen = Url("http://pages.test/seen.html");
+  UrlHandle based = Url("http://other.test/dir/seen.html");
+  ASSERT_EQ(seen.MarkVisited(true), STATUS_OK);
+  ASSERT_EQ(based.MarkVisited(true), STATUS_OK);
+  LoadAndLayOut(
+      "<html><head><base href='http://other.test/dir/'></head><body><p>"
+      "<a id=fresh href='http://pages.test/fresh.html'>fresh</a> "
+      "<a id=seen href='http://pages.test/seen.html'>seen</a> "
+      "<a id=based href='seen.html'>based</a> <a id=later href='later.html'>later</a> "
+      "<a id=named name=n>named</a> <a id=empty href=''>empty</a> "
+      "<span id=text>text</span></p></body></html>",
+      240);
+  auto painted = [this] {
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(240, 320);
+    view.SetPainter(&painter);
+    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    return view.drawn;
+  };
+  // Colours are 0x00BBGGRR: #0000ee and #551a8b.
+  constexpr uint32_t kLink = 0xEE0000u;
+  constexpr uint32_t kVisited = 0x8B1A55u;
+  std::map<std::u16string, uint32_t> drawn = painted();
+  ASSERT_EQ(drawn.count(u"text"), 1u);
+  const uint32_t plain = drawn[u"text"];
+  ASSERT_NE(plain, kLink);
+  struct Case {
+    const char* id;
+    const char16_t* text;
+    uint32_t colour;
+    bool underlined;
+  } cases[] = {
+      {"fresh", u"fresh", kLink, true},    {"seen", u"seen", kVisited, true},
+      {"based", u"based", kVisited, true}, {"later", u"later", kLink, true},
+      {"named", u"named", plain, false},   {"empty", u"empty", plain, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(drawn.count(c.text), 1u);
+    EXPECT_EQ(drawn[c.text], c.colour);
+    EXPECT_EQ(DecorationOf(c.id) & ComputedStyle::DECORATION_UNDERLINE, c.underlined ? 1 : 0);
+    // What a query reads shows no visit.
+    EXPECT_EQ(ColourOf(c.id), c.colour == kVisited ? kLink : c.colour);
+  }
+
+  UrlHandle later = Url("http://other.test/dir/later.html");
+  ASSERT_EQ(later.MarkVisited(true), STATUS_OK);
+  page_->RestyleLinksTo(later);
+  EXPECT_TRUE(ById("later")->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(ById("fresh")->HasState(MarkupNode::STATE_STYLE_STALE));
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  drawn = painted();
+  EXPECT_EQ(drawn[u"later"], kVisited);
+  EXPECT_EQ(drawn[u"fresh"], kLink);
 }
 
 // The page's own pointer side: a press and a drag over laid-out text select
