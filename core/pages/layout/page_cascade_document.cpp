@@ -5,7 +5,6 @@
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
-#include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -126,7 +125,7 @@ bool PageCascadeDocument::HasLinkTarget(const MarkupNode* element) {
 
 bool PageCascadeDocument::IsLinkVisited(const MarkupNode* element) {
   const UrlHandle* url = GetPageAnchorUrl(page_, element, &deck_url_);
-  return url && MarkupDocState::IsUrlVisited(*url);
+  return url && IsPageLinkVisited(*url);
 }
 
 bool PageCascadeDocument::IsDisabled(const MarkupNode* element) {

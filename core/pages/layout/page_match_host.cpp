@@ -11,6 +11,7 @@
 #include "core/forms/validation/form_validation.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -69,9 +70,11 @@ const UrlHandle* PageMatchHost::GetAnchorUrl(const MarkupNode* element) noexcept
   return GetPageAnchorUrl(page_, element, &deck_url_);
 }
 
-bool PageMatchHost::IsUrlVisited(const UrlHandle& url) noexcept {
-  return MarkupDocState::IsUrlVisited(url);
+bool IsPageLinkVisited(const UrlHandle& url) noexcept {
+  return url.GetIntAttribute(URL_INT_VISITED, true) != 0;
 }
+
+bool PageMatchHost::IsUrlVisited(const UrlHandle& url) noexcept { return IsPageLinkVisited(url); }
 
 bool PageMatchHost::IsClickable(const MarkupNode* element) const noexcept {
   return IsPageElementClickable(element);

@@ -23,6 +23,10 @@ class PageDocument;
 // names none. A deck's answer lives in *scratch until the next call.
 const UrlHandle* GetPageAnchorUrl(PageDocument* page, const MarkupNode* element,
                                   UrlHandle* scratch) noexcept;
+// Whether the link URL was visited: its page, and for a link to a part of
+// a page that part too, so the fragment links of a page seen once are not
+// all shown visited.
+bool IsPageLinkVisited(const UrlHandle& url) noexcept;
 // Clickable: a link, a form control, an area with an href, an HTML element
 // with a tabindex, or one that (or whose ancestor) has a pointer handler.
 bool IsPageElementClickable(const MarkupNode* element) noexcept;
@@ -39,8 +43,7 @@ class PageMatchHost final : public StyleMatchHost {
   bool IsRootReady() const noexcept override { return true; }
   void StartIncrementalLayout() noexcept override {}
   const UrlHandle* GetAnchorUrl(const MarkupNode* element) noexcept override;
-  // The URL's own visited mark, which the navigation sets on each page
-  // shown.
+  // IsPageLinkVisited.
   bool IsUrlVisited(const UrlHandle& url) noexcept override;
   const MarkupNode* TargetElement() const noexcept override { return nullptr; }
   const MarkupNode* PrefocusElement() const noexcept override { return nullptr; }

@@ -1444,8 +1444,9 @@ TEST_F(PageInteractionTest, FormStateRulesFollowTheControlsStates) {
 
 // Links take the browser sheet's :link and :visited looks as they are
 // painted: an a with an href (resolved against the document's base) is a
-// link, visited by its URL's own mark; an a without one, or whose href is
-// empty and so names no URL, is plain text. A computed-style query reads
+// link, visited by its URL's own mark (a link to a part of a page by the
+// part's); an a without one, or whose href is empty and so names no URL,
+// is plain text. A computed-style query reads
 // every link as unvisited. A URL visited after the page was shown restyles
 // the links to it alone.
 TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserSheet) {
@@ -1454,10 +1455,14 @@ TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserS
   UrlHandle based = Url("http://other.test/dir/seen.html");
   ASSERT_EQ(seen.MarkVisited(true), STATUS_OK);
   ASSERT_EQ(based.MarkVisited(true), STATUS_OK);
+  UrlHandle part = Url("http://pages.test/seen.html#done");
+  ASSERT_EQ(part.MarkVisited(true), STATUS_OK);
   LoadAndLayOut(
       "<html><head><base href='http://other.test/dir/'></head><body><p>"
       "<a id=fresh href='http://pages.test/fresh.html'>fresh</a> "
       "<a id=seen href='http://pages.test/seen.html'>seen</a> "
+      "<a id=done href='http://pages.test/seen.html#done'>done</a> "
+      "<a id=part href='http://pages.test/seen.html#part'>part</a> "
       "<a id=based href='seen.html'>based</a> <a id=later href='later.html'>later</a> "
       "<a id=named name=n>named</a> <a id=empty href=''>empty</a> "
       "<span id=text>text</span></p></body></html>",
@@ -1494,6 +1499,7 @@ TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserS
       {"fresh", u"fresh", kLink, true},    {"seen", u"seen", kVisited, true},
       {"based", u"based", kVisited, true}, {"later", u"later", kLink, true},
       {"named", u"named", plain, false},   {"empty", u"empty", plain, false},
+      {"done", u"done", kVisited, true},   {"part", u"part", kLink, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
