@@ -47,6 +47,7 @@
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_layout_pointer.h"
+#include "core/pages/layout/page_match_host.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/tests/page_display_doubles.h"
@@ -639,6 +640,52 @@ TEST_F(PageLayoutTest, CascadeAnswersFollowTheUsersDisplayPreferences) {
   EXPECT_EQ(document->DisplayMode(), 0);
   EXPECT_TRUE(document->Preference(CascadePref::AUTHOR_CSS)) << "the user mode's switch";
   EXPECT_FALSE(document->Preference(CascadePref::IFRAMES)) << "not shown here";
+}
+
+// What matching asks of the page about links: the URL an a, area or link
+// names, resolved against the page; none for an a without an href or any
+// other element. Clickable: links, areas with an href, form controls,
+// elements with a tabindex and those under a pointer handler.
+TEST_F(PageLayoutTest, TheMatchHostAnswersLinkUrlsAndClickableElements) {
+  Load(
+      "<html><head><link id=next rel=next href='next.html'></head><body>"
+      "<a id=link href='dir/a.html'>a</a><a id=bare name=b>b</a>"
+      "<map name=m><area id=area href='area.html' coords='0,0,1,1'><area id=dead></map>"
+      "<div id=handler onclick='go()'><span id=inside>i</span></div>"
+      "<div id=tab tabindex=0>t</div><form><input id=field></form><p id=plain>p</p>"
+      "</body></html>");
+  PageMatchHost host(page_.get());
+  struct Case {
+    const char* id;
+    const char* url;
+    bool clickable;
+  } cases[] = {
+      {"link", "http://pages.test/dir/a.html", true},
+      {"bare", nullptr, false},
+      {"next", "http://pages.test/next.html", false},
+      {"area", "http://pages.test/area.html", true},
+      {"dead", nullptr, false},
+      {"handler", nullptr, true},
+      {"inside", nullptr, true},
+      {"tab", nullptr, true},
+      {"field", nullptr, true},
+      {"plain", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    MarkupNode* element = ById(c.id);
+    ASSERT_NE(element, nullptr);
+    const UrlHandle* url = host.GetAnchorUrl(element);
+    if (!c.url) {
+      EXPECT_EQ(url, nullptr);
+    } else {
+      ASSERT_NE(url, nullptr);
+      EXPECT_EQ(url->Record(), Url(c.url).Record());
+      // Kept in the attribute: the same handle again.
+      EXPECT_EQ(host.GetAnchorUrl(element), url);
+    }
+    EXPECT_EQ(host.IsClickable(element), c.clickable);
+  }
 }
 
 // The body's colour attributes are the page's link and background colours;
