@@ -5,6 +5,7 @@
 // page's rules; and what the page answers the cascade, restyling, images
 // and box rectangles.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -68,6 +70,7 @@
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/xml/xml_ns_registry.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
@@ -1377,6 +1380,23 @@ class PageInteractionTest : public PageLayoutTest {
     chain.DeleteAll();
     return colour;
   }
+  // The colour each run of text is painted in, by its text.
+  std::map<std::u16string, uint32_t> PaintedTextColours() {
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(240, 320);
+    view.SetPainter(&painter);
+    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    return view.drawn;
+  }
   uint32_t DecorationOf(const char* id) {
     ListHead chain;
     CascadeNode* node =
@@ -1514,26 +1534,10 @@ TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserS
       "<a id=named name=n>named</a> <a id=empty href=''>empty</a> "
       "<span id=text>text</span></p></body></html>",
       240);
-  auto painted = [this] {
-    std::vector<uint32_t> pixels(240 * 320, 0);
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    TextColourView view;
-    view.SetViewSize(240, 320);
-    view.SetPainter(&painter);
-    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
-    view.SetPainter(nullptr);
-    painter.Detach();
-    return view.drawn;
-  };
   // Colours are 0x00BBGGRR: #0000ee and #551a8b.
   constexpr uint32_t kLink = 0xEE0000u;
   constexpr uint32_t kVisited = 0x8B1A55u;
-  std::map<std::u16string, uint32_t> drawn = painted();
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours();
   ASSERT_EQ(drawn.count(u"text"), 1u);
   const uint32_t plain = drawn[u"text"];
   ASSERT_NE(plain, kLink);
@@ -1563,9 +1567,79 @@ TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserS
   EXPECT_TRUE(ById("later")->HasState(MarkupNode::STATE_STYLE_STALE));
   EXPECT_FALSE(ById("fresh")->HasState(MarkupNode::STATE_STYLE_STALE));
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
-  drawn = painted();
+  drawn = PaintedTextColours();
   EXPECT_EQ(drawn[u"later"], kVisited);
   EXPECT_EQ(drawn[u"fresh"], kLink);
+}
+
+// Chromium's computed colour (as 0x00BBGGRR) and whether it underlines,
+// for each element with an id of the page, "colour underline" by id.
+bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::string>* looks,
+                       std::string* error) {
+  nimbo_testing::OneShotOracle chromium;
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir={dir}/profile");
+  argv.push_back("--dump-dom");
+  argv.push_back("file://{dir}/case.html");
+  const std::string script =
+      "<script>document.addEventListener('DOMContentLoaded',function(){"
+      "document.querySelectorAll('[id]').forEach(function(e){var s=getComputedStyle(e);"
+      "var c=s.color.match(/\\d+/g);"
+      "var word=((+c[2]<<16)|(+c[1]<<8)|+c[0]).toString(16);"
+      "e.setAttribute('data-look',word+' '+(s.textDecorationLine.indexOf('underline')>=0?1:0));"
+      "});});</script>";
+  std::string scripted = page;
+  scripted.insert(scripted.find("</head>"), script);
+  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+    *error = chromium.Error();
+    return false;
+  }
+  const std::string& dom = chromium.Output();
+  for (size_t at = dom.find(" data-look=\""); at != std::string::npos;
+       at = dom.find(" data-look=\"", at + 1)) {
+    const size_t open = dom.rfind('<', at);
+    const std::string tag = dom.substr(open, dom.find('>', at) - open);
+    const size_t id = tag.find(" id=\"");
+    if (id == std::string::npos) continue;
+    const std::string name = tag.substr(id + 5, tag.find('"', id + 5) - id - 5);
+    const size_t value = at + 12;
+    (*looks)[name] = dom.substr(value, dom.find('"', value) - value);
+  }
+  if (looks->empty()) *error = "no looks in the page";
+  return !looks->empty();
+}
+
+// Unvisited links, an anchor without an href and a link the page styles
+// itself are painted in the colours chromium computes for them and
+// underlined as it underlines them. (Here the browser's sheet is one of
+// the page's, so the page's rule is as specific as a:link.) Chromium reads
+// every link as unvisited, so visited looks are not compared.
+TEST_F(PageInteractionTest, UnvisitedLinksLookAsChromiumStylesThem) {
+  const std::string page =
+      "<html><head><style>a.own{color:#00aa00;text-decoration:none}</style></head><body>"
+      "<p style='color:#804020'><a id=fresh href='fresh.html'>fresh</a> "
+      "<a id=named name=n>named</a> <a id=own class=own href='own.html'>own</a> "
+      "<span id=text>text</span></p></body></html>";
+  std::map<std::string, std::string> expected;
+  std::string error;
+  ASSERT_TRUE(ChromiumLinkLooks(page, &expected, &error)) << "chromium: " << error;
+  LoadAndLayOut(page, 240);
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours();
+  for (const char* id : {"fresh", "named", "own", "text"}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(expected.count(id), 1u);
+    const std::u16string text(id, id + std::char_traits<char>::length(id));
+    ASSERT_EQ(drawn.count(text), 1u);
+    char look[32];
+    std::snprintf(look, sizeof look, "%x %d", drawn[text],
+                  (DecorationOf(id) & ComputedStyle::DECORATION_UNDERLINE) ? 1 : 0);
+    EXPECT_EQ(look, expected[id]);
+  }
 }
 
 // The page's own pointer side: a press and a drag over laid-out text select
