@@ -11,6 +11,8 @@
 #include "core/forms/validation/form_validation.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -75,6 +77,11 @@ bool IsPageLinkVisited(const UrlHandle& url) noexcept {
 }
 
 bool PageMatchHost::IsUrlVisited(const UrlHandle& url) noexcept { return IsPageLinkVisited(url); }
+
+const MarkupNode* PageMatchHost::PrefocusElement() const noexcept {
+  PageInteractiveHost* interactive = page_ ? page_->GetInteractive() : nullptr;
+  return interactive ? interactive->Document()->navigationElement : nullptr;
+}
 
 bool PageMatchHost::IsClickable(const MarkupNode* element) const noexcept {
   return IsPageElementClickable(element);

@@ -1,9 +1,9 @@
 // PageMatchHost: what selector matching asks of a page: the URL a link
 // element names and whether it was visited, which elements are clickable,
 // which are form controls, their form states as their values give them
-// now, and whether a control or fieldset is disabled. Targets and loading
-// keep the answers of a page without a host: no target or navigation
-// element, and a tree matched as it stands.
+// now, whether a control or fieldset is disabled, and the navigation
+// element. Targets and loading keep the answers of a page without a host:
+// no target element, and a tree matched as it stands.
 //
 // Core thread only.
 #pragma once
@@ -46,7 +46,8 @@ class PageMatchHost final : public StyleMatchHost {
   // IsPageLinkVisited.
   bool IsUrlVisited(const UrlHandle& url) noexcept override;
   const MarkupNode* TargetElement() const noexcept override { return nullptr; }
-  const MarkupNode* PrefocusElement() const noexcept override { return nullptr; }
+  // The interactive document's navigation element.
+  const MarkupNode* PrefocusElement() const noexcept override;
   bool IsClickable(const MarkupNode* element) const noexcept override;
   bool IsFormControlElement(const MarkupNode* element) const noexcept override;
   uint32_t GetPseudoClassBits(const MarkupNode* element) const noexcept override;

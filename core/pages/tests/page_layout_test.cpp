@@ -1572,6 +1572,18 @@ TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserS
   EXPECT_EQ(drawn[u"fresh"], kLink);
 }
 
+// The navigation element is the page's pre-focus element to its rules.
+TEST_F(PageInteractionTest, TheNavigationElementMatchesThePrefocusRule) {
+  LoadAndLayOut(
+      "<html><head><style>a:-n-prefocus{color:#00ff00}</style></head><body>"
+      "<a id=one href='one.html'>one</a> <a id=two href='two.html'>two</a></body></html>",
+      240);
+  EXPECT_NE(ColourOf("one"), 0x00FF00u);
+  Interactive()->SetNavigationElement(ById("one"), false);
+  EXPECT_EQ(ColourOf("one"), 0x00FF00u);
+  EXPECT_NE(ColourOf("two"), 0x00FF00u);
+}
+
 // Chromium's computed colour (as 0x00BBGGRR) and whether it underlines,
 // for each element with an id of the page, "colour underline" by id.
 bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::string>* looks,
