@@ -21,6 +21,7 @@
 #include "core/pages/display/page_view_geometry.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_match_host.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/pref_group.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -367,11 +368,11 @@ void PageDocument::RestyleLinksTo(const UrlHandle& url) {
   if (!root || IsLayoutSuspended() || url.IsEmpty()) return;
   // A visited link is styled apart from the others: its style is computed
   // again.
-  MarkupDocState* state = markup_document_->State();
+  UrlHandle deck_url;
   for (TreeNode* node = root; node; node = node->Next()) {
     MarkupNode* element = static_cast<MarkupNode*>(node);
     if (element->IsText() || !element->GetLayoutBox()) continue;
-    const UrlHandle* link = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
+    const UrlHandle* link = GetPageAnchorUrl(this, element, &deck_url);
     if (link && LinksTo(*link, url)) element->MarkPropsDirty(markup_document_.get(), 0, true);
   }
 }

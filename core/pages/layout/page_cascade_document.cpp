@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/base/strings/text_buffer.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_match_host.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
@@ -120,10 +120,12 @@ bool PageCascadeDocument::DisplaySwitch(int32_t item, bool fallback) {
 }
 
 bool PageCascadeDocument::HasLinkTarget(const MarkupNode* element) {
-  TextBuffer buffer;
-  const uni_char* href =
-      element->GetAttributeAsString(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, false, &buffer);
-  return href && *href;
+  return GetPageAnchorUrl(page_, element, &deck_url_) != nullptr;
+}
+
+bool PageCascadeDocument::IsLinkVisited(const MarkupNode* element) {
+  const UrlHandle* url = GetPageAnchorUrl(page_, element, &deck_url_);
+  return url && IsPageLinkVisited(*url);
 }
 
 bool PageCascadeDocument::IsDisabled(const MarkupNode* element) {

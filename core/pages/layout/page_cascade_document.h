@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/layout/cascade/cascade_document.h"
+#include "core/url/resource/url_handle.h"
 
 class PageDocument;
 class PageLayoutHosts;
@@ -34,8 +35,10 @@ class PageCascadeDocument final : public CascadeDocument, public GlobalStyleShee
   int32_t WindowLayoutMode() override;
   int32_t WindowKind() override { return 0; }
   int32_t RenderModeSetting(const char*) override { return 0; }
+  // The element's link URL as selector matching reads it, and its visited
+  // mark.
   bool HasLinkTarget(const MarkupNode* element) override;
-  bool IsLinkVisited(const MarkupNode*) override { return false; }
+  bool IsLinkVisited(const MarkupNode* element) override;
   bool IsActiveElement(const MarkupNode*) override { return false; }
   bool IsDisabled(const MarkupNode* element) override;
   bool GetFrameMargins(int32_t* width, int32_t* height) override;
@@ -69,4 +72,5 @@ class PageCascadeDocument final : public CascadeDocument, public GlobalStyleShee
   PageDocument* page_;
   PageLayoutHosts* hosts_;
   GlobalStyleSheets* global_sheets_ = nullptr;
+  UrlHandle deck_url_;
 };

@@ -1,8 +1,9 @@
-// PageMatchHost: what selector matching asks of a page about its form
-// controls: which elements are controls, their form states as their values
-// give them now, and whether a control or fieldset is disabled. Links,
-// targets and loading keep the answers of a page without a host: no anchor
-// URL, no target or navigation element, and a tree matched as it stands.
+// PageMatchHost: what selector matching asks of a page: the URL a link
+// element names and whether it was visited, which elements are clickable,
+// which are form controls, their form states as their values give them
+// now, whether a control or fieldset is disabled, and the navigation
+// element. Targets and loading keep the answers of a page without a host:
+// no target element, and a tree matched as it stands.
 //
 // Core thread only.
 #pragma once
@@ -10,9 +11,25 @@
 #include <cstdint>
 
 #include "core/style/selectors/style_match_context.h"
+#include "core/url/resource/url_handle.h"
 
 class MarkupNode;
 class PageDocument;
+
+// The URL the element links to on the page, or null: what a deck's context
+// resolves its task to, else the link the tree made the element (private
+// link source), else the href of an HTML a, area or link resolved against
+// the element's base and kept in the attribute. An empty or absent href
+// names none. A deck's answer lives in *scratch until the next call.
+const UrlHandle* GetPageAnchorUrl(PageDocument* page, const MarkupNode* element,
+                                  UrlHandle* scratch) noexcept;
+// Whether the link URL was visited: its page, and for a link to a part of
+// a page that part too, so the fragment links of a page seen once are not
+// all shown visited.
+bool IsPageLinkVisited(const UrlHandle& url) noexcept;
+// Clickable: a link, a form control, an area with an href, an HTML element
+// with a tabindex, or one that (or whose ancestor) has a pointer handler.
+bool IsPageElementClickable(const MarkupNode* element) noexcept;
 
 // The control's form states as its value gives them now (a control whose
 // validity cannot be read counts as valid); false for an element without
@@ -25,15 +42,18 @@ class PageMatchHost final : public StyleMatchHost {
 
   bool IsRootReady() const noexcept override { return true; }
   void StartIncrementalLayout() noexcept override {}
-  const UrlHandle* GetAnchorUrl(const MarkupNode*) noexcept override { return nullptr; }
-  bool IsUrlVisited(const UrlHandle&) noexcept override { return false; }
+  const UrlHandle* GetAnchorUrl(const MarkupNode* element) noexcept override;
+  // IsPageLinkVisited.
+  bool IsUrlVisited(const UrlHandle& url) noexcept override;
   const MarkupNode* TargetElement() const noexcept override { return nullptr; }
-  const MarkupNode* PrefocusElement() const noexcept override { return nullptr; }
-  bool IsClickable(const MarkupNode*) const noexcept override { return false; }
+  // The interactive document's navigation element.
+  const MarkupNode* PrefocusElement() const noexcept override;
+  bool IsClickable(const MarkupNode* element) const noexcept override;
   bool IsFormControlElement(const MarkupNode* element) const noexcept override;
   uint32_t GetPseudoClassBits(const MarkupNode* element) const noexcept override;
   bool IsDisabled(const MarkupNode* element) const noexcept override;
 
  private:
   PageDocument* page_;
+  UrlHandle deck_url_;
 };

@@ -301,6 +301,16 @@ ViewWindow* NavigationManager::ViewSide::GetWindow() { return manager_->window_;
 
 ViewPageDocument* NavigationManager::ViewSide::GetCurrentDocument() { return manager_->CurrentPage(); }
 
+void NavigationManager::RestyleLinksTo(const UrlHandle& url) {
+  PageDocument* page = CurrentPage();
+  if (!page || url.IsEmpty()) return;
+  UrlHandle shown = page->GetUrl();
+  const UrlHandle target = shown.GetUrlAttribute(URL_URL_REDIRECT);
+  if (!target.IsEmpty()) shown = target;
+  if (shown.Record() == url.Record() && load_phase_ != LOAD_PHASE_IDLE) return;
+  page->RestyleLinksTo(url);
+}
+
 void NavigationManager::UpdateViewSize() {
   if (!view_) return;
   PageDocument* page = CurrentPage();

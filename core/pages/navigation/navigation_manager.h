@@ -273,6 +273,9 @@ class NavigationManager : public MessageListener {
   // Finished: idle or shown, and the document (if any) loaded as a whole.
   bool IsLoadFinished() const;
   void UpdateViewSize();
+  // The shown page restyles its links to the URL, now visited; not while
+  // the URL is the shown page's own and still loading.
+  void RestyleLinksTo(const UrlHandle& url);
   // The WML decks shown here share its context.
   WmlDeckWindow* GetWmlDeckWindow() noexcept { return &wml_deck_; }
 

@@ -529,6 +529,31 @@ TEST_F(NavigationTest, FailuresShowTheServersPageOrAnErrorPage) {
   nginx_.Stop();
 }
 
+// Back to a kept page restyles its links to the page just left, now
+// visited, and no others.
+TEST_F(NavigationTest, BackRestylesTheLinksToThePageLeft) {
+  NginxPeer::Options options;
+  options.files["a.html"] =
+      Page("a", "<p><a id=b href='/b.html'>to b</a> <a id=c href='/c.html'>to c</a></p>");
+  options.files["b.html"] = Page("b", "<p>page b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  PageDocument* a = nullptr;
+  ASSERT_NE(ShowLaidOut("/a.html", &a), nullptr);
+  MarkupNode* to_b = ElementById(a, u'b');
+  MarkupNode* to_c = ElementById(a, u'c');
+  ASSERT_TRUE(to_b && to_c);
+  ASSERT_NE(to_b->GetLayoutBox(), nullptr);
+  EXPECT_FALSE(to_b->HasState(MarkupNode::STATE_STYLE_STALE));
+  Follow("/b.html");
+  ASSERT_NE(manager_->CurrentPage(), a);
+  window_->HistoryBack();
+  ASSERT_EQ(manager_->CurrentPage(), a);
+  EXPECT_TRUE(to_b->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(to_c->HasState(MarkupNode::STATE_STYLE_STALE));
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, BackAndForwardShowTheKeptPagesOfTheirEntries) {
   NginxPeer::Options options;
   for (const char* name : {"a", "b", "c"})

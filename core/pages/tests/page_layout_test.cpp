@@ -5,6 +5,7 @@
 // page's rules; and what the page answers the cascade, restyling, images
 // and box rectangles.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -47,6 +49,7 @@
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_layout_pointer.h"
+#include "core/pages/layout/page_match_host.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/tests/page_display_doubles.h"
@@ -67,6 +70,7 @@
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/xml/xml_ns_registry.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
@@ -639,6 +643,52 @@ TEST_F(PageLayoutTest, CascadeAnswersFollowTheUsersDisplayPreferences) {
   EXPECT_EQ(document->DisplayMode(), 0);
   EXPECT_TRUE(document->Preference(CascadePref::AUTHOR_CSS)) << "the user mode's switch";
   EXPECT_FALSE(document->Preference(CascadePref::IFRAMES)) << "not shown here";
+}
+
+// What matching asks of the page about links: the URL an a, area or link
+// names, resolved against the page; none for an a without an href or any
+// other element. Clickable: links, areas with an href, form controls,
+// elements with a tabindex and those under a pointer handler.
+TEST_F(PageLayoutTest, TheMatchHostAnswersLinkUrlsAndClickableElements) {
+  Load(
+      "<html><head><link id=next rel=next href='next.html'></head><body>"
+      "<a id=link href='dir/a.html'>a</a><a id=bare name=b>b</a>"
+      "<map name=m><area id=area href='area.html' coords='0,0,1,1'><area id=dead></map>"
+      "<div id=handler onclick='go()'><span id=inside>i</span></div>"
+      "<div id=tab tabindex=0>t</div><form><input id=field></form><p id=plain>p</p>"
+      "</body></html>");
+  PageMatchHost host(page_.get());
+  struct Case {
+    const char* id;
+    const char* url;
+    bool clickable;
+  } cases[] = {
+      {"link", "http://pages.test/dir/a.html", true},
+      {"bare", nullptr, false},
+      {"next", "http://pages.test/next.html", false},
+      {"area", "http://pages.test/area.html", true},
+      {"dead", nullptr, false},
+      {"handler", nullptr, true},
+      {"inside", nullptr, true},
+      {"tab", nullptr, true},
+      {"field", nullptr, true},
+      {"plain", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    MarkupNode* element = ById(c.id);
+    ASSERT_NE(element, nullptr);
+    const UrlHandle* url = host.GetAnchorUrl(element);
+    if (!c.url) {
+      EXPECT_EQ(url, nullptr);
+    } else {
+      ASSERT_NE(url, nullptr);
+      EXPECT_EQ(url->Record(), Url(c.url).Record());
+      // Kept in the attribute: the same handle again.
+      EXPECT_EQ(host.GetAnchorUrl(element), url);
+    }
+    EXPECT_EQ(host.IsClickable(element), c.clickable);
+  }
 }
 
 // The body's colour attributes are the page's link and background colours;
@@ -1330,6 +1380,31 @@ class PageInteractionTest : public PageLayoutTest {
     chain.DeleteAll();
     return colour;
   }
+  // The colour each run of text is painted in, by its text.
+  std::map<std::u16string, uint32_t> PaintedTextColours() {
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(240, 320);
+    view.SetPainter(&painter);
+    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    return view.drawn;
+  }
+  uint32_t DecorationOf(const char* id) {
+    ListHead chain;
+    CascadeNode* node =
+        GetCascadeForElement(ById(id), nullptr, &chain, page_->GetMarkupDocument()->State(), false);
+    uint32_t decoration = node ? node->Style()->textDecoration : 0xFFFFu;
+    chain.DeleteAll();
+    return decoration;
+  }
   InteractiveDocument* Interactive() { return hosts_->Interaction()->Document(); }
 
   std::vector<std::string> log_;
@@ -1432,6 +1507,151 @@ TEST_F(PageInteractionTest, FormStateRulesFollowTheControlsStates) {
   ASSERT_EQ(forms->ApplyPseudoClassChanges(off), STATUS_OK);
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
   EXPECT_EQ(ColourOf("b"), plain);
+}
+
+// Links take the browser sheet's :link and :visited looks as they are
+// painted: an a with an href (resolved against the document's base) is a
+// link, visited by its URL's own mark (a link to a part of a page by the
+// part's); an a without one, or whose href is empty and so names no URL,
+// is plain text. A computed-style query reads
+// every link as unvisited. A URL visited after the page was shown restyles
+// the links to it alone.
+TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserSheet) {
+  // Held, so the records keep their marks until the links resolve to them.
+  UrlHandle seen = Url("http://pages.test/seen.html");
+  UrlHandle based = Url("http://other.test/dir/seen.html");
+  ASSERT_EQ(seen.MarkVisited(true), STATUS_OK);
+  ASSERT_EQ(based.MarkVisited(true), STATUS_OK);
+  UrlHandle part = Url("http://pages.test/seen.html#done");
+  ASSERT_EQ(part.MarkVisited(true), STATUS_OK);
+  LoadAndLayOut(
+      "<html><head><base href='http://other.test/dir/'></head><body><p>"
+      "<a id=fresh href='http://pages.test/fresh.html'>fresh</a> "
+      "<a id=seen href='http://pages.test/seen.html'>seen</a> "
+      "<a id=done href='http://pages.test/seen.html#done'>done</a> "
+      "<a id=part href='http://pages.test/seen.html#part'>part</a> "
+      "<a id=based href='seen.html'>based</a> <a id=later href='later.html'>later</a> "
+      "<a id=named name=n>named</a> <a id=empty href=''>empty</a> "
+      "<span id=text>text</span></p></body></html>",
+      240);
+  // Colours are 0x00BBGGRR: #0000ee and #551a8b.
+  constexpr uint32_t kLink = 0xEE0000u;
+  constexpr uint32_t kVisited = 0x8B1A55u;
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours();
+  ASSERT_EQ(drawn.count(u"text"), 1u);
+  const uint32_t plain = drawn[u"text"];
+  ASSERT_NE(plain, kLink);
+  struct Case {
+    const char* id;
+    const char16_t* text;
+    uint32_t colour;
+    bool underlined;
+  } cases[] = {
+      {"fresh", u"fresh", kLink, true},    {"seen", u"seen", kVisited, true},
+      {"based", u"based", kVisited, true}, {"later", u"later", kLink, true},
+      {"named", u"named", plain, false},   {"empty", u"empty", plain, false},
+      {"done", u"done", kVisited, true},   {"part", u"part", kLink, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(drawn.count(c.text), 1u);
+    EXPECT_EQ(drawn[c.text], c.colour);
+    EXPECT_EQ(DecorationOf(c.id) & ComputedStyle::DECORATION_UNDERLINE, c.underlined ? 1 : 0);
+    // What a query reads shows no visit.
+    EXPECT_EQ(ColourOf(c.id), c.colour == kVisited ? kLink : c.colour);
+  }
+
+  UrlHandle later = Url("http://other.test/dir/later.html");
+  ASSERT_EQ(later.MarkVisited(true), STATUS_OK);
+  page_->RestyleLinksTo(later);
+  EXPECT_TRUE(ById("later")->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_FALSE(ById("fresh")->HasState(MarkupNode::STATE_STYLE_STALE));
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  drawn = PaintedTextColours();
+  EXPECT_EQ(drawn[u"later"], kVisited);
+  EXPECT_EQ(drawn[u"fresh"], kLink);
+}
+
+// The navigation element is the page's pre-focus element to its rules.
+TEST_F(PageInteractionTest, TheNavigationElementMatchesThePrefocusRule) {
+  LoadAndLayOut(
+      "<html><head><style>a:-n-prefocus{color:#00ff00}</style></head><body>"
+      "<a id=one href='one.html'>one</a> <a id=two href='two.html'>two</a></body></html>",
+      240);
+  EXPECT_NE(ColourOf("one"), 0x00FF00u);
+  Interactive()->SetNavigationElement(ById("one"), false);
+  EXPECT_EQ(ColourOf("one"), 0x00FF00u);
+  EXPECT_NE(ColourOf("two"), 0x00FF00u);
+}
+
+// Chromium's computed colour (as 0x00BBGGRR) and whether it underlines,
+// for each element with an id of the page, "colour underline" by id.
+bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::string>* looks,
+                       std::string* error) {
+  nimbo_testing::OneShotOracle chromium;
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir={dir}/profile");
+  argv.push_back("--dump-dom");
+  argv.push_back("file://{dir}/case.html");
+  const std::string script =
+      "<script>document.addEventListener('DOMContentLoaded',function(){"
+      "document.querySelectorAll('[id]').forEach(function(e){var s=getComputedStyle(e);"
+      "var c=s.color.match(/\\d+/g);"
+      "var word=((+c[2]<<16)|(+c[1]<<8)|+c[0]).toString(16);"
+      "e.setAttribute('data-look',word+' '+(s.textDecorationLine.indexOf('underline')>=0?1:0));"
+      "});});</script>";
+  std::string scripted = page;
+  scripted.insert(scripted.find("</head>"), script);
+  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+    *error = chromium.Error();
+    return false;
+  }
+  const std::string& dom = chromium.Output();
+  for (size_t at = dom.find(" data-look=\""); at != std::string::npos;
+       at = dom.find(" data-look=\"", at + 1)) {
+    const size_t open = dom.rfind('<', at);
+    const std::string tag = dom.substr(open, dom.find('>', at) - open);
+    const size_t id = tag.find(" id=\"");
+    if (id == std::string::npos) continue;
+    const std::string name = tag.substr(id + 5, tag.find('"', id + 5) - id - 5);
+    const size_t value = at + 12;
+    (*looks)[name] = dom.substr(value, dom.find('"', value) - value);
+  }
+  if (looks->empty()) *error = "no looks in the page";
+  return !looks->empty();
+}
+
+// Unvisited links, an anchor without an href and a link the page styles
+// itself are painted in the colours chromium computes for them and
+// underlined as it underlines them. (Here the browser's sheet is one of
+// the page's, so the page's rule is as specific as a:link.) Chromium reads
+// every link as unvisited, so visited looks are not compared.
+TEST_F(PageInteractionTest, UnvisitedLinksLookAsChromiumStylesThem) {
+  const std::string page =
+      "<html><head><style>a.own{color:#00aa00;text-decoration:none}</style></head><body>"
+      "<p style='color:#804020'><a id=fresh href='fresh.html'>fresh</a> "
+      "<a id=named name=n>named</a> <a id=own class=own href='own.html'>own</a> "
+      "<span id=text>text</span></p></body></html>";
+  std::map<std::string, std::string> expected;
+  std::string error;
+  ASSERT_TRUE(ChromiumLinkLooks(page, &expected, &error)) << "chromium: " << error;
+  LoadAndLayOut(page, 240);
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours();
+  for (const char* id : {"fresh", "named", "own", "text"}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(expected.count(id), 1u);
+    const std::u16string text(id, id + std::char_traits<char>::length(id));
+    ASSERT_EQ(drawn.count(text), 1u);
+    char look[32];
+    std::snprintf(look, sizeof look, "%x %d", drawn[text],
+                  (DecorationOf(id) & ComputedStyle::DECORATION_UNDERLINE) ? 1 : 0);
+    EXPECT_EQ(look, expected[id]);
+  }
 }
 
 // The page's own pointer side: a press and a drag over laid-out text select

@@ -396,8 +396,11 @@ void BrowserWindow::HistoryForward() {
 
 void BrowserWindow::HistoryBack() {
   if (!HasCapability(WINDOW_CAN_KEEP_HISTORY) || lowest_position_ >= current_position_) return;
+  const UrlHandle left = manager_ ? manager_->GetCurrentUrl() : UrlHandle();
   --current_position_;
-  if (manager_) RaiseErrorStatus(manager_->GoToPosition(current_position_));
+  if (!manager_) return;
+  RaiseErrorStatus(manager_->GoToPosition(current_position_));
+  manager_->RestyleLinksTo(left);
 }
 
 void BrowserWindow::TrimHistory(int32_t limit) {

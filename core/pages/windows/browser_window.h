@@ -189,6 +189,7 @@ class BrowserWindow : public ListItem,
   void SetHistoryPosition(int32_t position, bool go);
   void ClampHistoryPosition();
   void HistoryForward();
+  // Back, and the page shown then restyles its links to the page left.
   void HistoryBack();
   void TrimHistory(int32_t limit);
   Status EnforceHistoryLimit();
