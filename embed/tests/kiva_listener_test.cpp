@@ -35,7 +35,7 @@ using namespace druv_test;
 struct Entry {
   std::u16string url;
   std::u16string user;
-  std::u16string password;
+  std::u16string password = {};
 };
 
 class FakeKivaStore : public DruvKivaStore {

@@ -405,9 +405,10 @@ TEST_F(EnginePageScriptsTest,
       ASSERT_EQ(messages.size(), expected);
       EXPECT_NE(Narrow(messages[0]->message.CStr()).find("sum 4950"), std::string::npos)
           << Narrow(messages[0]->message.CStr());
-      if (ran.IsOk())
+      if (ran.IsOk()) {
         EXPECT_NE(Narrow(messages[1]->message.CStr()).find("url 4950"), std::string::npos)
             << Narrow(messages[1]->message.CStr());
+      }
     }
     if (!hit) break;
     ++failures;
