@@ -269,6 +269,11 @@ bool CascadeNode::EnsureAltStyle(bool copy) noexcept {
 CascadeNode* CascadeNode::PushChild(LayoutContext* context, MarkupNode* child,
                                     bool run_in) noexcept {
   if (!child) return nullptr;
+  // A walk that passes through an element without a box of its own (an
+  // inline around a block) pushes the grandchild here; the levels between
+  // are pushed first, so the child inherits from its own parent.
+  if (element_ && child->ParentNode() != element_ && Contains(element_, child))
+    return PushChainTo(context, child);
   MarkupDocState* state = context ? context->parse_state : nullptr;
   bool page = context && context->document;
   bool suspended = page && g_host && g_host->IsLayoutSuspended(context);

@@ -116,9 +116,18 @@ int32_t LayoutBox::GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNod
         answer |= OFFSET_PASSED_INLINE;
         if (flags & OFFSET_STOP_AT_INLINE) break;
         int32_t ix = 0, iy = 0;
+        LayoutRect placed;
+        MarkupNode* lines = box->IsInlineBlock() ? LineContainerOf(current) : nullptr;
         if (host && host->GetInlinePosition(box, &ix, &iy)) {
           px = ix;
           py = iy;
+        } else if (host && lines && lines == containing &&
+                   host->FindElementBounds(lines->GetLayoutBox(), current, BOUNDS_BORDER, 0, -1,
+                                           &placed, nullptr) == 1) {
+          // An inline-block's place in its line, from the line container's
+          // origin, as the lines hold it.
+          px = placed.left;
+          py = placed.top;
         }
       } else if (box->IsTableOrPart()) {
         int32_t tx = 0, ty = 0;
@@ -367,7 +376,8 @@ bool LayoutBox::GetRect(PageDocumentHost* /*document*/, int32_t kind, LayoutRect
   return ComputeRect(kind, out, nullptr, first, second);
 }
 
-bool LayoutBox::ListRects(PageDocumentHost* /*document*/, int32_t kind, LayoutRectSink* sink) noexcept {
+bool LayoutBox::ListRects(PageDocumentHost* /*document*/, int32_t kind,
+                          LayoutRectSink* sink) noexcept {
   ListHead list;
   const bool known = GetRects(kind, &list);
   for (ListItem* item = list.First(); item; item = item->Next()) {

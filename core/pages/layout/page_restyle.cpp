@@ -8,6 +8,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/doc_style_sheet_set.h"
 #include "core/layout/cascade/element_capabilities.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/traversal/element_rect_traversal.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -135,7 +136,9 @@ bool PageRestyle::GetBorderRect(MarkupNode* element, int32_t* left, int32_t* top
     return GetFragmentsRect(element, left, top, right, bottom);
   auto* box = static_cast<LayoutBox*>(node);
   int32_t x = 0, y = 0;
-  (void)box->GetOffsetFromAncestor(&x, &y, nullptr, 0);
+  // A block inside an inline-block lies in its lines: the walk places it.
+  if (box->GetOffsetFromAncestor(&x, &y, nullptr, OFFSET_STOP_AT_INLINE) & OFFSET_PASSED_INLINE)
+    return GetFragmentsRect(element, left, top, right, bottom);
   *left = x;
   *top = y;
   *right = x + box->GetWidth() - 1;

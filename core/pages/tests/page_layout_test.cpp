@@ -335,6 +335,23 @@ TEST_F(PageLayoutTest, InlineElementsAnswerTheRectangleOfTheirFragments) {
   for (const Case& c : cases) EXPECT_EQ(Box(c.id), c.rect) << c.id;
 }
 
+// A block inside an inline-block lies where the inline-block sits in its
+// line, below a 100 px block: inside its border and its own margin.
+TEST_F(PageLayoutTest, ABlockInsideAnInlineBlockIsPlacedWithTheInlineBlocksLine) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 } #top { height: 100px }"
+      "</style></head><body><div id=top></div><div>aaaa <span id=ib style='display:inline-block;"
+      "border:2px solid'><div id=in style='margin:3px'>cc</div></span></div></body></html>",
+      240);
+  const Rect ib = Box("ib");
+  const Rect in = Box("in");
+  EXPECT_EQ(ib.x, 30) << "after five characters";
+  EXPECT_GE(ib.y, 100);
+  EXPECT_EQ(in.x, ib.x + 5);
+  EXPECT_EQ(in.y, ib.y + 5);
+  EXPECT_EQ(in.height, 13);
+}
+
 TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {
   LoadAndLayOut(
       "<html><head><style>p { margin: 0 }</style></head><body>"

@@ -107,6 +107,36 @@ TEST_F(CascadeChainTest, PushingTheSameElementTwiceKeepsItsNodeAndStyle) {
   chain.DeleteAll();
 }
 
+// A walk through an inline around a block pushes the block from the
+// block's grandparent; it still inherits from the inline.
+TEST_F(CascadeChainTest, GrandchildPushedFromAboveInheritsFromItsOwnParent) {
+  Load(
+      "<div id=a style='color:#0000ff'><span id=s style='color:#ff0000'><div "
+      "id=d>x</div></span></div>");
+  Chain chain;
+  CascadeNode* a = GetCascadeForElement(ById("a"), nullptr, &chain, State(), false);
+  ASSERT_NE(a, nullptr);
+  // As layout does before it pushes an element.
+  for (const char* id : {"s", "d"})
+    UpdateStyleProperties(ById(id), State(), CSS_MEDIA_SCREEN, 0, false);
+  CascadeNode* d = a->PushChild(Context(), ById("d"), false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Element(), ById("d"));
+  EXPECT_EQ(d->Style()->color, 0x0000ffu) << "red from the span, not blue from the div";
+  CascadeNode* s = d->GetParentElementNode();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Element(), ById("s"));
+  EXPECT_EQ(s->Previous(), a);
+
+  // With the span's node already standing, that node is the parent as it is.
+  s->Style()->color = 7;
+  d->Style()->color = 0;
+  EXPECT_EQ(a->PushChild(Context(), ById("d"), false), d);
+  EXPECT_EQ(s->Style()->color, 7u) << "the span is not recomputed";
+  EXPECT_EQ(d->Style()->color, 0u) << "nor the block";
+  chain.DeleteAll();
+}
+
 TEST_F(CascadeChainTest, StopAskedWhileClosingTheOldNodeClearsEverythingAfterTheParent) {
   Load("<div id=a><span id=b><i id=i>x</i></span><span id=c>y</span></div>");
   Chain chain;

@@ -28,7 +28,8 @@ struct StyleRow {
   // Markup of the element, its id and data-p attributes added by the page.
   const char* tag;
   const char* attributes;
-  // Style of the container between the 400 px box and the element.
+  // Style of the container between the 400 px box and the element; when it
+  // starts with '<', the open tags put between the box and the element.
   const char* parent;
   const char* properties;
 };
@@ -157,6 +158,18 @@ const StyleRow kHtmlRows[] = {
     {"small_el", "small", "", "", "font-size"},
 };
 
+// A block inside an inline inherits from the inline, its parent element.
+const StyleRow kNestedRows[] = {
+    {"p_in_font", "p", "", "<font color='#ff0000'>", "color display"},
+    {"div_in_span", "div", "", "<span style='color:#ff0000;font-weight:bold'>",
+     "color font-weight"},
+    {"div_in_span_in_div", "div", "", "<div style='color:#0000ff'><span style='color:#ff0000'>",
+     "color"},
+    {"div_in_two_spans", "div", "", "<span style='color:#ff0000'><span style='font-style:italic'>",
+     "color font-style"},
+    {"p_in_em_in_font", "p", "", "<font color='#008000'><em>", "color font-style"},
+};
+
 // What the program computes on purpose otherwise, by row and property.
 struct Deviation {
   const char* id;
@@ -203,7 +216,16 @@ std::string RowMarkup(const StyleRow& row) {
   if (tag != "img" && tag != "hr") element += "x</" + tag + ">";
   if (tag == "td") element = "<table><tr>" + element + "</tr></table>";
   if (tag == "li") element = "<ul>" + element + "</ul>";
-  return "<div style='width:400px;" + std::string(row.parent) + "'>" + element + "</div>\n";
+  std::string parent = row.parent;
+  if (parent.empty() || parent[0] != '<')
+    return "<div style='width:400px;" + parent + "'>" + element + "</div>\n";
+  // The wrappers close in the reverse order they open.
+  std::string closing;
+  for (size_t at = parent.find('<'); at != std::string::npos; at = parent.find('<', at + 1)) {
+    const size_t end = parent.find_first_of(" >", at);
+    closing = "</" + parent.substr(at + 1, end - at - 1) + ">" + closing;
+  }
+  return "<div style='width:400px'>" + parent + element + closing + "</div>\n";
 }
 
 const char kScript[] =
@@ -325,6 +347,10 @@ TEST_F(ChromiumComputedStyleTest, PropertyRowsMatchChromium) { ExpectChromiumVal
 
 TEST_F(ChromiumComputedStyleTest, PresentationalAttributesMatchChromium) {
   ExpectChromiumValues(kHtmlRows);
+}
+
+TEST_F(ChromiumComputedStyleTest, BlockInsideInlineInheritsFromTheInline) {
+  ExpectChromiumValues(kNestedRows);
 }
 
 }  // namespace

@@ -274,6 +274,41 @@ TEST_F(BoxRectsTest, BoxesInLinesComeFromTheBoundsVisitor) {
   EXPECT_EQ(y, 37);
 }
 
+// A block inside an inline-block is placed from the inline-block's place
+// in its line, as the lines hold it.
+TEST_F(BoxRectsTest, BlockInsideAnInlineBlockAddsTheInlineBlocksPlaceInItsLine) {
+  MarkupNode* element = Element(HTML_ELEMENT_SPAN, div_->GetElement());
+  auto* inline_block = new (std::nothrow) InlineBlockBox(element, MakeOwn<InlineContent>());
+  ASSERT_NE(inline_block, nullptr);
+  element->SetLayoutBox(inline_block);
+  boxes_.push_back(inline_block);
+  host_.fragments[element] = {LayoutRect{40, 60, 90, 84}};
+  BlockBox* inside = Make<BlockBox>(element, 3, 4, 20, 16);
+
+  int32_t x = 0, y = 0;
+  EXPECT_EQ(inside->GetOffsetFromAncestor(&x, &y, nullptr, 0), OFFSET_PASSED_INLINE);
+  EXPECT_EQ(host_.searched_in, div_);
+  EXPECT_EQ(host_.searched_mode, BOUNDS_BORDER);
+  // body (8, 8) + div (10, 20) + the line's place (40, 60) + the block's (3, 4).
+  EXPECT_EQ(x, 61);
+  EXPECT_EQ(y, 92);
+
+  // A place the host knows wins over the search.
+  host_.inline_positions[inline_block] = {5, 6};
+  x = y = 0;
+  inside->GetOffsetFromAncestor(&x, &y, nullptr, 0);
+  EXPECT_EQ(x, 26);
+  EXPECT_EQ(y, 38);
+
+  // Not in any line: no place is added, as before.
+  host_.inline_positions.clear();
+  host_.fragments.erase(element);
+  x = y = 0;
+  inside->GetOffsetFromAncestor(&x, &y, nullptr, 0);
+  EXPECT_EQ(x, 21);
+  EXPECT_EQ(y, 32);
+}
+
 TEST_F(BoxRectsTest, OutOfMemoryForTheOneRectangleAnswersFalseWithAnEmptyList) {
   const uint64_t failures = SweepAllocationFailures([&] {
     ListHead list;
