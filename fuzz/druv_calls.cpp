@@ -34,11 +34,14 @@ int32_t Expected(uint32_t type, uintptr_t first) {
 
 int32_t Host(void*, void*, int32_t, DruvHostMessage*) { return 0; }
 
+// Ended as a text of either width: a call whose texts are UTF-16 reads
+// two-byte units up to a zero one, which the four zero bytes give at
+// either parity of the length.
 void* Copy(const uint8_t* bytes, size_t length) {
-  void* block = CoreAlloc(length + 1);
+  void* block = CoreAlloc(length + 4);
   if (!block) return nullptr;
   if (length) std::memcpy(block, bytes, length);
-  static_cast<char*>(block)[length] = 0;
+  std::memset(static_cast<char*>(block) + length, 0, 4);
   return block;
 }
 
