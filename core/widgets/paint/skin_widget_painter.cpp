@@ -148,6 +148,22 @@ int32_t SkinWidgetPainter::DrawRadioButton(const PixelRect& rect, bool checked) 
   return DrawCheckElement("Radio Button Skin", rect, checked);
 }
 
+bool SkinWidgetPainter::PlaceFieldContent(WidgetMetrics* metrics, SkinCanvas* canvas,
+                                          PixelRect* content) {
+  metrics->InsetContent(widget_, WIDGET_KIND_DROPDOWN, content);
+  if (content->width < 0 || content->height < 0) return false;
+  WidgetImage* icon = widget_->GetForegroundImage();
+  if (icon->HasContent()) {
+    PixelRect at = icon->FitRect(
+        PixelRect{content->x + 2, content->y, content->width - 2, content->height}, false, true);
+    icon->Paint(canvas, at, nullptr);
+    const int32_t room = 2 + at.width + 4;
+    content->x += room;
+    content->width -= room;
+  }
+  return true;
+}
+
 int32_t SkinWidgetPainter::DrawDropdownField(const PixelRect& rect) {
   if (widget_ == nullptr || view_ == nullptr || skin_ == nullptr) return 0;
   const bool left = widget_->ScrollbarOnLeft();
@@ -159,19 +175,9 @@ int32_t SkinWidgetPainter::DrawDropdownField(const PixelRect& rect) {
   WidgetMetrics* metrics = GetMetrics();
   if (metrics == nullptr) return 0;
   PixelRect content = rect;
-  // The metrics leave a frameless field whole.
-  metrics->InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
-  if (content.width < 0 || content.height < 0) return 0;
   WidgetViewSkinCanvas canvas(view_);
-  WidgetImage* icon = widget_->GetForegroundImage();
-  if (icon->HasContent()) {
-    PixelRect at = icon->FitRect(
-        PixelRect{content.x + 2, content.y, content.width - 2, content.height}, false, true);
-    icon->Paint(&canvas, at, nullptr);
-    const int32_t room = 2 + at.width + 4;
-    content.x += room;
-    content.width -= room;
-  }
+  // The metrics leave a frameless field whole.
+  if (!PlaceFieldContent(metrics, &canvas, &content)) return 0;
   const int32_t button = metrics->GetDropdownButtonWidth();
   if (left) {
     const int32_t shift = metrics->GetDropdownLeftButtonWidth();
@@ -217,18 +223,8 @@ int32_t SkinWidgetPainter::DrawSelectField(const PixelRect& rect) {
   WidgetMetrics* metrics = GetMetrics();
   if (metrics == nullptr) return 0;
   PixelRect content = rect;
-  metrics->InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
-  if (content.width < 0 || content.height < 0) return 0;
   WidgetViewSkinCanvas canvas(view_);
-  WidgetImage* icon = widget_->GetForegroundImage();
-  if (icon->HasContent()) {
-    PixelRect at = icon->FitRect(
-        PixelRect{content.x + 2, content.y, content.width - 2, content.height}, false, true);
-    icon->Paint(&canvas, at, nullptr);
-    const int32_t room = 2 + at.width + 4;
-    content.x += room;
-    content.width -= room;
-  }
+  if (!PlaceFieldContent(metrics, &canvas, &content)) return 0;
   const int32_t button = metrics->GetDropdownButtonWidth();
   content.width -= button;
   ListWidgetItem option;

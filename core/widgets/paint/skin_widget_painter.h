@@ -14,6 +14,7 @@
 #include "core/widgets/paint/widget_painter.h"
 
 class PortUiDefaults;
+class SkinCanvas;
 class SkinRegistry;
 
 class SkinWidgetPainter : public WidgetPainter {
@@ -57,6 +58,9 @@ class SkinWidgetPainter : public WidgetPainter {
   // The widget has keyboard focus, shows focus rectangles and the skin draws them.
   bool ShowsFocusRect() const;
   void DrawElementClipped(const char* element, const PixelRect& rect, uint8_t flags, int32_t amount);
+  // A drop-down field's content inside the metrics' inset, after the
+  // widget's icon, which is painted; false when nothing is left.
+  bool PlaceFieldContent(WidgetMetrics* metrics, SkinCanvas* canvas, PixelRect* content);
 
   SkinRegistry* skin_;
   PortUiDefaults* ui_;
