@@ -304,7 +304,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   // The cascade chain of the last pass.
   ListHead chain_;
   PageCascadeBoxes boxes_;
-  PageStyleSteps steps_{&document_};
+  PageStyleSteps steps_{page_, &document_};
   PageImageContent image_content_{page_};
   PageBoxRects rects_{page_, this};
   PageRestyle restyle_{page_, this};

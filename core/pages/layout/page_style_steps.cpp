@@ -3,9 +3,15 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
+#include "core/pages/document/page_document.h"
+#include "core/widgets/base/widget_prefs.h"
 
 void PageStyleSteps::RecordBodyStyle(int32_t, uint32_t color) {
   body_color_ = static_cast<int32_t>(color & 0xFFFFFF);
+}
+
+bool PageStyleSteps::IsFormStylingEnabled() {
+  return page_ == nullptr || page_->ReadDisplayPref(DISPLAY_PREF_STYLING_ON_FORMS) != 0;
 }
 
 bool PageStyleSteps::IsInTableRowGroupBox(const MarkupNode* element) {

@@ -11,11 +11,13 @@
 #include "core/layout/cascade/style_fixups.h"
 
 class CascadeDocument;
+class PageDocument;
 class StyleDocumentView;
 
 class PageStyleSteps final : public StyleStepHost {
  public:
-  explicit PageStyleSteps(CascadeDocument* document) noexcept : document_(document) {}
+  PageStyleSteps(PageDocument* page, CascadeDocument* document) noexcept
+      : page_(page), document_(document) {}
   // Not owned; null selects no font.
   void SetView(StyleDocumentView* view) noexcept { view_ = view; }
 
@@ -23,7 +25,8 @@ class PageStyleSteps final : public StyleStepHost {
   bool GetActiveHighlightSkin(int32_t*, int32_t*) override { return false; }
   bool GetSkinBackgroundSize(uint32_t, int32_t*, int32_t*) override { return false; }
   int32_t GetSkinBorderColor() override { return 0; }
-  bool IsFormStylingEnabled() override { return true; }
+  // The page's site may keep page styles off its form fields.
+  bool IsFormStylingEnabled() override;
   bool GetFlexibleRootWidths(int32_t*, int32_t*) override { return false; }
   void RecordBodyStyle(int32_t font_size, uint32_t color) override;
   void SetBodyRightToLeft(bool) override {}
@@ -54,6 +57,7 @@ class PageStyleSteps final : public StyleStepHost {
   int32_t GetArialFace() override { return -1; }
 
  private:
+  PageDocument* page_;
   CascadeDocument* document_;
   StyleDocumentView* view_ = nullptr;
   int32_t body_color_ = -1;

@@ -2118,6 +2118,15 @@ TEST_F(NavigationTest, FormStylingOffForASiteKeepsThePagesColoursOutOfItsFields)
   ASSERT_EQ(page->Reflow(true, false, false), 0);
   PaintShown(page);
   kept_out("next layout");
+  // The page's 3px border gives way to the field's own 2px frame.
+  auto border_width = [&](PageDocument* shown) {
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    auto* hosts = dynamic_cast<PageLayoutHosts*>(shown->GetLayoutHost());
+    EXPECT_TRUE(hosts && hosts->RestyleOf()->GetBorderRect(ElementById(shown, u'a'), &left, &top,
+                                                           &right, &bottom));
+    return right - left;
+  };
+  const int32_t plain_width = border_width(page);
 
   // The same page from a site that keeps the default styles its field.
   Follow("http://localhost:" + std::to_string(port_) + "/styled.html");
@@ -2132,6 +2141,7 @@ TEST_F(NavigationTest, FormStylingOffForASiteKeepsThePagesColoursOutOfItsFields)
   EXPECT_TRUE(widget->StyleMayApply());
   EXPECT_TRUE(widget->HasOwnBackground());
   EXPECT_EQ(widget->GetTextColour(0x123456, 0) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(border_width(page) - plain_width, 2);
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }
