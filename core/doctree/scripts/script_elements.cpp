@@ -81,7 +81,7 @@ void PostUrlConsoleMessage(const UrlHandle& url, int32_t string_id, int32_t sour
     entry.source = source;
     entry.severity = level;
     UniString name;
-    if (url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name).IsOk()) entry.url.SetOrRaise(name.CStr());
+    if (url.BuildConsoleName(false, &name).IsOk()) entry.url.SetOrRaise(name.CStr());
     UniString message;
     if (GetLanguageString(CoreLanguageManager(), string_id, &message).IsOk()) entry.message.SetOrRaise(message.CStr());
     console->AddMessage(entry);

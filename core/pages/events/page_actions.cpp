@@ -248,9 +248,7 @@ Status PageDocument::LogConsoleMessage(std::u16string_view text, std::u16string_
   entry.severity = CONSOLE_SEVERITY_ERROR;
   NavigationManager* manager = GetNavigationManager();
   if (manager && manager->GetWindow()) entry.window_id = manager->GetWindow()->GetId();
-  // The message name leaves the user part out: messages are kept and
-  // shown, never with a password.
-  RETURN_IF_ERROR(GetUrl().CopyUniStringAttribute(URL_USTR_NAME, &entry.url));
+  RETURN_IF_ERROR(GetUrl().BuildConsoleName(false, &entry.url));
   RETURN_IF_ERROR(entry.message.Set(text.data(), static_cast<int>(text.size())));
   RETURN_IF_ERROR(entry.message.Append(more.data(), static_cast<int>(more.size())));
   return RecoveryFrame::Run([&] { (void)console->AddMessage(entry); });

@@ -344,13 +344,7 @@ Status NavigationManager::AddConsoleEntry(const UrlHandle& url, int32_t string_i
     entry.source = CONSOLE_SOURCE_NETWORK;
     entry.severity = CONSOLE_SEVERITY_ERROR;
     entry.window_id = window_ ? window_->GetId() : 0;
-    RaiseIfError(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &entry.url));
-    // The console may go to the error log file: a query that carried a
-    // password stays out of it.
-    if (url.GetIntAttribute(URL_INT_SENT_PASSWORD)) {
-      const int query = entry.url.FindChar(u'?');
-      if (query >= 0) entry.url.Delete(query);
-    }
+    RaiseIfError(url.BuildConsoleName(true, &entry.url));
     UniString text;
     if (string_id != 0 && GetLanguageString(string_id, &text) == STATUS_OK && !text.IsEmpty()) {
       RaiseIfError(entry.message.Set(text.CStr()));

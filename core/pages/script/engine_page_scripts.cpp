@@ -483,8 +483,7 @@ void EnginePageScripts::ReportError(std::u16string_view text) {
   if (page_) {
     NavigationManager* manager = page_->GetNavigationManager();
     if (manager && manager->GetWindow()) entry.window_id = manager->GetWindow()->GetId();
-    // The message name leaves the user part out.
-    if (page_->GetUrl().CopyUniStringAttribute(URL_USTR_NAME, &entry.url).IsError()) return;
+    if (page_->GetUrl().BuildConsoleName(false, &entry.url).IsError()) return;
   }
   if (entry.message
           .Set(reinterpret_cast<const uni_char*>(text.data()), static_cast<int>(text.size()))

@@ -34,7 +34,7 @@ bool IsDigit(uni_char c) { return c >= '0' && c <= '9'; }
 
 Status SetUrlText(const UrlHandle& url, UniString* out) {
   if (url.IsEmpty()) return STATUS_OK;
-  return url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, out);
+  return url.BuildConsoleName(false, out);
 }
 
 }  // namespace

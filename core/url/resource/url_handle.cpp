@@ -121,6 +121,15 @@ Status UrlHandle::BuildUniName(int form, bool with_anchor, UniString* out) const
   return out->SetFromUtf8(name.CStr());
 }
 
+Status UrlHandle::BuildConsoleName(bool with_anchor, UniString* out) const {
+  RETURN_IF_ERROR(BuildUniName(URL_FORM_NO_CREDENTIALS, with_anchor, out));
+  if (GetIntAttribute(URL_INT_SENT_PASSWORD)) {
+    const int query = out->FindChar(u'?');
+    if (query >= 0) out->Delete(query);
+  }
+  return STATUS_OK;
+}
+
 void UrlPin::SetUrl(const UrlHandle& url) noexcept {
   UrlRecord* record = url.Record();
   if (record) record->AddUse();

@@ -178,6 +178,9 @@ class UrlHandle {
   Status BuildUniName(int form, bool with_anchor, UniString* out) const;
   // The same for the end of the redirect chain.
   Status BuildUniNameFollow(int form, bool with_anchor, UniString* out) const;
+  // The name a console message shows, which the error log may keep on
+  // disk: no user part, and no query when the request carried a password.
+  Status BuildConsoleName(bool with_anchor, UniString* out) const;
 
  private:
   static Status Make(UrlTable* table, const UrlParts& parts, UrlParts* taken, bool unique, UrlHandle* out);

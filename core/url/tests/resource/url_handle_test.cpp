@@ -8,6 +8,7 @@
 #include "core/url/model/url_authority.h"
 #include "core/url/model/url_scheme_table.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_record.h"
 
 namespace {
@@ -123,6 +124,36 @@ TEST_F(UrlHandleTest, NameFormsDropCredentialsOutsideRequests) {
   UrlHandle empty;
   EXPECT_EQ(Name(empty, URL_FORM_REQUEST, true), "");
   EXPECT_EQ(empty.Type(), URL_TYPE_NONE);
+}
+
+// Console messages may be written to the error log: they never show the
+// user part, nor the query of a request that carried a password.
+TEST_F(UrlHandleTest, ConsoleNamesKeepCredentialsAndPasswordQueriesOut) {
+  const struct {
+    const char* url;
+    bool password;
+    bool anchor;
+    const char16_t* name;
+  } cases[] = {
+      {"http://me:pw@host.example/find?u=me#top", false, true,
+       u"http://host.example/find?u=me#top"},
+      {"http://me:pw@host.example/find?u=me#top", false, false, u"http://host.example/find?u=me"},
+      {"http://me:pw@host.example/login?u=me&p=secret#top", true, true,
+       u"http://host.example/login"},
+      {"http://host.example/path#top", true, true, u"http://host.example/path#top"},
+      {"http://host.example/path#top", true, false, u"http://host.example/path"},
+  };
+  for (const auto& c : cases) {
+    UrlHandle url = Make(c.url);
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_SENT_PASSWORD, c.password ? 1 : 0), STATUS_OK);
+    UniString name;
+    ASSERT_EQ(url.BuildConsoleName(c.anchor, &name), STATUS_OK);
+    EXPECT_EQ(std::u16string(name.CStr()), c.name) << c.url << " " << c.anchor;
+  }
+  UrlHandle empty;
+  UniString name;
+  ASSERT_EQ(empty.BuildConsoleName(true, &name), STATUS_OK);
+  EXPECT_EQ(std::u16string(name.CStr() ? name.CStr() : u""), u"");
 }
 
 TEST_F(UrlHandleTest, AnchorsAndServers) {
