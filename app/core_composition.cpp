@@ -8,6 +8,7 @@
 
 #include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
+#include "app/druv_page_services.h"
 #include "app/druv_skin_source.h"
 #include "app/druv_system_connections.h"
 #include "app/druv_system_screen.h"
@@ -316,6 +317,8 @@ struct RealModules {
   DruvViewClipRecords view_clip_records;
   DruvSystemConnections system_connections{&connections};
   DruvSkinRegistrySource skin_source;
+  DruvWindowPageSearch page_search;
+  DruvWindowPageSelection page_selection;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
@@ -431,6 +434,9 @@ Status InstallCoreModules() {
   DruvSetConnections(&modules.system_connections);
   // The host's skin colours and values come from the skins module.
   DruvSetSkinSource(&modules.skin_source);
+  // The host's find and select-all reach the window's pages.
+  DruvSetPageSearch(&modules.page_search);
+  DruvSetPageSelection(&modules.page_selection);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(

@@ -213,6 +213,52 @@ TEST_F(DruvEmbeddingStartTest, ATapOnALinkOpensItsPage) {
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
+// The host's find selects each match in turn and select-all the whole
+// page; the selected text is what the host reads back.
+TEST_F(DruvEmbeddingStartTest, FindAndSelectAllSelectTheShownPagesText) {
+  WriteHostFile("find.html",
+                "<html><body><p>alpha needle beta</p><p>gamma Needle delta</p></body></html>");
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///find.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  auto selected = [&]() {
+    uni_char* text = nullptr;
+    if (DRUV_GetSelectionText(window_, &text) != 0 || !text) return std::u16string();
+    std::u16string copy(text);
+    CoreFree(text);
+    return copy;
+  };
+  EXPECT_EQ(selected(), u"");
+  // Forwards, any case, no wrap: the first match, then the second.
+  static_cast<void>(DRUV_FindText(window_, "needle", 1, 0, 0, 0));
+  EXPECT_EQ(selected(), u"needle");
+  static_cast<void>(DRUV_FindText(window_, "needle", 1, 0, 0, 0));
+  EXPECT_EQ(selected(), u"Needle");
+  // Backwards with the case matched, then whole words only.
+  static_cast<void>(DRUV_FindText(window_, "needle", 0, 1, 0, 0));
+  EXPECT_EQ(selected(), u"needle");
+  static_cast<void>(DRUV_FindText(window_, "elt", 1, 0, 1, 1));
+  EXPECT_EQ(selected(), u"") << "a whole-word search matched inside a word";
+  static_cast<void>(DRUV_FindText(window_, "delta", 1, 0, 1, 1));
+  EXPECT_EQ(selected(), u"delta");
+  static_cast<void>(DRUV_SelectAll(window_));
+  const std::u16string all = selected();
+  EXPECT_NE(all.find(u"alpha needle beta"), std::u16string::npos)
+      << std::string(all.begin(), all.end());
+  EXPECT_NE(all.find(u"gamma Needle delta"), std::u16string::npos);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
 TEST_F(DruvEmbeddingStartTest, TheHostListsAndChoosesTheDevicesConnectionDestinations) {
   const wince::GUID internet = {
       0x436EF144, 0xB4FB, 0x4863, {0xA0, 0x41, 0x8F, 0x90, 0x5A, 0x62, 0xC5, 0x72}};
