@@ -319,6 +319,7 @@ struct RealModules {
   DruvSkinRegistrySource skin_source;
   DruvWindowPageSearch page_search;
   DruvWindowPageSelection page_selection;
+  DruvWindowSpatialNavigation spatial_navigation;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
@@ -434,9 +435,10 @@ Status InstallCoreModules() {
   DruvSetConnections(&modules.system_connections);
   // The host's skin colours and values come from the skins module.
   DruvSetSkinSource(&modules.skin_source);
-  // The host's find and select-all reach the window's pages.
+  // The host's find, select-all and keypad moves reach the window's pages.
   DruvSetPageSearch(&modules.page_search);
   DruvSetPageSelection(&modules.page_selection);
+  DruvSetSpatialNavigation(&modules.spatial_navigation);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(

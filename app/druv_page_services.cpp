@@ -1,13 +1,21 @@
 #include "app/druv_page_services.h"
 
 #include "core/display/view/document_view.h"
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/graphics/images/image_handle.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/page_find.h"
 #include "core/pages/interactive/window_find.h"
+#include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/spatial/spatial_hosts.h"
+#include "core/pages/spatial/spatial_navigator.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/url/resource/url_attributes.h"
 #include "embed/window_control/find_state.h"
 
 namespace {
@@ -92,4 +100,57 @@ Status DruvWindowPageSelection::SelectAll(BrowserWindow* window) {
   const int32_t answer = find->Selection()->SelectAll(true, nullptr);
   if (answer == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
   return answer == FIND_FOUND ? STATUS_OK : STATUS_ERROR;
+}
+
+namespace {
+
+// The navigator's document and the element its highlight stands on; both
+// null before the window's first move.
+SpatialDocument* CurrentDocument(BrowserWindow* window, MarkupNode** element) {
+  *element = nullptr;
+  SpatialNavigator* navigator = window ? window->ExistingSpatialNavigator() : nullptr;
+  SpatialDocument* document = navigator ? navigator->GetDocument() : nullptr;
+  if (document) *element = document->GetCurrentElement();
+  return document;
+}
+
+}  // namespace
+
+bool DruvWindowSpatialNavigation::Navigate(BrowserWindow* window, int32_t angle, bool has_start,
+                                           int32_t x, int32_t y, int32_t flags) {
+  SpatialNavigator* navigator = window ? window->GetSpatialNavigator() : nullptr;
+  if (!navigator) return false;
+  const SpatialPoint start{x, y};
+  return navigator->Navigate(angle, has_start ? &start : nullptr, flags != 0, 0) == 1;
+}
+
+void DruvWindowSpatialNavigation::FocusCurrent(BrowserWindow* window) {
+  MarkupNode* element = nullptr;
+  SpatialDocument* document = CurrentDocument(window, &element);
+  if (!document || !element) return;
+  document->TakeInputFocus(SPATIAL_FOCUS_HIGHLIGHT);
+  document->SetFocusedElement(element);
+}
+
+void DruvWindowSpatialNavigation::RefreshHighlight(BrowserWindow* window) {
+  MarkupNode* element = nullptr;
+  SpatialDocument* document = CurrentDocument(window, &element);
+  if (document && element) static_cast<void>(document->HighlightElement(element, false));
+}
+
+uint32_t DruvWindowSpatialNavigation::CurrentElementFlags(BrowserWindow* window) {
+  SpatialNavigator* navigator = window ? window->ExistingSpatialNavigator() : nullptr;
+  return navigator ? navigator->GetElementFlags() : 0;
+}
+
+// 1 for an image not yet wholly decoded or one that came as a protected
+// message.
+int32_t DruvWindowSpatialNavigation::CurrentImageInfo(BrowserWindow* window) {
+  MarkupNode* element = nullptr;
+  CurrentDocument(window, &element);
+  if (!element || element->Type() != HTML_ELEMENT_IMG) return 0;
+  InlineLoadRecord* record = PageImageContent::RecordOf(element);
+  if (!record) return 0;
+  if (record->Url().GetIntAttribute(URL_INT_DRM_MESSAGE) != 0) return 1;
+  return record->GetImage().IsFullyDecoded() ? 0 : 1;
 }

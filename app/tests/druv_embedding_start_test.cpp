@@ -259,6 +259,40 @@ TEST_F(DruvEmbeddingStartTest, FindAndSelectAllSelectTheShownPagesText) {
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
+// Keypad moves highlight the page's links, and the host reads the
+// highlighted element's description.
+TEST_F(DruvEmbeddingStartTest, KeypadMovesHighlightThePagesLinks) {
+  WriteHostFile("links.html",
+                "<html><body style=\"margin:0;font-size:30px\">"
+                "<p><a href=\"first.html\">first</a></p>"
+                "<p><a href=\"second.html\">second</a></p></body></html>");
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///links.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  intptr_t flags = -1;
+  ASSERT_EQ(DRUV_GetFocusFlags(window_, &flags), 0);
+  EXPECT_EQ(flags, 0) << "something was highlighted before any move";
+  // Down (direction 3), scrolling allowed.
+  static_cast<void>(DRUV_NavigateDirection(window_, 3, 0, 0, 0, 1));
+  ASSERT_EQ(DRUV_GetFocusFlags(window_, &flags), 0);
+  EXPECT_NE(flags, 0) << "the move highlighted nothing";
+  const intptr_t on_link = flags;
+  static_cast<void>(DRUV_NavigateDirection(window_, 3, 0, 0, 0, 1));
+  ASSERT_EQ(DRUV_GetFocusFlags(window_, &flags), 0);
+  EXPECT_EQ(flags, on_link) << "the second link is described as the first";
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
 TEST_F(DruvEmbeddingStartTest, TheHostListsAndChoosesTheDevicesConnectionDestinations) {
   const wince::GUID internet = {
       0x436EF144, 0xB4FB, 0x4863, {0xA0, 0x41, 0x8F, 0x90, 0x5A, 0x62, 0xC5, 0x72}};
