@@ -146,6 +146,21 @@ class DruvEmbeddingStartTest : public wince::DeviceFixture {
     ASSERT_NE(window_, nullptr);
   }
 
+  // The same window on a screen, at the screen's size and shown.
+  void StartShownWindow() {
+    ASSERT_EQ(DRUV_Start(), 0);
+    ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+    void* context = nullptr;
+    void* pixels = nullptr;
+    ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+    ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    DruvRect rect{0, 0, 240, 320};
+    ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+    ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+    static_cast<void>(DRUV_Wake(instance_));
+  }
+
   DruvDevicePlatform platform_;
   DruvDeviceCoreSetup core_setup_;
   DruvDeviceInstanceSetup instance_setup_;
@@ -188,17 +203,7 @@ TEST_F(DruvEmbeddingStartTest, ATapOnALinkOpensItsPage) {
   const std::string second =
       "<html><head><title>Second</title></head><body><p>there</p></body></html>";
   WriteHostFile("second.html", second);
-  ASSERT_EQ(DRUV_Start(), 0);
-  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
-  void* context = nullptr;
-  void* pixels = nullptr;
-  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
-  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
-  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
-  DruvRect rect{0, 0, 240, 320};
-  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
-  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
-  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
   ASSERT_EQ(DRUV_OpenUrl(window_, "file:///first.html"), 0);
   ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
   {
@@ -218,17 +223,7 @@ TEST_F(DruvEmbeddingStartTest, ATapOnALinkOpensItsPage) {
 TEST_F(DruvEmbeddingStartTest, FindAndSelectAllSelectTheShownPagesText) {
   WriteHostFile("find.html",
                 "<html><body><p>alpha needle beta</p><p>gamma Needle delta</p></body></html>");
-  ASSERT_EQ(DRUV_Start(), 0);
-  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
-  void* context = nullptr;
-  void* pixels = nullptr;
-  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
-  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
-  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
-  DruvRect rect{0, 0, 240, 320};
-  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
-  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
-  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
   ASSERT_EQ(DRUV_OpenUrl(window_, "file:///find.html"), 0);
   ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
   auto selected = [&]() {
@@ -266,17 +261,7 @@ TEST_F(DruvEmbeddingStartTest, KeypadMovesHighlightThePagesLinks) {
                 "<html><body style=\"margin:0;font-size:30px\">"
                 "<p><a href=\"first.html\">first</a></p>"
                 "<p><a href=\"second.html\">second</a></p></body></html>");
-  ASSERT_EQ(DRUV_Start(), 0);
-  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
-  void* context = nullptr;
-  void* pixels = nullptr;
-  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
-  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
-  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
-  DruvRect rect{0, 0, 240, 320};
-  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
-  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
-  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
   ASSERT_EQ(DRUV_OpenUrl(window_, "file:///links.html"), 0);
   ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
   intptr_t flags = -1;
