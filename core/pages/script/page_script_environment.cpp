@@ -27,9 +27,9 @@ bool g_debugger_attached = false;
 PageScriptsMaker g_scripts_maker = nullptr;
 
 constexpr int32_t SCRIPT_PREF_SCRIPTING = 3;
-// The window kind of the script console, which runs scripts whatever the
-// preference says.
-constexpr int32_t CONSOLE_WINDOW_TYPE = 16;
+// The window kind of the host's own interface pages, which run scripts
+// whatever the preference says.
+constexpr int32_t HOST_INTERFACE_WINDOW_TYPE = 16;
 constexpr int32_t MAX_BLANK_PARENTS = 100;
 
 class PageHostSource final : public PrefHostSource {
@@ -148,7 +148,7 @@ Status PageScriptingAllowed(const PageDocument* page, bool* allowed) {
   if (url.GetIntAttribute(URL_INT_GENERATED) != 0) return STATUS_OK;
   *allowed = true;
   const BrowserWindow* window = page->GetWindow();
-  if (window && window->GetType() == CONSOLE_WINDOW_TYPE) return STATUS_OK;
+  if (window && window->GetType() == HOST_INTERFACE_WINDOW_TYPE) return STATUS_OK;
   if (url.Type() == URL_TYPE_INTERNAL) {
     ByteString name;
     RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_NAME, &name));

@@ -17,7 +17,7 @@ class UrlHandle;
 bool WindowAllowsScripts(const BrowserWindow* window) noexcept;
 
 // Whether scripts may run in the page itself: never in pages the URL layer
-// generated, always in the script console's window and the configuration
+// generated, always in the host's own interface window and the configuration
 // page, never while the host has switched the window's scripts off,
 // otherwise as the "Scripting" preference says for the page's host
 // (for a javascript: page the host its frame shows, for a blank page its
