@@ -8,6 +8,8 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/file/core_file.h"
+#include "core/pages/script/engine_page_scripts.h"
+#include "core/pages/script/page_script_environment.h"
 #include "core/prefs/host/site_patch_updater.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_module.h"
@@ -137,6 +139,9 @@ Status DruvInstance::InitCore(const DruvStartupInfo* startup_info) {
   RETURN_IF_ERROR(setup_->PrepareFolders(folders_));
   RETURN_IF_ERROR(ChooseLanguage(&info));
   RETURN_IF_ERROR(OpenPreferencesAndInitModules(&info));
+  // Pages of every host run their scripts in the script engine; the
+  // windows' kinds and the script preferences still decide per page.
+  SetPageScriptsMaker(&EnginePageScripts::Make);
   return setup_->ModulesReady();
 }
 
@@ -311,6 +316,8 @@ void DruvInstance::Teardown() {
     // The last commit; its failure does not stop the teardown.
     static_cast<void>(RecoveryFrame::Run([preferences] { preferences->CommitFiles(); }));
   }
+  // No page made from here on gets an environment.
+  SetPageScriptsMaker(nullptr);
   if (modules_built_) {
     g_core.DestroyModules();
     modules_built_ = false;

@@ -116,6 +116,7 @@ class EmbeddedWindowControl final : public WindowControl,
   intptr_t GetElementValue() const { return element_value_; }
   void SetElementValue(intptr_t value) { element_value_ = value; }
   bool ScriptsDisabled() const;
+  bool ScriptsSuppressed() const override { return ScriptsDisabled(); }
 
   // The platform window was resized: the page is laid out at its size.
   void OnResized(int32_t width, int32_t height) override;

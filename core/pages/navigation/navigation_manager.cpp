@@ -34,6 +34,7 @@
 #include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
+#include "core/pages/script/page_script_environment.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/window_control.h"
 #include "core/prefs/folder_table.h"
@@ -475,6 +476,11 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
     if (jumped == STATUS_NO_MEMORY) return jumped;
   }
 
+  // A javascript: URL runs in the shown document, whoever opened it.
+  if (!options.direct && page && u.Type() == URL_TYPE_JAVASCRIPT) {
+    return RunScriptUrlInShownPage(page, u, options.origin.IsEmpty() ? r : options.origin);
+  }
+
   if (clearing_) return STATUS_OK;
   if (!options.user_requested) {
     int passed = 0;
@@ -522,20 +528,23 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
     return StartLoad(u, r, options, names_shown, frames_on);
 
   const bool asked = options.from_user_action || options.user_requested;
+  // With scripting off for the asking host a javascript: URL is a scheme
+  // like any other that nothing here handles.
+  bool runs_script = false;
+  if (u.Type() == URL_TYPE_JAVASCRIPT) RETURN_IF_ERROR(ScriptingPrefOnFor(r, &runs_script));
   bool taken = false;
   if (u.Type() == URL_TYPE_FTP || u.Type() == URL_TYPE_GOPHER || u.Type() == URL_TYPE_WAIS) {
     if (asked && window_)
       taken = window_->AskExternalHandling(STRING_EXTERNAL_SCHEME, u);
     else
       ConsoleRefusal(u, STRING_EXTERNAL_SCHEME);
-  } else if (u.Type() != URL_TYPE_JAVASCRIPT) {
+  } else if (!runs_script) {
     UniString name;
     RETURN_IF_ERROR(u.CopyUniStringAttribute(URL_USTR_NAME, &name));
     WindowControl* control = window_ ? window_->GetWindowControl() : nullptr;
     taken = control && control->OfferUrl(std::u16string_view(name.CStr() ? name.CStr() : u""));
   } else {
-    // Scripts of javascript: URLs run in the page's script environment.
-    return STATUS_OK;
+    return RunScriptUrlInNewDocument(u, r);
   }
   if (taken) return STATUS_OK;
   if (!asked) {
@@ -545,6 +554,23 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
   SetLoadingUrl(u);
   RETURN_IF_ERROR(OnLoadError(IdOf(u), ERROR_SCHEME_UNSUPPORTED));
   return STATUS_OK;
+}
+
+Status NavigationManager::RunScriptUrlInNewDocument(const UrlHandle& u, const UrlHandle& r) {
+  // Only a frame that loads nothing else, or loads from the asking
+  // server, takes the script's document.
+  if (CurrentPage()) return STATUS_OK;
+  if (!loading_url_.IsEmpty() &&
+      !(loading_url_.Type() == r.Type() && loading_url_.SameServer(r, 1)))
+    return STATUS_OK;
+  SetLoadingUrl(u);
+  referrer_ = r;
+  send_referrer_ = 1;
+  empty_document_ = true;
+  RETURN_IF_ERROR(CreateDocument(false, false));
+  PageDocument* page = CurrentPage();
+  if (!page || page->GetUrl().Record() != u.Record()) return STATUS_OK;
+  return RunScriptUrlInShownPage(page, u, UrlHandle());
 }
 
 Status NavigationManager::StartLoad(const UrlHandle& u, const UrlHandle& r, const OpenUrlOptions& options,

@@ -297,6 +297,9 @@ class NavigationManager : public MessageListener {
   // The shown page has all its data and inline loads: its load can end.
   bool ShownLoadIsDone() const;
   Status ForwardToDocument(MessageId id, MessageParam url_id, MessageParam second);
+  // A javascript: URL opened while no document is shown runs in an empty
+  // document made for it.
+  Status RunScriptUrlInNewDocument(const UrlHandle& url, const UrlHandle& referrer);
   Status StartLoad(const UrlHandle& url, const UrlHandle& referrer, const OpenUrlOptions& options,
                    bool names_shown_document, bool frames_on);
   void DrainQueue();

@@ -290,6 +290,10 @@ MessageRouter* EnginePageScripts::Router() const {
 
 Status EnginePageScripts::Construct() {
   if (runtime_) return STATUS_OK;
+  bool allowed = false;
+  RETURN_IF_ERROR(PageScriptingAllowed(page_, &allowed));
+  if (!allowed) return Status(-1);
+  allowed_when_made_ = true;
   const Status started = ScriptEngine::Start();
   if (started.IsError()) return started == STATUS_NO_MEMORY ? started : Status(-1);
   ScriptEngineGlobals* globals = ScriptEngine::Globals();
@@ -312,7 +316,12 @@ void EnginePageScripts::Close() noexcept {
 }
 
 bool EnginePageScripts::IsEnabled() {
-  return runtime_ && page_ && WindowAllowsScripts(page_->GetWindow());
+  if (!runtime_ || !page_ || !WindowAllowsScripts(page_->GetWindow())) return false;
+  bool allowed = false;
+  // Without memory to read the preferences the answer found when the
+  // environment was made stands.
+  if (PageScriptingAllowed(page_, &allowed).IsError()) return allowed_when_made_;
+  return allowed;
 }
 
 // Handlers are registered through the DOM's bindings alone: without them

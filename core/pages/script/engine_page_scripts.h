@@ -198,4 +198,5 @@ class EnginePageScripts final : public PageScripts, public DomEnv {
   // Every environment, so a runtime names its page.
   EnginePageScripts* next_made_ = nullptr;
   EnginePageScripts* previous_made_ = nullptr;
+  bool allowed_when_made_ = false;
 };

@@ -1,6 +1,7 @@
 #include "core/pages/script/page_script_environment.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/doctree/hooks/script_load_queue_host.h"
@@ -9,8 +10,13 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/script/script_url_text.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/window_control.h"
+#include "core/prefs/host/host_pref_reads.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -20,7 +26,100 @@ namespace {
 bool g_debugger_attached = false;
 PageScriptsMaker g_scripts_maker = nullptr;
 
+constexpr int32_t SCRIPT_PREF_SCRIPTING = 3;
+// The window kind of the host's own interface pages, which run scripts
+// whatever the preference says.
+constexpr int32_t HOST_INTERFACE_WINDOW_TYPE = 16;
+constexpr int32_t MAX_BLANK_PARENTS = 100;
+
+class PageHostSource final : public PrefHostSource {
+ public:
+  // STATUS_NO_MEMORY when the host could not be copied.
+  Status Read(const UrlHandle& url) {
+    return url.IsEmpty() ? STATUS_OK : url.CopyUniStringAttribute(URL_USTR_HOST, &host_);
+  }
+  const uni_char* GetHostName() const override {
+    return host_.Length() > 0 ? host_.CStr() : nullptr;
+  }
+
+ private:
+  UniString host_;
+};
+
+Status IsBlankPage(const UrlHandle& url, bool* blank) {
+  *blank = false;
+  if (url.Type() != URL_TYPE_INTERNAL) return STATUS_OK;
+  ByteString path;
+  RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_PATH_QUERY, &path));
+  *blank = path.CStr() && std::string_view(path.CStr()) == "blank";
+  return STATUS_OK;
+}
+
+// The URL whose host the page's per-host script preferences are read for.
+Status PrefUrlOf(const PageDocument* page, UrlHandle* out) {
+  *out = UrlHandle();
+  for (int i = 0; page && i < MAX_BLANK_PARENTS; ++i) {
+    const UrlHandle& url = page->GetUrl();
+    if (url.Type() == URL_TYPE_JAVASCRIPT) {
+      if (NavigationManager* manager = page->GetNavigationManager())
+        *out = manager->GetCurrentUrl();
+      return STATUS_OK;
+    }
+    bool blank = false;
+    RETURN_IF_ERROR(IsBlankPage(url, &blank));
+    if (!blank) {
+      *out = url;
+      return STATUS_OK;
+    }
+    page = PageDocument::FromDocument(page->GetParentDocument());
+  }
+  return STATUS_OK;
+}
+
+// Scheme, host and port alike.
+bool SameOrigin(const UrlHandle& a, const UrlHandle& b) {
+  if (a.IsEmpty() || b.IsEmpty()) return false;
+  if (a.Record() == b.Record()) return true;
+  if (a.GetIntAttribute(URL_INT_REAL_TYPE, true) != b.GetIntAttribute(URL_INT_REAL_TYPE, true) ||
+      a.GetIntAttribute(URL_INT_PORT, true) != b.GetIntAttribute(URL_INT_PORT, true))
+    return false;
+  ByteString host_a;
+  ByteString host_b;
+  if (a.CopyStringAttribute(URL_STR_HOST, &host_a, true) != STATUS_OK ||
+      b.CopyStringAttribute(URL_STR_HOST, &host_b, true) != STATUS_OK)
+    return false;
+  return std::string_view(host_a.CStr() ? host_a.CStr() : "") ==
+         std::string_view(host_b.CStr() ? host_b.CStr() : "");
+}
+
 }  // namespace
+
+Status ScriptingPrefOnFor(const UrlHandle& url, bool* on) {
+  *on = true;
+  const PrefGroup* group = CurrentPrefGroup(PREF_GROUP_SCRIPT);
+  if (!group) return STATUS_OK;
+  PageHostSource host;
+  RETURN_IF_ERROR(host.Read(url));
+  *on = ReadHostIntegerPref(group, SCRIPT_PREF_SCRIPTING, &host) != 0;
+  return STATUS_OK;
+}
+
+Status RunScriptUrlInShownPage(PageDocument* page, const UrlHandle& url,
+                               const UrlHandle& requester) {
+  if (!page || url.Type() != URL_TYPE_JAVASCRIPT) return STATUS_OK;
+  const Status made = page->ConstructScriptEnvironment();
+  if (made == STATUS_NO_MEMORY) return made;
+  PageScripts* scripts = page->GetPageScripts();
+  if (made.IsError() || !scripts || !scripts->IsEnabled()) return STATUS_OK;
+  // Another origin's document never runs its script in this page.
+  if (!requester.IsEmpty()) {
+    UrlHandle own;
+    RETURN_IF_ERROR(PrefUrlOf(page, &own));
+    if (!SameOrigin(requester, own)) return STATUS_OK;
+  }
+  const Status ran = page->RunScriptUrl(url, nullptr);
+  return ran == STATUS_NO_MEMORY ? ran : STATUS_OK;
+}
 
 bool WindowAllowsScripts(const BrowserWindow* window) noexcept {
   if (!window || !window->GetScriptSwitch()) return false;
@@ -40,6 +139,27 @@ bool WindowAllowsScripts(const BrowserWindow* window) noexcept {
     default:
       return false;
   }
+}
+
+Status PageScriptingAllowed(const PageDocument* page, bool* allowed) {
+  *allowed = false;
+  if (!page) return STATUS_OK;
+  const UrlHandle& url = page->GetUrl();
+  if (url.GetIntAttribute(URL_INT_GENERATED) != 0) return STATUS_OK;
+  *allowed = true;
+  const BrowserWindow* window = page->GetWindow();
+  if (window && window->GetType() == HOST_INTERFACE_WINDOW_TYPE) return STATUS_OK;
+  if (url.Type() == URL_TYPE_INTERNAL) {
+    ByteString name;
+    RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_NAME, &name));
+    if (name.CStr() && std::string_view(name.CStr()) == "nimbo:config") return STATUS_OK;
+  }
+  *allowed = false;
+  const WindowControl* control = window ? window->GetWindowControl() : nullptr;
+  if (control && control->ScriptsSuppressed()) return STATUS_OK;
+  UrlHandle pref_url;
+  RETURN_IF_ERROR(PrefUrlOf(page, &pref_url));
+  return ScriptingPrefOnFor(pref_url, allowed);
 }
 
 void SetPageScriptsMaker(PageScriptsMaker maker) noexcept { g_scripts_maker = maker; }
@@ -111,7 +231,7 @@ Status PageDocument::RunScriptUrl(const UrlHandle& url, ScriptTask* interrupted)
   RETURN_IF_ERROR(ConstructScriptEnvironment());
   if (!page_scripts_->IsEnabled()) return Status(-1);
   ByteString path;
-  url.GetStringAttribute(URL_STR_PATH_QUERY, &path);
+  RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_PATH_QUERY, &path));
   UniString text;
   RETURN_IF_ERROR(DecodeScriptUrlText(
       path.CStr() ? std::string_view(path.CStr()) : std::string_view(), &text, "utf-8"));

@@ -33,6 +33,7 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/prefs/host/host_pref_group.h"
 #include "core/script/host/script_engine.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
@@ -280,6 +281,141 @@ TEST_F(EnginePageScriptsTest, AWindowThatRunsNoScriptsShowsNoscriptContentInstea
     EXPECT_EQ(HasElementWithId(page, "fallback"), !scripting);
     EXPECT_EQ(page->GetScriptDomEnv() != nullptr, scripting);
   }
+}
+
+// The "Scripting" preference of the page's host and the host's switch for
+// the window turn a page's scripts off as the window's own switch does.
+TEST_F(EnginePageScriptsTest, TheHostsScriptingPreferenceAndTheHostsSwitchTurnScriptsOff) {
+  ASSERT_TRUE(Serve({{"choice.html",
+                      "<html><body><script>throw new Error('ran');</script>"
+                      "<noscript><p id=fallback>no scripts</p></noscript></body></html>"}}));
+  auto* scripts = static_cast<HostPrefGroup*>(CurrentPrefGroup(PREF_GROUP_SCRIPT));
+  ASSERT_NE(scripts, nullptr);
+  const int32_t scripting = scripts->FindInt("Extensions", "Scripting");
+  ASSERT_GE(scripting, 0);
+  struct Case {
+    const char* name;
+    bool other_host_off;  // another host's preference off: no effect here
+    bool this_host_off;
+    bool host_switch_off;
+    bool runs;
+  } cases[] = {
+      {"on", true, false, false, true},
+      {"preference off for the page's host", false, true, false, false},
+      {"switched off by the host", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    ASSERT_EQ(scripts->OverrideInt(u"example.org", scripting, c.other_host_off ? 0 : 1), STATUS_OK);
+    ASSERT_EQ(scripts->OverrideInt(u"127.0.0.1", scripting, c.this_host_off ? 0 : 1), STATUS_OK);
+    control_->scripts_suppressed = c.host_switch_off;
+    Open("/choice.html");
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    if (c.runs) {
+      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+    } else {
+      for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+    }
+    EXPECT_EQ(ScriptMessages().size(), c.runs ? 1u : 0u);
+    EXPECT_EQ(HasElementWithId(page, "fallback"), !c.runs);
+    EXPECT_EQ(page->EvalText(u"throw new Error('text');") == STATUS_OK, c.runs);
+    // The text taken has run before the next row counts.
+    if (c.runs) {
+      EXPECT_TRUE(PumpUntil([&] { return ScriptMessages().size() == 2; }));
+    }
+  }
+  control_->scripts_suppressed = false;
+  ASSERT_EQ(scripts->RemoveIntOverride(u"127.0.0.1", scripting), STATUS_OK);
+  ASSERT_EQ(scripts->RemoveIntOverride(u"example.org", scripting), STATUS_OK);
+}
+
+// A javascript: URL typed into the address runs in the shown page, which
+// stays shown; one a document of another origin asks for never runs there,
+// one of the page's own origin does; with the page's scripts off nothing
+// runs and the page stays.
+TEST_F(EnginePageScriptsTest, ATypedScriptUrlRunsInTheShownPage) {
+  ASSERT_TRUE(Serve({{"url.html", "<html><body><script>var base = 40;</script></body></html>"}}));
+  Open("/url.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  const int32_t position = window_->GetCurrentHistoryPosition();
+  auto reported = [&](const char* text) {
+    if (!PumpUntil([&] { return !ScriptMessages().empty(); })) return std::string("nothing");
+    return Narrow(ScriptMessages()[0]->message.CStr()).find(text) != std::string::npos
+               ? std::string()
+               : Narrow(ScriptMessages()[0]->message.CStr());
+  };
+  auto nothing_ran = [&] {
+    for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+    return ScriptMessages().empty();
+  };
+
+  ASSERT_EQ(window_->OpenTypedAddress(u"javascript:throw new Error('typed ' + (base + 2))"),
+            STATUS_OK);
+  EXPECT_EQ(reported("typed 42"), "");
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), position);
+
+  OpenUrlOptions asked;
+  asked.from_user_action = true;
+  const UrlHandle script = Url("javascript:throw%20new%20Error(%27asked%20%27%2Bbase)");
+  struct Case {
+    const char* requester;
+    bool runs;
+  } cases[] = {{"http://example.org/page.html", false}, {"/other.html", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requester);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    ASSERT_EQ(manager_->OpenUrl(script, Url(c.requester), asked), STATUS_OK);
+    if (c.runs) {
+      EXPECT_EQ(reported("asked 40"), "");
+    } else {
+      EXPECT_TRUE(nothing_ran());
+    }
+    EXPECT_EQ(manager_->CurrentPage(), page);
+  }
+
+  auto* scripts = CurrentPrefGroup(PREF_GROUP_SCRIPT);
+  ASSERT_NE(scripts, nullptr);
+  const int32_t scripting = scripts->FindInt("Extensions", "Scripting");
+  ASSERT_EQ(scripts->SetRuntimeInt(scripting, 0), STATUS_OK);
+  if (MessageConsole* console = GetCoreConsole()) console->Clear();
+  ASSERT_EQ(window_->OpenTypedAddress(u"javascript:throw new Error('off')"), STATUS_OK);
+  EXPECT_TRUE(nothing_ran());
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  ASSERT_EQ(scripts->SetRuntimeInt(scripting, 1), STATUS_OK);
+}
+
+// With no page shown a typed javascript: URL runs in an empty document
+// made for it; with scripting off it is a scheme nothing handles, offered
+// to the host and never run.
+TEST_F(EnginePageScriptsTest, WithoutAShownPageATypedScriptUrlGetsAnEmptyDocumentOfItsOwn) {
+  ASSERT_EQ(manager_->CurrentPage(), nullptr);
+  ASSERT_EQ(window_->OpenTypedAddress(u"javascript:throw new Error('alone ' + (6 * 7))"),
+            STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+  EXPECT_NE(Narrow(ScriptMessages()[0]->message.CStr()).find("alone 42"), std::string::npos)
+      << Narrow(ScriptMessages()[0]->message.CStr());
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetUrl().Type(), URL_TYPE_JAVASCRIPT);
+
+  manager_->ClearHistory();
+  ASSERT_EQ(manager_->CurrentPage(), nullptr);
+  auto* scripts = CurrentPrefGroup(PREF_GROUP_SCRIPT);
+  ASSERT_NE(scripts, nullptr);
+  const int32_t scripting = scripts->FindInt("Extensions", "Scripting");
+  ASSERT_EQ(scripts->SetRuntimeInt(scripting, 0), STATUS_OK);
+  if (MessageConsole* console = GetCoreConsole()) console->Clear();
+  control_->offers.clear();
+  ASSERT_EQ(window_->OpenTypedAddress(u"javascript:throw new Error('off')"), STATUS_OK);
+  for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+  EXPECT_TRUE(ScriptMessages().empty());
+  ASSERT_EQ(control_->offers.size(), 1u);
+  EXPECT_EQ(control_->offers[0].rfind(u"javascript:", 0), 0u);
+  ASSERT_EQ(scripts->SetRuntimeInt(scripting, 1), STATUS_OK);
 }
 
 // A javascript: URL runs its decoded text in the shown page, in the page's

@@ -76,6 +76,7 @@ class RecordingWindowControl : public WindowControl {
   void OnResizeRequested(int32_t width, int32_t height) override {
     Keep(&events, "resize " + std::to_string(width) + "x" + std::to_string(height));
   }
+  bool ScriptsSuppressed() const override { return scripts_suppressed; }
 
   // The loading events only, in order.
   std::vector<std::string> LoadEvents() const {
@@ -110,6 +111,7 @@ class RecordingWindowControl : public WindowControl {
   int32_t refresh_answer = 1;
   bool takes_offers = false;
   bool shows_errors = false;
+  bool scripts_suppressed = false;
   // Records lost while the tests make allocations fail.
   int dropped = 0;
 

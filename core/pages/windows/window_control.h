@@ -105,6 +105,8 @@ class WindowControl {
   // The user dragged the window's resize grip: the host may give the
   // window this size. The default leaves the size as it is.
   virtual void OnResizeRequested(int32_t /*width*/, int32_t /*height*/) {}
+  // The host switched the window's scripts off; by default it never does.
+  virtual bool ScriptsSuppressed() const { return false; }
 };
 
 // The embedding layer's side of new windows: it makes controls, attaches
