@@ -742,8 +742,9 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
 // pass; the first styles are computed before any box is made.
 class KeptBoxes : public CascadeBoxes {
  public:
-  KeptBoxes() { CascadeBoxes::Install(this); }
-  ~KeptBoxes() override { CascadeBoxes::Install(nullptr); }
+  KeptBoxes() : before_(CascadeBoxes::Current()) { CascadeBoxes::Install(this); }
+  // A page's own hosts may be installed around the harness: they come back.
+  ~KeptBoxes() override { CascadeBoxes::Install(before_); }
   KeptBoxes(const KeptBoxes&) = delete;
   KeptBoxes& operator=(const KeptBoxes&) = delete;
 
@@ -796,6 +797,9 @@ class KeptBoxes : public CascadeBoxes {
     return true;
   }
   bool FlushStackingInside(ZOrderList*, MarkupNode*, LayoutContext*) override { return true; }
+
+ private:
+  CascadeBoxes* before_;
 };
 
 }  // namespace internal
