@@ -92,6 +92,7 @@ const GeometryCase kCases[] = {
     {"table_collapse_fixed_edges", 600},
     {"contexts_beside_floats_shrink", 600},
     {"positioned_percent", 600},
+    {"contexts_beside_floats_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
