@@ -1006,7 +1006,8 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* context,
   FloatBands* floats = side->GetFloatBands();
   if (floats && (!child->IsContainerItem() || child->IsFloatRootItem() ||
                  (child_style->width >= 0 && side->IsQuirksMode()))) {
-    const FloatBand band = floats->GetBand(y, left, state->content_width, child_width, 1);
+    const FloatBand band = floats->GetBandBefore(child->GetItemElement(), y, left,
+                                                 state->content_width, child_width, 1);
     band_x = band.x;
     band_width = band.width;
     state->float_intrusion = Clamp16(state->content_width - band.width);

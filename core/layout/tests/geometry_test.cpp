@@ -93,6 +93,7 @@ const GeometryCase kCases[] = {
     {"contexts_beside_floats_shrink", 600},
     {"positioned_percent", 600},
     {"contexts_beside_floats_margins", 600},
+    {"quirks_own_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
