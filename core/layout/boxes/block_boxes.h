@@ -136,6 +136,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   bool IsFloatBox() noexcept override { return IsFloat(); }
   bool IsContainerItem() noexcept override { return GetContainerContent() != nullptr; }
   bool IsFloatRootItem() noexcept override { return GetBoxSide()->IsFloatRoot(); }
+  MarkupNode* GetItemElement() noexcept override { return GetElement(); }
   int32_t GetItemWidth() noexcept override { return GetWidth(); }
   int32_t GetLastLineBaseline() noexcept override;
   int32_t CollapseTopMargin(CascadeNode* node, LayoutContext* context, MarginAccumulators* margins,

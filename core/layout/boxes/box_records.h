@@ -229,9 +229,12 @@ class FloatList : public ListHead {
   void UpdateRecords(FloatBox* box) noexcept;
   // The band at *y beside the floats: *y moves down past floats that leave
   // less than the minimum width, *left and *width narrow to the room left;
-  // answers how far below *y the band changes.
+  // answers how far below *y the band changes. Floats inside outside's
+  // element, when given, are left out: a block is placed beside the floats
+  // before it, never beside its own.
   int32_t GetFreeBand(LayoutNode* asking, int32_t* y, int32_t* left, int32_t* width, bool strict,
-                      int32_t minimum_width, int32_t line_height) noexcept;
+                      int32_t minimum_width, int32_t line_height,
+                      const MarkupNode* outside = nullptr) noexcept;
   // The top of the last float's margin box, 0 without floats.
   int32_t GetLastFloatTop(LayoutNode* asking) noexcept;
   // The bottom of the floats the clear value (65 left, 66 right, 11 both)

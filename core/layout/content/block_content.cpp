@@ -15,6 +15,7 @@
 using content_extras::Horizontal;
 using content_extras::IsPercentHeight;
 using content_extras::IsPercentWidth;
+using content_extras::MarginBesideFloats;
 
 namespace {
 
@@ -97,11 +98,16 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
       ContentBoxSide* parent_side = parent ? parent->GetBoxSide() : nullptr;
       FloatBands* floats = parent_side ? parent_side->GetFloatBands() : nullptr;
       const ContainerReflowState* parent_state = parent ? parent->GetReflowState() : nullptr;
-      if (floats && parent_state && side->AdmitsFloats() && side->IsFloatRoot()) {
+      int64_t margins = int64_t{style->marginLeft} + style->marginRight;
+      if (floats && parent_state && side->IsFloatRoot()) {
         const int32_t top = parent_state->y + parent_state->PendingMargin();
-        containing = floats->GetBand(top, 0, static_cast<int32_t>(containing), 0, 1).width;
+        const FloatBand band = floats->GetBand(top, 0, static_cast<int32_t>(containing), 0, 1);
+        const int32_t right = static_cast<int32_t>(containing) - band.x - band.width;
+        margins = int64_t{MarginBesideFloats(style->marginLeft, band.x)} +
+                  MarginBesideFloats(style->marginRight, right);
+        containing = band.width;
       }
-      w = containing - style->marginLeft - style->marginRight;
+      w = containing - margins;
       if (!border_box) w -= extras;
     }
   }

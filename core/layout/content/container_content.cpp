@@ -12,6 +12,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
+#include "core/layout/content/content_extras.h"
 #include "core/layout/content/inline_content.h"
 #include "core/layout/lines/bidi_resolver.h"
 #include "core/layout/lines/line_item.h"
@@ -98,9 +99,8 @@ void FoldBottom(const ComputedStyle* style, MarginAccumulators* margins) noexcep
 // Where a block child's left border edge stands in a band: after its
 // margin, or moved by auto margins into the room it leaves.
 int32_t BlockChildX(const ComputedStyle* style, const ComputedStyle* child_style, int32_t band_x,
-                    int32_t band_width, int32_t child_width) noexcept {
-  const int32_t margin_left = child_style->marginLeft;
-  const int32_t margin_right = child_style->marginRight;
+                    int32_t band_width, int32_t child_width, int32_t margin_left,
+                    int32_t margin_right) noexcept {
   const bool auto_left = child_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_AUTO;
   const bool auto_right = child_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_AUTO;
   const int32_t free = band_width - margin_left - margin_right - child_width;
@@ -1006,7 +1006,8 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* context,
   FloatBands* floats = side->GetFloatBands();
   if (floats && (!child->IsContainerItem() || child->IsFloatRootItem() ||
                  (child_style->width >= 0 && side->IsQuirksMode()))) {
-    const FloatBand band = floats->GetBand(y, left, state->content_width, child_width, 1);
+    const FloatBand band = floats->GetBandBefore(child->GetItemElement(), y, left,
+                                                 state->content_width, child_width, 1);
     band_x = band.x;
     band_width = band.width;
     state->float_intrusion = Clamp16(state->content_width - band.width);
@@ -1024,7 +1025,12 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* context,
       ApplyMeasuredWidth(context, static_cast<int32_t>(std::clamp<int64_t>(outer, 0, 0x7FFF)));
     }
   }
-  const int32_t x = BlockChildX(style, child_style, band_x, band_width, child_width);
+  // Beside floats the margins may lie over them.
+  const int32_t right_intrusion = left + state->content_width - band_x - band_width;
+  const int32_t x =
+      BlockChildX(style, child_style, band_x, band_width, child_width,
+                  content_extras::MarginBesideFloats(child_style->marginLeft, band_x - left),
+                  content_extras::MarginBesideFloats(child_style->marginRight, right_intrusion));
   child->SetPosition(x, y);
   return CONTENT_DONE;
 }
@@ -1034,9 +1040,10 @@ void ContainerContent::PlaceBlockProvisionally(BlockItem* child, int32_t width) 
   ContentBoxSide* side = Side();
   if (!state || !side || !child) return;
   const ComputedStyle* style = side->GetStyle();
-  child->SetPosition(
-      BlockChildX(style, child->GetItemStyle(), LeftExtras(style), state->content_width, width),
-      child->GetY());
+  const ComputedStyle* child_style = child->GetItemStyle();
+  child->SetPosition(BlockChildX(style, child_style, LeftExtras(style), state->content_width, width,
+                                 child_style->marginLeft, child_style->marginRight),
+                     child->GetY());
 }
 
 void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t positive,

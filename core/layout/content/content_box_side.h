@@ -64,6 +64,12 @@ class FloatBands {
   // height fit; left and width are the container's content box.
   virtual FloatBand GetBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
                             int32_t height) noexcept = 0;
+  // The band as GetBand gives it, without the floats inside element: a
+  // block placed once its content is laid out holds floats of its own.
+  virtual FloatBand GetBandBefore(const MarkupNode* /*element*/, int32_t y, int32_t left,
+                                  int32_t content_width, int32_t width, int32_t height) noexcept {
+    return GetBand(y, left, content_width, width, height);
+  }
   // The y below the floats a clear keyword passes (CSS_KW_LEFT, _RIGHT or
   // BOTH), or y itself when none is in the way.
   virtual int32_t GetClearanceY(int32_t clear, int32_t y) noexcept = 0;

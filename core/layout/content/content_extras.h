@@ -38,4 +38,13 @@ inline bool IsPercentHeight(int32_t height) noexcept {
          height != ComputedStyle::HEIGHT_CONTENT_SIZE && height != ComputedStyle::HEIGHT_SKIN_SIZE;
 }
 
+// What is left of a block's margin on a side where floats take the first
+// intrusion pixels of its container: the margin may lie over the floats,
+// so only the part reaching past them pushes the block further. A side
+// without floats keeps its margin, a negative one too.
+inline int32_t MarginBesideFloats(int32_t margin, int32_t intrusion) noexcept {
+  if (intrusion <= 0) return margin;
+  return static_cast<int32_t>(std::max<int64_t>(int64_t{margin} - intrusion, 0));
+}
+
 }  // namespace content_extras

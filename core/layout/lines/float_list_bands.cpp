@@ -7,10 +7,16 @@
 
 FloatBand FloatListBands::GetBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
                                   int32_t height) noexcept {
+  return GetBandBefore(nullptr, y, left, content_width, width, height);
+}
+
+FloatBand FloatListBands::GetBandBefore(const MarkupNode* element, int32_t y, int32_t left,
+                                        int32_t content_width, int32_t width,
+                                        int32_t height) noexcept {
   FloatBand band{left, y, content_width, 0x7FFF};
   if (!list_) return band;
   const int32_t next = list_->GetFreeBand(asking_, &band.y, &band.x, &band.width, strict_,
-                                          std::max(width, 0), std::max(height, 0));
+                                          std::max(width, 0), std::max(height, 0), element);
   // A band that keeps its width past the line field's range reads as open.
   band.height = std::clamp(next, 0, 0x7FFF);
   return band;

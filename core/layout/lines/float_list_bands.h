@@ -10,6 +10,7 @@
 
 class FloatList;
 class LayoutNode;
+class MarkupNode;
 
 class FloatListBands : public FloatBands {
  public:
@@ -19,6 +20,8 @@ class FloatListBands : public FloatBands {
 
   FloatBand GetBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
                     int32_t height) noexcept override;
+  FloatBand GetBandBefore(const MarkupNode* element, int32_t y, int32_t left, int32_t content_width,
+                          int32_t width, int32_t height) noexcept override;
   int32_t GetClearanceY(int32_t clear, int32_t y) noexcept override;
   int32_t GetLowestFloatTop() noexcept override;
   // Only float boxes join the list.

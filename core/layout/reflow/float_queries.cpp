@@ -134,7 +134,7 @@ void FloatList::UpdateRecords(FloatBox* box) noexcept {
 
 int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_io,
                                int32_t* width_io, bool strict_in, int32_t minimum_width,
-                               int32_t line_height) noexcept {
+                               int32_t line_height, const MarkupNode* outside) noexcept {
   const int64_t given_left = *left_io;
   const int64_t given_right = given_left + *width_io;
   const int64_t w = minimum_width;
@@ -157,6 +157,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
     int64_t left_overlap = UNSET, right_overlap = UNSET;
     for (ListItem* item = Last(); item && !restart; item = item->Previous()) {
       FloatBox* box = FloatAt(item);
+      if (outside && outside->IsAncestorOf(box->GetElement())) continue;
       const FloatGeometry g = GeometryOf(asking, box);
       if (y >= g.bottom) {
         const int32_t reach = box->GetFloatRecord()->MaxClearance(CSS_KW_BOTH);

@@ -735,6 +735,73 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
   PtrHashTable by_container_;
 };
 
+// The cascade's questions about boxes, answered by the boxes of the last
+// pass. Installed only while the kept styles are computed again after a
+// pass, so that percentages of positioned boxes take the size of their
+// containing block as they do when the page's chain computes them in its
+// pass; the first styles are computed before any box is made.
+class KeptBoxes : public CascadeBoxes {
+ public:
+  KeptBoxes() : before_(CascadeBoxes::Current()) { CascadeBoxes::Install(this); }
+  // A page's own hosts may be installed around the harness: they come back.
+  ~KeptBoxes() override { CascadeBoxes::Install(before_); }
+  KeptBoxes(const KeptBoxes&) = delete;
+  KeptBoxes& operator=(const KeptBoxes&) = delete;
+
+  bool IsRunIn(LayoutNode* box) override { return box && box->IsRunInInline(); }
+  bool IsBlockBox(LayoutNode* box) override { return box && box->IsBlockContainer(); }
+  bool IsInlineBox(LayoutNode* box) override { return box && box->IsInline(); }
+  bool IsInlineBlockBox(LayoutNode* box) override { return box && box->IsInlineBlock(); }
+  bool IsTextBox(LayoutNode* box) override { return box && box->IsText(); }
+  bool IsPassThrough(LayoutNode* box) override { return box && box->IsPassThrough(); }
+  bool IsTableObject(LayoutNode* box) override { return box && box->IsTableOrPart(); }
+  bool IsTableRowGroup(LayoutNode* box) override { return box && box->IsTableRowGroup(); }
+  bool IsTableCell(LayoutNode* box) override { return box && box->IsTableCell(); }
+  bool IsPositioned(LayoutNode* box) override { return box && box->IsPositioned(); }
+  bool IsAbsolutePositioned(LayoutNode* box) override {
+    return box && box->IsAbsolutelyPositioned();
+  }
+  bool IsFullBox(LayoutNode* box) override { return box && box->HasContent(); }
+  bool IsContainerBox(LayoutNode* box) override {
+    return box && box->GetContainerContent() != nullptr;
+  }
+  TableContent* GetTableContent(LayoutNode* box) override {
+    return box ? box->GetTableContent() : nullptr;
+  }
+  // The styles stay as the harness first computed them in every other
+  // way: the kept chain gives no container (StyledChain answers those in
+  // the pass), so widths offered in the flow are not asked here.
+  ContainerContent* GetContainer(LayoutNode*) override { return nullptr; }
+  FormattingContextLists* GetFormattingContext(LayoutNode*) override { return nullptr; }
+  ZOrderList* GetStackingContext(LayoutNode*) override { return nullptr; }
+  int32_t GetWidth(LayoutNode* box) override { return box ? box->GetWidth() : 0; }
+  int32_t GetHeight(LayoutNode* box) override { return box ? box->GetHeight() : 0; }
+  uint32_t GetBoxFlags(LayoutNode*) override { return 0; }
+  bool GetAbsoluteRecord(LayoutNode*, uint32_t*, uint32_t*, int32_t*) override { return false; }
+  int32_t GetCellColumn(LayoutNode*) override { return -1; }
+  int32_t GetColumnX(TableContent*, int32_t, int32_t) override { return 0; }
+  // Outside a pass no element is open: each has ended, nothing is left
+  // to drop, bring up to date, end or flush.
+  int32_t EndElement(LayoutNode*, LayoutContext*) override { return END_ELEMENT_DONE; }
+  void DropReflowState(LayoutNode*) override {}
+  void UpdateOpenLayout(LayoutNode*, LayoutContext*) override {}
+  void EndLine(ContainerContent*, LayoutContext*) override {}
+  void GetAvailableSize(ContainerContent*, const ComputedStyle*, int32_t* width,
+                        int32_t* height) override {
+    *width = 0;
+    *height = 0;
+  }
+  bool IsMeasuring(ContainerContent*) override { return false; }
+  bool IsBeingLaidOut(ContainerContent*) override { return false; }
+  bool FlushDeferredInside(FormattingContextLists*, MarkupNode*, LayoutContext*) override {
+    return true;
+  }
+  bool FlushStackingInside(ZOrderList*, MarkupNode*, LayoutContext*) override { return true; }
+
+ private:
+  CascadeBoxes* before_;
+};
+
 }  // namespace internal
 
 class GeometryHarness {
@@ -742,6 +809,8 @@ class GeometryHarness {
   static constexpr int32_t VIEW_HEIGHT = 600;
   // The page's bound on the passes of one reflow.
   static constexpr int32_t MAX_PASSES = 64;
+  // Restyles after a reflow, one per level of nested positioned boxes.
+  static constexpr int32_t MAX_RESTYLES = 4;
 
   GeometryHarness() {
     cascade_document_.host = u"localhost";
@@ -832,7 +901,19 @@ class GeometryHarness {
       sheets_.AddSheet(sheet.release(), true);
       sheet_elements_.push_back(element);
     }
-    return ComputeStyles();
+    styles_stale_ = false;
+    if (!ComputeStyles()) return false;
+    size_t positioned = 0;
+    for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
+      const ComputedStyle* style = chain_.StyleOf(static_cast<MarkupNode*>(walk));
+      if (static_cast<MarkupNode*>(walk)->IsElement() && style &&
+          style->position == CSS_KW_ABSOLUTE) {
+        ++positioned;
+      }
+    }
+    kept_.clear();
+    kept_.reserve(positioned);
+    return true;
   }
 
   // Builds the boxes and lays the page out at the width given last.
@@ -966,6 +1047,77 @@ class GeometryHarness {
   // it out across its own width next), their elements hear their content
   // changed and another pass runs, at most as many as the page's.
   bool Reflow() {
+    if (styles_stale_) {
+      chain_.Forget();
+      if (!ComputeStyles()) return Fail("a style could not be computed");
+      styles_stale_ = false;
+    }
+    if (!ReflowPasses()) return false;
+    // Each round settles one more level of boxes positioned in
+    // positioned boxes.
+    for (int32_t round = 0; round < MAX_RESTYLES; ++round) {
+      bool changed = false;
+      if (!RestyleAgainstBoxes(&changed)) return Fail("a style could not be computed");
+      if (!changed) return true;
+      if (!ReflowPasses()) return false;
+    }
+    return true;
+  }
+
+  // The offsets and margins of absolutely positioned boxes computed again
+  // against the boxes just laid out; changed says whether any moved. The
+  // records reuse what the first styles took, so the restyle asks no more
+  // memory of the test's heap; out of memory, every style is computed
+  // afresh before the next pass.
+  bool RestyleAgainstBoxes(bool* changed) {
+    *changed = false;
+    kept_.clear();
+    for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
+      auto* element = static_cast<MarkupNode*>(walk);
+      const ComputedStyle* style = element->IsElement() ? chain_.StyleOf(element) : nullptr;
+      if (!style || style->position != CSS_KW_ABSOLUTE) continue;
+      if (kept_.size() == kept_.capacity()) break;
+      kept_.push_back({element, {}});
+      ValuesOf(*style, kept_.back().values);
+    }
+    if (kept_.empty()) return true;
+    chain_.Forget();
+    bool computed = false;
+    {
+      internal::KeptBoxes boxes;
+      computed = ComputeStyles();
+    }
+    if (!computed) {
+      styles_stale_ = true;
+      return false;
+    }
+    for (const KeptOffsets& before : kept_) {
+      const ComputedStyle* style = chain_.StyleOf(before.element);
+      int32_t now[8] = {};
+      if (style) ValuesOf(*style, now);
+      if (!style || !std::equal(now, now + 8, before.values)) *changed = true;
+    }
+    // The page's restyle leaves the boxes to be laid out again from the
+    // top, as the first layout does.
+    if (*changed) {
+      for (TreeNode* at = document_->Root(); at; at = at->Next()) {
+        static_cast<MarkupNode*>(at)->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+      }
+    }
+    return true;
+  }
+
+  struct KeptOffsets {
+    MarkupNode* element;
+    int32_t values[8];
+  };
+  static void ValuesOf(const ComputedStyle& s, int32_t* out) {
+    const int32_t all[8] = {s.left,       s.right,       s.top,       s.bottom,
+                            s.marginLeft, s.marginRight, s.marginTop, s.marginBottom};
+    std::copy(all, all + 8, out);
+  }
+
+  bool ReflowPasses() {
     for (int32_t pass = 0; pass < MAX_PASSES; ++pass) {
       if (!ReflowOnce()) return false;
       (void)state_.ProcessElementReferences();
@@ -1023,7 +1175,10 @@ class GeometryHarness {
     CascadeNode* root =
         GetCascadeForElement(document_->Root(), nullptr, &chain, document_->State(), false);
     if (!root) return Fail("no style for the root");
-    std::vector<CascadeNode*> levels{root};
+    // Kept from the first styles on, so that a restyle of the same page
+    // takes no more memory.
+    std::vector<CascadeNode*>& levels = levels_;
+    levels.assign(1, root);
     bool ok = chain_.Keep(document_->Root(), *root->Style());
     TreeNode* walk = document_->Root()->Next();
     for (; walk && ok; walk = walk->Next()) {
@@ -1079,6 +1234,9 @@ class GeometryHarness {
   std::unique_ptr<MarkupDocument> document_;
   std::unique_ptr<internal::StyleOnlyEnvironment> environment_;
   std::vector<MarkupNode*> sheet_elements_;
+  std::vector<CascadeNode*> levels_;
+  std::vector<KeptOffsets> kept_;
+  bool styles_stale_ = false;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;

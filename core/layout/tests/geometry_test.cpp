@@ -91,6 +91,9 @@ const GeometryCase kCases[] = {
     {"floats_in_lines", 600},
     {"table_collapse_fixed_edges", 600},
     {"contexts_beside_floats_shrink", 600},
+    {"positioned_percent", 600},
+    {"contexts_beside_floats_margins", 600},
+    {"quirks_own_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
