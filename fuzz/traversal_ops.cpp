@@ -1,11 +1,11 @@
 // Box trees coded in the input's bytes (blocks, positioned boxes with and
 // without layers of their own at z levels -2 to 2, sizes, negative
-// positions, backgrounds, overflow clips, opacity), walked by the visitors:
-// a plain walk enters every box exactly once other than on its way to a
-// layer; the box a point hits contains the point; every box's border box is
-// where its offsets put it; a paint of any rectangle, with layers granted or
-// refused, leaves the translation where it was and ends every clip and
-// layer it began, and never more.
+// positions, backgrounds, overflow clips, opacity, outlines), walked by
+// the visitors: a plain walk enters every box exactly once other than on
+// its way to a layer; the box a point hits contains the point; every box's
+// border box is where its offsets put it; a paint of any rectangle, with
+// layers granted or refused, leaves the translation where it was and ends
+// every clip, layer and outline it began, and never more.
 #include <cstdint>
 #include <map>
 #include <new>
@@ -179,6 +179,15 @@ void Build(Bytes* in, Tree* tree, Styles* styles) {
     if (in->Pick(4) == 0) style->overflowX = style->overflowY = CSS_KW_HIDDEN;
     if (in->Pick(4) == 0) style->opacity = 100;
     if (box->IsPositioned()) style->position = kind == 4 ? CSS_KW_ABSOLUTE : CSS_KW_RELATIVE;
+    // Outlined boxes, and the boxes inside them that join their outlines.
+    if (parent >= 0)
+      style->styleFlags |= tree->styles[parent]->styleFlags & ComputedStyle::STYLE_FLAG_OUTLINE;
+    if (in->Pick(5) == 0) {
+      style->outlineStyle = CSS_KW_SOLID;
+      style->outlineWidth = static_cast<int16_t>(in->Pick(4));
+      style->outlineOffset = static_cast<int16_t>(in->Signed(3));
+      style->styleFlags |= ComputedStyle::STYLE_FLAG_OUTLINE;
+    }
     styles->styles[element] = style;
     tree->styles.push_back(style);
     tree->elements.push_back(element);

@@ -264,6 +264,9 @@ TEST_F(ViewDrawingTest, ColoursResolveAndDeriveTheFrameShades) {
   GetBevelColors(0x00808080u, &shadow, &highlight);  // grey
   EXPECT_EQ(shadow, 0x00404040u);
   EXPECT_EQ(highlight, 0x00C0C0C0u);
+  GetBevelColors(0, &shadow, &highlight);  // black: two greys, no black side
+  EXPECT_EQ(shadow, 0x00545454u);
+  EXPECT_EQ(highlight, 0x00A8A8A8u);
   EXPECT_EQ(GetGrayColor(0x00FF0000u), 0x001C1C1Cu);
   EXPECT_EQ(GetGrayColor(0x000000FFu), 0x004C4C4Cu);
 

@@ -47,6 +47,14 @@ uint32_t Pack(uint32_t red, uint32_t green, uint32_t blue) { return red | green 
 }  // namespace
 
 void GetBevelColors(uint32_t color, uint32_t* shadow, uint32_t* highlight) {
+  // The shadow of black would be black itself, and an inset black border
+  // would look solid on two sides: the default border colour of rules and
+  // bordered tables.
+  if ((color & 0xFFFFFF) == 0) {
+    *shadow = 0x545454;
+    *highlight = 0xA8A8A8;
+    return;
+  }
   const int32_t red = int32_t(Channel(color, 0)), green = int32_t(Channel(color, 8)),
                 blue = int32_t(Channel(color, 16));
   const bool grey = (red > green ? red - green : green - red) < 10 &&

@@ -154,7 +154,8 @@ class SkinRegistryViewSkin final : public ViewSkin {
 // Euclid's algorithm; b = 0 gives a.
 int32_t GreatestCommonDivisor(int32_t a, int32_t b);
 // The bevel shades of a colour (0x00BBGGRR) for grooved, ridged, inset and
-// outset borders; greys get a stronger contrast.
+// outset borders; greys get a stronger contrast. Black has no darker
+// shade, so its bevel is two mid greys rather than black and grey.
 void GetBevelColors(uint32_t color, uint32_t* shadow, uint32_t* highlight);
 // The colour's luminance as a grey.
 uint32_t GetGrayColor(uint32_t color);
@@ -470,11 +471,11 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // drawn over everything at the end of the paint. -2 when memory runs
   // out; AddOutlineRect answers -1 without a begun outline.
   [[nodiscard]] Status BeginOutline(int32_t width, uint32_t color, int32_t style,
-                                    MarkupNode* element);
-  [[nodiscard]] Status AddOutlineRect(const PixelRect& rect);
+                                    MarkupNode* element) override;
+  [[nodiscard]] Status AddOutlineRect(const PixelRect& rect) override;
   // Kind 1 an image inside the outlined element, 0 anything else.
-  void NoteOutlineContent(int32_t kind) { outlines.NoteContent(kind); }
-  void EndOutline() { outlines.End(); }
+  void NoteOutlineContent(int32_t kind) override { outlines.NoteContent(kind); }
+  void EndOutline() override { outlines.End(); }
   const OutlineList& GetOutlines() const { return outlines; }
 
   // Box painting. The border sides of the request that are solid and

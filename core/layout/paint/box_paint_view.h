@@ -119,6 +119,18 @@ class BoxPaintView : public LayoutView {
   // Repaints the rectangle (view coordinates) after this paint.
   virtual void InvalidateDuringPaint(const PixelRect& rect) = 0;
 
+  // Outlines: an element's outline begins, collects the rectangles of its
+  // boxes (box coordinates, each already grown by the outline offset) and
+  // ends; the view draws it round their union over everything else once
+  // the paint is done. Begin and end nest with the elements. -2 when
+  // memory runs out; AddOutlineRect answers -1 without a begun outline.
+  virtual Status BeginOutline(int32_t width, uint32_t color, int32_t style,
+                              MarkupNode* element) = 0;
+  virtual Status AddOutlineRect(const PixelRect& rect) = 0;
+  // Kind 1 an image inside the outlined element, 0 anything else.
+  virtual void NoteOutlineContent(int32_t kind) = 0;
+  virtual void EndOutline() = 0;
+
   // The shapes of list bullets, in the current colour: an ellipse filled
   // or outlined one unit wide inside the rectangle, and a rectangle of
   // four one-unit edges in the border style. A view without shapes of its

@@ -190,6 +190,7 @@ bool PaintTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBo
   if (HasCssClip(style)) {
     BeginClip(CssClipRect(style, box->GetWidth(), box->GetHeight()), scratch);
   }
+  EnterBoxOutline(*child, box, style, scratch);
   const bool table = box->GetTableContent() != nullptr;
   if (!target && state == TRAVERSAL_FIRST_PASS && IsVisible(style) && !table) {
     if (auto* block = dynamic_cast<BlockLevelBox*>(box)) {
@@ -220,6 +221,7 @@ void PaintTraversal::LeaveBox(CascadeNode* child, LayoutBox* box,
     view->EndLayer();
     scratch->words[0] &= ~PAINT_SCRATCH_LAYER;
   }
+  LeaveBoxOutline(box, scratch);
   if (state == TRAVERSAL_FIRST_PASS && IsVisible(StyleAt(child))) {
     view->FlushElementBackgrounds(box->GetElement());
   }
@@ -232,6 +234,9 @@ bool PaintTraversal::EnterInlineBox(CascadeNode* node, LayoutBox* box,
   lastSpacing = 0;
   if (!RectTraversal::EnterInlineBox(node, box, fragment, data, scratch)) return false;
   const ComputedStyle* style = StyleAt(node);
+  if (data.first && style && style->outlineStyle != CSS_KW_NONE && IsVisible(style)) {
+    (void)BeginOutline(style, box->GetElement());
+  }
   if (target || !style || !IsVisible(style) || (node && node->IsNoPaint())) return true;
   const int32_t width = fragment.right - fragment.left + 1;
   const int32_t height = fragment.bottom - fragment.top + 1;
@@ -260,6 +265,9 @@ bool PaintTraversal::EnterInlineBox(CascadeNode* node, LayoutBox* box,
                                                 data.last, 0);
     }
     view->FlushElementBackgrounds(box->GetElement());
+    if (style->styleFlags & ComputedStyle::STYLE_FLAG_OUTLINE) {
+      AddToOutline(PixelRect{fragment.left, fragment.top, width, height});
+    }
   }
   BoxContent* content = box->GetContent();
   if (style->overflowX != CSS_KW_VISIBLE && content && !content->IsInline() && !data.object) {
@@ -284,6 +292,12 @@ void PaintTraversal::LeaveInlineBox(CascadeNode* node, LayoutBox* box,
     if (state == TRAVERSAL_FIRST_PASS && IsVisible(StyleAt(node))) {
       view->FlushElementBackgrounds(box->GetElement());
     }
+  }
+  const ComputedStyle* style = StyleAt(node);
+  if (last && style && style->outlineStyle != CSS_KW_NONE && IsVisible(style) &&
+      !EndOutlineOf(box->GetElement())) {
+    // Its first line was not walked: the block around it paints again.
+    NotePendingOutline(std::max<int32_t>(style->outlineWidth, 0));
   }
   lastSpacing = -1;
 }
@@ -416,5 +430,10 @@ void PaintTraversal::VisitReplacedContent(CascadeNode* node, ReplacedContent* co
       failed = 1;
     }
   }
+  if (content->IsImage()) view->NoteOutlineContent(1);
   if (content->Paint(this, node) == STATUS_NO_MEMORY.Value()) failed = 1;
+  LayoutBox* replaced = content->GetBox();
+  if (line && replaced && style && !target) {
+    OutlineReplacedBox(style, replaced->GetElement(), replaced->GetWidth(), replaced->GetHeight());
+  }
 }

@@ -23,6 +23,8 @@ class SelectionRange;
 // What the scratch record of a box keeps for painting (its words).
 inline constexpr int32_t PAINT_SCRATCH_CLIP = 1;
 inline constexpr int32_t PAINT_SCRATCH_LAYER = 2;
+// The box began an outline, its own or one taken up from above.
+inline constexpr int32_t PAINT_SCRATCH_OUTLINE = 4;
 
 // The render-mode settings a paint passes with mode 0.
 inline constexpr int32_t PAINT_CONTRAST_OFF = 0;
@@ -177,6 +179,32 @@ class PaintTraversal : public ViewRectTraversal {
   // The rectangle the view's current colour is set to, resolved.
   void SetViewColor(int32_t color) noexcept;
 
+  // Outlines (paint_traversal_outline.cpp). The element's outline in the
+  // style becomes current; false when the view could not begin it.
+  bool BeginOutline(const ComputedStyle* style, MarkupNode* element) noexcept;
+  // The current outline, when it is the element's, ends; the others stay.
+  bool EndOutlineOf(MarkupNode* element) noexcept;
+  // Ends the outlines begun since the depth was depth; they were cut
+  // short, so their area is painted again.
+  void EndOutlinesAbove(int32_t depth) noexcept;
+  // An outline of the width ended without all of its boxes.
+  void NotePendingOutline(int32_t width) noexcept;
+  // A box rectangle (current translation) of what lies inside the current
+  // outline: added grown by the outline's offset when, grown by its width
+  // as well, it meets the paint.
+  void AddToOutline(const PixelRect& rect) noexcept;
+  // A box entered in the first pass begins its outline, or takes up the
+  // one of the element it lies in when the walk began inside it.
+  void EnterBoxOutline(CascadeNode* node, LayoutBox* box, const ComputedStyle* style,
+                       TraversalScratch* scratch) noexcept;
+  void LeaveBoxOutline(LayoutBox* box, TraversalScratch* scratch) noexcept;
+  // An element replaced by its content outlines its box whole.
+  void OutlineReplacedBox(const ComputedStyle* style, MarkupNode* element, int32_t width,
+                          int32_t height) noexcept;
+  // The area (current translation) repaints after the walk when it spills
+  // out of the paint.
+  void AddSpill(const PixelRect& rect) noexcept;
+
   // A list item entered whose marker waits for the item's first line.
   struct PendingMarker {
     CascadeNode* node = nullptr;
@@ -191,6 +219,16 @@ class PaintTraversal : public ViewRectTraversal {
 
   BoxPaintDocument* paint_document_;
   PendingMarker pending_[MAX_PENDING_MARKERS];
+  // The outlines begun and not ended, innermost last; past the limit only
+  // outlineDepth counts them, and they end with the box they lie in.
+  struct OpenOutline {
+    MarkupNode* element = nullptr;
+    int32_t width = 0;
+    int32_t offset = 0;
+  };
+  static constexpr int32_t MAX_OPEN_OUTLINES = 32;
+  OpenOutline open_outlines_[MAX_OPEN_OUTLINES];
+  int32_t pending_outline_width_ = 0;
 };
 
 // Invalidates on the view, for each word of blinking text in the

@@ -138,6 +138,7 @@ void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
     flags |= TEXT_MEASURE_ALTERNATE;
   if (style->visibility == CSS_KW_VISIBLE) {
     paintedText = 1;
+    view->NoteOutlineContent(0);
     runBaseline = word.baseline;
     const int32_t ascent = view->GetFontAscent();
     const int32_t descent = view->GetFontDescent();

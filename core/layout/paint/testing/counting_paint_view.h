@@ -82,9 +82,22 @@ class CountingPaintView : public BoxPaintView {
   void FlushElementBackgrounds(MarkupNode*) override {}
   void RegisterFixedArea(const PixelRect&) override { ++fixed_areas; }
   void InvalidateDuringPaint(const PixelRect&) override { ++invalidations; }
+  Status BeginOutline(int32_t, uint32_t, int32_t, MarkupNode*) override {
+    ++outline_depth;
+    return STATUS_OK;
+  }
+  Status AddOutlineRect(const PixelRect&) override {
+    if (outline_depth == 0) return STATUS_ERROR;
+    ++outline_rects;
+    return STATUS_OK;
+  }
+  void NoteOutlineContent(int32_t) override {}
+  void EndOutline() override { Close(&outline_depth); }
 
-  // Clips and layers ended as often as begun, and never more.
-  bool IsBalanced() const { return clip_depth == 0 && layer_depth == 0 && !overclosed; }
+  // Clips, layers and outlines ended as often as begun, and never more.
+  bool IsBalanced() const {
+    return clip_depth == 0 && layer_depth == 0 && outline_depth == 0 && !overclosed;
+  }
 
   int32_t font_number = 0;
   int32_t translation_x = 0;
@@ -105,6 +118,8 @@ class CountingPaintView : public BoxPaintView {
   int64_t invalidations = 0;
   int32_t clip_depth = 0;
   int32_t layer_depth = 0;
+  int32_t outline_depth = 0;
+  int64_t outline_rects = 0;
   bool overclosed = false;
 
  private:

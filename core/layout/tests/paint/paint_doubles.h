@@ -131,6 +131,23 @@ class RecordingPaintView : public FixedFontStateView<BoxPaintView> {
   void InvalidateDuringPaint(const PixelRect& r) override {
     Add(Format("repaint %d,%d %dx%d", r.x, r.y, r.width, r.height));
   }
+  Status BeginOutline(int32_t width, uint32_t value, int32_t style, MarkupNode*) override {
+    Add(Format("outline w %d style %d #%06x", width, style, value));
+    ++open_outlines;
+    return STATUS_OK;
+  }
+  Status AddOutlineRect(const PixelRect& r) override {
+    if (open_outlines == 0) return STATUS_ERROR;
+    Add(Format("outline rect %d,%d %dx%d", r.x, r.y, r.width, r.height));
+    return STATUS_OK;
+  }
+  void NoteOutlineContent(int32_t kind) override {
+    if (open_outlines > 0) outline_content |= 1 << kind;
+  }
+  void EndOutline() override {
+    Add("end outline");
+    --open_outlines;
+  }
 
   // Each call with the translation it was made at, when not (0, 0).
   void Add(const std::string& call) {
@@ -158,6 +175,9 @@ class RecordingPaintView : public FixedFontStateView<BoxPaintView> {
   int32_t layer_answer = 0;
   int32_t open_layers = 0;
   int32_t open_clips = 0;
+  int32_t open_outlines = 0;
+  // Bit 0 text, bit 1 an image, noted inside an open outline.
+  int32_t outline_content = 0;
   int flushes = 0;
   std::vector<std::string> calls;
 };

@@ -1,0 +1,181 @@
+// What the whole program paints of outlines and bevelled borders, against
+// chromium's screenshot of the same page: a block's outline outside its
+// offset, an inline's outline round both of its lines, the outset and
+// inset greys of a table with a border attribute, and a rule drawn as a
+// grey bevel rather than in black.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/one_shot_oracle.h"
+#include "tools/nimbo-render/tests/command_run.h"
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Any PNG (filtered rows, alpha or none), as 0xRRGGBB words.
+bool ReadImage(const std::string& path, Image* image, std::string* error) {
+  std::string output;
+  const int status = RunCommand(
+      "python3 -c \"import sys; sys.path.insert(0, '" NIMBO_RENDER_TESTS
+      "'); import png_rows; w, h, rows = png_rows.read_rows(sys.argv[1]); print(w, h); "
+      "[print(' '.join('%02x%02x%02x' % tuple(r[i:i + 3]) for i in range(0, len(r), 3))) "
+      "for r in rows]\" '" +
+          path + "'",
+      &output);
+  if (status != 0) {
+    *error = output;
+    return false;
+  }
+  std::istringstream in(output);
+  in >> image->width >> image->height;
+  std::string word;
+  while (in >> word) image->pixels.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
+  if (image->pixels.size() != static_cast<size_t>(image->width) * image->height) {
+    *error = "short image " + path;
+    return false;
+  }
+  return true;
+}
+
+class PaintChromiumTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/nimbo-paint-chromium-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    const std::string page = NIMBO_RENDER_TESTS "/paint/outlines_and_bevels.html";
+    std::string errors;
+    ASSERT_EQ(
+        RunCommand(std::string(NIMBO_RENDER) + " --width " + std::to_string(kWidth) + " --height " +
+                       std::to_string(kHeight) + " 'file://" + page + "' '" + dir_ + "/ours.png'",
+                   &errors),
+        0)
+        << errors;
+    ASSERT_TRUE(ReadImage(dir_ + "/ours.png", &ours_, &errors)) << errors;
+
+    std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+    if (geteuid() == 0) argv.push_back("--no-sandbox");
+    argv.insert(argv.end(), {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                             "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+                             "--user-data-dir={dir}/profile"});
+    argv.push_back("--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight));
+    argv.push_back("--screenshot=" + dir_ + "/theirs.png");
+    argv.push_back("file://{dir}/case.html");
+    nimbo_testing::OneShotOracle chromium;
+    ASSERT_TRUE(chromium.Run(argv, {{"case.html", ReadFile(page)}}, 120000)) << chromium.Error();
+    ASSERT_TRUE(ReadImage(dir_ + "/theirs.png", &theirs_, &errors)) << errors;
+    ASSERT_EQ(ours_.width, theirs_.width);
+    ASSERT_EQ(ours_.height, theirs_.height);
+  }
+  void TearDown() override {
+    std::string ignored;
+    static_cast<void>(RunCommand("rm -rf '" + dir_ + "'", &ignored));
+  }
+  // The pixels of [left, right) × [top, bottom) where the two differ, as
+  // text, at most a few.
+  std::string Differences(int left, int top, int right, int bottom, int* count) const {
+    std::string out;
+    *count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (ours_.At(x, y) == theirs_.At(x, y)) continue;
+        if (++*count <= 6) {
+          char text[64];
+          std::snprintf(text, sizeof text, " (%d,%d) ours %06x theirs %06x", x, y, ours_.At(x, y),
+                        theirs_.At(x, y));
+          out += text;
+        }
+      }
+    }
+    return out;
+  }
+
+  std::string dir_;
+  Image ours_;
+  Image theirs_;
+};
+
+TEST_F(PaintChromiumTest, OutlinesOfABlockAndOfAnInlineOverTwoLinesPaintAsChromiums) {
+  struct Area {
+    const char* name;
+    int left, top, right, bottom;
+  } areas[] = {
+      {"block outline with an offset", 0, 0, 90, 45},
+      {"inline outline over two lines", 90, 0, 220, 60},
+  };
+  for (const Area& area : areas) {
+    SCOPED_TRACE(area.name);
+    int count = 0;
+    const std::string differences =
+        Differences(area.left, area.top, area.right, area.bottom, &count);
+    EXPECT_EQ(count, 0) << differences;
+    // Something was drawn there, in the outline's colour.
+    bool inked = false;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) inked = inked || ours_.At(x, y) != WHITE;
+    }
+    EXPECT_TRUE(inked);
+  }
+  EXPECT_EQ(ours_.At(5, 5), 0x0000FFu) << "the outline lies outside the offset";
+  EXPECT_EQ(ours_.At(10, 10), 0xFFE0E0u) << "and does not cover the box";
+}
+
+TEST_F(PaintChromiumTest, ABorderedTableShadesItsBevelsInChromiumsGreys) {
+  // The corners, where chromium blends the two shades along the
+  // diagonal, are left out.
+  int count = 0;
+  const std::string differences = Differences(0, 55, 100, 100, &count);
+  EXPECT_LE(count, 6) << differences;
+  // Outset table and inset cells: light above, dark below, no black.
+  for (int y = 55; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) EXPECT_NE(ours_.At(x, y), 0u) << x << "," << y;
+  }
+}
+
+TEST_F(PaintChromiumTest, ARuleIsAnInsetGreyBevelWhereChromiumDrawsIt) {
+  // Where chromium inks the rule, so do we, in two greys: the darker one
+  // on top, never black.
+  int top_row = -1, bottom_row = -1;
+  for (int y = 120; y < 145; ++y) {
+    for (int x = 5; x < 140; ++x) {
+      const bool theirs = theirs_.At(x, y) != WHITE;
+      EXPECT_EQ(ours_.At(x, y) != WHITE, theirs) << x << "," << y;
+      EXPECT_NE(ours_.At(x, y), 0u) << x << "," << y;
+      if (theirs && top_row < 0) top_row = y;
+      if (theirs) bottom_row = y;
+    }
+  }
+  ASSERT_GE(top_row, 0);
+  ASSERT_GT(bottom_row, top_row);
+  const uint32_t upper = ours_.At(60, top_row) & 0xFF;
+  const uint32_t lower = ours_.At(60, bottom_row) & 0xFF;
+  EXPECT_LT(upper, lower);
+  EXPECT_LT(lower, 0xFFu);
+}
+
+}  // namespace
