@@ -206,17 +206,15 @@ void ElementActivation::ScrollToFragment(const uni_char* name, MarkupNode* root,
     host_->ScrollToTop();
     return;
   }
-  MarkupNode* found = nullptr;
-  for (TreeNode* walk = root; walk && !found; walk = walk->Next()) {
-    auto* node = static_cast<MarkupNode*>(walk);
-    const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
-    if (id && UniStrCompare(id, name) == 0) found = node;
-  }
+  // A named anchor counts as well as an id.
+  MarkupNode* found = root->FindByNameOrId(name);
   if (!found) {
     if (UniStrCompareNoCase(name, u"top") == 0) host_->ScrollToTop();
     return;
   }
   fragmentTarget = found;
+  // Removal then reaches ForgetElement for it.
+  found->SetHasDocumentReferences(true);
   host_->Restyle(found, 0);
   if (!found->GetLayoutBox()) return;
   // The first node from the target on that shows, else the nearest before.

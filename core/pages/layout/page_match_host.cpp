@@ -11,7 +11,9 @@
 #include "core/forms/validation/form_validation.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/interactive/element_activation.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_activation_host.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/xml/xml_ns_registry.h"
@@ -77,6 +79,11 @@ bool IsPageLinkVisited(const UrlHandle& url) noexcept {
 }
 
 bool PageMatchHost::IsUrlVisited(const UrlHandle& url) noexcept { return IsPageLinkVisited(url); }
+
+const MarkupNode* PageMatchHost::TargetElement() const noexcept {
+  PageInteractiveHost* interactive = page_ ? page_->GetInteractive() : nullptr;
+  return interactive ? interactive->Activation()->Activation()->fragmentTarget : nullptr;
+}
 
 const MarkupNode* PageMatchHost::PrefocusElement() const noexcept {
   PageInteractiveHost* interactive = page_ ? page_->GetInteractive() : nullptr;

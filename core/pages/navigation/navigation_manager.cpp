@@ -35,6 +35,7 @@
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_control.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
@@ -333,6 +334,14 @@ Status NavigationManager::TellUrlChanged(const UrlHandle& url) {
   RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
   control->OnUrlChanged(std::u16string_view(name.CStr() ? name.CStr() : u""));
   return STATUS_OK;
+}
+
+void NavigationManager::TellWindowsUrlChanged(const UrlHandle& url) {
+  // This window too: the page that loads the URL is passed over by
+  // RestyleLinksTo, while the other frames of its frameset and a page's
+  // own links to the part it jumped to must show the visit.
+  if (BrowserWindowList* windows = BrowserWindowList::Current())
+    windows->NotifyUrlChanged(url, nullptr);
 }
 
 Status NavigationManager::AddConsoleEntry(const UrlHandle& url, int32_t string_id,
@@ -647,6 +656,7 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
   if (!window_ || !window_->IsLoading()) {
     UrlHandle visited = url;
     ReportError(visited.MarkVisited(true));
+    TellWindowsUrlChanged(url);
   }
   RETURN_IF_ERROR(ScrollToFragmentOf(page, url));
   return Status(3);
@@ -950,6 +960,7 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
       bool failed = false;
       (void)ShowContent((second & 1) != 0, (second & 2) != 0, &failed);
       if (failed) ReportError(STATUS_NO_MEMORY);
+      TellWindowsUrlChanged(loading_url_);
       break;
     }
     case MSG_WML_REFRESH:
@@ -1082,6 +1093,7 @@ Status NavigationManager::OnHeaders(MessageParam url_id, bool from_headers) {
     RETURN_IF_ERROR(RunViewerAction(application));
   }
   empty_document_ = false;
+  TellWindowsUrlChanged(loading_url_);
   return STATUS_OK;
 }
 
@@ -1593,6 +1605,9 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
       return STATUS_OK;
     }
     status = UpdateTitle();
+    // A page loaded for one of its parts shows that part.
+    if (PageDocument* page = CurrentPage(); page && status.IsOk())
+      status = ScrollToFragmentOf(page, page->GetUrl());
     if (window_) window_->SetCursorLoadState(2);
   } else if (viewer_action_ == VIEWER_NOT_CHOSEN && !keep_window_loading) {
     StopLoading(true, true, 0);

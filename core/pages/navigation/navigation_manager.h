@@ -311,6 +311,8 @@ class NavigationManager : public MessageListener {
   Status AddConsoleEntry(const UrlHandle& url, int32_t string_id, const char* fallback);
   // The window's host is told the address it shows, without credentials.
   Status TellUrlChanged(const UrlHandle& url);
+  // Every window restyles its links to the URL, now visited.
+  void TellWindowsUrlChanged(const UrlHandle& url);
 
   // The manager as its document view sees it.
   class ViewSide final : public ViewNavigationManager {
