@@ -719,20 +719,21 @@ void NavigationManager::RestoreActiveFrame() {
   if (DocumentView* view = page->GetDocumentView()) view->InvalidateAll();
 }
 
-Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle& url) {
+Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle& url,
+                                             bool scroll) {
   PageInteractiveHost* interactive = page->GetInteractive();
-  if (!interactive || !url.GetAnchor()) return STATUS_OK;
+  if (!interactive || (scroll && !url.GetAnchor())) return STATUS_OK;
   UniString fragment;
-  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FRAGMENT, &fragment));
+  if (url.GetAnchor()) RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FRAGMENT, &fragment));
   // An empty fragment keeps the page where it stands.
-  if (fragment.IsEmpty()) return STATUS_OK;
+  if (scroll && fragment.IsEmpty()) return STATUS_OK;
   std::u16string name(fragment.CStr(), static_cast<size_t>(fragment.Length()));
   size_t length = name.size();
   UniUnescapeUrlInPlace(name.data(), &length);
   name.resize(length);
   MarkupNode* root = page->GetRootElement();
   interactive->Activation()->Activation()->ScrollToFragment(name.c_str(), root,
-                                                            root && root->GetLayoutBox());
+                                                            root && root->GetLayoutBox(), scroll);
   return STATUS_OK;
 }
 
@@ -1777,6 +1778,10 @@ Status NavigationManager::GoToPosition(int32_t position) {
   current_entry_ = found;
   // Shown, the page takes the loading address as its own and its entry's.
   loading_url_ = found->GetUrl();
+  // Back or forward inside one page: the target follows the entry's part,
+  // and the page returns to where it stood.
+  if (old == document && document->GetType() == DOCUMENT_TYPE_PAGE)
+    RETURN_IF_ERROR(ScrollToFragmentOf(static_cast<PageDocument*>(document), loading_url_, false));
   if (PageDocument* page = PageDocument::FromDocument(document)) {
     ReportError(page->SetShown(true, false));
     page->ApplyPendingScroll();

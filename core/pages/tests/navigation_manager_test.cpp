@@ -636,8 +636,9 @@ bool ChromiumFragmentColours(const std::string& page, const std::string& first,
 
 // The element a page's fragment names matches :target, as chromium styles
 // it: a page opened at one part, then moved to another by a link inside
-// it (a named anchor this time). The move restyles the old target and the
-// new one, and a page opened at a part further down shows it.
+// it (a named anchor this time), and back again. The move restyles the old
+// target and the new one, and a page opened at a part further down shows
+// it.
 TEST_F(NavigationTest, TheFragmentsElementMatchesTargetAsChromiumStylesIt) {
   const std::string head =
       "<!DOCTYPE html><html><head><title>t</title><style>:target{color:#00aa00}"
@@ -683,6 +684,11 @@ TEST_F(NavigationTest, TheFragmentsElementMatchesTargetAsChromiumStylesIt) {
     ASSERT_EQ(expected.count(name), 1u);
     EXPECT_EQ(got[id] + " " + colour(id), expected[name]);
   }
+  // Back to the first part: its element is the target again.
+  window_->HistoryBack();
+  ASSERT_EQ(manager_->CurrentPage(), shown);
+  for (char16_t id : {u'o', u'n', u'a', u'p'})
+    EXPECT_EQ(colour(id), got[id]) << static_cast<char>(id);
   nginx_.Stop();
 }
 
