@@ -18,7 +18,8 @@ class PageDocument;
 
 // The URL the element links to on the page, or null: what a deck's context
 // resolves its task to, else the link the tree made the element (private
-// link source), else the href of an HTML a, area or link resolved against
+// link source), else for an SVG a the link the SVG service reads (kept in
+// *scratch), else the href of an HTML a, area or link resolved against
 // the element's base and kept in the attribute (an empty href names the
 // page itself). An absent href names none. A deck's answer lives in *scratch until the next call.
 const UrlHandle* GetPageAnchorUrl(PageDocument* page, const MarkupNode* element,

@@ -24,6 +24,7 @@
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/testing/document_service_doubles.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/check_field_value.h"
@@ -708,6 +709,29 @@ TEST_F(PageLayoutTest, TheMatchHostAnswersLinkUrlsAndClickableElements) {
     }
     EXPECT_EQ(host.IsClickable(element), c.clickable);
   }
+}
+
+// An SVG link's URL is the one the SVG service reads for it; without the
+// service it has none.
+TEST_F(PageLayoutTest, AnSvgLinksUrlComesFromTheSvgService) {
+  Load("<html><body><span id=s>x</span></body></html>");
+  MarkupNode* link = ById("s");
+  ASSERT_NE(link, nullptr);
+  // The page parser knows no foreign content: the span stands for the a of
+  // an SVG picture.
+  link->SetType(SVG_ELEMENT_A);
+  link->SetNamespaceIndex(XML_NS_INDEX_SVG);
+  PageMatchHost host(page_.get());
+  EXPECT_EQ(host.GetAnchorUrl(link), nullptr);
+  doctree_testing::SvgElementServicesDouble svg;
+  svg.link_url = u"http://pages.test/drawn.html";
+  markup_.SetSvgServices(&svg);
+  const UrlHandle* url = host.GetAnchorUrl(link);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(url->Record(), Url("http://pages.test/drawn.html").Record());
+  svg.link_url = u"";
+  EXPECT_EQ(host.GetAnchorUrl(link), nullptr);
+  markup_.SetSvgServices(nullptr);
 }
 
 // The body's colour attributes are the page's link and background colours;
