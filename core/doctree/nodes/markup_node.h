@@ -677,8 +677,7 @@ class MarkupNode : public TreeNode {
   Status GetBaseUrl(UrlHandle* out, const MarkupDocState* state) const noexcept;
   // The text of attribute code resolved against the element's base (an
   // object's data against its codebase, a usemap against the document);
-  // a link's own document without a fragment is no URL, while an a or
-  // area with an empty href names its base without a fragment. Failures other
+  // a link's own document without a fragment is no URL. Failures other
   // than out of memory give the empty URL.
   Status ResolveUrl(UrlHandle* out, const uni_char* text, const MarkupDocState* state,
                     int32_t code) const noexcept;

@@ -732,8 +732,9 @@ Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle
   UniUnescapeUrlInPlace(name.data(), &length);
   name.resize(length);
   MarkupNode* root = page->GetRootElement();
-  interactive->Activation()->Activation()->ScrollToFragment(name.c_str(), root,
-                                                            root && root->GetLayoutBox(), scroll);
+  // The target follows the tree; the scroll needs its boxes.
+  interactive->Activation()->Activation()->ScrollToFragment(name.c_str(), root, root != nullptr,
+                                                            scroll);
   return STATUS_OK;
 }
 
