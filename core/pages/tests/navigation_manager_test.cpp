@@ -773,6 +773,49 @@ TEST_F(NavigationTest, AVisitRestylesTheLinksToItInEveryWindow) {
   nginx_.Stop();
 }
 
+// A page loaded into one frame of a frameset repaints the links to it in
+// the other frames as visited.
+TEST_F(NavigationTest, APageLoadedInAFrameRestylesTheLinksToItInTheOtherFrames) {
+  ASSERT_TRUE(Serve({{"pair.html", FramesetPage("Pair",
+                                                "<frameset cols='120,*'><frame src='left.html'>"
+                                                "<frame src='right.html'></frameset>")},
+                     {"left.html", Page("Left",
+                                        "<p><a href='next.html'>tonext</a> "
+                                        "<a href='other.html'>toother</a></p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
+  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_NE(right, nullptr);
+  PageDocument* index = left->GetPageDocument();
+  ASSERT_NE(index, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(index->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(index->Reflow(true, false, false), 0);
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours(hosts);
+  ASSERT_EQ(drawn.count(u"tonext"), 1u);
+  ASSERT_EQ(drawn[u"tonext"], drawn[u"toother"]);
+
+  const UrlHandle next = Url("/next.html");
+  window_->OpenUrlInTarget(next, UrlHandle(), right->GetId(), true, false);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = right->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  ASSERT_EQ(left->GetPageDocument(), index);
+  ASSERT_EQ(index->Reflow(true, false, false), 0);
+  drawn = PaintedTextColours(hosts);
+  EXPECT_NE(drawn[u"tonext"], drawn[u"toother"]);
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, BackAndForwardShowTheKeptPagesOfTheirEntries) {
   NginxPeer::Options options;
   for (const char* name : {"a", "b", "c"})
