@@ -47,6 +47,13 @@ const uni_char* XmlBase(const MarkupNode* node, TextBuffer* buffer) noexcept {
   return node->GetAttributeAsString(XML_ATTRIBUTE_BASE, XML_NS_INDEX_XML, false, false, buffer);
 }
 
+bool IsBlankText(const uni_char* text) noexcept {
+  for (; *text; ++text)
+    if (*text != u' ' && *text != u'\t' && *text != u'\n' && *text != u'\r' && *text != u'\f')
+      return false;
+  return true;
+}
+
 Status Resolved(Own<UrlHandle> url, UrlHandle* out) noexcept {
   if (!url) return STATUS_NO_MEMORY;
   *out = *url;
@@ -123,8 +130,13 @@ Status MarkupNode::ResolveUrl(UrlHandle* out, const uni_char* text, const Markup
     return STATUS_OK;
   }
 
-  Own<UrlHandle> url = ResolveAttributeUrl(text, length, &base, state, false);
+  // A link with an empty href leads to its own page, without the part of
+  // it the page was opened at.
+  const bool link_href = html && code == HTML_ATTRIBUTE_HREF &&
+                         (Type() == HTML_ELEMENT_A || Type() == HTML_ELEMENT_AREA);
+  Own<UrlHandle> url = ResolveAttributeUrl(text, length, &base, state, link_href);
   if (!url) return STATUS_NO_MEMORY;
+  if (link_href && url->GetAnchor() && IsBlankText(text)) *url = UrlHandle::OfRecord(url->Record());
   if (html && Type() == HTML_ELEMENT_LINK && !url->IsEmpty() && url->Record() == document_url.Record() &&
       !url->GetAnchor() && !document_url.GetAnchor())
     return STATUS_OK;

@@ -195,7 +195,8 @@ void ElementActivation::ActivateNavigationElement() noexcept {
   ActivateElement(element, ACTIVATION_ORIGIN_NAVIGATION, true, true, true, true);
 }
 
-void ElementActivation::ScrollToFragment(const uni_char* name, MarkupNode* root, bool ready) noexcept {
+void ElementActivation::ScrollToFragment(const uni_char* name, MarkupNode* root, bool ready,
+                                         bool scroll) noexcept {
   if (!ready || !root) return;
   if (fragmentTarget) {
     MarkupNode* old = fragmentTarget;
@@ -203,22 +204,20 @@ void ElementActivation::ScrollToFragment(const uni_char* name, MarkupNode* root,
     host_->Restyle(old, 0);
   }
   if (!name || !*name) {
-    host_->ScrollToTop();
+    if (scroll) host_->ScrollToTop();
     return;
   }
-  MarkupNode* found = nullptr;
-  for (TreeNode* walk = root; walk && !found; walk = walk->Next()) {
-    auto* node = static_cast<MarkupNode*>(walk);
-    const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
-    if (id && UniStrCompare(id, name) == 0) found = node;
-  }
+  // A named anchor counts as well as an id.
+  MarkupNode* found = root->FindByNameOrId(name);
   if (!found) {
-    if (UniStrCompareNoCase(name, u"top") == 0) host_->ScrollToTop();
+    if (scroll && UniStrCompareNoCase(name, u"top") == 0) host_->ScrollToTop();
     return;
   }
   fragmentTarget = found;
+  // Removal then reaches ForgetElement for it.
+  found->SetHasDocumentReferences(true);
   host_->Restyle(found, 0);
-  if (!found->GetLayoutBox()) return;
+  if (!scroll || !found->GetLayoutBox()) return;
   // The first node from the target on that shows, else the nearest before.
   MarkupNode* shown = nullptr;
   for (TreeNode* walk = found; walk && !shown; walk = walk->Next()) {

@@ -84,8 +84,10 @@ class ElementActivation {
   // 3 handled, 2 not, a negative status on failure.
   int32_t ClickElement(MarkupNode* element, uint32_t modifiers) noexcept;
   void ActivateNavigationElement() noexcept;
-  // Nothing before the page is ready.
-  void ScrollToFragment(const uni_char* name, MarkupNode* root, bool ready) noexcept;
+  // Nothing before the page is ready. Without scroll only the target
+  // changes (a page shown again at a saved position).
+  void ScrollToFragment(const uni_char* name, MarkupNode* root, bool ready,
+                        bool scroll = true) noexcept;
   // The first img, object or image input from first on whose usemap names
   // the map.
   static MarkupNode* FindMapImage(MarkupNode* map, MarkupNode* first) noexcept;

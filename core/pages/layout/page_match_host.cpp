@@ -2,6 +2,8 @@
 
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/svg_element_services.h"
 #include "core/doctree/hooks/wml_window.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -11,7 +13,9 @@
 #include "core/forms/validation/form_validation.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/interactive/element_activation.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_activation_host.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/xml/xml_ns_registry.h"
@@ -44,6 +48,15 @@ const UrlHandle* GetPageAnchorUrl(PageDocument* page, const MarkupNode* element,
   auto* made = reinterpret_cast<const UrlHandle*>(
       element->GetAttribute(ATTR_PRIVATE_LINK_SOURCE, ATTR_URL, 0, ATTR_GROUP_MARKUP, true));
   if (made) return made->IsEmpty() ? nullptr : made;
+  if (element->IsType(SVG_ELEMENT_A, XML_NS_TYPE_SVG)) {
+    // The SVG service reads the element's link.
+    SvgElementServices* svg = MarkupModule::ActiveSvgServices();
+    const uni_char* name = svg ? svg->GetLinkUrlName(element) : nullptr;
+    if (!name || !*name || !scratch) return nullptr;
+    if (element->ResolveUrl(scratch, name, markup ? markup->State() : nullptr, 0).IsError())
+      return nullptr;
+    return scratch->IsEmpty() ? nullptr : scratch;
+  }
   if (!IsHtmlOf(element, HTML_ELEMENT_A) && !IsHtmlOf(element, HTML_ELEMENT_AREA) &&
       !IsHtmlOf(element, HTML_ELEMENT_LINK))
     return nullptr;
@@ -77,6 +90,11 @@ bool IsPageLinkVisited(const UrlHandle& url) noexcept {
 }
 
 bool PageMatchHost::IsUrlVisited(const UrlHandle& url) noexcept { return IsPageLinkVisited(url); }
+
+const MarkupNode* PageMatchHost::TargetElement() const noexcept {
+  PageInteractiveHost* interactive = page_ ? page_->GetInteractive() : nullptr;
+  return interactive ? interactive->Activation()->Activation()->fragmentTarget : nullptr;
+}
 
 const MarkupNode* PageMatchHost::PrefocusElement() const noexcept {
   PageInteractiveHost* interactive = page_ ? page_->GetInteractive() : nullptr;

@@ -2,8 +2,8 @@
 // element names and whether it was visited, which elements are clickable,
 // which are form controls, their form states as their values give them
 // now, whether a control or fieldset is disabled, and the navigation
-// element. Targets and loading keep the answers of a page without a host:
-// no target element, and a tree matched as it stands.
+// element, and the element the document URL's fragment names. Loading
+// keeps the answer of a page without a host: a tree matched as it stands.
 //
 // Core thread only.
 #pragma once
@@ -18,9 +18,10 @@ class PageDocument;
 
 // The URL the element links to on the page, or null: what a deck's context
 // resolves its task to, else the link the tree made the element (private
-// link source), else the href of an HTML a, area or link resolved against
-// the element's base and kept in the attribute. An empty or absent href
-// names none. A deck's answer lives in *scratch until the next call.
+// link source), else for an SVG a the link the SVG service reads (kept in
+// *scratch), else the href of an HTML a, area or link resolved against
+// the element's base and kept in the attribute (an empty href names the
+// page itself). An absent href names none. A deck's answer lives in *scratch until the next call.
 const UrlHandle* GetPageAnchorUrl(PageDocument* page, const MarkupNode* element,
                                   UrlHandle* scratch) noexcept;
 // Whether the link URL was visited: its page, and for a link to a part of
@@ -45,7 +46,8 @@ class PageMatchHost final : public StyleMatchHost {
   const UrlHandle* GetAnchorUrl(const MarkupNode* element) noexcept override;
   // IsPageLinkVisited.
   bool IsUrlVisited(const UrlHandle& url) noexcept override;
-  const MarkupNode* TargetElement() const noexcept override { return nullptr; }
+  // The interactive document's fragment target.
+  const MarkupNode* TargetElement() const noexcept override;
   // The interactive document's navigation element.
   const MarkupNode* PrefocusElement() const noexcept override;
   bool IsClickable(const MarkupNode* element) const noexcept override;

@@ -36,6 +36,7 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/script/page_script_environment.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_control.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
@@ -334,6 +335,14 @@ Status NavigationManager::TellUrlChanged(const UrlHandle& url) {
   RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
   control->OnUrlChanged(std::u16string_view(name.CStr() ? name.CStr() : u""));
   return STATUS_OK;
+}
+
+void NavigationManager::TellWindowsUrlChanged(const UrlHandle& url) {
+  // This window too: the page that loads the URL is passed over by
+  // RestyleLinksTo, while the other frames of its frameset and a page's
+  // own links to the part it jumped to must show the visit.
+  if (BrowserWindowList* windows = BrowserWindowList::Current())
+    windows->NotifyUrlChanged(url, nullptr);
 }
 
 Status NavigationManager::AddConsoleEntry(const UrlHandle& url, int32_t string_id,
@@ -667,6 +676,7 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
   if (!window_ || !window_->IsLoading()) {
     UrlHandle visited = url;
     ReportError(visited.MarkVisited(true));
+    TellWindowsUrlChanged(url);
   }
   RETURN_IF_ERROR(ScrollToFragmentOf(page, url));
   return Status(3);
@@ -729,20 +739,22 @@ void NavigationManager::RestoreActiveFrame() {
   if (DocumentView* view = page->GetDocumentView()) view->InvalidateAll();
 }
 
-Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle& url) {
+Status NavigationManager::ScrollToFragmentOf(PageDocument* page, const UrlHandle& url,
+                                             bool scroll) {
   PageInteractiveHost* interactive = page->GetInteractive();
-  if (!interactive || !url.GetAnchor()) return STATUS_OK;
+  if (!interactive || (scroll && !url.GetAnchor())) return STATUS_OK;
   UniString fragment;
-  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FRAGMENT, &fragment));
+  if (url.GetAnchor()) RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FRAGMENT, &fragment));
   // An empty fragment keeps the page where it stands.
-  if (fragment.IsEmpty()) return STATUS_OK;
+  if (scroll && fragment.IsEmpty()) return STATUS_OK;
   std::u16string name(fragment.CStr(), static_cast<size_t>(fragment.Length()));
   size_t length = name.size();
   UniUnescapeUrlInPlace(name.data(), &length);
   name.resize(length);
   MarkupNode* root = page->GetRootElement();
-  interactive->Activation()->Activation()->ScrollToFragment(name.c_str(), root,
-                                                            root && root->GetLayoutBox());
+  // The target follows the tree; the scroll needs its boxes.
+  interactive->Activation()->Activation()->ScrollToFragment(name.c_str(), root, root != nullptr,
+                                                            scroll);
   return STATUS_OK;
 }
 
@@ -970,6 +982,7 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
       bool failed = false;
       (void)ShowContent((second & 1) != 0, (second & 2) != 0, &failed);
       if (failed) ReportError(STATUS_NO_MEMORY);
+      TellWindowsUrlChanged(loading_url_);
       break;
     }
     case MSG_WML_REFRESH:
@@ -1102,6 +1115,7 @@ Status NavigationManager::OnHeaders(MessageParam url_id, bool from_headers) {
     RETURN_IF_ERROR(RunViewerAction(application));
   }
   empty_document_ = false;
+  TellWindowsUrlChanged(loading_url_);
   return STATUS_OK;
 }
 
@@ -1613,6 +1627,9 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
       return STATUS_OK;
     }
     status = UpdateTitle();
+    // A page loaded for one of its parts shows that part.
+    if (PageDocument* page = CurrentPage(); page && status.IsOk())
+      status = ScrollToFragmentOf(page, page->GetUrl());
     if (window_) window_->SetCursorLoadState(2);
   } else if (viewer_action_ == VIEWER_NOT_CHOSEN && !keep_window_loading) {
     StopLoading(true, true, 0);
@@ -1782,6 +1799,10 @@ Status NavigationManager::GoToPosition(int32_t position) {
   current_entry_ = found;
   // Shown, the page takes the loading address as its own and its entry's.
   loading_url_ = found->GetUrl();
+  // Back or forward inside one page: the target follows the entry's part,
+  // and the page returns to where it stood.
+  if (old == document && document->GetType() == DOCUMENT_TYPE_PAGE)
+    RETURN_IF_ERROR(ScrollToFragmentOf(static_cast<PageDocument*>(document), loading_url_, false));
   if (PageDocument* page = PageDocument::FromDocument(document)) {
     ReportError(page->SetShown(true, false));
     page->ApplyPendingScroll();

@@ -282,7 +282,8 @@ class NavigationManager : public MessageListener {
  private:
   // The shown page scrolls to the element the URL's fragment names ("top":
   // the page's top) when it is laid out; an empty fragment stays put.
-  Status ScrollToFragmentOf(PageDocument* page, const UrlHandle& url);
+  // Without scroll only the page's target follows the URL's part.
+  Status ScrollToFragmentOf(PageDocument* page, const UrlHandle& url, bool scroll = true);
   // The window's top page takes its kept active frame, when the window
   // navigates by keypad.
   void RestoreWindowActiveFrame();
@@ -314,6 +315,8 @@ class NavigationManager : public MessageListener {
   Status AddConsoleEntry(const UrlHandle& url, int32_t string_id, const char* fallback);
   // The window's host is told the address it shows, without credentials.
   Status TellUrlChanged(const UrlHandle& url);
+  // Every window restyles its links to the URL, now visited.
+  void TellWindowsUrlChanged(const UrlHandle& url);
 
   // The manager as its document view sees it.
   class ViewSide final : public ViewNavigationManager {

@@ -7,6 +7,7 @@
 #include "core/pages/navigation/navigation_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wince/stand_in.h>
 
 #include <algorithm>
@@ -17,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/console/message_console.h"
 #include "core/base/host/error_message_box.h"
 #include "core/base/memory/doc_memory_budget.h"
-#include "core/base/console/message_console.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -108,6 +109,7 @@
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
 #include "testing/nginx_peer.h"
+#include "testing/one_shot_oracle.h"
 #include "testing/scripted_server.h"
 
 namespace {
@@ -551,6 +553,266 @@ TEST_F(NavigationTest, BackRestylesTheLinksToThePageLeft) {
   ASSERT_EQ(manager_->CurrentPage(), a);
   EXPECT_TRUE(to_b->HasState(MarkupNode::STATE_STYLE_STALE));
   EXPECT_FALSE(to_c->HasState(MarkupNode::STATE_STYLE_STALE));
+  nginx_.Stop();
+}
+
+// A view that keeps the colour each run of text is painted in.
+class TextColourView final : public DocumentView {
+ public:
+  void DrawTextRun(int32_t, int32_t, const uni_char* text, int32_t length, int32_t) override {
+    drawn[std::u16string(text, static_cast<size_t>(length))] = GetColor();
+  }
+  std::map<std::u16string, uint32_t> drawn;
+};
+
+// The colour each run of text of the laid-out page is painted in, by its
+// text, in a 240 x 320 view.
+std::map<std::u16string, uint32_t> PaintedTextColours(PageLayoutHosts* hosts) {
+  std::vector<uint32_t> pixels(240 * 320, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  RecordingFontEngine fonts;
+  BitmapPainter painter(&fonts);
+  painter.Attach(&buffer);
+  TextColourView view;
+  view.SetViewSize(240, 320);
+  view.SetPainter(&painter);
+  EXPECT_EQ(hosts->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
+  view.SetPainter(nullptr);
+  painter.Detach();
+  return view.drawn;
+}
+
+// Chromium's computed colour (as 0x00BBGGRR) of each element with an id,
+// by id: first with the page opened at the first fragment, then after a
+// move to the second, "first second".
+bool ChromiumFragmentColours(const std::string& page, const std::string& first,
+                             const std::string& second, std::map<std::string, std::string>* out,
+                             std::string* error) {
+  nimbo_testing::OneShotOracle chromium;
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir={dir}/profile");
+  argv.push_back("--dump-dom");
+  argv.push_back("file://{dir}/case.html#" + first);
+  const std::string script =
+      "<script>window.addEventListener('load',function(){"
+      "function look(n){document.querySelectorAll('[id]').forEach(function(e){"
+      "var c=getComputedStyle(e).color.match(/\\d+/g);"
+      "e.setAttribute('data-'+n,((+c[2]<<16)|(+c[1]<<8)|+c[0]).toString(16));});}"
+      "look('first');location.hash='" +
+      second + "';look('second');});</script>";
+  std::string scripted = page;
+  scripted.insert(scripted.find("</head>"), script);
+  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+    *error = chromium.Error();
+    return false;
+  }
+  const std::string& dom = chromium.Output();
+  auto value = [&](size_t from, const char* name) {
+    const std::string key = std::string(" data-") + name + "=\"";
+    const size_t at = dom.find(key, from);
+    if (at == std::string::npos) return std::string("?");
+    const size_t start = at + key.size();
+    return dom.substr(start, dom.find('"', start) - start);
+  };
+  for (size_t at = dom.find(" data-first=\""); at != std::string::npos;
+       at = dom.find(" data-first=\"", at + 1)) {
+    const size_t open = dom.rfind('<', at);
+    const std::string tag = dom.substr(open, dom.find('>', at) - open);
+    const size_t id = tag.find(" id=\"");
+    if (id == std::string::npos) continue;
+    const std::string name = tag.substr(id + 5, tag.find('"', id + 5) - id - 5);
+    (*out)[name] = value(open, "first") + " " + value(open, "second");
+  }
+  if (out->empty()) *error = "no colours in the page";
+  return !out->empty();
+}
+
+// The element a page's fragment names matches :target, as chromium styles
+// it: a page opened at one part, then moved to another by a link inside
+// it (a named anchor this time), and back again. The move restyles the old
+// target and the new one, and a page opened at a part further down shows
+// it.
+TEST_F(NavigationTest, TheFragmentsElementMatchesTargetAsChromiumStylesIt) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><title>t</title><style>:target{color:#00aa00}"
+      "p:target+p{color:#0000cc}</style></head>";
+  const std::string page = head +
+                           "<body><div style='height:600px'></div><p id=o>one</p>"
+                           "<p id=n>next</p><a name=two id=a>two</a>"
+                           "<p id=p>plain</p></body></html>";
+  std::map<std::string, std::string> expected;
+  std::string error;
+  ASSERT_TRUE(ChromiumFragmentColours(page, "o", "two", &expected, &error))
+      << "chromium: " << error;
+  ASSERT_TRUE(Serve({{"t.html", page}})) << nginx_.Error();
+
+  PageDocument* shown = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/t.html#o", &shown);
+  ASSERT_NE(hosts, nullptr);
+  auto colour = [&](char16_t id) {
+    ListHead chain;
+    CascadeNode* node = GetCascadeForElement(ElementById(shown, id), nullptr, &chain,
+                                             shown->GetMarkupDocument()->State(), false);
+    const uint32_t value = node ? node->Style()->color : 0xFFFFFFFFu;
+    chain.DeleteAll();
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return std::string(text);
+  };
+  std::map<char16_t, std::string> got;
+  for (char16_t id : {u'o', u'n', u'a', u'p'}) got[id] = colour(id);
+  // The part lies below the view: the page was opened there.
+  EXPECT_GT(shown->ScrollY(), 0);
+
+  ASSERT_EQ(shown->Reflow(true, false, false), 0);
+  MarkupNode* old_target = ElementById(shown, u'o');
+  ASSERT_FALSE(old_target->HasState(MarkupNode::STATE_STYLE_STALE));
+  Follow("/t.html#two");
+  ASSERT_EQ(manager_->CurrentPage(), shown) << "a part of the page shown loads nothing";
+  EXPECT_TRUE(old_target->HasState(MarkupNode::STATE_STYLE_STALE));
+  EXPECT_TRUE(ElementById(shown, u'a')->HasState(MarkupNode::STATE_STYLE_STALE));
+  for (char16_t id : {u'o', u'n', u'a', u'p'}) {
+    const std::string name(1, static_cast<char>(id));
+    SCOPED_TRACE(name);
+    ASSERT_EQ(expected.count(name), 1u);
+    EXPECT_EQ(got[id] + " " + colour(id), expected[name]);
+  }
+  // Back to the first part: its element is the target again.
+  window_->HistoryBack();
+  ASSERT_EQ(manager_->CurrentPage(), shown);
+  for (char16_t id : {u'o', u'n', u'a', u'p'})
+    EXPECT_EQ(colour(id), got[id]) << static_cast<char>(id);
+  nginx_.Stop();
+}
+
+// A link with an empty href leads to its own page: it matches :link, and
+// a tap on it loads the page again, without the part it was opened at.
+TEST_F(NavigationTest, ALinkWithAnEmptyHrefLeadsToItsOwnPage) {
+  ASSERT_TRUE(Serve({{"self.html", Page("Self",
+                                        "<p id=p>top</p><p><a id=e href=''>again</a> "
+                                        "<a id=o href=other.html>other</a></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/self.html#p", &page);
+  ASSERT_NE(hosts, nullptr);
+  auto colour = [&](char16_t id) {
+    ListHead chain;
+    CascadeNode* node = GetCascadeForElement(ElementById(page, id), nullptr, &chain,
+                                             page->GetMarkupDocument()->State(), false);
+    const uint32_t value = node ? node->Style()->color : 0xFFFFFFFFu;
+    chain.DeleteAll();
+    return value;
+  };
+  // Coloured as the other link, not as the text.
+  EXPECT_EQ(colour(u'e'), colour(u'o'));
+  EXPECT_NE(colour(u'e'), colour(u'p'));
+  MarkupNode* link = ElementById(page, u'e');
+
+  int32_t left = 0, top = 0, right = -1, bottom = -1;
+  ASSERT_TRUE(hosts->RestyleOf()->GetBorderRect(link, &left, &top, &right, &bottom));
+  const int32_t x = left + 2, y = top + 4;
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  page->OnPointerDown(x, y, 1 << 16);
+  ASSERT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  ASSERT_EQ(page->OnPointerUp(x, y, 1 << 16), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return manager_->CurrentPage() != page && Settled(); }));
+  EXPECT_EQ(ShownPath(), "/self.html");
+  EXPECT_EQ(manager_->CurrentPage()->GetUrl().GetAnchor(), nullptr);
+  nginx_.Stop();
+}
+
+// A visit restyles the links to the URL visited in every window: a page
+// opened in a second window, and a part of a page jumped to, repaint the
+// links to them in the first window's page as visited, and no others.
+TEST_F(NavigationTest, AVisitRestylesTheLinksToItInEveryWindow) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a",
+                                 "<p><a id=b href='/b.html'>tob</a> <a id=c href='/c.html'>toc</a> "
+                                 "<a id=g href='#f'>tof</a></p><p id=f>f</p>");
+  options.files["b.html"] = Page("b", "<p>page b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  PageDocument* a = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/a.html", &a);
+  ASSERT_NE(hosts, nullptr);
+  std::map<std::u16string, uint32_t> before = PaintedTextColours(hosts);
+  ASSERT_EQ(before.count(u"tob"), 1u);
+  ASSERT_EQ(before[u"tob"], before[u"toc"]);
+
+  RecordingWindowControl* control = host_->Adopt(MakeOwn<RecordingWindowControl>());
+  BrowserWindow* other = list_->CreateWindow(nullptr, control, 240, 320);
+  ASSERT_NE(other, nullptr);
+  NavigationManager* there = other->GetNavigationManager();
+  OpenUrlOptions open;
+  open.trusted = true;
+  open.user_requested = true;
+  ASSERT_EQ(there->OpenUrl(Url("/b.html"), UrlHandle(), open), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = there->CurrentPage();
+    return there->GetLoadPhase() == LOAD_PHASE_IDLE && page && page->IsParseEndDone();
+  }));
+  ASSERT_EQ(a->Reflow(true, false, false), 0);
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours(hosts);
+  EXPECT_NE(drawn[u"tob"], drawn[u"toc"]) << "b is visited";
+  EXPECT_EQ(drawn[u"tof"], drawn[u"toc"]);
+
+  Follow("/a.html#f");
+  ASSERT_EQ(manager_->CurrentPage(), a);
+  ASSERT_EQ(a->Reflow(true, false, false), 0);
+  drawn = PaintedTextColours(hosts);
+  EXPECT_EQ(drawn[u"tof"], drawn[u"tob"]) << "the part is visited";
+  EXPECT_NE(drawn[u"toc"], drawn[u"tob"]);
+  list_->DeleteWindow(other);
+  nginx_.Stop();
+}
+
+// A page loaded into one frame of a frameset repaints the links to it in
+// the other frames as visited.
+TEST_F(NavigationTest, APageLoadedInAFrameRestylesTheLinksToItInTheOtherFrames) {
+  ASSERT_TRUE(Serve({{"pair.html", FramesetPage("Pair",
+                                                "<frameset cols='120,*'><frame src='left.html'>"
+                                                "<frame src='right.html'></frameset>")},
+                     {"left.html", Page("Left",
+                                        "<p><a href='next.html'>tonext</a> "
+                                        "<a href='other.html'>toother</a></p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
+  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_NE(right, nullptr);
+  PageDocument* index = left->GetPageDocument();
+  ASSERT_NE(index, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(index->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(index->Reflow(true, false, false), 0);
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours(hosts);
+  ASSERT_EQ(drawn.count(u"tonext"), 1u);
+  ASSERT_EQ(drawn[u"tonext"], drawn[u"toother"]);
+
+  const UrlHandle next = Url("/next.html");
+  window_->OpenUrlInTarget(next, UrlHandle(), right->GetId(), true, false);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = right->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  ASSERT_EQ(left->GetPageDocument(), index);
+  ASSERT_EQ(index->Reflow(true, false, false), 0);
+  drawn = PaintedTextColours(hosts);
+  EXPECT_NE(drawn[u"tonext"], drawn[u"toother"]);
   nginx_.Stop();
 }
 

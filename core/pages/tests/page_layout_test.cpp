@@ -24,6 +24,7 @@
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/testing/document_service_doubles.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/check_field_value.h"
@@ -42,7 +43,9 @@
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/interactive/element_activation.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_activation_host.h"
 #include "core/pages/interactive/view_document_lookups.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_form_controls.h"
@@ -708,6 +711,29 @@ TEST_F(PageLayoutTest, TheMatchHostAnswersLinkUrlsAndClickableElements) {
   }
 }
 
+// An SVG link's URL is the one the SVG service reads for it; without the
+// service it has none.
+TEST_F(PageLayoutTest, AnSvgLinksUrlComesFromTheSvgService) {
+  Load("<html><body><span id=s>x</span></body></html>");
+  MarkupNode* link = ById("s");
+  ASSERT_NE(link, nullptr);
+  // The page parser knows no foreign content: the span stands for the a of
+  // an SVG picture.
+  link->SetType(SVG_ELEMENT_A);
+  link->SetNamespaceIndex(XML_NS_INDEX_SVG);
+  PageMatchHost host(page_.get());
+  EXPECT_EQ(host.GetAnchorUrl(link), nullptr);
+  doctree_testing::SvgElementServicesDouble svg;
+  svg.link_url = u"http://pages.test/drawn.html";
+  markup_.SetSvgServices(&svg);
+  const UrlHandle* url = host.GetAnchorUrl(link);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(url->Record(), Url("http://pages.test/drawn.html").Record());
+  svg.link_url = u"";
+  EXPECT_EQ(host.GetAnchorUrl(link), nullptr);
+  markup_.SetSvgServices(nullptr);
+}
+
 // The body's colour attributes are the page's link and background colours;
 // one it does not give, or one that is no colour, is none.
 TEST_F(PageLayoutTest, BodyColourAttributesAreThePagesColours) {
@@ -827,14 +853,15 @@ TEST_F(PageLayoutTest, CellAndBodyColourAttributesFollowThePagesLayoutMode) {
   EXPECT_EQ(cell.text, 0x00FF00u);
 }
 
-// Only a link with a target is styled as one.
+// Only a link with a target is styled as one; an empty href targets the
+// page itself.
 TEST_F(PageLayoutTest, OnlyALinkWithATargetCountsAsOne) {
   Load(
       "<html><body><a id=t href=next.html>t</a><a id=e href=\"\">e</a><a id=n>n</a>"
       "</body></html>");
   CascadeDocument* document = hosts_->CascadeDocumentOf();
   EXPECT_TRUE(document->HasLinkTarget(ById("t")));
-  EXPECT_FALSE(document->HasLinkTarget(ById("e")));
+  EXPECT_TRUE(document->HasLinkTarget(ById("e")));
   EXPECT_FALSE(document->HasLinkTarget(ById("n")));
 }
 
@@ -1462,6 +1489,23 @@ TEST_F(PageInteractionTest, ARemovedSubtreeUnderThePointerIsForgotten) {
   RunDue();
 }
 
+// The fragment's element matches :target until it leaves the tree, and
+// then nothing holds it.
+TEST_F(PageInteractionTest, ARemovedFragmentTargetIsForgotten) {
+  LoadAndLayOut(
+      "<html><head><style>:target{color:#00ff00}</style></head><body>"
+      "<div id=d><p id=t>target</p></div><p id=p>plain</p></body></html>",
+      240);
+  ElementActivation* activation = hosts_->Interaction()->Activation()->Activation();
+  const uint32_t plain = ColourOf("t");
+  activation->ScrollToFragment(u"t", page_->GetRootElement(), true);
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(ColourOf("t"), 0x00FF00u);
+  EXPECT_EQ(ColourOf("p"), plain);
+  hosts_->TreeView()->NodeRemoved(ById("d"));
+  EXPECT_EQ(activation->fragmentTarget, nullptr);
+}
+
 TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
   LoadLinks();
   const uint32_t before = ColourOf("l");
@@ -1529,8 +1573,8 @@ TEST_F(PageInteractionTest, FormStateRulesFollowTheControlsStates) {
 // Links take the browser sheet's :link and :visited looks as they are
 // painted: an a with an href (resolved against the document's base) is a
 // link, visited by its URL's own mark (a link to a part of a page by the
-// part's); an a without one, or whose href is empty and so names no URL,
-// is plain text. A computed-style query reads
+// part's), and so is one whose href is empty: it names its base. An a
+// without an href is plain text. A computed-style query reads
 // every link as unvisited. A URL visited after the page was shown restyles
 // the links to it alone.
 TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserSheet) {
@@ -1566,7 +1610,7 @@ TEST_F(PageInteractionTest, LinksArePaintedInTheLinkAndVisitedLooksOfTheBrowserS
   } cases[] = {
       {"fresh", u"fresh", kLink, true},    {"seen", u"seen", kVisited, true},
       {"based", u"based", kVisited, true}, {"later", u"later", kLink, true},
-      {"named", u"named", plain, false},   {"empty", u"empty", plain, false},
+      {"named", u"named", plain, false},   {"empty", u"empty", kLink, true},
       {"done", u"done", kVisited, true},   {"part", u"part", kLink, true},
   };
   for (const Case& c : cases) {
@@ -1643,9 +1687,9 @@ bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::strin
   return !looks->empty();
 }
 
-// Unvisited links, an anchor without an href and a link the page styles
-// itself are painted in the colours chromium computes for them and
-// underlined as it underlines them. (Here the browser's sheet is one of
+// Unvisited links, one with an empty href, an anchor without an href and a
+// link the page styles itself are painted in the colours chromium computes
+// for them and underlined as it underlines them. (Here the browser's sheet is one of
 // the page's, so the page's rule is as specific as a:link.) Chromium reads
 // every link as unvisited, so visited looks are not compared.
 TEST_F(PageInteractionTest, UnvisitedLinksLookAsChromiumStylesThem) {
@@ -1653,13 +1697,13 @@ TEST_F(PageInteractionTest, UnvisitedLinksLookAsChromiumStylesThem) {
       "<html><head><style>a.own{color:#00aa00;text-decoration:none}</style></head><body>"
       "<p style='color:#804020'><a id=fresh href='fresh.html'>fresh</a> "
       "<a id=named name=n>named</a> <a id=own class=own href='own.html'>own</a> "
-      "<span id=text>text</span></p></body></html>";
+      "<a id=empty href=''>empty</a> <span id=text>text</span></p></body></html>";
   std::map<std::string, std::string> expected;
   std::string error;
   ASSERT_TRUE(ChromiumLinkLooks(page, &expected, &error)) << "chromium: " << error;
   LoadAndLayOut(page, 240);
   std::map<std::u16string, uint32_t> drawn = PaintedTextColours();
-  for (const char* id : {"fresh", "named", "own", "text"}) {
+  for (const char* id : {"fresh", "named", "own", "empty", "text"}) {
     SCOPED_TRACE(id);
     ASSERT_EQ(expected.count(id), 1u);
     const std::u16string text(id, id + std::char_traits<char>::length(id));

@@ -403,6 +403,10 @@ void BrowserWindow::HistoryBack() {
   manager_->RestyleLinksTo(left);
 }
 
+void BrowserWindow::RestyleLinksTo(const UrlHandle& url) {
+  if (manager_) manager_->RestyleLinksTo(url);
+}
+
 void BrowserWindow::TrimHistory(int32_t limit) {
   int32_t excess = highest_position_ - lowest_position_ - limit;
   if (excess > 0) {

@@ -230,6 +230,8 @@ class BrowserWindow : public ListItem,
 
   BaseDocument* GetCurrentDocument() const;
   UrlHandle GetCurrentUrl() const;
+  // The page shown restyles its links to the URL, now visited.
+  void RestyleLinksTo(const UrlHandle& url);
   NavigationManager* GetFrameNavigationManager(int32_t frame_id) const;
   // Opens the URL with the loader the selector picks: with bit 15 the top
   // one, else the frame whose id its low 16 bits give (negative: the top).

@@ -382,6 +382,12 @@ Status BrowserWindowList::SetStatusText(const uni_char* text, int32_t kind, int3
   return STATUS_OK;
 }
 
+void BrowserWindowList::NotifyUrlChanged(const UrlHandle& url, BrowserWindow* skip) {
+  if (url.IsEmpty()) return;
+  for (BrowserWindow* w = First(); w; w = static_cast<BrowserWindow*>(w->Next()))
+    if (w != skip) w->RestyleLinksTo(url);
+}
+
 void BrowserWindowList::CloseAllWindows() {
   if (!host_) return;
   for (BrowserWindow* w = First(); w;) {

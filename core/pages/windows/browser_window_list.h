@@ -104,6 +104,9 @@ class BrowserWindowList : public PrefListener, public MessageListener, public St
   // Counts the calls that changed the text.
   int32_t StatusChanges() const { return status_changes_; }
 
+  // Every window but skip (null: none) restyles its links to the URL.
+  void NotifyUrlChanged(const UrlHandle& url, BrowserWindow* skip);
+
   void CloseAllWindows();
   void LimitHistory(int32_t count);
   void SetImageModeAll(int32_t mode);
