@@ -294,7 +294,7 @@ bool LayoutBoxSide::VisitLineElement(BoxTraversal* traversal, CascadeNode* node,
 
 void LayoutBoxSide::CountLineGaps(BoxTraversal* traversal, LineItem* line, MarkupNode* element,
                                   int32_t white_space, LineJustification* justification) noexcept {
-  if (!traversal || !line || !justification) return;
+  if (!line || !justification) return;
   LineElementWalk walk(traversal, line, box_->GetElement(), justification, nullptr);
   walk.CountGaps(element, white_space);
 }

@@ -143,7 +143,7 @@ MarkupNode* LineElementWalk::Next(const MarkupNode* container, MarkupNode* eleme
 
 void LineElementWalk::CountGaps(MarkupNode* element, int32_t white_space) noexcept {
   MarkupNode* outer = element && container_ ? ChildHolding(container_, element) : nullptr;
-  if (!outer || !justification_ || !justification_->counting) return;
+  if (!outer || !justification_ || !(justification_->counting || justification_->querying)) return;
   Extent extent;
   MeasureFrom(outer, element, white_space, justification_, &extent, 0);
 }
@@ -152,6 +152,16 @@ int32_t LineElementWalk::TakeOffset(LineJustification* justify, const TextWord* 
                                     int64_t position) const noexcept {
   LineJustification& j = *justify;
   const bool gap_before = word && word->Has(TextWord::FOLLOWS_WHITE_SPACE);
+  if (j.querying) {
+    if (!word) return 0;
+    if (j.first_word == INT64_MIN) {
+      j.first_word = position;
+    } else if (gap_before && position > j.first_word && position > j.query_from &&
+               position < j.query_to) {
+      ++j.query_gaps;
+    }
+    return 0;
+  }
   if (j.counting) {
     if (!word) return 0;
     if (j.first_word == INT64_MIN) {
@@ -178,7 +188,7 @@ int32_t LineElementWalk::TakeOffset(LineJustification* justify, const TextWord* 
 
 int32_t LineElementWalk::SpaceShare(const LineJustification& j, int32_t offset,
                                     int64_t space_end) const noexcept {
-  if (!j.active || j.counting) return 0;
+  if (!j.active || j.counting || j.querying) return 0;
   if (j.by_runs && windowed_) {
     // The line's trailing white space stands in no run.
     if (space_end > end_) return 0;
@@ -433,7 +443,7 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
   int32_t index = 0;
   int64_t position = box->GetStartPosition();
   // A text walked line by line goes on where the last line ended.
-  if (traversal_->textElement == element && traversal_->resumeWord > 0 &&
+  if (traversal_ && traversal_->textElement == element && traversal_->resumeWord > 0 &&
       traversal_->resumeWord < count && traversal_->wordX >= position &&
       traversal_->wordX <= start_) {
     index = traversal_->resumeWord;

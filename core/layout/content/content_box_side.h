@@ -71,6 +71,12 @@ struct LineJustification {
   int32_t run_first_gap = 0;
   int32_t run_gaps = 0;
   int32_t run_passed = 0;
+  // Counting, for what stands on the line between words, the gaps whose
+  // words begin after query_from and before query_to.
+  bool querying = false;
+  int64_t query_from = INT64_MIN;
+  int64_t query_to = 0;
+  int32_t query_gaps = 0;
 };
 
 class FloatBands {
@@ -216,8 +222,8 @@ class ContentBoxSide {
     return false;
   }
   // Counts the gaps of a justified line walked by its runs into the runs
-  // that hold them, from the line's first element on (see
-  // LineJustification).
+  // that hold them, or those a query asks for, from the line's first
+  // element on (see LineJustification); the traversal may be null.
   virtual void CountLineGaps(BoxTraversal* /*traversal*/, LineItem* /*line*/,
                              MarkupNode* /*element*/, int32_t /*white_space*/,
                              LineJustification* /*justification*/) noexcept {}

@@ -961,7 +961,7 @@ void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
 
 void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                             const LineSegment& segment, MarkupNode* end,
-                            LineJustification* justification) noexcept {
+                            LineJustification* justification, int32_t white_space) noexcept {
   ContentBoxSide* side = container->GetBoxSide();
   LineWindow window;
   window.start = segment.start;
@@ -979,12 +979,13 @@ void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node, Containe
     if (traversal->targetDone || traversal->failed || element == end) break;
     element = side->NextLineElement(element);
   }
-  VisitReplacedBoxes(traversal, node, container, end, &window);
+  VisitReplacedBoxes(traversal, node, container, end, &window, justification, white_space);
 }
 
 void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
                                   ContainerContent* container, MarkupNode* end,
-                                  const LineWindow* window) noexcept {
+                                  const LineWindow* window, const LineJustification* justification,
+                                  int32_t white_space) noexcept {
   ContentBoxSide* side = container->GetBoxSide();
   MarkupNode* holder = side ? side->GetElement() : nullptr;
   LayoutCascade* cascade = LayoutCascade::Current();
@@ -1019,6 +1020,9 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
       const int32_t left =
           window->mirrored ? window->end - window->start - from_run - advance : from_run;
       shift = left - (start - inline_position_);
+    }
+    if (justification && justification->active) {
+      shift += JustificationShiftIn(container, this, white_space, start);
     }
     ReplacedLinePlace place;
     place.offset = rect.left + shift;
@@ -1102,7 +1106,8 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
     }
     for (int32_t i = 0; i < count && !traversal->targetDone && !traversal->failed; ++i) {
       traversal->Translate(segments[i].visual_x, 0);
-      VisitSegment(traversal, node, container, segments[i], end_element, &justification);
+      VisitSegment(traversal, node, container, segments[i], end_element, &justification,
+                   style->whiteSpace);
       traversal->Translate(-segments[i].visual_x, 0);
     }
   } else {
@@ -1113,7 +1118,8 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
       if (traversal->targetDone || traversal->failed || element == end_element) break;
       element = side->NextLineElement(element);
     }
-    VisitReplacedBoxes(traversal, node, container, end_element, nullptr);
+    VisitReplacedBoxes(traversal, node, container, end_element, nullptr, &justification,
+                       style->whiteSpace);
   }
   traversal->Translate(-shift, 0);
   traversal->LeaveLine(node, this, first_element_, &scratch);
