@@ -468,11 +468,12 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
     if (position >= start_ && placed.width > 0) {
       // The line's first word, and each word after white space, is a
       // place justification widens.
-      const int32_t offset = TakeOffset(justify, &word, position);
+      const bool sharing = justify->active || justify->counting || justify->querying;
+      const int32_t offset = sharing ? TakeOffset(justify, &word, position) : 0;
       // Where it stands from the window's left edge.
       const int64_t x = Place(position - start_, placed.width) + offset;
       int32_t extra = 0;
-      if (placed.after > 0) {
+      if (sharing && placed.after > 0) {
         extra = SpaceShare(*justify, offset, position + placed.width + placed.after);
       }
       extent->left = extent->found ? std::min(extent->left, x) : x;
