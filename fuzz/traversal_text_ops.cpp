@@ -1,10 +1,10 @@
 // Pages of paragraphs, inline elements, links, breaks, table cells, a
 // password field, right-to-left words and paragraphs (after which every
-// line is split into direction runs) built from the input and laid out,
-// then walked: every word is reached once and no two words of a line
-// overlap, the text of a range is the text of its two halves joined, a
-// range set flags no text outside it and cleared leaves no element
-// flagged, every find-all match reads as its pattern and gets its
+// line is split into direction runs), some justified, built from the input
+// and laid out, then walked: every word is reached once and no two words
+// of a line overlap, the text of a range is the text of its two halves
+// joined, a range set flags no text outside it and cleared leaves no
+// element flagged, every find-all match reads as its pattern and gets its
 // rectangle, and the password's text is never found.
 #include <algorithm>
 #include <cstdint>
@@ -72,21 +72,30 @@ std::string Inline(Bytes& in, int32_t depth) {
   return html;
 }
 
+// Now and then a narrow justified block, whose lines of both directions
+// share their room among their runs.
+std::string Justified(Bytes& in) {
+  const uint8_t pick = in.Byte();
+  if (pick % 3 == 0) return "";
+  return ";width:" + std::to_string(40 + pick % 90) + "px;text-align:justify";
+}
+
 std::string Page(Bytes& in) {
   std::string body;
   const int32_t blocks = 1 + in.Byte() % 6;
   for (int32_t i = 0; i < blocks && !in.Empty(); ++i) {
     switch (in.Byte() % 6) {
       case 5:
-        body += "<p style=\"direction:rtl\">\xD7\x90\xD7\x91 " + Inline(in, 0) + "</p>";
+        body += "<p style=\"direction:rtl" + Justified(in) + "\">\xD7\x90\xD7\x91 " +
+                Inline(in, 0) + "</p>";
         break;
       case 0:
         body += "<table><tr><td>" + Inline(in, 1) + "</td><td>" + Inline(in, 1) +
                 "</td></tr><tr><td>" + Inline(in, 1) + "</td></tr></table>";
         break;
       case 1:
-        body += "<div style=\"width:" + std::to_string(20 + in.Byte() % 100) + "px\">" +
-                Inline(in, 0) + "</div>";
+        body += "<div style=\"width:" + std::to_string(20 + in.Byte() % 100) + "px" +
+                Justified(in) + "\">" + Inline(in, 0) + "</div>";
         break;
       case 2:
         body += "<p><input type=password value=\"secret\">" + Inline(in, 0) + "</p>";

@@ -292,6 +292,13 @@ bool LayoutBoxSide::VisitLineElement(BoxTraversal* traversal, CascadeNode* node,
   return walk.Visit(node, element);
 }
 
+void LayoutBoxSide::CountLineGaps(BoxTraversal* traversal, LineItem* line, MarkupNode* element,
+                                  int32_t white_space, LineJustification* justification) noexcept {
+  if (!line || !justification) return;
+  LineElementWalk walk(traversal, line, box_->GetElement(), justification, nullptr);
+  walk.CountGaps(element, white_space);
+}
+
 void LayoutBoxSide::ClearResults() noexcept {
   resized_ = 0;
   pending_ = MarginAccumulators{};

@@ -119,6 +119,8 @@ class LayoutBoxSide final : public ContentBoxSide {
   bool VisitLineElement(BoxTraversal* traversal, CascadeNode* node, LineItem* line,
                         MarkupNode* element, LineJustification* justification,
                         const LineWindow* window) noexcept override;
+  void CountLineGaps(BoxTraversal* traversal, LineItem* line, MarkupNode* element,
+                     int32_t white_space, LineJustification* justification) noexcept override;
 
   // The width the box was given (a cell answers its own); the content asks
   // it back.

@@ -14,6 +14,7 @@
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/inline/inline_metrics.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/lines/line_segments.h"
 #include "core/layout/text/layout_view.h"
 #include "core/layout/text/text_words.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -102,6 +103,22 @@ int32_t CurrentOffset(const LineJustification& j) noexcept {
   return JustificationOffset(j.free_space, j.next_index - 1, j.opportunities);
 }
 
+// The run, of the line's runs in reading order, that holds the inline
+// position; the runs cover the line without a hole.
+int32_t RunHolding(const LineSegment* runs, int32_t count, int64_t position) noexcept {
+  int32_t low = 0;
+  int32_t high = count - 1;
+  while (low < high) {
+    const int32_t middle = low + (high - low + 1) / 2;
+    if (runs[middle].start <= position) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
 }  // namespace
 
 LineElementWalk::LineElementWalk(BoxTraversal* traversal, LineItem* line, MarkupNode* container,
@@ -122,6 +139,66 @@ MarkupNode* LineElementWalk::Next(const MarkupNode* container, MarkupNode* eleme
   if (!container || !element || element == container) return nullptr;
   MarkupNode* top = ChildHolding(container, element);
   return top ? top->NextSiblingNode() : nullptr;
+}
+
+void LineElementWalk::CountGaps(MarkupNode* element, int32_t white_space) noexcept {
+  MarkupNode* outer = element && container_ ? ChildHolding(container_, element) : nullptr;
+  if (!outer || !justification_ || !(justification_->counting || justification_->querying)) return;
+  Extent extent;
+  MeasureFrom(outer, element, white_space, justification_, &extent, 0);
+}
+
+int32_t LineElementWalk::TakeOffset(LineJustification* justify, const TextWord* word,
+                                    int64_t position) const noexcept {
+  LineJustification& j = *justify;
+  const bool gap_before = word && word->Has(TextWord::FOLLOWS_WHITE_SPACE);
+  if (j.querying) {
+    if (!word) return 0;
+    if (j.first_word == INT64_MIN) {
+      j.first_word = position;
+    } else if (gap_before && position > j.first_word && position > j.query_from &&
+               position < j.query_to) {
+      ++j.query_gaps;
+    }
+    return 0;
+  }
+  if (j.counting) {
+    if (!word) return 0;
+    if (j.first_word == INT64_MIN) {
+      j.first_word = position;
+    } else if (gap_before && position > j.first_word && j.counting_count > 0) {
+      // The white space before the word stands in the run that holds its
+      // last unit: at a run's start, the run before it in reading order.
+      ++j.counting[RunHolding(j.counting, j.counting_count, position - 1)].gaps;
+    }
+    return 0;
+  }
+  if (!j.active) return 0;
+  if (j.by_runs && windowed_) {
+    if (gap_before && position > j.first_word && position > start_) ++j.run_passed;
+    // A run read right to left shows the gaps it has not passed yet to
+    // the left of the word.
+    const int32_t index =
+        mirrored_ ? j.run_first_gap + j.run_gaps - j.run_passed : j.run_first_gap + j.run_passed;
+    return JustificationOffset(j.free_space, index, j.opportunities);
+  }
+  if (word && (j.next_index == 0 || gap_before)) ++j.next_index;
+  return CurrentOffset(j);
+}
+
+int32_t LineElementWalk::SpaceShare(const LineJustification& j, int32_t offset,
+                                    int64_t space_end) const noexcept {
+  if (!j.active || j.counting || j.querying) return 0;
+  if (j.by_runs && windowed_) {
+    // The line's trailing white space stands in no run.
+    if (space_end > end_) return 0;
+    const int32_t index =
+        mirrored_ ? j.run_first_gap + j.run_gaps - j.run_passed : j.run_first_gap + j.run_passed;
+    // The space lies on the word's left when the run reads right to left.
+    return mirrored_ ? offset - JustificationOffset(j.free_space, index - 1, j.opportunities)
+                     : JustificationOffset(j.free_space, index + 1, j.opportunities) - offset;
+  }
+  return JustificationOffset(j.free_space, j.next_index, j.opportunities) - offset;
 }
 
 bool LineElementWalk::Visit(CascadeNode* node, MarkupNode* element) noexcept {
@@ -185,6 +262,15 @@ bool LineElementWalk::WalkElement(CascadeNode* node, MarkupNode* element, int32_
   MarkupNode* target = traversal_->target;
   if (target && element != target && !element->IsAncestorOf(target) &&
       !target->IsAncestorOf(element)) {
+    // Passed over, its words still take their gaps of the line's
+    // justification.
+    if (justification_->active) {
+      const ComputedStyle* style = StyleAt(node);
+      Extent skipped;
+      MeasureNode(element, style ? style->whiteSpace : WHITE_SPACE_NORMAL, justification_, &skipped,
+                  depth);
+      return !skipped.continues;
+    }
     return true;
   }
   if (box->IsText()) return VisitText(node, static_cast<TextBox*>(box));
@@ -204,27 +290,33 @@ bool LineElementWalk::WalkElement(CascadeNode* node, MarkupNode* element, int32_
 void LineElementWalk::Measure(MarkupNode* first, int32_t white_space, LineJustification* justify,
                               Extent* extent, int32_t depth) noexcept {
   for (MarkupNode* at = first; at && !extent->continues; at = at->NextSiblingNode()) {
-    LayoutNode* box = at->GetLayoutBox();
-    if (!box) continue;
-    if (box->IsText()) {
-      (void)WalkWords(static_cast<TextBox*>(box), white_space, justify, extent, nullptr);
-    } else if (box->IsInline() && IsOnePiece(box)) {
-      const int64_t position = static_cast<InlineBox*>(box)->GetLineStart();
-      if (position >= end_ && position > start_) {
-        extent->continues = true;
-      } else if (position >= start_) {
-        const int64_t x = position - start_ + CurrentOffset(*justify);
-        extent->left = extent->found ? std::min(extent->left, x) : x;
-        extent->right = std::max(extent->found ? extent->right : x, x + box->GetWidth());
-        extent->found = true;
-      }
-    } else if ((box->IsPassThrough() || IsPlainInline(box)) && depth < TRAVERSAL_DEPTH_LIMIT) {
-      Measure(at->FirstChildNode(), white_space, justify, extent, depth + 1);
-    } else if (!box->IsInline() && !box->IsFloat() && !box->IsAbsolutelyPositioned() &&
-               !box->IsFixedPositioned()) {
-      // A block inside ends the line.
+    MeasureNode(at, white_space, justify, extent, depth);
+  }
+}
+
+void LineElementWalk::MeasureNode(MarkupNode* at, int32_t white_space, LineJustification* justify,
+                                  Extent* extent, int32_t depth) noexcept {
+  LayoutNode* box = at->GetLayoutBox();
+  if (!box) return;
+  if (box->IsText()) {
+    (void)WalkWords(static_cast<TextBox*>(box), white_space, justify, extent, nullptr);
+  } else if (box->IsInline() && IsOnePiece(box)) {
+    const int64_t position = static_cast<InlineBox*>(box)->GetLineStart();
+    if (position >= end_ && position > start_) {
       extent->continues = true;
+    } else if (position >= start_) {
+      const int64_t x =
+          Place(position - start_, box->GetWidth()) + TakeOffset(justify, nullptr, position);
+      extent->left = extent->found ? std::min(extent->left, x) : x;
+      extent->right = std::max(extent->found ? extent->right : x, x + box->GetWidth());
+      extent->found = true;
     }
+  } else if ((box->IsPassThrough() || IsPlainInline(box)) && depth < TRAVERSAL_DEPTH_LIMIT) {
+    Measure(at->FirstChildNode(), white_space, justify, extent, depth + 1);
+  } else if (!box->IsInline() && !box->IsFloat() && !box->IsAbsolutelyPositioned() &&
+             !box->IsFixedPositioned()) {
+    // A block inside ends the line.
+    extent->continues = true;
   }
 }
 
@@ -281,8 +373,8 @@ bool LineElementWalk::WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNod
     // follow the element's own direction: a left-to-right one starts with
     // its left edge.
     const bool rtl = style->direction == CSS_KW_RTL;
-    left = Place(extent.right, 0) - ((rtl ? data.last : data.first) ? left_edge : 0);
-    right = Place(extent.left, 0) - 1 + ((rtl ? data.first : data.last) ? right_edge : 0);
+    left = extent.left - ((rtl ? data.last : data.first) ? left_edge : 0);
+    right = extent.right - 1 + ((rtl ? data.first : data.last) ? right_edge : 0);
   } else {
     if (data.first) left -= left_edge;
     if (data.last) right += right_edge;
@@ -337,8 +429,7 @@ bool LineElementWalk::VisitText(CascadeNode* node, TextBox* box) noexcept {
   traversal_->BeginTextBox(child, box, line_);
   Extent extent;
   const bool on = WalkWords(box, style->whiteSpace, justification_, &extent, &visit);
-  traversal_->EndTextBox(
-      child, line_, extent.found ? Clamp32(mirrored_ ? Place(extent.left, 0) : extent.right) : 0);
+  traversal_->EndTextBox(child, line_, extent.found ? Clamp32(extent.right) : 0);
   return on;
 }
 
@@ -352,7 +443,7 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
   int32_t index = 0;
   int64_t position = box->GetStartPosition();
   // A text walked line by line goes on where the last line ended.
-  if (traversal_->textElement == element && traversal_->resumeWord > 0 &&
+  if (traversal_ && traversal_->textElement == element && traversal_->resumeWord > 0 &&
       traversal_->resumeWord < count && traversal_->wordX >= position &&
       traversal_->wordX <= start_) {
     index = traversal_->resumeWord;
@@ -377,17 +468,13 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
     if (position >= start_ && placed.width > 0) {
       // The line's first word, and each word after white space, is a
       // place justification widens.
-      if (justify->active &&
-          (justify->next_index == 0 || word.Has(TextWord::FOLLOWS_WHITE_SPACE))) {
-        ++justify->next_index;
-      }
-      const int32_t offset = CurrentOffset(*justify);
-      const int64_t x = position - start_ + offset;
+      const bool sharing = justify->active || justify->counting || justify->querying;
+      const int32_t offset = sharing ? TakeOffset(justify, &word, position) : 0;
+      // Where it stands from the window's left edge.
+      const int64_t x = Place(position - start_, placed.width) + offset;
       int32_t extra = 0;
-      if (justify->active && placed.after > 0) {
-        extra =
-            JustificationOffset(justify->free_space, justify->next_index, justify->opportunities) -
-            offset;
+      if (sharing && placed.after > 0) {
+        extra = SpaceShare(*justify, offset, position + placed.width + placed.after);
       }
       extent->left = extent->found ? std::min(extent->left, x) : x;
       extent->right = std::max(extent->found ? extent->right : x, x + placed.width);
@@ -399,7 +486,7 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
         visit->space_width = placed.after;
         visit->justification = std::max(extra, 0);
         visit->word = &word;
-        visit->x = Clamp32(Place(x, placed.width));
+        visit->x = Clamp32(x);
         visit->right_to_left = mirrored_;
         visit->reading_x = Clamp32(position - box->GetStartPosition());
         traversal_->VisitWord(*visit);

@@ -19,6 +19,7 @@ class InlineBox;
 class LineItem;
 class MarkupNode;
 class TextBox;
+struct TextWord;
 struct LineJustification;
 struct LineWindow;
 struct TraversalWordVisit;
@@ -40,12 +41,17 @@ class LineElementWalk {
   // line's end, or memory running out.
   bool Visit(CascadeNode* node, MarkupNode* element) noexcept;
 
+  // Counts the line's gaps into the runs that hold them (see
+  // LineJustification), from the element on, as Visit would walk it.
+  void CountGaps(MarkupNode* element, int32_t white_space) noexcept;
+
   // The container's child after the one that holds element; null past the
   // last, or when element lies outside the container.
   static MarkupNode* Next(const MarkupNode* container, MarkupNode* element) noexcept;
 
  private:
-  // Where the content of an inline element lies on the line.
+  // Where the content of an inline element lies on the line, from the
+  // window's left edge as the line shows it.
   struct Extent {
     int64_t left = 0;
     int64_t right = 0;
@@ -67,6 +73,8 @@ class LineElementWalk {
   // line, with the justification it would take.
   void Measure(MarkupNode* first, int32_t white_space, LineJustification* justify, Extent* extent,
                int32_t depth) noexcept;
+  void MeasureNode(MarkupNode* at, int32_t white_space, LineJustification* justify, Extent* extent,
+                   int32_t depth) noexcept;
   // The same from start on, where start lies inside first: what comes
   // before it in first (a break that ended an earlier line) is not this
   // line's.
@@ -80,6 +88,15 @@ class LineElementWalk {
   // document can; null (and the walk failed) when out of memory.
   CascadeNode* Push(CascadeNode* node, MarkupNode* element) noexcept;
   const ComputedStyle* StyleAt(CascadeNode* node) const noexcept;
+  // The justification offset of what stands at the current place of the
+  // walk; with a word starting at position, the word first takes the
+  // opportunity it brings (a gap before it, or the line's first word).
+  int32_t TakeOffset(LineJustification* justify, const TextWord* word,
+                     int64_t position) const noexcept;
+  // The extra width justification gives the space after a word at offset
+  // (from TakeOffset) whose space ends at space_end.
+  int32_t SpaceShare(const LineJustification& justify, int32_t offset,
+                     int64_t space_end) const noexcept;
   // Where a piece at x (from the window's start, in reading order) of the
   // given width stands from the window's left edge.
   int64_t Place(int64_t x, int64_t width) const noexcept {

@@ -23,6 +23,7 @@ class ScrollableContent;
 class InputTarget;
 class LayoutPageList;
 class LineItem;
+struct LineSegment;
 struct ButtonFaceLook;
 class MarkupNode;
 struct LayoutContext;
@@ -38,9 +39,6 @@ struct FloatBand {
   int32_t height = 0x7FFF;
 };
 
-// What a line's elements need to justify their words: the free space, the
-// line's opportunities and the index of the next one (advanced by the
-// element that uses it).
 // The part of a line one direction run holds, in the container's running
 // inline position; a run of odd level reads right to left, so its words are
 // placed from the window's right edge.
@@ -50,11 +48,35 @@ struct LineWindow {
   bool mirrored = false;
 };
 
+// What a line's elements need to justify their words: the free space, the
+// line's opportunities and the index of the next one (advanced by the
+// element that uses it).
+//
+// A line walked by its direction runs shares its space among its gaps
+// (the white space before each word but the line's first) in the order the
+// line shows them. One walk over the line first counts the gaps each run
+// holds into `counting` (the runs in reading order); each run is then
+// walked knowing the gaps shown before it, its own, and those it has
+// passed in reading order.
 struct LineJustification {
   int32_t free_space = 0;
   int32_t opportunities = 0;
   int32_t next_index = 0;
   bool active = false;
+  bool by_runs = false;
+  LineSegment* counting = nullptr;
+  int32_t counting_count = 0;
+  // Where the line's first word begins, once the count has met it.
+  int64_t first_word = INT64_MIN;
+  int32_t run_first_gap = 0;
+  int32_t run_gaps = 0;
+  int32_t run_passed = 0;
+  // Counting, for what stands on the line between words, the gaps whose
+  // words begin after query_from and before query_to.
+  bool querying = false;
+  int64_t query_from = INT64_MIN;
+  int64_t query_to = 0;
+  int32_t query_gaps = 0;
 };
 
 class FloatBands {
@@ -205,6 +227,12 @@ class ContentBoxSide {
                                 const LineWindow* /*window*/) noexcept {
     return false;
   }
+  // Counts the gaps of a justified line walked by its runs into the runs
+  // that hold them, or those a query asks for, from the line's first
+  // element on (see LineJustification); the traversal may be null.
+  virtual void CountLineGaps(BoxTraversal* /*traversal*/, LineItem* /*line*/,
+                             MarkupNode* /*element*/, int32_t /*white_space*/,
+                             LineJustification* /*justification*/) noexcept {}
   // The document view repaints an area of the container.
   virtual void Repaint(const TraversalRect& /*rect*/) noexcept {}
 

@@ -892,6 +892,23 @@ int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* seg
   return count;
 }
 
+int32_t LineSegmentTable::Build(ListHead* runs, const LineItem* line) noexcept {
+  grown_.reset();
+  const int32_t count = BuildLineSegments(runs, line, fixed_, KEPT);
+  if (count >= 0) return count;
+  // Each run that reaches into the line gives at most one segment.
+  const int32_t start = line->GetInlinePosition();
+  const int32_t end = start + line->GetUsedWidth() - line->GetTrailingWhitespace();
+  int32_t reaching = 0;
+  for (BidiRun* run = static_cast<BidiRun*>(runs->First()); run && run->start < end;
+       run = static_cast<BidiRun*>(run->Next())) {
+    if (run->start + run->width > start && run->width > 0) ++reaching;
+  }
+  grown_ = MakeOwnArray<LineSegment>(static_cast<size_t>(reaching));
+  if (!grown_) return -1;
+  return BuildLineSegments(runs, line, grown_.get(), reaching);
+}
+
 bool SegmentsReorder(const LineSegment* segments, int32_t count) noexcept {
   for (int32_t i = 0; i < count; ++i) {
     if (segments[i].level != segments[0].level || (segments[i].level & 1)) return true;
@@ -901,8 +918,9 @@ bool SegmentsReorder(const LineSegment* segments, int32_t count) noexcept {
 
 int32_t SegmentShift(ListHead* runs, const LineItem* line, int32_t start,
                      int32_t advance) noexcept {
-  LineSegment segments[MAX_LINE_SEGMENTS];
-  const int32_t count = BuildLineSegments(runs, line, segments, MAX_LINE_SEGMENTS);
+  LineSegmentTable table;
+  const int32_t count = table.Build(runs, line);
+  LineSegment* segments = table.Get();
   if (!SegmentsReorder(segments, count)) return 0;
   ReorderSegments(segments, count);
   for (int32_t i = 0; i < count; ++i) {
@@ -943,12 +961,15 @@ void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
 
 void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                             const LineSegment& segment, MarkupNode* end,
-                            LineJustification* justification) noexcept {
+                            LineJustification* justification, int32_t white_space) noexcept {
   ContentBoxSide* side = container->GetBoxSide();
   LineWindow window;
   window.start = segment.start;
   window.end = segment.start + segment.width;
   window.mirrored = (segment.level & 1) != 0;
+  justification->run_first_gap = segment.first_gap;
+  justification->run_gaps = segment.gaps;
+  justification->run_passed = 0;
   // A run begun on an earlier line holds this line's words from its first
   // element on.
   MarkupNode* element =
@@ -958,12 +979,13 @@ void LineItem::VisitSegment(BoxTraversal* traversal, CascadeNode* node, Containe
     if (traversal->targetDone || traversal->failed || element == end) break;
     element = side->NextLineElement(element);
   }
-  VisitReplacedBoxes(traversal, node, container, end, &window);
+  VisitReplacedBoxes(traversal, node, container, end, &window, justification, white_space);
 }
 
 void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
                                   ContainerContent* container, MarkupNode* end,
-                                  const LineWindow* window) noexcept {
+                                  const LineWindow* window, const LineJustification* justification,
+                                  int32_t white_space) noexcept {
   ContentBoxSide* side = container->GetBoxSide();
   MarkupNode* holder = side ? side->GetElement() : nullptr;
   LayoutCascade* cascade = LayoutCascade::Current();
@@ -998,6 +1020,9 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
       const int32_t left =
           window->mirrored ? window->end - window->start - from_run - advance : from_run;
       shift = left - (start - inline_position_);
+    }
+    if (justification && justification->active) {
+      shift += JustificationShiftIn(container, this, white_space, start);
     }
     ReplacedLinePlace place;
     place.offset = rect.left + shift;
@@ -1049,25 +1074,40 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   }
   traversal->Translate(shift, 0);
 
-  LineSegment segments[MAX_LINE_SEGMENTS];
-  const int32_t count =
-      BuildLineSegments(container->GetBidiRuns(), this, segments, MAX_LINE_SEGMENTS);
+  LineSegmentTable table;
+  const int32_t count = table.Build(container->GetBidiRuns(), this);
+  LineSegment* segments = table.Get();
   // Runs all of one even level have nothing to reorder: the line is walked
   // as one.
-  if (SegmentsReorder(segments, count)) {
+  if (count < 0) {
+    traversal->failed = 1;
+  } else if (SegmentsReorder(segments, count)) {
+    if (justification.active) {
+      // The space is shared by the gaps of all the runs, in the order the
+      // line shows them.
+      justification.counting = segments;
+      justification.counting_count = count;
+      side->CountLineGaps(traversal, this, first_element_, style->whiteSpace, &justification);
+      justification.counting = nullptr;
+      justification.by_runs = true;
+    }
     ReorderSegments(segments, count);
+    int32_t gaps = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      segments[i].first_gap = gaps;
+      gaps += segments[i].gaps;
+    }
+    justification.opportunities = gaps + 1;
     // Text read across runs is read in their order, each run still at its
     // place.
     if (traversal->ReadsLinesInOrder()) {
       std::sort(segments, segments + count,
                 [](const LineSegment& a, const LineSegment& b) { return a.start < b.start; });
     }
-    // Each run places its own words; the opportunities of one run would
-    // push the words of the runs after it in reading order, not on screen.
-    justification.active = false;
     for (int32_t i = 0; i < count && !traversal->targetDone && !traversal->failed; ++i) {
       traversal->Translate(segments[i].visual_x, 0);
-      VisitSegment(traversal, node, container, segments[i], end_element, &justification);
+      VisitSegment(traversal, node, container, segments[i], end_element, &justification,
+                   style->whiteSpace);
       traversal->Translate(-segments[i].visual_x, 0);
     }
   } else {
@@ -1078,7 +1118,8 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
       if (traversal->targetDone || traversal->failed || element == end_element) break;
       element = side->NextLineElement(element);
     }
-    VisitReplacedBoxes(traversal, node, container, end_element, nullptr);
+    VisitReplacedBoxes(traversal, node, container, end_element, nullptr, &justification,
+                       style->whiteSpace);
   }
   traversal->Translate(-shift, 0);
   traversal->LeaveLine(node, this, first_element_, &scratch);

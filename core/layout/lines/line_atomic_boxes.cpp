@@ -8,6 +8,7 @@
 #include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/content_box_side.h"
 #include "core/layout/inline/inline_line_container.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/lines/line_segments.h"
@@ -69,6 +70,64 @@ int32_t LineAlignShift(const LineItem* line, const ComputedStyle* style, bool la
   }
   if (rtl && style->textAlign != CSS_KW_LEFT) return free;
   return 0;
+}
+
+int32_t JustificationShiftAt(ContainerContent* container, LineItem* line,
+                             const ComputedStyle* style, bool last_line,
+                             int32_t position) noexcept {
+  if (!container || !line || !style || style->textAlign != CSS_KW_JUSTIFY || last_line) return 0;
+  if (line->GetOpportunities() < 2 || style->whiteSpace == CSS_KW_PRE ||
+      style->whiteSpace == CSS_KW_PRE_WRAP) {
+    return 0;
+  }
+  return JustificationShiftIn(container, line, style->whiteSpace, position);
+}
+
+int32_t JustificationShiftIn(ContainerContent* container, LineItem* line, int32_t white_space,
+                             int32_t position) noexcept {
+  ContentBoxSide* side = container->GetBoxSide();
+  const int32_t free = line->GetWidth() + line->GetTrailingWhitespace() - line->GetUsedWidth();
+  if (!side || free <= 0) return 0;
+  LineJustification justification;
+  justification.active = true;
+  justification.free_space = free;
+  justification.opportunities = line->GetOpportunities();
+  LineSegmentTable table;
+  const int32_t count = table.Build(container->GetBidiRuns(), line);
+  LineSegment* segments = table.Get();
+  const bool by_runs = SegmentsReorder(segments, count);
+  int32_t first_gap = 0;
+  int32_t gaps = 0;
+  bool mirrored = false;
+  if (by_runs) {
+    // As the line's walk counts them: the gaps of each run, and those the
+    // line shows before the run that holds the position.
+    justification.counting = segments;
+    justification.counting_count = count;
+    side->CountLineGaps(nullptr, line, line->GetFirstElement(), white_space, &justification);
+    justification.counting = nullptr;
+    int32_t holder = 0;
+    while (holder + 1 < count && segments[holder + 1].start <= position) ++holder;
+    const int32_t holder_start = segments[holder].start;
+    justification.query_from = holder_start;
+    mirrored = (segments[holder].level & 1) != 0;
+    gaps = segments[holder].gaps;
+    ReorderSegments(segments, count);
+    int32_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (segments[i].start == holder_start) first_gap = total;
+      total += segments[i].gaps;
+    }
+    justification.opportunities = total + 1;
+  }
+  justification.querying = true;
+  justification.query_to = position;
+  side->CountLineGaps(nullptr, line, line->GetFirstElement(), white_space, &justification);
+  const int32_t passed = justification.query_gaps;
+  const int32_t index = !by_runs   ? passed
+                        : mirrored ? first_gap + gaps - passed
+                                   : first_gap + passed;
+  return JustificationOffset(free, index, justification.opportunities);
 }
 
 const ComputedStyle* WalkedStyle(BoxTraversal* traversal, CascadeNode* node) noexcept {
@@ -142,8 +201,10 @@ bool FindAtomicBoxOnLines(ContainerContent* container, const ComputedStyle* cont
   const int32_t margin_right =
       (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE) ? 0 : style->marginRight;
   const int32_t advance = MarginLeft(style) + (place.right - place.left) + margin_right;
-  const int32_t dx = line->GetX() + LineAlignShift(line, container_style, last_line) +
-                     SegmentShift(container->GetBidiRuns(), line, box->GetLineStart(), advance);
+  const int32_t dx =
+      line->GetX() + LineAlignShift(line, container_style, last_line) +
+      SegmentShift(container->GetBidiRuns(), line, box->GetLineStart(), advance) +
+      JustificationShiftAt(container, line, container_style, last_line, box->GetLineStart());
   const int32_t dy = line->GetY();
   *out = LayoutRect{place.left + dx, place.top + dy, place.right + dx, place.bottom + dy};
   return true;

@@ -47,6 +47,17 @@ class LineAtomicWalk {
 int32_t LineAlignShift(const LineItem* line, const ComputedStyle* container_style,
                        bool last_line) noexcept;
 
+// How far justification moves what begins at the inline position on the
+// line, as an atomic box between its words: by the gaps the line shows to
+// its left. 0 on a line that is not justified.
+int32_t JustificationShiftAt(ContainerContent* container, LineItem* line,
+                             const ComputedStyle* container_style, bool last_line,
+                             int32_t position) noexcept;
+// The same on a line known to be justified, its text of the white-space
+// mode given.
+int32_t JustificationShiftIn(ContainerContent* container, LineItem* line, int32_t white_space,
+                             int32_t position) noexcept;
+
 // The style of the walked node's element. A walk outside a pass pushes its
 // nodes bare, so they answer the style of what stood there last; the
 // element's own chain gives its style then.

@@ -145,13 +145,15 @@ class LineItem final : public LayoutItem {
   }
   // The replaced boxes standing on the line, each where the line placed it.
   // With a window, only those of one direction run, placed in the run.
+  // On a justified line each moves by the gaps shown to its left.
   void VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
-                          MarkupNode* end, const LineWindow* window) noexcept;
+                          MarkupNode* end, const LineWindow* window,
+                          const LineJustification* justification, int32_t white_space) noexcept;
   // The words and boxes of one direction run, the traversal moved to the
   // run's place on the line.
   void VisitSegment(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
-                    const LineSegment& segment, MarkupNode* end,
-                    LineJustification* justification) noexcept;
+                    const LineSegment& segment, MarkupNode* end, LineJustification* justification,
+                    int32_t white_space) noexcept;
 
   int32_t y_ = 0;
   MarkupNode* first_element_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
+
 class LineItem;
 class ListHead;
 class MarkupNode;
@@ -15,10 +17,28 @@ struct LineSegment {
   MarkupNode* element = nullptr;
   int32_t level = 0;
   int32_t visual_x = 0;
+  // On a justified line: the gaps the segment holds, and those the line
+  // shows before it.
+  int32_t gaps = 0;
+  int32_t first_gap = 0;
 };
 
-// A line with more segments than this is visited in logical order.
+// Room for the segments of a line held by a caller's own buffer.
 inline constexpr int32_t MAX_LINE_SEGMENTS = 64;
+
+// The segments of one line, as BuildLineSegments gives them. The few most
+// lines have stand in the table; a line of more grows a buffer.
+class LineSegmentTable {
+ public:
+  // Their count, 0 without runs, or -1 when memory runs out.
+  int32_t Build(ListHead* runs, const LineItem* line) noexcept;
+  LineSegment* Get() noexcept { return grown_ ? grown_.get() : fixed_; }
+
+ private:
+  static constexpr int32_t KEPT = 16;
+  LineSegment fixed_[KEPT];
+  Own<LineSegment[]> grown_;
+};
 
 // In logical order; 0 without runs, -1 when there are more than capacity.
 int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* segments,

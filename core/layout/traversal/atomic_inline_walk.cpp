@@ -96,7 +96,11 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
     const int32_t bidi_shift = container ? SegmentShift(container->GetBidiRuns(), line,
                                                         static_cast<int32_t>(position), advance)
                                          : 0;
-    const int32_t x = shift + rect.left + bidi_shift;
+    const int32_t justify_shift =
+        container ? JustificationShiftAt(container, line, holder_style, IsLastOfParagraph(line),
+                                         static_cast<int32_t>(position))
+                  : 0;
+    const int32_t x = shift + rect.left + bidi_shift + justify_shift;
     const int32_t y = rect.top;
     Translate(x, y);
     TraversalScratch scratch;

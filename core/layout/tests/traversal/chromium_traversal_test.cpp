@@ -34,6 +34,10 @@ namespace {
 struct HitCase {
   const char* file;
   int32_t width;
+  // How far an element may stand from chromium's place: justified lines
+  // share their room in whole pixels, as their words are measured, where
+  // chromium shares fractions.
+  double place_tolerance = 1.0;
 };
 
 const HitCase kCases[] = {
@@ -200,10 +204,14 @@ TEST_F(ChromiumTraversalTest, ThePointFindsChromiumsElementOrThePaintedBoxAround
 
 // Each id's client rectangle, and the least room the lines of its text
 // leave at the end edge of the block they stand in (its left in a
-// right-to-left block; -1 without text).
+// right-to-left block; -1 without text), measured with justified text
+// set to the start edge, where it would leave that room.
 const char kRectScript[] =
     "<script>document.documentElement.setAttribute('data-view',innerHeight);"
-    "var out=[];document.querySelectorAll('[id]').forEach(function(e){"
+    "var just=[];document.querySelectorAll('*').forEach(function(e){"
+    "if(getComputedStyle(e).textAlign=='justify')just.push([e,e.style.textAlign]);});"
+    "just.forEach(function(j){j[0].style.textAlign='start';});"
+    "var slacks={};document.querySelectorAll('[id]').forEach(function(e){"
     "var r=e.getBoundingClientRect();var b=e;"
     "while(b.parentElement&&getComputedStyle(b).display.indexOf('inline')==0)b=b.parentElement;"
     "var bs=getComputedStyle(b);var br=b.getBoundingClientRect();"
@@ -214,8 +222,11 @@ const char kRectScript[] =
     "for(var n=t.nextNode();n;n=t.nextNode()){if(!n.data.trim())continue;"
     "var g=document.createRange();g.selectNodeContents(n);var rs=g.getClientRects();"
     "for(var i=0;i<rs.length;i++){var s=rtl?rs[i].left-left:right-rs[i].right;"
-    "if(slack<0||s<slack)slack=s;}}"
-    "out.push([e.id,r.left,r.top,r.width,r.height,slack].join(' '));});"
+    "if(slack<0||s<slack)slack=s;}}slacks[e.id]=slack;});"
+    "just.forEach(function(j){j[0].style.textAlign=j[1];});"
+    "var out=[];document.querySelectorAll('[id]').forEach(function(e){"
+    "var r=e.getBoundingClientRect();"
+    "out.push([e.id,r.left,r.top,r.width,r.height,slacks[e.id]].join(' '));});"
     "document.documentElement.setAttribute('data-rects',out.join(';'));</script>";
 
 struct TheirRect {
@@ -229,11 +240,14 @@ constexpr double kLineSlack = 6;
 // Spans and links that run over line breaks, one with a padding and a
 // border, an inline block between words; images in a span and a link
 // that run over a break; spans of right-to-left words between left-to-right
-// ones, nested, bordered, over a break, and in a right-to-left block.
+// ones, nested, bordered, over a break, and in a right-to-left block; the
+// same, and images between words, in justified paragraphs.
 const HitCase kInlineCases[] = {
     {"inline_spans", 600},
     {"inline_images", 600},
     {"inline_bidi", 600},
+    {"inline_bidi_justify", 600, 2.0},
+    {"inline_images_justify", 600, 2.0},
 };
 
 TEST_F(ChromiumTraversalTest, InlineElementsHaveChromiumsBorderBoxesWithinAPixel) {
@@ -277,7 +291,8 @@ TEST_F(ChromiumTraversalTest, InlineElementsHaveChromiumsBorderBoxesWithinAPixel
       ASSERT_TRUE(walk.GetResult(&r));
       const double width = static_cast<double>(r.right) - r.left + 1;
       const double height = static_cast<double>(r.bottom) - r.top + 1;
-      EXPECT_LE(std::fabs(r.left - their.x), 1.0) << "x " << r.left << " vs " << their.x;
+      EXPECT_LE(std::fabs(r.left - their.x), c.place_tolerance)
+          << "x " << r.left << " vs " << their.x;
       EXPECT_LE(std::fabs(r.top - their.y), 1.0) << "y " << r.top << " vs " << their.y;
       // Our words are measured in whole pixels: over a line of text the
       // width may drift by up to the slack kept at the lines' ends.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -261,6 +262,159 @@ TEST_F(MixedDirectionWalkTest, MixedLinesShowEachWordOnceInVisualOrder) {
     }
     harness_->Unload();
   }
+}
+
+// The words of the element's lines, as a walk in reading order reached
+// them: by row from the top, each row from the left.
+std::vector<std::vector<WordBoxes::Place>> Rows(const WordBoxes& walk, MarkupNode* element) {
+  std::vector<WordBoxes::Place> placed;
+  for (const auto& [text, place] : walk.places) {
+    if (element->IsAncestorOf(place.element)) placed.push_back(place);
+  }
+  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+    return a.baseline != b.baseline ? a.baseline < b.baseline : a.left < b.left;
+  });
+  std::vector<std::vector<WordBoxes::Place>> rows;
+  for (size_t i = 0; i < placed.size(); ++i) {
+    if (i == 0 || placed[i].baseline != placed[i - 1].baseline) rows.emplace_back();
+    rows.back().push_back(placed[i]);
+  }
+  return rows;
+}
+
+// A point just inside either end of each word selects in that word.
+void ExpectPointsFindTheirWords(PageDocumentDouble* document, MarkupNode* root,
+                                const std::vector<std::vector<WordBoxes::Place>>& rows) {
+  for (const auto& row : rows) {
+    for (const auto& place : row) {
+      for (const int32_t x : {place.left + 1, place.right - 2}) {
+        SelectPointsTraversal search(document, x, place.baseline - 4, x, place.baseline - 4);
+        ASSERT_EQ(search.TraverseDocument(root, nullptr, false), 0);
+        EXPECT_EQ(search.foundChars, place.element->GetTextOrNewline() + place.offset)
+            << place.word << " at " << x;
+      }
+    }
+  }
+}
+
+// A justified line of both directions spreads its free space over the gaps
+// between its words as the line shows them: each word moves right by the
+// gaps to its left, so the line reaches both edges with its words in the
+// order and on the lines they had unjustified. Walks in reading order (find)
+// and in the order shown (hit testing) place every word alike.
+TEST_F(MixedDirectionWalkTest, JustifiedLinesOfBothDirectionsShareTheirSpaceAsShown) {
+  const struct {
+    const char* name;
+    std::string style;
+    std::string text;
+  } pages[] = {
+      {"right-to-left words among left-to-right ones", "",
+       "one " ALEF_BET " " GIMEL_DALET " two three " HE_VAV " four " ZAYIN_HET " " ALEF_BET
+       " five six " GIMEL_DALET " " HE_VAV " " ZAYIN_HET " seven eight nine"},
+      {"inside inline elements", "",
+       "one <b>" ALEF_BET " <i>" GIMEL_DALET "</i> " HE_VAV "</b> two <i>three " ZAYIN_HET
+       "</i> " ALEF_BET " four five " GIMEL_DALET " <b>" HE_VAV " six</b> seven " ZAYIN_HET
+       " eight"},
+      {"left-to-right words in a right-to-left paragraph", "direction:rtl;",
+       ALEF_BET " " GIMEL_DALET " one two " HE_VAV " three <b>four</b> " ZAYIN_HET " " ALEF_BET
+                " five six seven " GIMEL_DALET " " HE_VAV " eight " ZAYIN_HET " " ALEF_BET},
+  };
+  constexpr int32_t kWidth = 170;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    std::vector<std::vector<WordBoxes::Place>> rows[2];
+    for (int justified = 0; justified < 2; ++justified) {
+      const std::string align = justified ? "justify" : page.style.empty() ? "left" : "right";
+      LayOut(TextPage("", "<p id=l style='width:" + std::to_string(kWidth) + "px;" + page.style +
+                              "text-align:" + align + "'>" + page.text + "</p>"));
+      HitCounter hits;
+      WordBoxes walk(&document_, u"o", FindOptions{}, &hits);
+      ASSERT_TRUE(walk.Init());
+      ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
+      rows[justified] = Rows(walk, ById("l"));
+      for (const auto& row : rows[justified]) {
+        for (const auto& place : row) EXPECT_EQ(place.visits, 1) << place.word;
+      }
+      if (justified) ExpectPointsFindTheirWords(&document_, Root(), rows[1]);
+      harness_->Unload();
+    }
+    const auto& plain = rows[0];
+    const auto& spread = rows[1];
+    ASSERT_GE(plain.size(), 3u);
+    ASSERT_EQ(spread.size(), plain.size());
+    int32_t stretched = 0;
+    for (size_t r = 0; r < spread.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      ASSERT_EQ(spread[r].size(), plain[r].size());
+      const bool last = r + 1 == spread.size();
+      if (!last) {
+        ASSERT_GE(spread[r].size(), 2u);
+      }
+      // The same words in the same order, each the same width.
+      for (size_t i = 0; i < spread[r].size(); ++i) {
+        EXPECT_EQ(spread[r][i].word, plain[r][i].word);
+        EXPECT_EQ(spread[r][i].offset, plain[r][i].offset);
+        EXPECT_EQ(spread[r][i].right - spread[r][i].left, plain[r][i].right - plain[r][i].left);
+      }
+      if (last) {
+        // The paragraph's last line keeps its words where they were.
+        for (size_t i = 0; i < spread[r].size(); ++i) {
+          EXPECT_EQ(spread[r][i].left, plain[r][i].left) << spread[r][i].word;
+        }
+        continue;
+      }
+      EXPECT_EQ(spread[r].front().left, 0);
+      EXPECT_EQ(spread[r].back().right, kWidth);
+      if (plain[r].back().right - plain[r].front().left <= kWidth - 8) ++stretched;
+      // Every gap widened alike, to within the pixel a share rounds off.
+      int32_t narrowest = INT32_MAX;
+      int32_t widest = INT32_MIN;
+      for (size_t i = 1; i < spread[r].size(); ++i) {
+        const int32_t grown = (spread[r][i].left - spread[r][i - 1].right) -
+                              (plain[r][i].left - plain[r][i - 1].right);
+        narrowest = std::min(narrowest, grown);
+        widest = std::max(widest, grown);
+      }
+      EXPECT_GE(narrowest, 0);
+      EXPECT_LE(widest - narrowest, 1);
+    }
+    EXPECT_GE(stretched, 2);
+  }
+}
+
+// A line of many more runs than most is still walked by its runs: every
+// pair of right-to-left words stands reversed between its left-to-right
+// neighbours, each word once and found where it stands.
+TEST_F(MixedDirectionWalkTest, ALineOfManyRunsIsWalkedByItsRuns) {
+  constexpr int32_t kGroups = 40;
+  std::string text;
+  for (int32_t g = 0; g < kGroups; ++g) {
+    text += std::string(g ? " " : "") + "ab " ALEF_BET " " GIMEL_DALET;
+  }
+  LayOut(TextPage("", "<p id=l style='white-space:nowrap'>" + text + "</p>"), 3000);
+  HitCounter hits;
+  WordBoxes walk(&document_, u"b", FindOptions{}, &hits);
+  ASSERT_TRUE(walk.Init());
+  ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
+  const auto rows = Rows(walk, ById("l"));
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), static_cast<size_t>(3 * kGroups));
+  // Each group is nine characters: "ab ", the first Hebrew word and its
+  // space, the second and its space.
+  for (int32_t g = 0; g < kGroups; ++g) {
+    const int32_t shown[] = {9 * g, 9 * g + 6, 9 * g + 3};
+    for (int32_t i = 0; i < 3; ++i) {
+      const auto& place = rows[0][static_cast<size_t>(3 * g + i)];
+      EXPECT_EQ(place.offset, shown[i]) << "group " << g;
+      EXPECT_EQ(place.visits, 1) << "group " << g;
+      EXPECT_EQ(place.right_to_left, i > 0) << "group " << g;
+    }
+  }
+  for (size_t i = 1; i < rows[0].size(); ++i) {
+    EXPECT_GE(rows[0][i].left, rows[0][i - 1].right) << i;
+  }
+  EXPECT_EQ(static_cast<int32_t>(hits.starts.size()), kGroups);
+  ExpectPointsFindTheirWords(&document_, Root(), rows);
 }
 
 // Walks that read text take a line's runs in reading order: a match and a
