@@ -237,6 +237,7 @@ void ScriptHeap::PushOnList(char* at, size_t size, size_t list) noexcept {
   } else {
     block->next = large_;
     large_ = block;
+    large_bound_ = std::max(large_bound_, size);
   }
 }
 
@@ -253,9 +254,13 @@ FreeBlock* ScriptHeap::PopList(size_t index) noexcept {
 }
 
 ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
+  // Walked even when no block fits, for the small blocks it passes.
+  size_t largest = 0;
   for (FreeBlock** link = &large_; *link;) {
     FreeBlock* block = *link;
     if (block->size < size) {
+      // A half made below may join this list at its head, behind the walk.
+      largest = std::max<size_t>(largest, block->size);
       // A block too small for this request that two small ones can make
       // would be walked past by every request of its size until the next
       // sweep: it serves the small lists instead.
@@ -279,6 +284,8 @@ ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
     }
     return block;
   }
+  // The walk passed every block, each smaller than `size`.
+  large_bound_ = largest;
   return nullptr;
 }
 
@@ -304,9 +311,16 @@ bool ScriptHeap::SplitFromList(size_t from, size_t n) noexcept {
 
 bool ScriptHeap::Refill(size_t n) noexcept {
   const size_t piece = 8 * n;
-  for (FreeBlock** link = &large_; *link; link = &(*link)->next) {
+  // Without a block of ten pieces the walk of the large list is skipped; a
+  // walk that finds none learns the largest block it passed.
+  size_t largest = 0;
+  for (FreeBlock** link = 10 * piece <= large_bound_ ? &large_ : nullptr; link && *link;
+       link = &(*link)->next) {
     FreeBlock* block = *link;
-    if (block->size < 10 * piece) continue;
+    if (block->size < 10 * piece) {
+      largest = std::max<size_t>(largest, block->size);
+      continue;
+    }
     *link = block->next;
     char* at = reinterpret_cast<char*>(block);
     size_t left = block->size;
@@ -315,6 +329,7 @@ bool ScriptHeap::Refill(size_t n) noexcept {
     if (left) PushFree(reinterpret_cast<ScriptCell*>(at), left);
     return true;
   }
+  if (10 * piece <= large_bound_) large_bound_ = largest;
   for (size_t from = 2 * n; from < LIST_COUNT; from += n) {
     if (SplitFromList(from, n)) return true;
   }
@@ -694,6 +709,7 @@ constexpr ptrdiff_t SWEEP_LEAD_BYTES = 128;
 void ScriptHeap::Sweep() {
   std::fill_n(lists_, LIST_COUNT, nullptr);
   large_ = nullptr;
+  large_bound_ = 0;
   stats_.live_bytes = 0;
   stats_.freed_bytes = 0;
   for (Chunk** link = &chunks_; *link;) {

@@ -278,6 +278,9 @@ class ScriptHeap {
 
   FreeBlock* lists_[LIST_COUNT] = {};
   FreeBlock* large_ = nullptr;
+  // At least the size of every block on the large list; lowered to the
+  // true largest whenever a walk of the whole list learns it.
+  size_t large_bound_ = 0;
   // Newest first, in no address order: the sweep and the rescans visit
   // every chunk once and nothing looks a chunk up, so a new chunk joins in
   // constant time.
@@ -289,7 +292,7 @@ class ScriptHeap {
   // headers' memory: a cell is marked and queued only when the line is full
   // or the stack runs dry, so the misses of several cells overlap instead
   // of following one another.
-  static constexpr unsigned SOON_SLOTS = 16;
+  static constexpr unsigned SOON_SLOTS = 64;
   static constexpr size_t FETCH_AHEAD_HEAP = size_t{16} << 20;
   bool fetch_ahead_ = false;
   ScriptCell* soon_[SOON_SLOTS] = {};

@@ -113,17 +113,21 @@ struct Chain {
 // Puts the slot at `position`, moving every later entry one place on; the
 // spare block, given when the chain is full, goes at its end. Answers the
 // block the slot went into.
-PropertyBlock* InsertAt(const Chain& chain, uint32_t length, uint32_t position, Slot slot,
-                        PropertyBlockCell* spare) noexcept {
+// The slot comes by reference and an append reads it field by field: a
+// slot passed by value is read back whole from the caller's stores of its
+// parts, which the processor cannot forward.
+PropertyBlock* InsertAt(const Chain& chain, uint32_t length, uint32_t position,
+                        const Slot& inserted, PropertyBlockCell* spare) noexcept {
   if (spare) chain.Last()->next = spare;
   PropertyBlock* block = spare && position == length ? &spare->block : chain.Block(position / 4);
   PropertyBlock* written = block;
   int i = static_cast<int>(position % 4);
   // An append, as most are, moves nothing.
   if (position == length) {
-    Set(block, i, slot);
+    Set(block, i, inserted);
     return written;
   }
+  Slot slot = inserted;
   for (uint32_t at = position; at <= length; ++at) {
     Slot moved = Get(block, i);
     Set(block, i, slot);
@@ -455,22 +459,42 @@ bool PropertyTable::FindIndex(PropertyBlock& table, uint32_t index, PropertyEntr
 
 // ---- Adding ----
 
-void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, uint8_t attributes,
-                            const EngineValue& value) {
-  Slot slot{static_cast<uint8_t>(attributes & PROPERTY_ATTRIBUTES), reinterpret_cast<uintptr_t>(name), value};
+void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name,
+                            uint8_t attributes, const EngineValue& value) {
   if (!IsIndexed(table)) {
-    uint32_t length = ChainLength(&table);
-    // The table turns indexed before the entry that would need a fourth
-    // block, so a failure leaves it as it was.
-    if (NeedsBlock(length) && BlockCount(&table) + 1 >= INDEXED_BLOCKS) {
-      ConvertToIndexed(heap, table);
-      AddName(heap, table, name, attributes, value);
-      return;
+    // The end of the chain and its length in one walk.
+    PropertyBlock* last = &table;
+    int used = 0;
+    uint32_t blocks = 1;
+    for (;;) {
+      while (used < 4 && !IsEmpty(last, used)) ++used;
+      if (used < 4 || !last->next) break;
+      last = Next(last);
+      used = 0;
+      ++blocks;
     }
-    PropertyBlockCell* spare = NeedsBlock(length) ? NewBlock(heap) : nullptr;
-    InsertAt({&table}, length, length, slot, spare);
+    if (used == 4) {
+      // The table turns indexed before the entry that would need a fourth
+      // block, so a failure leaves it as it was.
+      if (blocks + 1 >= INDEXED_BLOCKS) {
+        ConvertToIndexed(heap, table);
+        AddName(heap, table, name, attributes, value);
+        return;
+      }
+      PropertyBlockCell* spare = NewBlock(heap);
+      last->next = spare;
+      last = &spare->block;
+      used = 0;
+    }
+    // Written field by field: a whole entry built aside and copied in
+    // would be read back before its parts had been stored.
+    last->flags[used] = static_cast<uint8_t>(attributes & PROPERTY_ATTRIBUTES);
+    last->keys[used] = reinterpret_cast<uintptr_t>(name);
+    last->values[used] = value;
     return;
   }
+  Slot slot{static_cast<uint8_t>(attributes & PROPERTY_ATTRIBUTES),
+            reinterpret_cast<uintptr_t>(name), value};
   NameIndex index = NameIndex::Of(table);
   CellArrayCell* old_index = index.array;
   uint32_t length = old_index ? index.Names() : 0;

@@ -193,6 +193,30 @@ TEST_F(ScriptHeapTest, FreeBlocksTooSmallForALargeRequestServeSmallOnes) {
   EXPECT_EQ(walked, heap_.Stats().chunk_bytes);
 }
 
+TEST_F(ScriptHeapTest, ARefillCutsTenBlocksFromALargeBlockFreedAfterOneFoundNone) {
+  heap_.AddRootSlot(&root_);
+  CellArrayCell* kept = MakeArray(4);
+  root_ = kept;
+  kept->Cells()[0] = heap_.AllocateCell(3000, KindBits(CELL_KIND_CHARS));
+  // The first chunk's free space is now too small for ten 120-byte blocks:
+  // this refill takes a piece instead.
+  ASSERT_NE(heap_.AllocateCell(120, KindBits(CELL_KIND_CHARS)), nullptr);
+  ASSERT_EQ(heap_.Stats().chunk_count, 1u);
+  kept->Cells()[0] = nullptr;
+  heap_.Collect(false);
+  // The freed run holds ten: they are cut at once and served from the list,
+  // the last cut first.
+  uintptr_t previous = 0;
+  for (int i = 0; i < 10; ++i) {
+    auto at = reinterpret_cast<uintptr_t>(heap_.AllocateCell(120, KindBits(CELL_KIND_CHARS)));
+    if (i > 0) {
+      EXPECT_EQ(at + 120, previous) << i;
+    }
+    previous = at;
+  }
+  EXPECT_EQ(heap_.Stats().chunk_count, 1u);
+}
+
 TEST_F(ScriptHeapTest, SizesPastThirtyTwoBitsFail) {
   EXPECT_EQ(heap_.Allocate(size_t{UINT32_MAX} - 10), nullptr);
   EXPECT_EQ(heap_.Allocate(size_t{1} << 33), nullptr);
