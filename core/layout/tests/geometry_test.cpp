@@ -91,6 +91,8 @@ const GeometryCase kCases[] = {
     {"floats_in_lines", 600},
     {"table_collapse_fixed_edges", 600},
     {"contexts_beside_floats_shrink", 600},
+    {"scrolling_shrink_to_content", 600},
+    {"shrink_holding_blocks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
