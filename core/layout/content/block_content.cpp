@@ -273,6 +273,12 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
   const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   if (maximum >= room) measured = std::max(measured, room);
+  // Lines of a box that clips were cut at the room; the box is still as
+  // wide as its narrowest content, within the field reports keep.
+  const ComputedStyle* style = Style();
+  if (style && style->overflowX != CSS_KW_VISIBLE) {
+    measured = std::max(measured, std::min(state->content_minimum, MEASURED_LIMIT));
+  }
   if (measured <= width_) return;
   const int32_t grown = measured - std::max(width_, 0);
   SetStoredWidth(measured);

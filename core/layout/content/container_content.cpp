@@ -745,12 +745,16 @@ void ContainerContent::AddChildWidths(int32_t narrow_minimum, int32_t minimum,
   int64_t narrow = narrow_minimum;
   int64_t low = minimum;
   int64_t high = maximum;
+  // What the content needs however the box reports it: a box that clips
+  // tells its parent it can be narrower, yet sizes itself to fit that.
+  int64_t content = minimum;
   if (!state->measuring && style->overflowX != CSS_KW_VISIBLE && !side->IsTableCell()) {
     narrow = 0;
     low = 0;
   }
   narrow += state->start_float_narrow;
   low += state->start_float_minimum;
+  content += state->start_float_minimum;
   const int64_t extras = LeftExtras(style) + RightExtras(style);
   const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;
   if (side->IsTableCell()) {
@@ -761,30 +765,22 @@ void ContainerContent::AddChildWidths(int32_t narrow_minimum, int32_t minimum,
       high = std::max<int64_t>(high, fixed);
     }
   } else if (style->width >= 0) {
-    narrow = low = high = style->width;
+    narrow = low = high = content = style->width;
   }
-  if (border_box) {
-    narrow += extras;
-    low += extras;
-    high += extras;
-  }
-  if (!SettlesAutoWidth()) {
-    if (style->maxWidth >= 0 && style->maxWidth != 32767) {
-      narrow = std::min<int64_t>(narrow, style->maxWidth);
-      low = std::min<int64_t>(low, style->maxWidth);
-      high = std::min<int64_t>(high, style->maxWidth);
+  const bool settles = SettlesAutoWidth();
+  auto finish = [&](int64_t v) {
+    if (border_box) v += extras;
+    if (!settles) {
+      if (style->maxWidth >= 0 && style->maxWidth != 32767) {
+        v = std::min<int64_t>(v, style->maxWidth);
+      }
+      v = std::max<int64_t>(v, style->minWidth);
     }
-    narrow = std::max<int64_t>(narrow, style->minWidth);
-    low = std::max<int64_t>(low, style->minWidth);
-    high = std::max<int64_t>(high, style->minWidth);
-  }
-  if (!border_box) {
-    narrow += extras;
-    low += extras;
-    high += extras;
-  }
-  auto fit = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
-  RaiseWidths(fit(narrow), fit(low), fit(high));
+    if (!border_box) v += extras;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
+  };
+  RaiseWidths(finish(narrow), finish(low), finish(high));
+  state->content_minimum = std::max(state->content_minimum, finish(content));
 }
 
 void ContainerContent::PropagateWidths(LayoutContext* context, int32_t flags) noexcept {

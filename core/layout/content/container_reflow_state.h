@@ -131,6 +131,9 @@ struct ContainerReflowState {
   int32_t percent_value = 0;
   // The widest line or child a shrink-to-fit request measured.
   int32_t measured_width = 0;
+  // The minimum width of the content with the box's extras, also where a
+  // box that clips reports a smaller one.
+  int32_t content_minimum = 0;
 };
 
 // Width request flags.

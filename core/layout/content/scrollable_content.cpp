@@ -264,6 +264,7 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
     RaiseWidths(narrow + bar, minimum + bar, maximum + bar);
     state->measured_width = std::min(state->measured_width + bar, WIDTH_LIMIT);
+    state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);
   }
   ShrinkToFitContent::AdjustAutoWidth(context);
 }

@@ -94,6 +94,8 @@ const GeometryCase kCases[] = {
     {"positioned_percent", 600},
     {"contexts_beside_floats_margins", 600},
     {"quirks_own_floats", 600},
+    {"scrolling_shrink_to_content", 600},
+    {"shrink_holding_blocks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
