@@ -701,6 +701,14 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
       static_cast<LineItem*>(current)->SetPaintFlag(LINE_ENDS_PARAGRAPH, true);
     }
     state->line_closed = true;
+  } else if (current && current->IsLine() && current == state->line) {
+    // A line that ends holding nothing takes no room: it stays where the
+    // flow is, not below the floats its first piece was to wait under,
+    // or the lines after it would stand above it.
+    LineItem* line = static_cast<LineItem*>(current);
+    const int32_t flow_y = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{state->y} + state->PendingMargin(), HEIGHT_MIN, HEIGHT_MAX));
+    if (line->GetY() > flow_y) line->Place(line->GetX(), line->GetWidth(), flow_y);
   }
   state->line_has_content = false;
   if (state->line == current) state->line = nullptr;
