@@ -83,6 +83,9 @@ struct RecordingHost {
   std::vector<intptr_t> finished_phases;
   intptr_t finished_bytes = 0;
   std::vector<intptr_t> contexts;
+  // Titles (code 12) and security levels (code 16) the window sent.
+  std::vector<std::string> titles;
+  std::vector<intptr_t> security_levels;
   // The host's answer by code; 0 for the others.
   std::map<int32_t, int32_t> answers;
 
@@ -92,6 +95,9 @@ struct RecordingHost {
     host.codes.push_back(code);
     host.windows.push_back(window);
     if (code == 5 && message) host.contexts.push_back(message->words[0]);
+    if (code == 12 && message && message->words[0])
+      host.titles.emplace_back(reinterpret_cast<const char*>(message->words[0]));
+    if (code == 16 && message) host.security_levels.push_back(message->words[0]);
     if (code == 8 && message && message->words[7] != 3) {
       host.finished_phases.push_back(message->words[7]);
       host.finished_bytes = message->words[3];
@@ -215,6 +221,28 @@ TEST_F(DruvEmbeddingStartTest, ATapOnALinkOpensItsPage) {
   ASSERT_EQ(DRUV_SendPointerEvent(2, 30, 40, 1, 1, view_, nullptr), 0);
   ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(30))) << "the tap opened nothing";
   EXPECT_EQ(host_.finished_bytes, static_cast<intptr_t>(second.size()));
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// The host's title bar follows the pages: a page without a title shows its
+// address, one with a title the title.
+TEST_F(DruvEmbeddingStartTest, TheHostIsToldEachShownPagesTitle) {
+  WriteHostFile("untitled.html", "<html><body><p>no title</p></body></html>");
+  WriteHostFile("titled.html",
+                "<html><head><title>  Second page \n</title></head><body></body></html>");
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  for (const char* url : {"file:///untitled.html", "file:///titled.html"}) {
+    {
+      std::lock_guard<std::mutex> hold(host_.lock);
+      host_.finished_phases.clear();
+    }
+    ASSERT_EQ(DRUV_OpenUrl(window_, url), 0);
+    ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60))) << url;
+  }
+  std::lock_guard<std::mutex> hold(host_.lock);
+  ASSERT_FALSE(host_.titles.empty());
+  EXPECT_NE(host_.titles.front().find("untitled.html"), std::string::npos) << host_.titles.front();
+  EXPECT_EQ(host_.titles.back(), "Second page");
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
@@ -497,6 +525,10 @@ TEST_F(DruvEmbeddingStartTest, ASelfSignedServersPageLoadsOnlyWhenTheHostAccepts
     if (c.loads) {
       EXPECT_EQ(host_.finished_phases.front(), 0);
       EXPECT_EQ(host_.finished_bytes, static_cast<intptr_t>(page.size()));
+      // The secure page's level reached the host once it fell from the
+      // reset's.
+      std::lock_guard<std::mutex> hold(host_.lock);
+      EXPECT_FALSE(host_.security_levels.empty());
     } else {
       EXPECT_EQ(host_.finished_phases.front(), 4);  // the load failed
       EXPECT_EQ(host_.finished_bytes, 0);
@@ -578,6 +610,8 @@ TEST_F(DruvEmbeddingStartTest, TheWindowControlKeepsItsScaleSecurityLevelAndScri
     int32_t level, reported;
   } levels[] = {{0, 0}, {3, 3}, {4, 4}, {5, 5}, {-1, 5}, {9, 5}};
   for (const auto& c : levels) {
+    // Only a fall below the level held counts; 10 starts again.
+    window->SetSecurityState(10);
     window->SetSecurityState(c.level);
     EXPECT_EQ(control->GetSecurityLevel(), c.reported) << c.level;
   }

@@ -361,6 +361,8 @@ TEST_F(DocumentCallsTest, TheSecurityStateKeepsZeroToFourAndReadsAnyOtherAsFive)
     intptr_t read;
   } rows[] = {{0, 0}, {4, 4}, {5, 5}, {10, 5}, {-1, 5}};
   for (const auto& row : rows) {
+    // Only a fall below the level held counts; 10 starts again.
+    Browser(window_)->SetSecurityState(10);
     Browser(window_)->SetSecurityState(row.level);
     intptr_t state = -7;
     EXPECT_EQ(DRUV_GetSecurityState(window_, &state), 0);

@@ -284,6 +284,10 @@ Status PlainFileName(std::u16string_view name, UniString* out) {
 void DruvSetWindowIcons(DruvWindowIcons* icons) { g_icons = icons; }
 DruvWindowIcons* DruvCurrentWindowIcons() { return g_icons; }
 
+void EmbeddedWindowControl::OnFaviconChanged() {
+  ui_->OnIconChanged(window_ && !window_->GetFaviconUrl().IsEmpty());
+}
+
 int32_t EmbeddedWindowControl::GetWindowIcon(Own<PortBitmap>* out) {
   out->reset();
   if (!window_ || !g_icons) return -1;

@@ -173,6 +173,18 @@ class EmbeddedWindowControl final : public WindowControl,
   // The callers give the highlight no texts.
   void OnHighlightMoved() override { ui_->OnHighlightMoved(u"", u"", 0); }
   void OnHighlightGone() override { ui_->OnHighlightGone(); }
+  // What the window shows around the page.
+  void OnProgress(const LoadProgressInfo&) override { loading_->OnProgress(); }
+  void OnLinkText(std::u16string_view text, std::u16string_view title) override {
+    ui_->OnStatusText(text, title, 0);
+  }
+  void OnLinkTextCleared() override { ui_->OnStatusTextCleared(); }
+  void OnStatusLine(std::u16string_view text) override { ui_->OnOwnStatusText(text); }
+  void OnTitleChanged(std::u16string_view title) override { ui_->OnTitleChanged(title); }
+  void OnFaviconChanged() override;
+  void OnSecurityState(int32_t level, int32_t detail) override {
+    ui_->OnSecurityStateChanged(level, detail);
+  }
   // The resize grip was dragged: the host hears it as a script's resize.
   void OnResizeRequested(int32_t width, int32_t height) override {
     ui_->OnResizeRequest(width, height);

@@ -134,6 +134,10 @@ const UrlHandle* DataUrlOf(SeedLoadDocument* document, const MarkupNode* element
 
 }  // namespace
 
+bool IsFormSeeded(const MarkupNode* form) { return IsSeeded(form); }
+
+void ClearFormSeeded(MarkupNode* form) { ClearSeeded(form); }
+
 bool IsAcceptableSeedUrl(SeedLoadDocument* document, const UrlHandle& url) {
   return url.Type() == URL_TYPE_DATA || document->IsSameOrigin(url);
 }
@@ -186,8 +190,8 @@ Status StartSeedLoads(SeedLoadDocument* document, MarkupNode* element) {
       } else {
         const int32_t answer = document->LoadInline(url, element);
         if (answer == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
-        ready = ready || answer == INLINE_LOAD_READY;
-        refused = answer == INLINE_LOAD_REFUSED;
+        ready = ready || answer == SEED_LOAD_READY;
+        refused = answer == SEED_LOAD_REFUSED;
       }
     }
     if (refused) {

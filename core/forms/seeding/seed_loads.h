@@ -19,9 +19,9 @@ class UrlHandle;
 
 // The inline-resource kind of seed data, and what a start of one answers.
 inline constexpr int32_t INLINE_KIND_SEED_DATA = 8192;
-inline constexpr int32_t INLINE_LOAD_STARTED = 0;
-inline constexpr int32_t INLINE_LOAD_READY = 2;
-inline constexpr int32_t INLINE_LOAD_REFUSED = -4095;
+inline constexpr int32_t SEED_LOAD_STARTED = 0;
+inline constexpr int32_t SEED_LOAD_READY = 2;
+inline constexpr int32_t SEED_LOAD_REFUSED = -4095;
 // Load states of a URL.
 inline constexpr int32_t SEED_URL_LOADED = 2;
 inline constexpr int32_t SEED_URL_LOADING = 3;
@@ -55,6 +55,11 @@ class SeedLoadDocument : public SeedDocument {
   // text ends or the parser answers other than 0; STATUS_NO_MEMORY.
   [[nodiscard]] virtual Status FeedLoadedText(const UrlHandle& url, SeedDataParser* parser) = 0;
 };
+
+// A form carries the marker of being seeded from its current data; a new
+// load of its data takes the marker away.
+bool IsFormSeeded(const MarkupNode* form);
+void ClearFormSeeded(MarkupNode* form);
 
 // A data: URL, or one of the document's origin.
 bool IsAcceptableSeedUrl(SeedLoadDocument* document, const UrlHandle& url);

@@ -83,7 +83,7 @@ class SeedLoadPage : public SeedLoadDocument {
   std::map<std::string, std::u16string> texts;
   std::vector<std::string> started;
   std::vector<std::u16string> messages;
-  int32_t load_answer = INLINE_LOAD_STARTED;
+  int32_t load_answer = SEED_LOAD_STARTED;
   bool pending = false;
   int reads = 0;
 };
@@ -201,7 +201,7 @@ TEST_F(SeedLoadsTest, AFormIsSeededOncePerLoad) {
       *form->GetResolvedUrlAttribute(HTML_ATTRIBUTE_DATA, XML_NS_INDEX_HTML, false, &page->State());
   ASSERT_EQ(url.SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_XML), STATUS_OK);
   loads.texts[Narrow(url)] = kSeed;
-  loads.load_answer = INLINE_LOAD_READY;
+  loads.load_answer = SEED_LOAD_READY;
   // A data: URL is the document's own; its load answers at once.
   ASSERT_EQ(RegisterDataAttribute(&loads, form), STATUS_OK);
   loads.loaded[Narrow(url)] = true;

@@ -13,6 +13,7 @@
 #include "core/pages/display/page_svg_service.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_seed_document.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -152,6 +153,12 @@ Status PageDocument::FinishLoading() {
   if (IsTopLevel() && window && load_services_ && markup_document_ &&
       !markup_document_->GetBodyElement() && !viewport_declared_)
     load_services_->SetZoomLimits(ZoomLimits{});
+
+  // Seeds held back while the page's other loads came are applied now.
+  if (seeding_pending_) {
+    PageSeedDocument seeds(this);
+    if (OnSeedLoadsDone(&seeds) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
+  }
 
   Status told = STATUS_OK;
   if (frameset_root_) {

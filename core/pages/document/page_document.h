@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
@@ -179,6 +180,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   }
   int32_t GetTextOffset() const { return text_offset_; }
   bool IsRootReady() const { return markup_document_ && markup_document_->IsRootReady(); }
+  // Form seed loads have started and wait for the page's other loads;
+  // loaded seeds are held back meanwhile.
+  bool IsSeedingPending() const { return seeding_pending_; }
+  void SetSeedingPending(bool pending) { seeding_pending_ = pending; }
   // A script opened the document for writing.
   bool IsScriptWriteOpen() const;
   bool IsWrapperDocument() const { return wrapper_document_ != 0; }
@@ -219,6 +224,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   InteractiveSide* GetInteractiveSide() const { return interactive_side_; }
   // The page's own layout becomes its layout host; it goes before the tree.
   void AdoptLayout(Own<PageTreeLayout> layout);
+  // The page's inline loads ask the host from now on.
+  void AdoptInlineHost(Own<PageInlineHost> host) {
+    owned_inline_host_ = std::move(host);
+    inline_work_.SetHost(owned_inline_host_.get());
+  }
 
   // Layout is held back while style sheets that block it load.
   bool IsLayoutSuspended() const { return layout_suspension_count_ > 0; }
@@ -756,6 +766,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t frame_setting_ = 1;
   MarkupNode* plugin_to_restart_ = nullptr;
   int32_t form_seed_pending_ = 0;
+  bool seeding_pending_ = false;
   ListHead first_list_;
   ListHead second_list_;
   ListHead deferred_element_callbacks_;
@@ -787,6 +798,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};
   PageMarkupEnvironment markup_environment_{this};
+  // The window side of the inline loads, when the page's maker gave one;
+  // it outlives the loads that call it.
+  Own<PageInlineHost> owned_inline_host_;
   PageInlineLoads inline_work_{this};
   PageElementHooks element_work_{this};
   PageInlineFrames inline_frame_work_{this};

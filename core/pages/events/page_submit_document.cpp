@@ -11,6 +11,7 @@
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/wml/wml_deck_window.h"
 #include "core/forms/form_widget_binding.h"
+#include "core/forms/seeding/seed_loads.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/forms/wml/wml_form_document.h"
 #include "core/forms/wml/wml_input_mask.h"
@@ -19,6 +20,7 @@
 #include "core/pages/events/page_element_events.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/forms/page_seed_document.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
@@ -224,8 +226,22 @@ bool PageSubmitDocument::IsSameOrigin(const UrlHandle& url) {
   return std::string_view(a) == std::string_view(b);
 }
 
-// The page makes no seed loads: the form keeps its values.
-Status PageSubmitDocument::LoadSeedData(MarkupNode*, const UrlHandle&, bool* loaded_already) {
+Status PageSubmitDocument::LoadSeedData(MarkupNode* form, const UrlHandle& url,
+                                        bool* loaded_already) {
   *loaded_already = false;
+  seed_url_ = url;
+  ClearFormSeeded(form);
+  const int32_t answer = page_->InlineWork().LoadInline(url, INLINE_KIND_FORM_SEED, nullptr, form,
+                                                        false, false, false, false);
+  if (answer == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+  *loaded_already = answer == INLINE_LOAD_PRESENT;
   return STATUS_OK;
+}
+
+bool PageSubmitDocument::IsFormSeeded(MarkupNode* form) { return ::IsFormSeeded(form); }
+
+Status PageSubmitDocument::ApplySeedDataWhenLoaded(MarkupNode* form) {
+  PageSeedDocument seeds(page_);
+  const Status applied = ::ApplySeedDataWhenLoaded(&seeds, seed_url_, form);
+  return applied == STATUS_NO_MEMORY ? applied : STATUS_OK;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/forms/submit/submit_request_document.h"
+#include "core/url/resource/url_handle.h"
 
 class PageDocument;
 
@@ -71,12 +72,16 @@ class PageSubmitDocument final : public SubmitRequestDocument {
   // The window has no WML context whose inputs could refuse.
   Status CheckWmlInputs(bool* passed) override;
   bool IsSameOrigin(const UrlHandle& url) override;
+  // A submission whose answer replaces the form's values loads it as the
+  // form's seed data.
   Status LoadSeedData(MarkupNode* form, const UrlHandle& url, bool* loaded_already) override;
-  bool IsFormSeeded(MarkupNode*) override { return false; }
-  Status ApplySeedDataWhenLoaded(MarkupNode*) override { return STATUS_OK; }
+  bool IsFormSeeded(MarkupNode* form) override;
+  Status ApplySeedDataWhenLoaded(MarkupNode* form) override;
 
  private:
   PageDocument* page_;
   bool report_invalid_ = false;
+  // The seed data the last LoadSeedData asked for.
+  UrlHandle seed_url_;
   bool submitted_ = false;
 };

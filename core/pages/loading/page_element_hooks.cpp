@@ -8,12 +8,14 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/forms/seeding/seed_loads.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_seed_document.h"
 #include "core/style/media/media_attr_value.h"
 #include "core/style/media/media_query_list.h"
-#include "core/url/resource/content_codes.h"
 #include "core/url/model/url_authority.h"
+#include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/xml/xml_ns_registry.h"
@@ -111,6 +113,19 @@ int32_t PageElementHooks::LoadInlineResource(MarkupNode* element, const UrlHandl
                                              int32_t kind) {
   return HookAnswer(
       page_->InlineWork().LoadInline(url, kind, nullptr, element, false, false, false, false));
+}
+
+void PageElementHooks::FormDataInserted(MarkupNode* element) {
+  if (!element->HasAttribute(HTML_ATTRIBUTE_DATA, XML_NS_INDEX_HTML, false)) return;
+  PageSeedDocument seeds(page_);
+  Status registered = RegisterDataAttribute(&seeds, element);
+  // A list's loads start here too: one never started would hold every
+  // form's seeding back for good.
+  if (registered.IsOk() && !element->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML))
+    registered = StartSeedLoads(&seeds, element);
+  if (registered == STATUS_NO_MEMORY) {
+    if (MarkupDocument* markup = page_->GetMarkupDocument()) markup->State()->SetOutOfMemory();
+  }
 }
 
 int32_t PageElementHooks::LoadWindowIcon(MarkupNode* link) {

@@ -34,7 +34,9 @@ class PageElementHooks final : public ElementHooksHost, public StyleImportHost {
   int32_t AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) override;
   void SetBaseFromElement(MarkupNode*) override {}
   void TitleChanged() override {}
-  void FormDataInserted(MarkupNode*) override {}
+  // A form, select or datalist naming seed data in its data attribute
+  // waits for it; a form's load starts.
+  void FormDataInserted(MarkupNode* element) override;
   StyleSheetWindow GetStyleSheetWindow() override { return {}; }
   int32_t LoadInlineResource(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
   int32_t LoadWindowIcon(MarkupNode* link) override;

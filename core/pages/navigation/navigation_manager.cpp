@@ -38,6 +38,7 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_control.h"
+#include "core/pages/windows/window_inline_host.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
@@ -255,7 +256,7 @@ void NavigationManager::SetLoadPhase(int32_t phase) {
     user_requested_copy_ = false;
   } else if (load_phase_ == LOAD_PHASE_IDLE && phase != LOAD_PHASE_IDLE) {
     loading_pin_.SetUrl(loading_url_);
-    if (window_ && !InFrame()) window_->SetFavicon(nullptr);
+    if (window_ && !InFrame()) (void)window_->SetFavicon(nullptr);
     if (view_) view_->StartFirstUpdateDelay();
   }
   load_phase_ = phase;
@@ -292,6 +293,9 @@ Status NavigationManager::GiveLayout(PageDocument* page) {
   if (BuiltinSheetsModule* sheets = BuiltinSheetsModule::Current()) hosts->SetGlobalSheets(sheets->Sheets());
   page->SetInteractiveSide(hosts->Painting());
   page->AdoptLayout(std::move(hosts));
+  Own<WindowInlineHost> inline_host = MakeOwn<WindowInlineHost>(page);
+  if (!inline_host) return STATUS_NO_MEMORY;
+  page->AdoptInlineHost(std::move(inline_host));
   RETURN_IF_ERROR(page->AttachView());
   // A frameset or inline frames are built through the one frames code.
   static FrameTrees frames;
@@ -1684,7 +1688,8 @@ Status NavigationManager::UpdateTitle() {
   TextBuffer buffer;
   const uni_char* title = page->GetTitle(&buffer);
   UniString text;
-  if (title && *title) {
+  const bool from_url = !(title && *title);
+  if (!from_url) {
     RETURN_IF_ERROR(text.Set(title));
   } else {
     // The address stands in for the title without its credentials.
@@ -1693,7 +1698,7 @@ Status NavigationManager::UpdateTitle() {
   const std::u16string_view view(text.CStr() ? text.CStr() : u"");
   RETURN_IF_ERROR(current_entry_->SetTitle(view));
   if (window_) {
-    RETURN_IF_ERROR(window_->SetTitle(view));
+    RETURN_IF_ERROR(window_->SetTitle(view, false, from_url));
     RETURN_IF_ERROR(window_->EnforceHistoryLimit());
   }
   return STATUS_OK;

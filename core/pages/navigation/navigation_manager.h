@@ -180,6 +180,11 @@ class NavigationManager : public MessageListener {
   void PageInlineLoadsEnded();
   void SetReloadMode(bool on);
   void SetReloadWords(int32_t reload, int32_t plain, int32_t inline_reload, int32_t option);
+  // The reload and inline-reload words as bits 1 and 2: how the page's
+  // inline loads use the cache.
+  int32_t InlineReloadWords() const {
+    return (reload_word_ != 0 ? 1 : 0) | (inline_reload_ != 0 ? 2 : 0);
+  }
   Status SetPendingOpen(const UrlHandle& url, const UrlHandle& referrer, bool replace, bool link);
   Status OpenPendingUrl(MessageParam url_id, bool flag);
   const UrlHandle& GetPendingOpenUrl() const { return pending_open_url_; }

@@ -87,8 +87,8 @@ TEST_F(ManagerLoadServicesTest, EntriesHoldingThePageAnswerForIt) {
   EXPECT_FALSE(services.EntryKeeps(&elsewhere));
   EXPECT_EQ(services.CurrentPage(), b);
 
-  services.SetSecurityLevel(55);
-  EXPECT_EQ(setting.window.GetSecurityLevel(), 55);
+  services.SetSecurityLevel(3);
+  EXPECT_EQ(setting.window.GetSecurityLevel(), 3);
   // Pages a manager makes ask it; without one nothing answers.
   PageDocument alone(nullptr, Url("http://pages.test/alone.html"), 240, 320, TOP_FRAME_ID, false);
   ManagerLoadServices none(&alone);

@@ -2500,6 +2500,98 @@ TEST_F(NavigationTest, AStyledOptionShowsInItsOwnColoursInTheClosedField) {
   InputRouter::SetCurrent(nullptr);
 }
 
+// What the window shows around its pages reaches its control: the page's
+// title, its icon once loaded (a missing one gives none), and the load's
+// counters, which end with every inline load done.
+TEST_F(NavigationTest, TheWindowShowsEachPagesTitleIconAndProgress) {
+  static const char gif[] =
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+      "D\x01\x00;";
+  ASSERT_TRUE(
+      Serve({{"icon.html", Page("With icon", "<link rel=icon href=/i.gif><p><img src=/p.gif></p>")},
+             {"i.gif", std::string(gif, sizeof(gif) - 1)},
+             {"p.gif", std::string(gif, sizeof(gif) - 1)},
+             {"plain.html", Page("", "<link rel=icon href=/missing.gif><p>plain</p>")}}))
+      << nginx_.Error();
+  SetFavicons(true);
+  Open("/icon.html");
+  ASSERT_TRUE(PumpUntil([&] { return !window_->GetFaviconUrl().IsEmpty(); })) << "no icon";
+  UniString icon;
+  ASSERT_EQ(window_->GetFaviconUrl().CopyUniStringAttribute(URL_USTR_NAME, &icon), STATUS_OK);
+  EXPECT_NE(Narrow(std::u16string(icon.CStr())).find("/i.gif"), std::string::npos);
+  ASSERT_FALSE(control_->titles.empty());
+  EXPECT_EQ(control_->titles.back(), u"With icon");
+  ASSERT_FALSE(control_->progress.empty());
+  const LoadProgressInfo& progress = window_->GetProgressInfo();
+  EXPECT_GT(progress.resources_total, 0);
+  EXPECT_EQ(progress.resources_done, progress.resources_total);
+  const size_t icon_changes =
+      std::count(control_->events.begin(), control_->events.end(), "favicon");
+  EXPECT_GE(icon_changes, 1u);
+
+  Open("/plain.html");
+  ASSERT_TRUE(PumpUntil(
+      [&] { return manager_->CurrentPage() && manager_->CurrentPage()->IsParseEndDone(); }));
+  EXPECT_TRUE(window_->GetFaviconUrl().IsEmpty()) << "a page whose icon is missing shows none";
+  EXPECT_TRUE(window_->IsTitleFromUrl());
+  EXPECT_NE(Narrow(control_->titles.back()).find("/plain.html"), std::string::npos);
+  nginx_.Stop();
+}
+
+// Forms and lists naming seed data on their own server are filled from it
+// once it has come: a form's fields by name and index (a file field never),
+// a list's options replaced; an answer of 404 seeds nothing.
+TEST_F(NavigationTest, FormsAndListsAreFilledFromTheirSitesSeedData) {
+  const std::string seed =
+      "<?xml version='1.0'?><form xmlns='uuid:d10e4fd6-2c01-49e8-8f9d-0ab964387e32'>"
+      "<field name='a'>first</field><field name='a' index='1'>second</field>"
+      "<field name='f'>/etc/passwd</field></form>";
+  const std::string list =
+      "<?xml version='1.0'?><select xmlns='http://www.w3.org/1999/xhtml'>"
+      "<option>one</option><option>two</option></select>";
+  NginxPeer::Options options;
+  // Seed data comes as XML.
+  options.server_directives = "location ~ \\.xml$ { default_type text/xml; }";
+  options.files = {
+      {"form.html", Page("Seeds",
+                         "<form data=seed.xml><input id=a name=a value=old>"
+                         "<input id=b name=a value=old><input id=f type=file name=f></form>"
+                         "<select id=s data=list.xml><option>zero</option></select>"
+                         "<form data=gone.xml><input id=c name=a value=kept></form>")},
+      {"seed.xml", seed},
+      {"list.xml", list}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/form.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return manager_->IsLoadFinished(); }));
+  auto value = [&](char16_t id) {
+    MarkupNode* input = ElementById(page, id);
+    UniString text;
+    if (!input || FieldValue::Of(input)->GetText(input, &text) != STATUS_OK)
+      return std::string("<none>");
+    return Narrow(std::u16string(text.CStr() ? text.CStr() : u""));
+  };
+  EXPECT_EQ(value(u'a'), "first");
+  EXPECT_EQ(value(u'b'), "second");
+  EXPECT_EQ(value(u'f'), "");
+  EXPECT_EQ(value(u'c'), "kept");
+  std::vector<std::string> shown;
+  MarkupNode* select = ElementById(page, u's');
+  ASSERT_NE(select, nullptr);
+  for (TreeNode* child = select->FirstChild(); child; child = child->NextSibling()) {
+    auto* option = static_cast<MarkupNode*>(child);
+    if (!option->IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML)) continue;
+    uni_char text[32];
+    option->GetTextContentInto(text, 32);
+    shown.push_back(Narrow(std::u16string(text)));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"one", "two"}));
+  EXPECT_FALSE(page->IsSeedingPending());
+  nginx_.Stop();
+}
+
 // A right press and release through the window's view ask the window's
 // control for a context menu about what lies under the pointer: an image
 // inside a link offers the link and the image (1 + 2 + 4) with both URLs,

@@ -308,14 +308,31 @@ class BrowserWindow : public ListItem,
   // The status line shows a link's text; false once it was cleared.
   bool IsLinkStatusShown() const { return link_status_shown_; }
 
-  // What the status, title and security code does with these lives with
-  // that code; here they are kept so the load path can call them.
-  void SetSecurityState(int32_t level) { security_level_ = level; }
+  // The page's security: the lowest level reported since the last reset
+  // (10); the host hears of each fall, levels above 3 as 5.
+  void SetSecurityState(int32_t level, int32_t detail = 0, const uni_char* text = nullptr);
   int32_t GetSecurityLevel() const { return security_level_; }
-  void SetCursorLoadState(int32_t state) { cursor_load_state_ = state; }
+  const UniString& GetSecurityText() const { return security_text_; }
+
+  // The pointer: a page's own cursor (CSS) while the load state allows it,
+  // else the busy ones while loading in browsing windows, else the arrow.
+  void SetCursor(int32_t kind, bool explicit_kind = false);
+  int32_t GetCursorForState() const;
+  int32_t GetCursorForStateIgnoringExplicit() const;
+  void ResetExplicitCursor();
+  void SetCursorLoadState(int32_t state);
   int32_t GetCursorLoadState() const { return cursor_load_state_; }
-  void ResetLoadProgress() { bytes_loaded_ = 0; }
-  void UpdateProgress() {}
+  void ReapplyCursor() { SetCursor(GetCursorForState()); }
+  int32_t GetCurrentCursor() const { return current_cursor_; }
+
+  // The load's counters for the progress listener.
+  void ReportTransfer(int32_t bytes, bool started, const uni_char* text);
+  void UpdateProgress();
+  void SetUploadProgress(int32_t done, int32_t total, int32_t bytes_done, int32_t bytes_total);
+  void ResetLoadProgress();
+  const LoadProgressInfo& GetProgressInfo() const { return progress_; }
+  // The size the host expects a transfer to have.
+  void SetExpectedTransferSize(int32_t bytes) { expected_transfer_size_ = bytes; }
   // A loader's progress of the kind, its text (may be null) filled into the
   // kind's language text: the status line changes only when its text does.
   // Kind 14 keeps its text apart; kinds 11 and 12 start and end a transfer.
@@ -323,12 +340,32 @@ class BrowserWindow : public ListItem,
   const UniString& GetProgressStatus() const { return status_text_; }
   // Not owned; null: the waiting count is left out.
   void SetConnectionCounter(DeferredConnectionCounter* counter) { connections_ = counter; }
-  Status SetTitle(std::u16string_view title) { return title_.Set(title.data(), static_cast<int>(title.size())); }
+
+  // The status line a page's script sets, and its default; null clears.
+  // STATUS_NO_MEMORY leaves the old text.
+  Status SetStatusText(const uni_char* text);
+  Status SetDefaultStatusText(const uni_char* text);
+  // The line shown: the status text, else the default one.
+  const uni_char* GetShownStatusText() const;
+  // A link's text (or a title) shown on the status line; both empty take
+  // it away again.
+  Status SetStatusMessage(const uni_char* text, int32_t flag, const uni_char* title);
+  Status ShowUrlStatus(const UrlHandle& url, int32_t flag, const uni_char* title);
+
+  // The title: trimmed, "..." when empty; the host gets it cut to 124
+  // characters and "..." from 128 on. Without force an equal title is not
+  // told again. STATUS_NO_MEMORY.
+  Status SetTitle(std::u16string_view title, bool force = false, bool from_url = false);
   const UniString& GetTitle() const { return title_; }
+  bool IsTitleFromUrl() const { return title_from_url_; }
   void PostUpdateTitle();
   void UpdateTitle();
   Status AddToGlobalHistory(const UrlHandle&, std::u16string_view) { return STATUS_OK; }
-  void SetFavicon(const UrlHandle* url);
+  // The page's icon: a loaded URL (an http one answered 200 or 304)
+  // becomes it; one still loading makes the page load its icon again;
+  // null takes it away. STATUS_NO_MEMORY.
+  Status SetFavicon(const UrlHandle* url);
+  const UrlHandle& GetFaviconUrl() const { return favicon_url_; }
   // Asks the host what to do with the URL's content (kind as the download
   // question's; folder may be null). STATUS_NO_MEMORY.
   Status AskDownload(const UrlHandle& url, int32_t kind = 0, const uni_char* folder = nullptr);
@@ -424,6 +461,13 @@ class BrowserWindow : public ListItem,
   // again. Only with the flag. STATUS_NO_MEMORY when the layout ran out.
   Status Reformat(bool flag = true);
 
+  // The top frame loads nothing, or shows what it loads.
+  bool IsNavigationIdle() const;
+  // The record's four counters from the current page.
+  void FillProgressFromPage();
+  void TellProgress();
+  void TellStatusLine();
+
   int32_t id_;
   void* platform_window_;
   WindowControl* control_;
@@ -476,6 +520,19 @@ class BrowserWindow : public ListItem,
   int32_t document_mode_ = 1;
   ByteString forced_encoding_;
   int32_t security_level_ = 10;
+  UniString security_text_;
+  int32_t current_cursor_ = 0;
+  int32_t explicit_cursor_ = 0;
+  bool explicit_cursor_set_ = false;
+  UniString script_status_;
+  UniString default_status_;
+  bool title_from_url_ = false;
+  bool title_set_ = false;
+  UrlHandle favicon_url_;
+  LoadProgressInfo progress_;
+  int32_t content_length_word_ = -1;
+  int32_t expected_transfer_size_ = 0;
+  int32_t upload_words_[4] = {};
   int32_t current_position_ = 0;
   int32_t lowest_position_ = 1;
   int32_t highest_position_ = 0;

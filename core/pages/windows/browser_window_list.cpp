@@ -9,14 +9,15 @@
 #include "core/base/status/raise.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
-#include "core/pages/document/base_document.h"
 #include "core/graphics/images/image_module.h"
+#include "core/pages/document/base_document.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/memory/cached_document_list.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/window_control.h"
+#include "core/pages/windows/window_progress_hook.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -430,6 +431,13 @@ void BrowserWindowListModule::Init(const CoreStartupInfo&) {
   list_ = MakeOwn<BrowserWindowList>();
   if (!list_) RaiseNoMemory();
   RaiseIfError(list_->Register());
+  // Loaders' progress reaches the windows from here on; a hook of another
+  // owner (a test's) is left in place.
+  if (!GetUrlWindowHook()) {
+    progress_hook_ = MakeOwn<WindowProgressHook>(list_.get());
+    if (!progress_hook_) RaiseNoMemory();
+    SetUrlWindowHook(progress_hook_.get());
+  }
   if (sheets_) {
     auto* folders = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS));
     if (folders) RaiseIfError(sheets_->Start(folders, list_.get()));
@@ -437,6 +445,8 @@ void BrowserWindowListModule::Init(const CoreStartupInfo&) {
 }
 
 void BrowserWindowListModule::Destroy() {
+  if (progress_hook_ && GetUrlWindowHook() == progress_hook_.get()) SetUrlWindowHook(nullptr);
+  progress_hook_.reset();
   list_.reset();
   if (sheets_) sheets_->Stop();
   if (!cached_) return;

@@ -155,6 +155,8 @@ class BrowserWindowList : public PrefListener, public MessageListener, public St
 
 // The window list module: destroyed before the embedding layer below it,
 // so its Destroy closes the windows while that layer stands.
+class WindowProgressHook;
+
 class BrowserWindowListModule : public CoreModule {
  public:
   static constexpr int SLOT = MODULE_SLOT_WINDOW_LIST;
@@ -183,4 +185,5 @@ class BrowserWindowListModule : public CoreModule {
   bool keeps_cached_ = false;
   ScriptEngineService* scripts_ = nullptr;
   Own<CachedDocumentList> cached_;
+  Own<WindowProgressHook> progress_hook_;
 };

@@ -27,6 +27,18 @@ class RecordingWindowControl : public WindowControl {
     Keep(&link_titles, title);
   }
   void OnLinkTextCleared() override { Keep(&events, "link text cleared"); }
+  void OnStatusLine(std::u16string_view text) override { Keep(&status_lines, text); }
+  void OnTitleChanged(std::u16string_view title) override { Keep(&titles, title); }
+  void OnFaviconChanged() override { Keep(&events, "favicon"); }
+  void OnSecurityState(int32_t level, int32_t detail) override {
+    Keep(&security, std::pair<int32_t, int32_t>(level, detail));
+  }
+  void OnProgress(const LoadProgressInfo& info) override {
+    Keep(&progress, std::to_string(info.resources_done) + "/" +
+                        std::to_string(info.resources_total) + " " +
+                        std::to_string(info.bytes_received) + "/" +
+                        std::to_string(info.bytes_expected) + (info.transfer ? " transfer" : ""));
+  }
   void OnContextMenu(uint32_t flags, uint32_t second_flags, std::u16string_view link,
                      std::u16string_view image, std::u16string_view text) override {
     Keep(&menu_flags, std::pair<uint32_t, uint32_t>(flags, second_flags));
@@ -96,6 +108,11 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> statuses;
   std::vector<std::u16string> link_texts;
   std::vector<std::u16string> link_titles;
+  std::vector<std::u16string> status_lines;
+  std::vector<std::u16string> titles;
+  std::vector<std::pair<int32_t, int32_t>> security;
+  // "done/total received/expected [transfer]" of each progress record.
+  std::vector<std::string> progress;
   std::vector<std::pair<uint32_t, uint32_t>> menu_flags;
   std::vector<std::u16string> menu_links;
   std::vector<std::u16string> menu_images;

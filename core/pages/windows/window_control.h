@@ -8,6 +8,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 
 class UrlHandle;
 struct PixelRect;
@@ -16,6 +17,21 @@ struct PixelRect;
 inline constexpr int32_t LOAD_END_LOADED = 0;
 inline constexpr int32_t LOAD_END_FAILED = 2;
 inline constexpr int32_t LOAD_END_OTHER = 3;
+
+// The progress record the progress listener is given: the load's counters
+// and the status line, by pointer (the window keeps the text).
+struct LoadProgressInfo {
+  virtual ~LoadProgressInfo();
+  void Clear();
+
+  int32_t resources_done = 0;
+  int32_t resources_total = 0;
+  int32_t bytes_received = 0;
+  int32_t bytes_expected = 0;
+  const uni_char* status = nullptr;
+  // Set while a transfer (kinds 11 and 12) is reported.
+  int32_t transfer = 0;
+};
 
 // What the host is asked about content the browser does not show.
 struct DownloadQuestion {
@@ -49,6 +65,8 @@ class WindowControl {
   virtual void OnProgressStatus(std::u16string_view) {}
   virtual void OnTransferStarted() {}
   virtual void OnTransferEnded() {}
+  // The load's counters changed; the record lives on in the window.
+  virtual void OnProgress(const LoadProgressInfo&) {}
 
   // User-interface listener.
   virtual void OnClose() = 0;
@@ -56,6 +74,13 @@ class WindowControl {
   // defaults ignore them.
   virtual void OnLinkText(std::u16string_view, std::u16string_view) {}
   virtual void OnLinkTextCleared() {}
+  // The status line a page's script set (or its default), empty when it
+  // went; the window's title; its icon; the security level (0 to 3, 5 for
+  // the rest) with the detail word. The defaults ignore them.
+  virtual void OnStatusLine(std::u16string_view) {}
+  virtual void OnTitleChanged(std::u16string_view) {}
+  virtual void OnFaviconChanged() {}
+  virtual void OnSecurityState(int32_t, int32_t) {}
   // A context menu is asked for with the parts it offers (the two flag
   // words), the link and image URLs and the selected text, each possibly
   // empty; the default ignores it.

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int32_t UI_DISPLAY_LINK_TITLE = 7;
+constexpr int32_t CURSOR_LINK = 3;
 
 bool ShowsLinkTitles() {
   const PrefGroup* group = CurrentPrefGroup(PREF_GROUP_UI);
@@ -38,27 +39,20 @@ Status BrowserWindow::SetHoveredLink(const UrlHandle& url, MarkupNode* element) 
   TextBuffer title_buffer;
   const uni_char* title =
       element && ShowsLinkTitles() ? FindLinkTitle(element, &title_buffer) : nullptr;
-  UniString name;
-  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_DISPLAY, &name));
-  const std::u16string_view text(name.CStr() ? name.CStr() : u"");
-  const std::u16string_view shown_title(title ? title : u"");
-  if (!text.empty() || !shown_title.empty()) {
-    if (control_) control_->OnLinkText(text, shown_title);
-    link_status_shown_ = true;
-  } else if (link_status_shown_) {
-    if (control_) control_->OnLinkTextCleared();
-    link_status_shown_ = false;
-  }
-  BrowserWindowList* windows = BrowserWindowList::Current();
-  return windows ? windows->SetStatusText(name.CStr(), title ? 1 : 0, 0) : STATUS_OK;
+  const Status shown = ShowUrlStatus(url, title ? 1 : 0, title);
+  SetCursor(CURSOR_LINK);
+  return shown;
 }
 
 void BrowserWindow::ClearHoveredLink() {
   hovered_link_ = UrlHandle();
+  // The link's text goes from the line, which shows the page's own text
+  // again.
   if (link_status_shown_) {
     if (control_) control_->OnLinkTextCleared();
     link_status_shown_ = false;
   }
   if (BrowserWindowList* windows = BrowserWindowList::Current())
     (void)windows->SetStatusText(nullptr, 0, 0);
+  ReapplyCursor();
 }

@@ -1,0 +1,76 @@
+#include "core/pages/windows/window_inline_host.h"
+
+#include "core/base/strings/uni_string.h"
+#include "core/forms/seeding/seed_loads.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_seed_document.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
+
+BrowserWindow* WindowInlineHost::Window() const {
+  NavigationManager* manager = page_->GetNavigationManager();
+  return manager ? manager->GetWindow() : nullptr;
+}
+
+bool WindowInlineHost::IsTopPage() const {
+  NavigationManager* manager = page_->GetNavigationManager();
+  return manager && !manager->GetFrame();
+}
+
+bool WindowInlineHost::IsOffline() {
+  BrowserWindow* window = Window();
+  return window && window->IsOffline() != OFFLINE_NOT_READ;
+}
+
+int32_t WindowInlineHost::OnlineAnswer() {
+  BrowserWindow* window = Window();
+  const int32_t state = window ? window->GetOfflineState() : OFFLINE_NOT_READ;
+  if (state == OFFLINE_DECLINED) return ONLINE_DECLINED;
+  return state == OFFLINE_ASKED ? ONLINE_ASKED : ONLINE_NOT_ASKED;
+}
+
+void WindowInlineHost::AskToGoOnline() {
+  if (BrowserWindow* window = Window())
+    window->RaiseErrorStatus(window->AskGoOnline(page_->GetUrl()));
+}
+
+bool WindowInlineHost::WasRequestedThisLoad(const UrlHandle& url) {
+  BrowserWindow* window = Window();
+  return window && window->WasSeenInLoad(url);
+}
+
+void WindowInlineHost::RecordRequested(const UrlHandle& url) {
+  if (BrowserWindow* window = Window()) window->RaiseErrorStatus(window->MarkSeenInLoad(url));
+}
+
+void WindowInlineHost::SetSecurityState(int32_t level, const UniString* text) {
+  // Frames count too: the window shows the lowest level of everything.
+  if (BrowserWindow* window = Window())
+    window->SetSecurityState(level, 0, text ? text->CStr() : nullptr);
+}
+
+void WindowInlineHost::UpdateProgress(const InlineProgressTotals&) {
+  // The window reads the counters of its current page itself.
+  if (BrowserWindow* window = Window()) window->UpdateProgress();
+}
+
+void WindowInlineHost::UpdateIcon(const UrlHandle& url) {
+  BrowserWindow* window = Window();
+  if (!window || !IsTopPage()) return;
+  NavigationManager* manager = page_->GetNavigationManager();
+  // Only the shown page gives the window its icon.
+  if (manager->CurrentPage() != page_) return;
+  window->RaiseErrorStatus(window->SetFavicon(&url));
+}
+
+Status WindowInlineHost::ApplyFormSeed(MarkupNode* element, const UrlHandle& url, bool) {
+  PageSeedDocument seeds(page_);
+  const Status applied = ApplySeedDataWhenLoaded(&seeds, url, element);
+  // Seed data that is no XML, or refused, seeds nothing; only memory fails.
+  return applied == STATUS_NO_MEMORY ? applied : STATUS_OK;
+}
+
+int32_t WindowInlineHost::ReloadWords() {
+  NavigationManager* manager = page_->GetNavigationManager();
+  return manager ? manager->InlineReloadWords() : 0;
+}
