@@ -13,6 +13,7 @@
 #include "app/druv_system_connections.h"
 #include "app/druv_system_screen.h"
 #include "app/druv_view_clip_records.h"
+#include "app/druv_window_favicons.h"
 #include "app/saved_page_markup_walk.h"
 #include "app/saved_page_style_walk.h"
 #include "app/simple_origin_pattern.h"
@@ -320,6 +321,7 @@ struct RealModules {
   DruvWindowPageSearch page_search;
   DruvWindowPageSelection page_selection;
   DruvWindowSpatialNavigation spatial_navigation;
+  DruvWindowFavicons window_icons;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
@@ -439,6 +441,7 @@ Status InstallCoreModules() {
   DruvSetPageSearch(&modules.page_search);
   DruvSetPageSelection(&modules.page_selection);
   DruvSetSpatialNavigation(&modules.spatial_navigation);
+  DruvSetWindowIcons(&modules.window_icons);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(

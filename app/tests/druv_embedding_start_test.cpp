@@ -59,6 +59,7 @@
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/port_time.h"
+#include "testing/nginx_peer.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -244,6 +245,50 @@ TEST_F(DruvEmbeddingStartTest, TheHostIsToldEachShownPagesTitle) {
   EXPECT_NE(host_.titles.front().find("untitled.html"), std::string::npos) << host_.titles.front();
   EXPECT_EQ(host_.titles.back(), "Second page");
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// The window's icon is the one its page names, once loaded: the host reads
+// its pixels and its address.
+TEST_F(DruvEmbeddingStartTest, TheHostReadsTheIconThePageNamed) {
+  // Two pixels, red then blue.
+  static const char gif[] =
+      "GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+      ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;";
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["page.html"] =
+      "<html><head><link rel=icon href=/icon.gif><title>Icon</title></head><body>x</body></html>";
+  options.files["icon.gif"] = std::string(gif, sizeof(gif) - 1);
+  options.server_directives = "location ~ \\.gif$ { types { } default_type image/gif; }";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port());
+  ASSERT_EQ(DRUV_OpenUrl(window_, (base + "/page.html").c_str()), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  void* pixels = nullptr;
+  intptr_t width = 0;
+  intptr_t height = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (DRUV_GetWindowIcon(window_, &pixels, &width, &height) != 0 &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(pixels, nullptr) << "no icon";
+  ASSERT_EQ(width, 2);
+  ASSERT_EQ(height, 1);
+  // The device's bitmaps keep five bits of red and blue.
+  const auto* colours = static_cast<const uint32_t*>(pixels);
+  EXPECT_EQ(colours[0] & 0xF8F8F8, 0xF80000u);
+  EXPECT_EQ(colours[1] & 0xF8F8F8, 0x0000F8u);
+  const char* url = nullptr;
+  ASSERT_EQ(DRUV_GetWindowIconUrl(window_, &url), 0);
+  EXPECT_EQ(std::string(url), base + "/icon.gif");
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    EXPECT_NE(std::find(host_.codes.begin(), host_.codes.end(), 14), host_.codes.end())
+        << "no icon message";
+  }
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  nginx.Stop();
 }
 
 // The host's find selects each match in turn and select-all the whole

@@ -105,6 +105,7 @@ BrowserWindow::BrowserWindow(int32_t id, void* platform_window, WindowControl* c
 
 BrowserWindow::~BrowserWindow() {
   saved_file_questions_.DeleteAll();
+  ReleaseFavicon();
   loading_ = false;
   if (manager_) {
     manager_->StopLoading(false, false, 0);

@@ -17,6 +17,8 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
 #include "core/display/view/view_hosts.h"
+#include "core/graphics/images/image_handle.h"
+#include "core/graphics/images/image_listener.h"
 #include "core/pages/spatial/spatial_navigator.h"
 #include "core/pages/windows/window_control.h"
 #include "core/url/resource/url_handle.h"
@@ -31,6 +33,7 @@ class PageViewInput;
 class PortPainter;
 class PortSystemInfo;
 class PortWindow;
+class UrlImageFeeder;
 class WindowSpatialSide;
 
 // Capability bits of a window.
@@ -366,6 +369,12 @@ class BrowserWindow : public ListItem,
   // null takes it away. STATUS_NO_MEMORY.
   Status SetFavicon(const UrlHandle* url);
   const UrlHandle& GetFaviconUrl() const { return favicon_url_; }
+  // The icon's image as decoded so far; empty without an icon.
+  ImageHandle GetFaviconImage() const;
+  bool HasFavicon() const { return !GetFaviconImage().IsEmpty(); }
+  // An icon not wholly decoded is decoded from the data its feeder holds.
+  // STATUS_NO_MEMORY.
+  Status DecodeFavicon();
   // Asks the host what to do with the URL's content (kind as the download
   // question's; folder may be null). STATUS_NO_MEMORY.
   Status AskDownload(const UrlHandle& url, int32_t kind = 0, const uni_char* folder = nullptr);
@@ -529,6 +538,16 @@ class BrowserWindow : public ListItem,
   bool title_from_url_ = false;
   bool title_set_ = false;
   UrlHandle favicon_url_;
+  // The feeder holding the icon's data; one reference is ours.
+  UrlImageFeeder* favicon_feeder_ = nullptr;
+  // Decodes the icon while the window feeds it; nobody is told.
+  class FaviconListener final : public ImageListener {
+   public:
+    void OnImageChanged() override {}
+    void OnImageFailed(Status) override {}
+  };
+  FaviconListener favicon_listener_;
+  void ReleaseFavicon();
   LoadProgressInfo progress_;
   int32_t content_length_word_ = -1;
   int32_t expected_transfer_size_ = 0;

@@ -9,6 +9,7 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/doctree/loads/inline_load_host.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
@@ -357,9 +358,43 @@ Status BrowserWindow::SetFavicon(const UrlHandle* url) {
     }
   }
   if (icon.IsEmpty() && favicon_url_.IsEmpty()) return STATUS_OK;
+  ReleaseFavicon();
   favicon_url_ = icon;
+  InlineImageFeeds* feeds = GetInlineImageFeeds();
+  if (!icon.IsEmpty() && feeds) {
+    UrlImageFeeder* feeder = feeds->Find(icon);
+    if (!feeder) feeder = feeds->Create(icon);
+    if (!feeder) {
+      favicon_url_ = UrlHandle();
+      return STATUS_NO_MEMORY;
+    }
+    feeds->IncRef(feeder);
+    favicon_feeder_ = feeder;
+    RETURN_IF_ERROR(DecodeFavicon());
+  }
   if (control_) control_->OnFaviconChanged();
   return STATUS_OK;
+}
+
+void BrowserWindow::ReleaseFavicon() {
+  if (!favicon_feeder_) return;
+  if (InlineImageFeeds* feeds = GetInlineImageFeeds()) feeds->DecRef(favicon_feeder_);
+  favicon_feeder_ = nullptr;
+}
+
+ImageHandle BrowserWindow::GetFaviconImage() const {
+  InlineImageFeeds* feeds = GetInlineImageFeeds();
+  return favicon_feeder_ && feeds ? feeds->GetImage(favicon_feeder_) : ImageHandle();
+}
+
+Status BrowserWindow::DecodeFavicon() {
+  InlineImageFeeds* feeds = GetInlineImageFeeds();
+  ImageHandle image = GetFaviconImage();
+  if (!feeds || image.IsEmpty() || image.IsFullyDecoded()) return STATUS_OK;
+  RETURN_IF_ERROR(image.IncVisible(&favicon_listener_));
+  (void)image.OnMoreData(feeds->Provider(favicon_feeder_));
+  image.DecVisible(&favicon_listener_);
+  return image.IsNoMemory() ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
 // --- Security -------------------------------------------------------------------
