@@ -438,6 +438,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t GetCurrentPageBottom();
 
   Status FinishLoading();
+  // A page shown again without loading does what its load's end did: a
+  // frameset starts its refresh again, a page tells its interactive side,
+  // then every frame's page does the same. STATUS_NO_MEMORY.
+  Status RunLoadedActions();
   // The end-of-load work once the tree is finished and no inline load is
   // outstanding.
   Status FinishLoadingWhenDone();
