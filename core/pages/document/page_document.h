@@ -371,6 +371,12 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void ClearFixedContentFlags() override {}
   // The overflow the root element or the body hands the view.
   int32_t GetRootOverflowKeyword() override;
+  // What the view's bars and frames ask: whether the page is a frameset,
+  // its frame mode (0 frames of their own, 1 stacked, 2 fitted) and the
+  // height of the root element's box.
+  bool IsFramesetDocument() override { return frameset_root_ != nullptr; }
+  int32_t GetViewFrameMode() override { return frame_mode_; }
+  int32_t GetRootBoxHeight() override;
   void SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) override;
   void LayoutFrameset();
   void SyncViewGeometry(bool scroll);

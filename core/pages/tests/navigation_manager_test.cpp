@@ -1452,6 +1452,28 @@ TEST_F(NavigationTest, TheViewTakesTheShownPagesContentSizeAndItsBars) {
   nginx_.Stop();
 }
 
+// What the view asks the shown page for its bars and frames: a page tells
+// its root box's height (the body's margins inside it), a frameset that it
+// is one and has no root box.
+TEST_F(NavigationTest, APageTellsTheViewItsRootBoxHeightAndAFramesetThatItIsOne) {
+  ASSERT_TRUE(Serve({{"block.html", Page("b", "<div style='height:150px'></div>")},
+                     {"pair.html", FramesetPage("Pair",
+                                                "<frameset cols='120,*'><frame src='block.html'>"
+                                                "<frame src='block.html'></frameset>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/block.html", &page), nullptr);
+  EXPECT_FALSE(page->IsFramesetDocument());
+  EXPECT_EQ(page->GetRootBoxHeight(), 166);
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  EXPECT_TRUE(pair->IsFramesetDocument());
+  EXPECT_EQ(pair->GetRootBoxHeight(), 0);
+  EXPECT_EQ(pair->GetViewFrameMode(), 0);
+  nginx_.Stop();
+}
+
 // A page scrolled down and left: when its entry's page has gone and back
 // loads it again, the new page lands where the old one was once its layout
 // reaches that far; a kept page shown again goes straight back.
