@@ -391,6 +391,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // with the deferred work while the frame's scripts run. The element's
   // inline-load records go with the inline-load code.
   Status ForgetElementLoads(MarkupNode* element);
+  // A link element leaves the page: its style sheet load goes, and the
+  // sheet's URL with it when nothing else loads or listens to it.
+  void ForgetLinkLoad(MarkupNode* element);
   // The element's load of exactly that kind goes; a URL nothing loads or
   // listens to any more leaves the page and its load stops.
   void RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind);
