@@ -194,8 +194,9 @@ class UiLinkedWidgetsModule final : public WidgetsModule {
 };
 
 // Module slot 23: the script engine's service listens for the collect
-// message from the start; the engine itself starts on first use and ends
-// with the module.
+// message from the start; the engine itself starts with the embedding's
+// instance (StartCoreScriptEngine), else on first use, and ends with the
+// module.
 class ScriptEngineModule final : public CoreModule {
  public:
   void Init(const CoreStartupInfo&) override { RaiseIfError(service.Listen(g_core.MainRouter())); }

@@ -32,6 +32,9 @@ Status DruvDeviceInstanceSetup::InstallModules() {
 
 Status DruvDeviceInstanceSetup::ModulesReady() {
   RETURN_IF_ERROR(RegisterCoreInternalSources());
+  // Started with the core rather than by the first page, so the engine's
+  // service watches its heap and hears the collect message from the start.
+  RETURN_IF_ERROR(StartCoreScriptEngine());
   if (folders_) RETURN_IF_ERROR(input_.LoadShortcuts(*folders_));
   WindowControlManager* manager = host_interface_.Manager();
   if (!manager || !manager->Register()) return STATUS_ERROR;

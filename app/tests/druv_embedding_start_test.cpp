@@ -19,10 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/core_composition.h"
 #include "app/druv_device_core_setup.h"
 #include "app/druv_device_instance_setup.h"
 #include "app/druv_device_platform.h"
 #include "core/base/memory/core_alloc.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
@@ -35,6 +38,9 @@
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/script/host/script_engine.h"
+#include "core/script/host/script_engine_service.h"
+#include "core/script/script_engine_globals.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/resource/url_attributes.h"
@@ -1229,6 +1235,47 @@ TEST_F(DruvEmbeddingStartTest, TheElementValueIsKeptByTheWindow) {
   EXPECT_EQ(DRUV_ScrollToElement(window_, 7, 0, 0), 1);
   EXPECT_EQ(DruvEmbeddedControlOf(static_cast<DruvWindow*>(window_))->GetElementValue(), 7);
   EXPECT_EQ(DRUV_ScrollToElement(nullptr, 7, 0, 0), -3);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// What the core thread sees of the script engine.
+struct EngineSeen {
+  bool given = false;
+  uint64_t collections = 0;
+};
+
+void ReadEngine(intptr_t out_word, intptr_t post, intptr_t) {
+  auto* out = reinterpret_cast<EngineSeen*>(out_word);
+  ScriptEngineService* service = CoreScriptEngineService();
+  ScriptEngineGlobals* engine = ScriptEngine::Globals();
+  out->given = service && engine && service->Engine() == engine;
+  if (engine) out->collections = engine->heap.Stats().collections;
+  if (!post || !engine) return;
+  // Unreachable cells enough for a requested collection to run.
+  for (size_t made = 0; made < 2 * ScriptHeap::EXPLICIT_MINIMUM; made += 1024)
+    engine->heap.AllocateCell(1024, KindBits(CELL_KIND_CHARS));
+  static_cast<void>(g_core.MainRouter()->Post(MSG_SCRIPT_COLLECT, 0, 0));
+}
+
+// The engine runs from the instance's start, before any page, and its
+// service has it: the collect message collects.
+TEST_F(DruvEmbeddingStartTest, TheScriptEngineStartsWithTheInstanceAndHearsTheCollectMessage) {
+  StartShownWindow();
+  EngineSeen before;
+  ASSERT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ReadEngine),
+                                      reinterpret_cast<intptr_t>(&before), 1, 0),
+            0);
+  ASSERT_TRUE(before.given);
+  EngineSeen after;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    // Calls one after another would keep the core thread on its calls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ReadEngine),
+                                        reinterpret_cast<intptr_t>(&after), 0, 0),
+              0);
+  } while (after.collections == before.collections && std::chrono::steady_clock::now() < limit);
+  EXPECT_EQ(after.collections, before.collections + 1);
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 

@@ -12,7 +12,9 @@
 
 #include "app/druv_core_startup.h"
 #include "app/druv_device_platform.h"
+#include "embed/druv_async_queue.h"
 #include "embed/druv_calls_api.h"
+#include "embed/druv_implementation.h"
 #include "embed/druv_interface.h"
 #include "embed/screen/druv_screen_calls.h"
 #include "platforms/winmob/port/fonts/gdi_font_manager.h"
@@ -49,6 +51,33 @@ std::atomic<RenderProfile*> g_profile{nullptr};
   if (RenderProfile* profile = g_profile.exchange(nullptr)) profile->Remove();
   std::_Exit(RENDER_EXIT_TIMEOUT);
 }
+
+// On the fixed clock, time passes only in waits; but the core thread does
+// not sleep when the core's next message is due within the shortest sleep,
+// it keeps asking, and a clock that never moves never brings the message
+// due (a script's next slice, 1 ms away). Such a short wait moves the clock
+// to its end at once, as a longer one does in the wait itself.
+class FixedClockImplementation final : public DruvImplementation {
+ public:
+  explicit FixedClockImplementation(DruvImplementation* inner) noexcept : inner_(inner) {}
+  int32_t InitGlobals() override { return inner_->InitGlobals(); }
+  int32_t DestroyGlobals() override { return inner_->DestroyGlobals(); }
+  int32_t CreateInstance(void** out, DruvHostCallback callback, const void* startup_info) override {
+    return inner_->CreateInstance(out, callback, startup_info);
+  }
+  int32_t DestroyInstance(void* instance) override { return inner_->DestroyInstance(instance); }
+  int32_t RunCoreSlice(void* instance, bool* handled) override {
+    const int32_t wait = inner_->RunCoreSlice(instance, handled);
+    if (wait > 0 && wait <= DruvAsyncQueue::SHORTEST_SLEEP_MS) {
+      wince::StandIn::AdvanceClock(static_cast<uint64_t>(wait));
+    }
+    return wait;
+  }
+  void Run(DruvCallRecord* record) override { inner_->Run(record); }
+
+ private:
+  DruvImplementation* inner_;
+};
 
 // Ends the process when the run is not over by the deadline, whatever the
 // core thread is doing.
@@ -347,9 +376,12 @@ int RunRender(const RenderOptions& options, const RenderEmbedding& embedding) {
     wince::StandIn::UseFixedClock(FIXED_CLOCK_TICK_MS, FIXED_CLOCK_WALL_MS);
   }
   GdiFontManager::SetSettingsHook(&DejaVuFaces);
-  DruvInstall(embedding.platform, embedding.implementation);
+  FixedClockImplementation fixed(embedding.implementation);
+  RenderEmbedding installed = embedding;
+  if (options.fixed_clock) installed.implementation = &fixed;
+  DruvInstall(installed.platform, installed.implementation);
   RenderHost::Get().Reset();
-  Session session(options, embedding, deadline);
+  Session session(options, installed, deadline);
   const int code = session.Run();
   session.End();
   DruvInstall(nullptr, nullptr);

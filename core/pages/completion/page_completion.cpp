@@ -14,6 +14,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_seed_document.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -170,6 +171,23 @@ Status PageDocument::FinishLoading() {
   if (MessageRouter* router = GetMessageRouter())
     router->Unsubscribe(this, MSG_SCRIPT_URL_DONE, reinterpret_cast<MessageParam>(this));
   return SendLoadEventWhenComplete();
+}
+
+Status PageDocument::RunLoadedActions() {
+  // Only lack of memory stops the walk; every frame's page gets its turn.
+  Status answer = STATUS_OK;
+  auto keep = [&answer](Status status) {
+    if (status == STATUS_NO_MEMORY) answer = status;
+  };
+  if (frameset_root_) {
+    keep(ScheduleClientRefresh());
+  } else if (interactive_side_) {
+    keep(interactive_side_->DocumentLoaded());
+  }
+  ForEachFrameManager([&keep](NavigationManager* manager) {
+    if (PageDocument* page = manager->CurrentPage()) keep(page->RunLoadedActions());
+  });
+  return answer;
 }
 
 Status PageDocument::FinishLoadingWhenDone() {

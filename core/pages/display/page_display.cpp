@@ -7,6 +7,7 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
@@ -94,6 +95,12 @@ int32_t PageDocument::GetRootOverflowKeyword() {
   const int32_t root = state->RootViewportOverflow();
   const int32_t body = state->BodyViewportOverflow();
   return body != 0 && root != CSS_KW_SCROLL ? body : root;
+}
+
+int32_t PageDocument::GetRootBoxHeight() {
+  MarkupNode* root = GetRootElement();
+  LayoutNode* box = root ? root->GetLayoutBox() : nullptr;
+  return box ? box->GetHeight() : 0;
 }
 
 int32_t PageDocument::Display(const PixelRect& rect) {

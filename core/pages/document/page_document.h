@@ -381,6 +381,12 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void ClearFixedContentFlags() override {}
   // The overflow the root element or the body hands the view.
   int32_t GetRootOverflowKeyword() override;
+  // What the view's bars and frames ask: whether the page is a frameset,
+  // its frame mode (0 frames of their own, 1 stacked, 2 fitted) and the
+  // height of the root element's box.
+  bool IsFramesetDocument() override { return frameset_root_ != nullptr; }
+  int32_t GetViewFrameMode() override { return frame_mode_; }
+  int32_t GetRootBoxHeight() override;
   void SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) override;
   void LayoutFrameset();
   void SyncViewGeometry(bool scroll);
@@ -395,6 +401,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // with the deferred work while the frame's scripts run. The element's
   // inline-load records go with the inline-load code.
   Status ForgetElementLoads(MarkupNode* element);
+  // A link element leaves the page: its style sheet load goes, and the
+  // sheet's URL with it when nothing else loads or listens to it.
+  void ForgetLinkLoad(MarkupNode* element);
   // The element's load of exactly that kind goes; a URL nothing loads or
   // listens to any more leaves the page and its load stops.
   void RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind);
@@ -448,6 +457,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t GetCurrentPageBottom();
 
   Status FinishLoading();
+  // A page shown again without loading does what its load's end did: a
+  // frameset starts its refresh again, a page tells its interactive side,
+  // then every frame's page does the same. STATUS_NO_MEMORY.
+  Status RunLoadedActions();
   // The end-of-load work once the tree is finished and no inline load is
   // outstanding.
   Status FinishLoadingWhenDone();

@@ -1,9 +1,11 @@
 #include "core/pages/layout/page_tree_view.h"
 
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/xml/xml_ns_registry.h"
 
 bool PageTreeView::IsShown() { return page_->IsShown(); }
 
@@ -19,7 +21,9 @@ void PageTreeView::NodeRemoved(MarkupNode* node) {
   const TreeNode* stop = node->NextAfterSubtree();
   for (TreeNode* walk = node; walk && walk != stop; walk = walk->Next()) {
     auto* element = static_cast<MarkupNode*>(walk);
-    if (element->IsElement()) (void)page_->ForgetElementLoads(element);
+    if (!element->IsElement()) continue;
+    (void)page_->ForgetElementLoads(element);
+    if (element->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML)) page_->ForgetLinkLoad(element);
   }
   hosts_->Interaction()->ForgetSubtree(node);
   hosts_->Pointer()->ForgetSubtree(node);

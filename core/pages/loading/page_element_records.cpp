@@ -4,7 +4,9 @@
 #include "core/base/memory/own.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/loads/inline_url_record.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/element_url_item.h"
 #include "core/pages/reflow/page_tree_layout.h"
@@ -63,6 +65,14 @@ void PageDocument::ForgetRemovedNodes(const MarkupNode* subtree) {
 UrlHandle PageDocument::GetInlineUrlById(const UrlRecord* id) {
   InlineUrlRecord* record = id ? inline_work_.FindInlineUrlRecord(id, true) : nullptr;
   return record ? record->Url() : UrlHandle();
+}
+
+void PageDocument::ForgetLinkLoad(MarkupNode* element) {
+  if (!element || !markup_document_) return;
+  const UrlHandle* href =
+      element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, markup_document_->State());
+  if (href && !href->IsEmpty()) inline_work_.RemoveInlineLoad(*href, element, INLINE_KIND_SHEET);
+  inline_work_.TrimUnusedInlineUrls();
 }
 
 void PageDocument::RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind) {

@@ -8,6 +8,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/script/page_script_environment.h"
+#include "core/pages/windows/browser_window.h"
 #include "core/url/pages/internal_file_source.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -109,6 +110,15 @@ Status PageDocument::CreateReader() {
   }
   UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
   content_url_ = target.IsEmpty() ? url : target;
+  // A part of a message that did not come from the network (its parent's
+  // storage kind, 1 unless a loader set it) runs no scripts in the window.
+  // Every record starts with kind 1, so only message parts are asked.
+  if (BrowserWindow* window = GetWindow()) {
+    const int type = url.Type();
+    const bool part = type == URL_TYPE_ATTACHMENT || type == URL_TYPE_NEWS_PART ||
+                      type == URL_TYPE_SNEWS_PART || type == URL_TYPE_CID;
+    window->SetShowsStoredPart(part && url.GetIntAttribute(URL_INT_STORAGE_KIND) == 1);
+  }
   return STATUS_OK;
 }
 

@@ -1820,10 +1820,12 @@ Status NavigationManager::GoToPosition(int32_t position) {
   RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
   if (document->GetType() == DOCUMENT_TYPE_PAGE) {
     auto* page = static_cast<PageDocument*>(document);
-    if (!page->GetMarkupDocument() && !page->HasFrameset())
-      RETURN_IF_ERROR(LoadDroppedPage(page, found));
+    const bool kept = page->GetMarkupDocument() || page->HasFrameset();
+    if (!kept) RETURN_IF_ERROR(LoadDroppedPage(page, found));
     // A kept frameset's frames show their pages of the position.
     page->GoToHistoryPosition(position);
+    // A page loading again does this at its load's end.
+    if (kept) RETURN_IF_ERROR(page->RunLoadedActions());
   }
   RestoreWindowActiveFrame();
   return UpdateTitle();

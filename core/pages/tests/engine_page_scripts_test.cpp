@@ -40,6 +40,8 @@
 #include "core/style/fonts/fonts_module.h"
 #include "core/style/module/style_module.h"
 #include "core/style/testing/fixed_font_manager.h"
+#include "core/url/pages/generated_text.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/widgets/base/widgets_module.h"
@@ -280,6 +282,51 @@ TEST_F(EnginePageScriptsTest, AWindowThatRunsNoScriptsShowsNoscriptContentInstea
     EXPECT_EQ(ScriptMessages().size(), scripting ? 1u : 0u);
     EXPECT_EQ(HasElementWithId(page, "fallback"), !scripting);
     EXPECT_EQ(page->GetScriptDomEnv() != nullptr, scripting);
+  }
+}
+
+// A part of a message kept on the device (storage kind 1, its parent's)
+// runs no scripts; one of a message from the network does, and so does
+// the next page the window loads.
+TEST_F(EnginePageScriptsTest, AStoredMessagePartRunsNoScriptsAndTheNextPageDoes) {
+  constexpr char16_t CHOICE[] =
+      u"<html><body><script>throw new Error('ran');</script>"
+      u"<noscript><p id=fallback>no scripts</p></noscript></body></html>";
+  ASSERT_TRUE(Serve({{"choice.html", std::string(CHOICE, CHOICE + sizeof(CHOICE) / 2 - 1)}}));
+  struct Case {
+    const char* url;
+    int storage_kind;  // -1: as the loader leaves it
+    bool runs;
+  } cases[] = {
+      {"attachment:/901/stored.html", 1, false},
+      {"/choice.html", -1, true},
+      {"attachment:/902/fetched.html", 0, true},
+      {"attachment:/903/again.html", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    if (MessageConsole* console = GetCoreConsole()) console->Clear();
+    UrlHandle url = Url(c.url);
+    if (c.storage_kind >= 0) {
+      ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, CHOICE), STATUS_OK);
+      ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+      ASSERT_EQ(url.SetIntAttribute(URL_INT_STORAGE_KIND, c.storage_kind), STATUS_OK);
+    }
+    OpenUrlOptions options;
+    options.trusted = true;
+    options.user_requested = true;
+    ASSERT_EQ(manager_->OpenUrl(url, UrlHandle(), options), STATUS_OK);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Settled() && manager_->CurrentPage()->GetUrl().Record() == url.Record(); }));
+    PageDocument* page = manager_->CurrentPage();
+    if (c.runs) {
+      ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+    } else {
+      for (int i = 0; i < 5; ++i) PumpUntil([] { return false; }, 1);
+    }
+    EXPECT_EQ(ScriptMessages().size(), c.runs ? 1u : 0u);
+    EXPECT_EQ(HasElementWithId(page, "fallback"), !c.runs);
+    EXPECT_EQ(window_->GetScriptSwitch(), c.runs);
   }
 }
 

@@ -1329,6 +1329,59 @@ TEST_F(NavigationTest, APagesOwnRefreshGoesToTheNamedPageOrAgainOnlyByTheHostsWo
   nginx_.Stop();
 }
 
+// A frameset kept in the history starts its refresh again when it is
+// shown again, as its load's end did: one of its own URL (with "Client
+// Refresh" on) loads it again; one to another URL waits for no page that
+// was left once.
+TEST_F(NavigationTest, AFramesetShownAgainFromTheHistoryStartsItsOwnRefreshAgain) {
+  auto frameset = [](const std::string& refresh) {
+    return "<!DOCTYPE html><html><head><title>Pair</title><meta http-equiv=refresh content=\"" +
+           refresh +
+           "\"></head><frameset cols='120,*'><frame src='left.html'><frame src='right.html'>"
+           "</frameset></html>";
+  };
+  ASSERT_TRUE(Serve({{"own.html", frameset("1")},
+                     {"away.html", frameset("1; url=/b.html")},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"b.html", Page("b", "<p>b</p>")},
+                     {"c.html", Page("c", "<p>c</p>")}}))
+      << nginx_.Error();
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  const int32_t client_refresh = network->FindInt("User Prefs", "Client Refresh");
+  ASSERT_EQ(network->SetRuntimeInt(client_refresh, 1), STATUS_OK);
+  auto asked_for = [&](const std::string& path) {
+    size_t count = 0;
+    for (const NginxPeer::Request& request : nginx_.Requests())
+      count += request.request_line.rfind("GET " + path + " ", 0) == 0 ? 1 : 0;
+    return count;
+  };
+  struct Case {
+    const char* path;
+    bool loads_again;
+  } cases[] = {{"/own.html", true}, {"/away.html", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Open(c.path);
+    PageDocument* pair = manager_->CurrentPage();
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(pair->GetFramesetRoot(), nullptr);
+    // Left before its refresh is due.
+    Open("/c.html");
+    const size_t before = asked_for(c.path);
+    window_->HistoryBack();
+    ASSERT_EQ(manager_->CurrentPage(), pair);
+    EXPECT_EQ(PumpUntil([&] { return asked_for(c.path) > before || ShownPath() != c.path; }, 2500),
+              c.loads_again)
+        << ShownPath();
+    EXPECT_EQ(ShownPath(), c.path);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  }
+  ASSERT_EQ(network->SetRuntimeInt(client_refresh, 0), STATUS_OK);
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, AServedPageAsksForItsSitesIconOnceItsOwnLoadsAreIn) {
   ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
   SetFavicons(true);
@@ -1396,6 +1449,28 @@ TEST_F(NavigationTest, TheViewTakesTheShownPagesContentSizeAndItsBars) {
   EXPECT_FALSE(shorter->IsShown());
   ASSERT_EQ(shorter->Reflow(true, false, false), 0);
   EXPECT_EQ(view->GetContentHeight(), taller->GetDocumentHeight());
+  nginx_.Stop();
+}
+
+// What the view asks the shown page for its bars and frames: a page tells
+// its root box's height (the body's margins inside it), a frameset that it
+// is one and has no root box.
+TEST_F(NavigationTest, APageTellsTheViewItsRootBoxHeightAndAFramesetThatItIsOne) {
+  ASSERT_TRUE(Serve({{"block.html", Page("b", "<div style='height:150px'></div>")},
+                     {"pair.html", FramesetPage("Pair",
+                                                "<frameset cols='120,*'><frame src='block.html'>"
+                                                "<frame src='block.html'></frameset>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/block.html", &page), nullptr);
+  EXPECT_FALSE(page->IsFramesetDocument());
+  EXPECT_EQ(page->GetRootBoxHeight(), 166);
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  EXPECT_TRUE(pair->IsFramesetDocument());
+  EXPECT_EQ(pair->GetRootBoxHeight(), 0);
+  EXPECT_EQ(pair->GetViewFrameMode(), 0);
   nginx_.Stop();
 }
 

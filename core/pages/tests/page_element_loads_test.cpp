@@ -217,6 +217,37 @@ TEST_F(PageElementLoadsTest, ThePageLoadsWhatItsElementsNameAndLaysOutWithTheShe
   EXPECT_LT(static_cast<int64_t>(clock_.TickMs()) - all_but_icon, 3500);
 }
 
+// A link element that leaves the page takes its sheet's load along: the
+// URL nothing else uses goes, its load stops and the page's loads are
+// done; a sheet another link still loads stays.
+TEST_F(PageElementLoadsTest, ALinkThatLeavesThePageTakesItsStalledSheetAlong) {
+  ASSERT_TRUE(silent_.Start({ServerScript().ReadRequest().Stall()})) << silent_.Error();
+  NginxPeer::Options options;
+  options.files["a.css"] = "div { width: 20px }\n";
+  options.files["page.html"] =
+      "<html><head><style>head { display: none }</style>"
+      "<link id=stalled rel=stylesheet href=\"" +
+      At(silent_, "/stall.css") +
+      "\">"
+      "<link id=one rel=stylesheet href=\"/a.css\"><link id=two rel=stylesheet href=\"/a.css\">"
+      "</head><body><div></div></body></html>";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  OpenPage("/page.html");
+  PageInlineLoads& loads = page_->InlineWork();
+  ASSERT_TRUE(PumpUntil([&] { return HoldsSheetText(ById(u"one")); }));
+  InlineUrlRecord* stalled = Inline(At(silent_, "/stall.css"));
+  ASSERT_NE(stalled, nullptr);
+  EXPECT_TRUE(stalled->HasFlag(InlineUrlRecord::FLAG_LOADING));
+  EXPECT_FALSE(loads.AreInlineLoadsDone());
+  ASSERT_EQ(Records("/a.css"), 2);
+
+  hosts_->TreeView()->NodeRemoved(ById(u"stalled"));
+  EXPECT_EQ(Inline(At(silent_, "/stall.css")), nullptr);
+  EXPECT_TRUE(loads.AreInlineLoadsDone());
+  hosts_->TreeView()->NodeRemoved(ById(u"one"));
+  EXPECT_EQ(Records("/a.css"), 1);
+}
+
 TEST_F(PageElementLoadsTest, AServedPageNeverReadsALocalFile) {
   prefs_.Folder().PutFile(u"\\site\\local.css", "div.box { width: 50px }");
   prefs_.Folder().PutFile(u"\\site\\local.gif", "GIF89a-local");

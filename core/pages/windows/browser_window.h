@@ -158,9 +158,13 @@ class BrowserWindow : public ListItem,
   // Window type and capabilities.
   int32_t GetType() const { return type_; }
   void SetType(int32_t type) { type_ = type; }
-  // Whether the window's pages may have a script environment.
-  bool GetScriptSwitch() const { return script_switch_; }
+  // Whether the window's pages may have a script environment: scripts are
+  // allowed in the window and the document it loaded last is not a part of
+  // a message kept on the device.
+  bool GetScriptSwitch() const { return script_switch_ && !shows_stored_part_; }
   void SetScriptSwitch(bool on) { script_switch_ = on; }
+  // Recorded for each document the window loads.
+  void SetShowsStoredPart(bool stored) { shows_stored_part_ = stored; }
   void ApplyWindowType(int32_t type) { capabilities_ = WindowTypeCapabilities(type); }
   // Types 2, 3 and 4 become ordinary windows.
   void ResetWindowType();
@@ -522,6 +526,7 @@ class BrowserWindow : public ListItem,
   int32_t opener_id_ = 0;
   bool show_scroll_bars_ = true;
   bool script_switch_ = true;
+  bool shows_stored_part_ = false;
   bool highlight_switch_ = true;
   bool loading_ = false;
   bool start_posted_ = false;

@@ -1,9 +1,9 @@
 // Pages with scripts through the whole program: a script that fails, one
 // that throws and a long loop leave the page to render whole once they have
 // run, the noscript content shows only with scripting off, and markup after
-// a script that never ends waits behind it. The runs keep the real clock:
-// a script's slices wait a moment between them, which a fixed clock that
-// moves only in waits never lets pass.
+// a script that never ends waits behind it. A script's slices wait a
+// moment between them, shorter than the core thread ever sleeps: on the
+// fixed clock too that moment passes and the page renders whole.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -92,22 +92,26 @@ TEST_F(PageScriptsRenderTest, FailingThrowingAndLongScriptsRunAndThePageRendersW
   const std::string page = Write("scripts.html", SCRIPTS_PAGE);
   const std::string reference = Write("reference.html", SCRIPTS_REFERENCE);
   std::string errors;
-  ASSERT_EQ(Render("--width 300 --height 200 --rects '" + dir_ + "/scripts.rects'", page,
-                   dir_ + "/scripts.png", &errors),
-            0)
-      << errors;
-  ExpectNoSanitizerReport(errors);
   ASSERT_EQ(Render("--width 300 --height 200 --rects '" + dir_ + "/reference.rects'", reference,
                    dir_ + "/reference.png", &errors),
             0)
       << errors;
-  const std::map<std::string, std::string> rects = Rects(dir_ + "/scripts.rects");
-  EXPECT_EQ(rects.count("fallback"), 0u);
-  ASSERT_EQ(rects.count("after"), 1u);
-  // The paragraph after the scripts stands where the page without them
-  // puts it.
-  EXPECT_EQ(rects.at("after"), Rects(dir_ + "/reference.rects")["after"]);
-  EXPECT_EQ(CompareRows(dir_ + "/scripts.png", dir_ + "/reference.png"), "");
+  for (const std::string clock : {"", "--fixed-clock "}) {
+    SCOPED_TRACE(clock);
+    errors.clear();
+    ASSERT_EQ(Render(clock + "--width 300 --height 200 --rects '" + dir_ + "/scripts.rects'", page,
+                     dir_ + "/scripts.png", &errors),
+              0)
+        << errors;
+    ExpectNoSanitizerReport(errors);
+    const std::map<std::string, std::string> rects = Rects(dir_ + "/scripts.rects");
+    EXPECT_EQ(rects.count("fallback"), 0u);
+    ASSERT_EQ(rects.count("after"), 1u);
+    // The paragraph after the scripts stands where the page without them
+    // puts it.
+    EXPECT_EQ(rects.at("after"), Rects(dir_ + "/reference.rects")["after"]);
+    EXPECT_EQ(CompareRows(dir_ + "/scripts.png", dir_ + "/reference.png"), "");
+  }
 }
 
 TEST_F(PageScriptsRenderTest, WithScriptingOffTheNoscriptContentShowsAndNoScriptRuns) {
