@@ -10,23 +10,26 @@
 
 namespace {
 
+// From the last character to the first, each folded in by a multiply
+// (FNV's), starting from the length; the high half is folded into the low
+// at the end, as bucket counts are small multiples of powers of two.
 template <class Char>
-uint16_t HashChars(const Char* chars, size_t length) noexcept {
-  uint32_t hash = static_cast<uint32_t>(length) & 0xffff;
+uint32_t HashChars(const Char* chars, size_t length) noexcept {
+  uint32_t hash = static_cast<uint32_t>(length) * 0x9e3779b1u;
   for (size_t i = length; i-- > 0;) {
-    hash = (hash * 3 + static_cast<std::make_unsigned_t<Char>>(chars[i])) & 0xffff;
+    hash = (hash ^ static_cast<std::make_unsigned_t<Char>>(chars[i])) * 0x01000193u;
   }
-  return static_cast<uint16_t>(hash);
+  return hash ^ (hash >> 16);
 }
 
 // Equal texts have equal hashes, so the stored hash turns most entries of a
 // crowded chain away before their characters are read.
 template <class Char>
-bool SameText(const ScriptIdentifier* entry, uint16_t hash, const Char* chars, size_t length) noexcept {
+bool SameText(const ScriptIdentifier* entry, uint32_t hash, const Char* chars,
+              size_t length) noexcept {
   if (entry->hash != hash || entry->length != length) return false;
-  // The hash mixes little, so generated names like "k123" and "k411" often
-  // share one: they differ in a character or two, found sooner than a
-  // library call would be made.
+  // Texts sharing a hash mostly differ in a character or two, found sooner
+  // than a library call would be made.
   const char16_t* own = entry->Chars();
   for (size_t i = length; i-- > 0;) {
     if (own[i] != static_cast<std::make_unsigned_t<Char>>(chars[i])) return false;
@@ -36,8 +39,12 @@ bool SameText(const ScriptIdentifier* entry, uint16_t hash, const Char* chars, s
 
 }  // namespace
 
-uint16_t HashIdentifierText(std::u16string_view text) noexcept { return HashChars(text.data(), text.size()); }
-uint16_t HashIdentifierText(std::string_view text) noexcept { return HashChars(text.data(), text.size()); }
+uint32_t HashIdentifierText(std::u16string_view text) noexcept {
+  return HashChars(text.data(), text.size());
+}
+uint32_t HashIdentifierText(std::string_view text) noexcept {
+  return HashChars(text.data(), text.size());
+}
 
 uint32_t ParseArrayIndex(const char16_t* first, const char16_t* last) noexcept {
   if (first == last) return NOT_ARRAY_INDEX;
@@ -66,8 +73,9 @@ Status IdentifierTable::Init() {
   return STATUS_OK;
 }
 
-ScriptIdentifier* IdentifierTable::Find(std::u16string_view text, uint16_t* hash_out) const noexcept {
-  uint16_t hash = HashIdentifierText(text);
+ScriptIdentifier* IdentifierTable::Find(std::u16string_view text,
+                                        uint32_t* hash_out) const noexcept {
+  uint32_t hash = HashIdentifierText(text);
   if (hash_out) *hash_out = hash;
   for (ScriptIdentifier* entry = buckets_[hash % bucket_count_]; entry; entry = entry->next) {
     if (SameText(entry, hash, text.data(), text.size())) return entry;
@@ -89,7 +97,7 @@ ScriptIdentifier* IdentifierTable::FindString(const StringCell* string) noexcept
 }
 
 ScriptIdentifier* IdentifierTable::FindNarrow(std::string_view text) const noexcept {
-  uint16_t hash = HashIdentifierText(text);
+  uint32_t hash = HashIdentifierText(text);
   for (ScriptIdentifier* entry = buckets_[hash % bucket_count_]; entry; entry = entry->next) {
     if (SameText(entry, hash, text.data(), text.size())) return entry;
   }
@@ -114,7 +122,7 @@ void IdentifierTable::Grow() {
   bucket_count_ = new_count;
 }
 
-ScriptIdentifier* IdentifierTable::Insert(size_t length, uint16_t hash) {
+ScriptIdentifier* IdentifierTable::Insert(size_t length, uint32_t hash) {
   if (length > (UINT32_MAX - sizeof(ScriptIdentifier)) / 2 - 1) ScriptHeap::RaiseAllocationFailure(SIZE_MAX);
   size_t bytes = sizeof(ScriptIdentifier) + (length + 1) * sizeof(char16_t);
   auto* identifier = static_cast<ScriptIdentifier*>(heap_.AllocateCell(bytes, KindBits(CELL_KIND_IDENTIFIER) | CELL_YOUNG));
@@ -131,7 +139,7 @@ ScriptIdentifier* IdentifierTable::Insert(size_t length, uint16_t hash) {
   return identifier;
 }
 
-ScriptIdentifier* IdentifierTable::Intern(std::u16string_view text, uint16_t hash) {
+ScriptIdentifier* IdentifierTable::Intern(std::u16string_view text, uint32_t hash) {
   ScriptIdentifier* identifier = Insert(text.size(), hash);
   std::copy(text.begin(), text.end(), identifier->Chars());
   return identifier;
@@ -149,7 +157,7 @@ ScriptIdentifier* IdentifierTable::Intern(std::string_view text) {
 }
 
 ScriptIdentifier* IdentifierTable::FindOrIntern(std::u16string_view text) {
-  uint16_t hash;
+  uint32_t hash;
   ScriptIdentifier* found = Find(text, &hash);
   return found ? found : Intern(text, hash);
 }
@@ -207,9 +215,8 @@ void IdentifierTable::Purge() noexcept {
   for (ValueNameSlot& slot : value_names_) {
     if (slot.name != nullptr && !slot.name->IsMarked()) slot = ValueNameSlot();
   }
-  // Chains can be long (the hash spreads similar names little) and each
-  // step waits on the memory of the next identifier: several chains are
-  // walked a step at a time in turn, so their waits overlap.
+  // Each step waits on the memory of the next identifier: several chains
+  // are walked a step at a time in turn, so their waits overlap.
   constexpr size_t WALKS = 8;
   ScriptIdentifier** links[WALKS];
   size_t walking = 0;

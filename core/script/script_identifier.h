@@ -15,7 +15,10 @@ class ScriptHeap;
 // Cell kind 3. Header bit 0 marks a reserved word.
 struct ScriptIdentifier : ScriptCell {
   ScriptIdentifier* next;
-  uint16_t hash;
+  // A full word, where it costs no space: with every character mixed into
+  // all its bits, names a character apart, as generated keys are, fall in
+  // different buckets however many there are.
+  uint32_t hash;
   // 16 bits on the device; wider here, where it costs no space, so that a
   // name past 65535 characters keeps its own text.
   uint32_t length;
@@ -25,8 +28,8 @@ struct ScriptIdentifier : ScriptCell {
   bool IsReserved() const noexcept { return (header & CELL_OWNER_BIT) != 0; }
 };
 
-uint16_t HashIdentifierText(std::u16string_view text) noexcept;
-uint16_t HashIdentifierText(std::string_view text) noexcept;
+uint32_t HashIdentifierText(std::u16string_view text) noexcept;
+uint32_t HashIdentifierText(std::string_view text) noexcept;
 
 // The value of a canonical array index text (no sign, no leading zero, at
 // most 4294967294), else NOT_ARRAY_INDEX.
@@ -48,7 +51,7 @@ class IdentifierTable {
 
   Status Init();
 
-  ScriptIdentifier* Find(std::u16string_view text, uint16_t* hash_out = nullptr) const noexcept;
+  ScriptIdentifier* Find(std::u16string_view text, uint32_t* hash_out = nullptr) const noexcept;
   ScriptIdentifier* FindNarrow(std::string_view text) const noexcept;
   // Find of a string's text. The last string found is remembered, as it
   // stands, until a collection: a read and a write by one key ask twice.
@@ -56,7 +59,7 @@ class IdentifierTable {
   // Each makes a new identifier (the caller has looked first); a failure
   // raises as the heap does.
   ScriptIdentifier* Intern(std::u16string_view text);
-  ScriptIdentifier* Intern(std::u16string_view text, uint16_t hash);
+  ScriptIdentifier* Intern(std::u16string_view text, uint32_t hash);
   ScriptIdentifier* Intern(StringCell* string);
   ScriptIdentifier* Intern(std::string_view text);
   // Found, or else interned.
@@ -81,7 +84,7 @@ class IdentifierTable {
   void SetGeneratedCounter(uint32_t counter) noexcept { generated_ = counter; }
 
  private:
-  ScriptIdentifier* Insert(size_t length, uint16_t hash);
+  ScriptIdentifier* Insert(size_t length, uint32_t hash);
   void Grow();
 
   struct ValueNameSlot {

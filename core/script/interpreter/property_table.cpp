@@ -230,23 +230,15 @@ uint32_t IndexedNameCount(const PropertyBlock& table) noexcept {
 // Blocks of a named chain of this length: the first stays when emptied.
 uint32_t NamedBlocks(uint32_t length) noexcept { return length == 0 ? 1 : (length + 3) / 4; }
 
-// Cells of a name index with room for this many names and their blocks.
-uint32_t NameIndexCells(uint32_t names) noexcept { return 2 * names + NamedBlocks(names) - 1; }
+// Cells of a name index with room for this many names and a list of their
+// blocks one longer than they fill, for a chain that starts part-way into
+// its first block.
+uint32_t NameIndexCells(uint32_t names) noexcept { return 2 * names + NamedBlocks(names); }
 
-Chain NamedChain(const PropertyBlock& table, CellArrayCell* index) noexcept {
-  return {ChainOf(table, PropertyTable::NAMED_CHAIN), index->Cells() + index->capacity - 1, 1, -1,
-          NamedBlocks(index->count / 2)};
-}
-
-// The named chain's block `ordinal` (from 1) goes into its list.
-void ListNamedBlock(CellArrayCell* index, uint32_t ordinal, PropertyBlockCell* block) noexcept {
-  index->Cells()[index->capacity - ordinal] = block;
-}
-
-// The most names a name index of `capacity` cells holds with their blocks:
-// 4m + r names take 9m - 1 cells, and 3, 5 or 7 more for r = 1, 2, 3.
+// The most names a name index of `capacity` cells holds with that list:
+// 4m + r names take 9m cells, and 3, 5 or 7 more for r = 1, 2, 3.
 inline uint32_t PairRoom(uint32_t capacity) noexcept {
-  return static_cast<uint32_t>(4 * (uint64_t{capacity} + 1) / 9);
+  return static_cast<uint32_t>(4 * uint64_t{capacity} / 9);
 }
 
 // The sorted pairs of a name index. Its free pairs lie as one gap among
@@ -254,16 +246,37 @@ inline uint32_t PairRoom(uint32_t capacity) noexcept {
 // one another move few pairs; the pairs after the gap end where the room
 // for the block list starts. The gap's place, in pairs, is the key word of
 // the table's name index entry.
+//
+// The named chain's list runs from the array's last cell backwards, block 1
+// first. A block dropped from the front of the chain leaves its cell
+// behind, so that removing the oldest names moves no part of the list. The
+// key word of the named chain entry holds the empty entries before the
+// first name in the first block (two bits) and the cells left behind.
 struct NameIndex {
   CellArrayCell* array = nullptr;
   uint32_t gap = 0;  // the pairs before the gap
+  uint32_t start = 0;
+  uint32_t dropped = 0;
 
   static NameIndex Of(const PropertyBlock& table) noexcept {
-    return {ArrayOf(table, PropertyTable::NAME_INDEX), static_cast<uint32_t>(table.keys[PropertyTable::NAME_INDEX])};
+    const uintptr_t offsets = table.keys[PropertyTable::NAMED_CHAIN];
+    return {ArrayOf(table, PropertyTable::NAME_INDEX),
+            static_cast<uint32_t>(table.keys[PropertyTable::NAME_INDEX]),
+            static_cast<uint32_t>(offsets & 3), static_cast<uint32_t>(offsets >> 2)};
   }
-  void Keep(PropertyBlock& table) const noexcept { table.keys[PropertyTable::NAME_INDEX] = gap; }
+  void Keep(PropertyBlock& table) const noexcept {
+    table.keys[PropertyTable::NAME_INDEX] = gap;
+    table.keys[PropertyTable::NAMED_CHAIN] = start | uintptr_t{dropped} << 2;
+  }
 
   uint32_t Names() const noexcept { return array->count / 2; }
+  // The named chain's entries, counting the empty ones before its first.
+  uint32_t Length() const noexcept { return start + Names(); }
+  uint32_t Blocks() const noexcept { return NamedBlocks(Length()); }
+  // The cell of the chain's block 1; block k's is k - 1 cells before it.
+  ScriptCell** List() const noexcept { return array->Cells() + array->capacity - 1 - dropped; }
+  // Cells past the pairs, for the list and the cells it left behind.
+  uint32_t ListRoom() const noexcept { return array->capacity - 2 * PairRoom(array->capacity); }
   // The gap's width in pairs.
   uint32_t Room() const noexcept { return PairRoom(array->capacity) - Names(); }
   ScriptCell** Pair(uint32_t n) const noexcept { return array->Cells() + 2 * (n < gap ? n : n + Room()); }
@@ -332,18 +345,35 @@ struct NameIndex {
   }
 
   // Twice the room, the pairs on either side of the gap and the block list
-  // each copied to their places.
+  // each copied to their places; no cell is left behind.
   void Grow(ScriptHeap& heap) {
     CellArrayCell* grown = MakeCellArray(heap, array->capacity * 2);
     const uint32_t names = Names();
     std::copy_n(array->Cells(), 2 * gap, grown->Cells());
     std::copy_n(Pair(gap), 2 * (names - gap), grown->Cells() + 2 * (PairRoom(grown->capacity) - names + gap));
-    uint32_t listed = NamedBlocks(names) - 1;
-    std::copy_n(array->Cells() + array->capacity - listed, listed, grown->Cells() + grown->capacity - listed);
+    const uint32_t listed = Blocks() - 1;
+    std::copy_n(List() + 1 - listed, listed, grown->Cells() + grown->capacity - listed);
     grown->count = array->count;
     array = grown;
+    dropped = 0;
+  }
+  // The list moved back to the array's end, over the cells left behind.
+  void CloseList() noexcept {
+    const uint32_t listed = Blocks() - 1;
+    ScriptCell** end = array->Cells() + array->capacity;
+    std::memmove(end - listed, List() + 1 - listed, size_t{listed} * sizeof(ScriptCell*));
+    dropped = 0;
   }
 };
+
+Chain NamedChain(const PropertyBlock& table, const NameIndex& index) noexcept {
+  return {ChainOf(table, PropertyTable::NAMED_CHAIN), index.List(), 1, -1, index.Blocks()};
+}
+
+// The named chain's block `ordinal` (from 1) goes into its list.
+void ListNamedBlock(const NameIndex& index, uint32_t ordinal, PropertyBlockCell* block) noexcept {
+  index.List()[1 - static_cast<long>(ordinal)] = block;
+}
 
 Chain IndexChain(const PropertyBlock& table, CellArrayCell* blocks) noexcept {
   return {ChainOf(table, PropertyTable::INDEX_CHAIN), blocks->Cells(), 0, 1, blocks->count};
@@ -497,21 +527,33 @@ void PropertyTable::AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* 
             reinterpret_cast<uintptr_t>(name), value};
   NameIndex index = NameIndex::Of(table);
   CellArrayCell* old_index = index.array;
-  uint32_t length = old_index ? index.Names() : 0;
   // Everything that can fail comes first.
   PropertyBlockCell* first = nullptr;
   PropertyBlockCell* spare = nullptr;
+  bool close_list = false;
   if (!old_index) {
-    index = {MakeCellArray(heap, NameIndexCells(4)), 0};
+    index = {MakeCellArray(heap, NameIndexCells(4))};
     first = NewBlock(heap);
   } else {
-    if (NameIndexCells(length + 1) > old_index->capacity) index.Grow(heap);
-    if (NeedsBlock(length)) spare = NewBlock(heap);
+    const bool needs_block = NeedsBlock(index.Length());
+    bool grow = index.Names() + 1 > PairRoom(old_index->capacity);
+    // A new block's list cell may find the cells left behind in its way:
+    // they are closed up when that frees a good share of the list's
+    // length, and the list moves to a larger array otherwise, so that
+    // neither is done again soon.
+    if (!grow && needs_block && index.dropped + index.Blocks() > index.ListRoom()) {
+      close_list = 4 * index.dropped >= index.Blocks();
+      grow = !close_list;
+    }
+    if (grow) index.Grow(heap);
+    if (needs_block) spare = NewBlock(heap);
   }
+  if (close_list) index.CloseList();
   if (first) SetStructure(table, NAMED_CHAIN, first);
   if (index.array != old_index) SetStructure(table, NAME_INDEX, index.array);
-  PropertyBlock* written = InsertAt(NamedChain(table, index.array), length, length, slot, spare);
-  if (spare) ListNamedBlock(index.array, length / 4, spare);
+  const uint32_t length = index.Length();
+  PropertyBlock* written = InsertAt(NamedChain(table, index), length, length, slot, spare);
+  if (spare) ListNamedBlock(index, length / 4, spare);
   index.Insert(name, written);
   index.Keep(table);
 }
@@ -574,7 +616,7 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   };
   PropertyBlockCell* named_chain = make_chain(named);
   PropertyBlockCell* index_chain = make_chain(indexed);
-  NameIndex name_index{named ? MakeCellArray(heap, NameIndexCells(named + 3)) : nullptr, 0};
+  NameIndex name_index{named ? MakeCellArray(heap, NameIndexCells(named + 3)) : nullptr};
   uint32_t index_blocks = (indexed + 3) / 4;
   CellArrayCell* block_array = indexed ? MakeCellArray(heap, index_blocks + 3) : nullptr;
 
@@ -596,7 +638,7 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   }
   uint32_t ordinal = 0;
   for (PropertyBlockCell* block = named_chain; block; block = block->block.next) {
-    if (ordinal > 0) ListNamedBlock(name_index.array, ordinal, block);
+    if (ordinal > 0) ListNamedBlock(name_index, ordinal, block);
     ++ordinal;
   }
   for (PropertyBlockCell* block = index_chain; block; block = block->block.next) {
@@ -615,13 +657,9 @@ void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
 
 namespace {
 
-// After a compaction by RemoveAt with back links: a name no longer in the
-// block its pair gives moved into the block before, which that block's link
-// now leads to. The pair of `removed` is dropped, then one pass over the
-// pairs repoints those that moved; then the chain's links lead forward again.
-void RepointMoved(const Chain& chain, NameIndex& index, uint32_t ordinal, uint32_t last, uint32_t length,
-                  uintptr_t removed) noexcept {
-  index.Remove(removed);
+// One pass over every pair: a name no longer in the block its pair gives
+// moved into the block that block's link leads to.
+void RepointToLinked(NameIndex& index) noexcept {
   // The blocks are read a few pairs ahead, and every pair written, as
   // which ones move cannot be foreseen.
   constexpr uint32_t AHEAD = 2 * 16;
@@ -646,11 +684,61 @@ void RepointMoved(const Chain& chain, NameIndex& index, uint32_t ordinal, uint32
   };
   repoint(index.array->Cells(), 2 * index.gap);
   repoint(index.Pair(index.gap), 2 * (index.Names() - index.gap));
+}
+
+// After a compaction by RemoveAt with back links: a name that moved went
+// into the block before, which its old block's link now leads to. The pair
+// of `removed` is dropped, the pairs repointed, and then the chain's links
+// lead forward again.
+void RepointMoved(const Chain& chain, NameIndex& index, uint32_t ordinal, uint32_t last,
+                  uint32_t length, uintptr_t removed) noexcept {
+  index.Remove(removed);
+  RepointToLinked(index);
   for (uint32_t k = ordinal + 1; k <= last; ++k) {
     chain.Block(k)->next = k < last ? CellOfBlock(chain.Block(k + 1)) : nullptr;
   }
   // The last block was emptied: the one before ends the chain.
   if ((length - 1) % 4 == 0) chain.Block(last - 1)->next = nullptr;
+}
+
+// Entries before `to` move one place on, the first taking the last entry
+// of `previous`: field by field, as ShiftBack.
+inline void ShiftOn(PropertyBlock* block, int to, const PropertyBlock* previous) noexcept {
+  for (int j = to; j > 0; --j) block->flags[j] = block->flags[j - 1];
+  for (int j = to; j > 0; --j) block->keys[j] = block->keys[j - 1];
+  for (int j = to; j > 0; --j) block->values[j] = block->values[j - 1];
+  block->flags[0] = previous->flags[3];
+  block->keys[0] = previous->keys[3];
+  block->values[0] = previous->values[3];
+}
+
+// Removes the entry at `position` of a listed chain whose entries begin at
+// `start` of its first block, moving every earlier one on one place; the
+// place at `start` is left empty.
+void RemoveTowardsFront(const Chain& chain, uint32_t start, uint32_t position) noexcept {
+  uint32_t ordinal = position / 4;
+  PropertyBlock* block = chain.Block(ordinal);
+  int i = static_cast<int>(position % 4);
+  constexpr uint32_t AHEAD = 8;
+  while (ordinal > 0) {
+    if (ordinal > AHEAD) {
+      const PropertyBlock* ahead = chain.Block(ordinal - AHEAD);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(&ahead->values[1], 1);
+      __builtin_prefetch(&ahead->values[3], 1);
+    }
+    PropertyBlock* previous = chain.Block(ordinal - 1);
+    if (i == 3) {
+      ShiftOn(block, 3, previous);
+    } else {
+      ShiftOn(block, i, previous);
+    }
+    block = previous;
+    --ordinal;
+    i = 3;
+  }
+  for (int j = i; j > static_cast<int>(start); --j) Set(block, j, Get(block, j - 1));
+  Clear(block, static_cast<int>(start));
 }
 
 }  // namespace
@@ -661,8 +749,9 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
     return;
   }
   NameIndex index = NameIndex::Of(table);
-  uint32_t length = index.Names();
-  Chain chain = NamedChain(table, index.array);
+  const uint32_t names = index.Names();
+  const uint32_t length = index.Length();
+  Chain chain = NamedChain(table, index);
   // Searched from both ends of the block list at once, as removals come
   // mostly near one of them.
   uint32_t front = 0;
@@ -672,27 +761,53 @@ void PropertyTable::RemoveEntry(PropertyBlock& table, const PropertyEntry& entry
     --back;
   }
   const uint32_t ordinal = chain.Block(front) == entry.block ? front : chain.Block(back) == entry.block ? back : 0;
-  uint32_t position = 4 * ordinal + static_cast<uint32_t>(entry.position);
-  uintptr_t name = entry.Key();
-  uint32_t last = (length - 1) / 4;
-  uint32_t moving = last - ordinal;
-  // The first entry of each later block moves into the block before. Few
-  // such names are found by search; many, in one pass over every pair,
-  // which also drops the removed name's pair.
-  if (moving > 0 && moving * 16 >= length) {
-    RemoveAt(chain, length, position, true);
-    RepointMoved(chain, index, ordinal, last, length, name);
+  const uint32_t position = 4 * ordinal + static_cast<uint32_t>(entry.position);
+  const uintptr_t name = entry.Key();
+  const uint32_t before = position - index.start;
+  // The shorter side moves: the names before it one place on, or those
+  // after it one place back. Removing the oldest name moves none.
+  if (before < names - 1 - before) {
+    RemoveTowardsFront(chain, index.start, position);
+    index.Remove(name);
+    // The last entry of each earlier block moved into the block after,
+    // where that block's link leads.
+    if (ordinal * 16 >= names) {
+      RepointToLinked(index);
+    } else {
+      for (uint32_t k = 1; k <= ordinal; ++k) {
+        PropertyBlock* block = chain.Block(k);
+        if (ScriptCell** pair = index.Find(block->keys[0])) pair[1] = CellOfBlock(block);
+      }
+    }
+    // A first block left empty is dropped; its list cell stays behind.
+    if (++index.start == 4) {
+      SetStructure(table, NAMED_CHAIN, CellOfBlock(chain.Block(1)));
+      index.start = 0;
+      ++index.dropped;
+    }
     index.Keep(table);
     return;
   }
-  RemoveAt(chain, length, position);
-  if (moving > 0) {
-    PropertyBlock* block = entry.block;
-    for (uint32_t k = ordinal; k < last; ++k, block = Next(block)) {
-      if (ScriptCell** pair = index.Find(block->keys[3])) pair[1] = CellOfBlock(block);
+  const uint32_t last = (length - 1) / 4;
+  const uint32_t moving = last - ordinal;
+  // The first entry of each later block moves into the block before. Few
+  // such names are found by search; many, in one pass over every pair,
+  // which also drops the removed name's pair.
+  if (moving > 0 && moving * 16 >= names) {
+    RemoveAt(chain, length, position, true);
+    RepointMoved(chain, index, ordinal, last, length, name);
+  } else {
+    RemoveAt(chain, length, position);
+    if (moving > 0) {
+      PropertyBlock* block = entry.block;
+      for (uint32_t k = ordinal; k < last; ++k, block = Next(block)) {
+        if (ScriptCell** pair = index.Find(block->keys[3])) pair[1] = CellOfBlock(block);
+      }
     }
+    index.Remove(name);
   }
-  index.Remove(name);
+  // An emptied chain starts again at the front of its first block.
+  if (names == 1) index.start = 0;
   index.Keep(table);
 }
 
@@ -745,9 +860,11 @@ void PropertyTable::VisitKeys(PropertyBlock& table, KeyVisit visit, void* data) 
       PropertyBlock& block = reinterpret_cast<PropertyBlockCell*>(blocks->Cells()[n / 4])->block;
       if (!visit(data, block.keys[n % 4], block.flags[n % 4])) return;
     }
-    const uint32_t names = IndexedNameCount(table);
+    if (!ArrayOf(table, NAME_INDEX)) return;
+    const NameIndex index = NameIndex::Of(table);
+    const uint32_t end = index.Length();
     PropertyBlock* block = ChainOf(table, NAMED_CHAIN);
-    for (uint32_t n = 0; n < names && block != nullptr; ++n) {
+    for (uint32_t n = index.start; n < end && block != nullptr; ++n) {
       if (!visit(data, block->keys[n % 4], block->flags[n % 4])) return;
       if (n % 4 == 3) block = Next(block);
     }
@@ -763,7 +880,9 @@ void PropertyTable::VisitKeys(PropertyBlock& table, KeyVisit visit, void* data) 
 bool PropertyTable::NameAt(PropertyBlock& table, uint32_t n, PropertyEntry* entry) noexcept {
   if (IsIndexed(table)) {
     if (n >= IndexedNameCount(table)) return false;
-    *entry = {NamedChain(table, ArrayOf(table, NAME_INDEX)).Block(n / 4), static_cast<int>(n % 4)};
+    const NameIndex index = NameIndex::Of(table);
+    const uint32_t position = index.start + n;
+    *entry = {NamedChain(table, index).Block(position / 4), static_cast<int>(position % 4)};
     return true;
   }
   uint32_t seen = 0;

@@ -3,6 +3,8 @@
 // table that reaches four blocks switches to the indexed layout, whose
 // embedded block holds a name index sorted by identifier address, the chain
 // of named entries, an array of the index chain's blocks and that chain.
+// The named chain may begin part-way into its first block, so that
+// removing the oldest names moves no other entry.
 // Keys are interned names (compared by identity) or unsigned indexes.
 #pragma once
 
@@ -98,13 +100,17 @@ class PropertyTable {
   // array keeps its "length"; null otherwise, with no search.
   static EngineValue* FirstNamedValue(PropertyBlock& table, const ScriptCell* name) noexcept {
     PropertyBlock* first = &table;
+    int i = 0;
     if (IsIndexed(table)) {
       const EngineValue& chain = table.values[NAMED_CHAIN];
       if (chain.IsUndefined()) return nullptr;
       first = &reinterpret_cast<PropertyBlockCell*>(chain.AsCell())->block;
+      i = static_cast<int>(table.keys[NAMED_CHAIN] & 3);
     }
-    if (first->keys[0] != reinterpret_cast<uintptr_t>(name) || (first->flags[0] & PROPERTY_INDEX_KEY)) return nullptr;
-    return &first->values[0];
+    if (first->keys[i] != reinterpret_cast<uintptr_t>(name) ||
+        (first->flags[i] & PROPERTY_INDEX_KEY))
+      return nullptr;
+    return &first->values[i];
   }
   // *count is the number of index entries below `index`: where it goes.
   static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;

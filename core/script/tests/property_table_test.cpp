@@ -281,8 +281,10 @@ TEST_F(PropertyTableTest, IndexedNameRemovalsKeepEveryNameFound) {
 }
 
 // The named chain of the indexed layout is read by position without a
-// walk: after every add and removal, entry n must still be entry n mod 4 of
-// the chain's block n / 4, and every name found where it is.
+// walk: after every add and removal, name n must be the chain's n-th entry
+// counted from its first name, with no empty entry among them and only the
+// first block holding empty entries before them, and every name found
+// where it is.
 TEST_F(PropertyTableTest, IndexedNamesStayReachableByPositionThroughGrowthAndRemovals) {
   std::vector<std::string> model;
   int made = 0;
@@ -303,18 +305,27 @@ TEST_F(PropertyTableTest, IndexedNamesStayReachableByPositionThroughGrowthAndRem
     ASSERT_TRUE(PropertyTable::IsIndexed(Table()));
     ASSERT_EQ(PropertyTable::Count(Table()).names, model.size());
     auto* block = &reinterpret_cast<PropertyBlockCell*>(Table().values[PropertyTable::NAMED_CHAIN].AsCell())->block;
-    for (uint32_t n = 0; n < model.size(); ++n) {
-      if (n > 0 && n % 4 == 0) block = &block->next->block;
+    auto empty = [&](int i) { return block->keys[i] == 0 && block->flags[i] == 0; };
+    int position = 0;
+    while (!model.empty() && position < 4 && empty(position)) ++position;
+    ASSERT_LT(position, 4) << "a first block with no name";
+    for (uint32_t n = 0; n < model.size(); ++n, ++position) {
+      if (position == 4) {
+        ASSERT_NE(block->next, nullptr) << n;
+        block = &block->next->block;
+        position = 0;
+      }
       PropertyEntry entry;
       ASSERT_TRUE(PropertyTable::NameAt(Table(), n, &entry)) << n;
       ASSERT_EQ(entry.block, block) << n;
-      ASSERT_EQ(entry.position, static_cast<int>(n % 4)) << n;
+      ASSERT_EQ(entry.position, position) << n;
       EXPECT_EQ(entry.Flags(), 0) << n;  // added without attributes, and no mark left by a removal
       EXPECT_EQ(reinterpret_cast<ScriptIdentifier*>(entry.Key())->Text(), std::u16string(model[n].begin(), model[n].end()));
       EXPECT_EQ(ValueOf(model[n]), std::stoi(model[n].substr(1)));
     }
     PropertyEntry entry;
     EXPECT_FALSE(PropertyTable::NameAt(Table(), static_cast<uint32_t>(model.size()), &entry));
+    for (; position < 4; ++position) EXPECT_TRUE(empty(position)) << position;
     EXPECT_EQ(block->next, nullptr);
   };
   add(13);
@@ -336,6 +347,30 @@ TEST_F(PropertyTableTest, IndexedNamesStayReachableByPositionThroughGrowthAndRem
   while (!model.empty()) remove_at(0);
   add(70);
   check("emptied and filled again");
+  for (int k = 0; k < 9; ++k) {
+    remove_at(0);
+    check("the oldest removed");
+  }
+  // Queues of several lengths: the newest name in, the oldest out, so
+  // that blocks leave the front as fast as they join at the end.
+  for (size_t length : {size_t{61}, size_t{14}, size_t{250}}) {
+    while (model.size() < length) add(1);
+    while (model.size() > length) remove_at(0);
+    for (int round = 0; round < 1500; ++round) {
+      add(1);
+      remove_at(round % 7 == 0 ? 1 : 0);
+      if (round % 101 == 0) check("a queue");
+    }
+    check("a queue");
+  }
+  // Either side of the middle, and near the front of a long chain.
+  for (size_t victim :
+       {size_t{2}, size_t{5}, model.size() / 2 - 1, model.size() / 2, model.size() / 2 + 1}) {
+    remove_at(victim);
+    check("removed near the front or the middle");
+  }
+  add(5);
+  check("added after those");
 }
 
 // Names added and removed at scattered places of the name index, which

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,25 +22,37 @@ class ScriptNamesTest : public ::testing::Test {
   ScriptEngineGlobals g_;
 };
 
-TEST(IdentifierHash, MatchesTheRecurrenceForWideAndNarrowText) {
-  struct Case {
-    std::string_view text;
-    uint16_t hash;
-  };
-  // Start with the length, then hash * 3 + code from the last character.
-  const Case cases[] = {
-      {"", 0},
-      {"a", 1 * 3 + 97},
-      {"ab", static_cast<uint16_t>(((2 * 3 + 98) * 3 + 97) & 0xffff)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(HashIdentifierText(c.text), c.hash) << c.text;
-    EXPECT_EQ(HashIdentifierText(std::u16string_view(Wide(c.text))), c.hash) << c.text;
-  }
-  // Long texts wrap modulo 65536 and narrow bytes count unsigned.
+TEST(IdentifierHash, WideAndNarrowTextsAgreeAndGeneratedKeysSpread) {
+  // Narrow bytes count unsigned, as the wide characters they stand for.
   std::string long_text(5000, 'z');
-  EXPECT_EQ(HashIdentifierText(long_text), HashIdentifierText(std::u16string_view(Wide(long_text))));
+  for (std::string_view text : {std::string_view(""), std::string_view("a"),
+                                std::string_view("length"), std::string_view(long_text)}) {
+    EXPECT_EQ(HashIdentifierText(text), HashIdentifierText(std::u16string_view(Wide(text))))
+        << text;
+  }
   EXPECT_EQ(HashIdentifierText(std::string_view("\xe9")), HashIdentifierText(std::u16string_view(u"\u00e9")));
+  // Keys made by a loop differ in a digit or two: spread over the buckets
+  // a table of them grows to, they should fill about as many as random
+  // hashes would (15,800 of 40,960 for 20,000 keys).
+  constexpr size_t BUCKETS = 40960;
+  std::vector<bool> used(BUCKETS);
+  size_t filled = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const size_t bucket = HashIdentifierText(std::string_view("k" + std::to_string(i))) % BUCKETS;
+    if (!used[bucket]) ++filled;
+    used[bucket] = true;
+  }
+  EXPECT_GT(filled, 15000u);
+  // Texts one character apart never share a hash.
+  std::vector<uint32_t> hashes;
+  for (char c = ' '; c <= '~'; ++c) {
+    for (std::string text : {std::string(1, c), std::string("ab") + c, c + std::string("xyz"),
+                             "q" + std::string(1, c) + "q"}) {
+      hashes.push_back(HashIdentifierText(std::string_view(text)));
+    }
+  }
+  std::sort(hashes.begin(), hashes.end());
+  EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
 }
 
 TEST(ParseArrayIndex, AcceptsCanonicalIndexesOnly) {
@@ -189,12 +202,13 @@ TEST_F(ScriptNamesTest, ACollectionDropsEveryUnheldNameOfLongChains) {
 }
 
 TEST_F(ScriptNamesTest, TextsOfOneHashStayApart) {
-  // Each row's texts have one length and one hash and differ in one or two
-  // characters, first, last or inside.
+  // Each row's texts have one length and one hash; the later rows share
+  // their first, last or outer characters.
   const std::vector<std::vector<std::string_view>> groups = {
-      {"da", "ab"},
-      {"k60", "k31", "k02"},
-      {"k0001", "k0030", "k0900", "k3800"},
+      {"jn$y", "qz3e"},
+      {"abvhp$", "abbs3r"},
+      {"it$jyz", "np3vyz"},
+      {"aof3uz", "adz$iz"},
   };
   for (const auto& group : groups) {
     std::vector<ScriptIdentifier*> made;
