@@ -186,6 +186,10 @@ NavigationManager::~NavigationManager() {
   if (router_) router_->UnsubscribeListener(this);
   if (own_router_) {
     own_router_->UnsubscribeListener(this);
+    // A load still listing the router (a frame page's inline load, say)
+    // must not post to it once it is gone.
+    UrlModule* urls = UrlModule::Current();
+    if (urls && urls->Service()) urls->Service()->RemoveRouter(own_router_.get());
     own_router_.reset();
   }
   router_ = nullptr;

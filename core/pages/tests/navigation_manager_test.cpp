@@ -2614,6 +2614,25 @@ TEST_F(NavigationTest, TheWindowShowsEachPagesTitleIconAndProgress) {
   nginx_.Stop();
 }
 
+// A window closed while its page's request is on its way leaves nothing
+// that posts to the routers it took along when the answer comes.
+TEST_F(NavigationTest, AWindowClosedWhileItsPageLoadsHearsNothingOfTheAnswer) {
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
+  RecordingWindowControl* control = host_->Adopt(MakeOwn<RecordingWindowControl>());
+  BrowserWindow* other = list_->CreateWindow(nullptr, control, 240, 320);
+  ASSERT_NE(other, nullptr);
+  OpenUrlOptions open;
+  open.trusted = true;
+  open.user_requested = true;
+  const UrlHandle url = Url("/a.html");
+  ASSERT_EQ(other->GetNavigationManager()->OpenUrl(url, UrlHandle(), open), STATUS_OK);
+  list_->DeleteWindow(other);
+  // The shown window loads the same page meanwhile, so the answer comes.
+  Open("/a.html");
+  EXPECT_NE(manager_->CurrentPage(), nullptr);
+  nginx_.Stop();
+}
+
 // Forms and lists naming seed data on their own server are filled from it
 // once it has come: a form's fields by name and index (a file field never),
 // a list's options replaced; an answer of 404 seeds nothing.
