@@ -8,6 +8,7 @@
 
 #include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
+#include "app/druv_page_field_services.h"
 #include "app/druv_page_services.h"
 #include "app/druv_skin_source.h"
 #include "app/druv_system_connections.h"
@@ -320,6 +321,9 @@ struct RealModules {
   DruvWindowPageSearch page_search;
   DruvWindowPageSelection page_selection;
   DruvWindowSpatialNavigation spatial_navigation;
+  DruvFocusedFieldEdit focused_edit;
+  DruvWindowPageScripts page_scripts;
+  DruvPagePendingForms pending_forms;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
@@ -439,6 +443,10 @@ Status InstallCoreModules() {
   DruvSetPageSearch(&modules.page_search);
   DruvSetPageSelection(&modules.page_selection);
   DruvSetSpatialNavigation(&modules.spatial_navigation);
+  // The host's edit calls, scripts and unsent-form check reach the pages.
+  DruvSetFocusedEdit(&modules.focused_edit);
+  DruvSetPageScripts(&modules.page_scripts);
+  DruvSetPendingForms(&modules.pending_forms);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(
