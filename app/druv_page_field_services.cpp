@@ -11,7 +11,6 @@
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/fields/number_widget.h"
 #include "core/widgets/input/ui_control_listener.h"
-#include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/multiline/multiline_edit_widget.h"
 
 UiControl* DruvFocusedFieldEdit::FocusedField(EditWidget** single, MultilineEditWidget** multi) {
@@ -19,19 +18,14 @@ UiControl* DruvFocusedFieldEdit::FocusedField(EditWidget** single, MultilineEdit
   *multi = nullptr;
   UiControl* focused = UiControl::GetFocusedWidget();
   if (!focused) return nullptr;
-  switch (focused->GetKind()) {
-    case WIDGET_KIND_EDIT:
-      *single = static_cast<EditWidget*>(focused);
-      return focused;
-    case WIDGET_KIND_NUMBER:
-      *single = static_cast<NumberWidget*>(focused)->GetEdit();
-      return *single;
-    case WIDGET_KIND_MULTILINE_EDIT:
-      *multi = static_cast<MultilineEditWidget*>(focused);
-      return focused;
-    default:
-      return nullptr;
+  if (auto* number = dynamic_cast<NumberWidget*>(focused)) {
+    *single = number->GetEdit();
+    return *single;
   }
+  *single = dynamic_cast<EditWidget*>(focused);
+  *multi = dynamic_cast<MultilineEditWidget*>(focused);
+  if (*single) return *single;
+  return *multi;
 }
 
 int32_t DruvFocusedFieldEdit::FocusedWidgetType() {

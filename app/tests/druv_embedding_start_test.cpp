@@ -622,6 +622,18 @@ TEST_F(DruvEmbeddingStartTest, AChangedFormIsPendingUntilItIsSentOrThePageIsLeft
   ASSERT_EQ(DRUV_OpenUrl(window_, "file:///other.html"), 0);
   ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
   EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+  // Back on the form page, its tree made again from the file once the
+  // budget dropped it: the changed text is gone and nothing is pending.
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+  }
+  ASSERT_EQ(DRUV_GoBack(window_), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  const PageRead back = ReadOnCore(window_, "single");
+  ASSERT_TRUE(back.found);
+  EXPECT_EQ(back.text, u"hello");
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 

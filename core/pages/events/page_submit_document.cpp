@@ -117,7 +117,7 @@ Status PageSubmitDocument::OpenUrlInTarget(const UrlHandle& url, const uni_char*
       url, target ? std::u16string_view(target) : std::u16string_view(), PAGE_EVENT_SUBMIT,
       (load_flags & 2) ? 1 : 0, (load_flags & 1) ? 1 : 0, nullptr, nullptr);
   if (opened.IsOk()) {
-    if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->FormSent();
+    if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->ClearPendingForm();
   }
   return opened;
 }

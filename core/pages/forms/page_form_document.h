@@ -45,10 +45,10 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
 
   FormControlDocument* Controls() noexcept { return &controls_; }
   // Set once the user changed a control of one of the page's forms, until
-  // a form of the page is sent.
+  // a form of the page is sent or the page's tree is dropped.
   bool HasPendingForm() const noexcept { return pending_form_; }
   void NoteUserChange(MarkupNode* control);
-  void FormSent() noexcept { pending_form_ = false; }
+  void ClearPendingForm() noexcept { pending_form_ = false; }
   FormWidgetBinding* GetFocusedBinding() const noexcept { return controls_.focused; }
   PageDocument* Page() const noexcept { return page_; }
 
