@@ -8,6 +8,7 @@
 
 #include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
+#include "app/druv_page_field_services.h"
 #include "app/druv_page_services.h"
 #include "app/druv_skin_source.h"
 #include "app/druv_system_connections.h"
@@ -323,6 +324,9 @@ struct RealModules {
   DruvWindowPageSelection page_selection;
   DruvWindowSpatialNavigation spatial_navigation;
   DruvWindowFavicons window_icons;
+  DruvFocusedFieldEdit focused_edit;
+  DruvWindowPageScripts page_scripts;
+  DruvPagePendingForms pending_forms;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
@@ -443,6 +447,10 @@ Status InstallCoreModules() {
   DruvSetPageSelection(&modules.page_selection);
   DruvSetSpatialNavigation(&modules.spatial_navigation);
   DruvSetWindowIcons(&modules.window_icons);
+  // The host's edit calls, scripts and unsent-form check reach the pages.
+  DruvSetFocusedEdit(&modules.focused_edit);
+  DruvSetPageScripts(&modules.page_scripts);
+  DruvSetPendingForms(&modules.pending_forms);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(

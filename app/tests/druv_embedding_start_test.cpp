@@ -23,6 +23,9 @@
 #include "app/druv_device_core_setup.h"
 #include "app/druv_device_instance_setup.h"
 #include "app/druv_device_platform.h"
+#include "core/base/console/console_entry.h"
+#include "core/base/console/console_module.h"
+#include "core/base/console/message_console.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
@@ -30,7 +33,9 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/field_value.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -485,6 +490,260 @@ TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirTy
     EXPECT_EQ(widgets, cases[i].widgets);
     ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   }
+}
+
+// What the core holds of a page: a form field's text by its id, and the
+// script messages of the console.
+struct PageRead {
+  const char* id = nullptr;
+  std::u16string text;
+  bool found = false;
+  std::vector<std::string> script_messages;
+};
+
+void ReadPage(intptr_t window_word, intptr_t out_word, intptr_t) {
+  auto* out = reinterpret_cast<PageRead*>(out_word);
+  BrowserWindow* browser = DruvBrowserWindowOf(reinterpret_cast<DruvWindow*>(window_word));
+  auto* page = browser ? dynamic_cast<PageDocument*>(browser->GetCurrentDocument()) : nullptr;
+  for (TreeNode* node = page && out->id ? page->GetRootElement() : nullptr; node;
+       node = node->Next()) {
+    auto* element = static_cast<MarkupNode*>(node);
+    const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
+    if (!id || std::string(id, id + std::char_traits<uni_char>::length(id)) != out->id) continue;
+    FieldValue* value = FieldValue::Of(element);
+    if (!value) continue;
+    UniString text;
+    if (value->GetText(element, &text).IsOk() && text.CStr()) out->text = text.CStr();
+    out->found = true;
+    break;
+  }
+  if (MessageConsole* console = GetCoreConsole()) {
+    for (uint32_t s = console->Oldest(); s <= console->Newest(); ++s) {
+      const ConsoleEntry* entry = console->GetEntry(s);
+      if (!entry || entry->source != CONSOLE_SOURCE_SCRIPT || !entry->message.CStr()) continue;
+      const uni_char* text = entry->message.CStr();
+      out->script_messages.emplace_back(text, text + entry->message.Length());
+    }
+  }
+}
+
+// As the form's submit button would.
+void SubmitFirstForm(intptr_t window_word, intptr_t, intptr_t) {
+  BrowserWindow* browser = DruvBrowserWindowOf(reinterpret_cast<DruvWindow*>(window_word));
+  auto* page = browser ? dynamic_cast<PageDocument*>(browser->GetCurrentDocument()) : nullptr;
+  for (TreeNode* node = page ? page->GetRootElement() : nullptr; node; node = node->Next()) {
+    auto* element = static_cast<MarkupNode*>(node);
+    if (element->IsElement() && element->Type() == HTML_ELEMENT_FORM) {
+      EXPECT_EQ(page->SubmitFormFromElement(element, nullptr, -1, -1, false, 0, false), STATUS_OK);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no form";
+}
+
+void ClearConsole(intptr_t, intptr_t, intptr_t) {
+  if (MessageConsole* console = GetCoreConsole()) console->Clear();
+}
+
+PageRead ReadOnCore(void* window, const char* id = nullptr) {
+  PageRead read;
+  read.id = id;
+  EXPECT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ReadPage),
+                                      reinterpret_cast<intptr_t>(window),
+                                      reinterpret_cast<intptr_t>(&read), 0),
+            0);
+  return read;
+}
+
+std::pair<intptr_t, intptr_t> EditSelection() {
+  intptr_t start = -2;
+  intptr_t end = -2;
+  EXPECT_EQ(DRUV_GetEditSelection(&start, &end), 0);
+  return {start, end};
+}
+
+intptr_t FocusedKind(void* instance) {
+  intptr_t kind = -1;
+  const int32_t answer = DRUV_GetFocusedInputKind(instance, &kind);
+  return answer == 0 ? kind : -answer;
+}
+
+constexpr intptr_t EDIT_KIND = 4096;
+constexpr intptr_t NO_FOCUS = -1;
+
+// Fields one under the other from the top of the page: 0 to 40 px, 40 to
+// 100 and, outside the form, 100 to 140 and a read-only one to 180.
+const char* FIELDS_PAGE =
+    "<html><head><style>input, textarea { display: block; box-sizing: border-box; margin: 0;"
+    " width: 200px; height: 40px }</style></head><body style=\"margin:0\">"
+    "<form action=\"sent.html\" target=\"side\" style=\"margin:0\">"
+    "<input id=single name=q value=\"hello\">"
+    "<textarea id=multi name=t style=\"height:60px\">one</textarea></form>"
+    "<input id=loose value=\"free\"><input id=fixed readonly value=\"kept\">"
+    "<iframe name=side></iframe></body></html>";
+
+void Tap(void* view, int32_t x, int32_t y) {
+  ASSERT_EQ(DRUV_SendPointerEvent(1, x, y, 1, 1, view, nullptr), 0);
+  ASSERT_EQ(DRUV_SendPointerEvent(2, x, y, 1, 1, view, nullptr), 0);
+}
+
+// The host reads and changes the focused field through its edit calls; a
+// multi-line field keeps its caret after the text it is given.
+TEST_F(DruvEmbeddingStartTest, TheHostEditsTheFocusedFieldsTextSelectionAndCaret) {
+  WriteHostFile("fields.html", FIELDS_PAGE);
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///fields.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  // The fields' widgets are made as the page is first painted.
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  EXPECT_EQ(FocusedKind(instance_), NO_FOCUS);
+  EXPECT_EQ(EditSelection(), std::make_pair(intptr_t{-1}, intptr_t{-1}));
+  ASSERT_NO_FATAL_FAILURE(Tap(view_, 100, 20));
+  ASSERT_EQ(FocusedKind(instance_), EDIT_KIND) << "the tap focused no field";
+
+  const struct {
+    intptr_t from, to;
+    std::pair<intptr_t, intptr_t> selection;
+  } selections[] = {
+      {5, 2, {2, 5}},    // taken in order
+      {0, -1, {0, 5}},   // everything
+      {1, 1, {2, 2}},    // nothing selected: the caret, past the pair
+      {-1, 3, {2, 2}},   // nothing, the caret kept
+      {2, 400, {2, 5}},  // cut at the text's end
+  };
+  for (const auto& c : selections) {
+    EXPECT_EQ(DRUV_SetEditSelection(c.from, c.to), 0);
+    EXPECT_EQ(EditSelection(), c.selection) << c.from << ", " << c.to;
+  }
+
+  const struct {
+    intptr_t from, to;
+    intptr_t replace;
+    const char16_t* text;
+    const char16_t* field;
+  } edits[] = {
+      {-1, -1, 0, u"world", u"world"},
+      {1, 3, 1, u"XY", u"wXYld"},    // the selection only
+      {-1, -1, 1, u"!", u"wXY!ld"},  // at the caret, after the text put in
+      {-1, -1, 0, u"", u""},
+  };
+  for (const auto& c : edits) {
+    SCOPED_TRACE(std::string(c.field, c.field + std::char_traits<char16_t>::length(c.field)));
+    if (c.from >= 0) {
+      EXPECT_EQ(DRUV_SetEditSelection(c.from, c.to), 0);
+    }
+    EXPECT_EQ(DRUV_SetEditText(c.replace, reinterpret_cast<const uni_char*>(c.text)), 0);
+    const PageRead read = ReadOnCore(window_, "single");
+    ASSERT_TRUE(read.found);
+    EXPECT_EQ(read.text, c.field);
+  }
+
+  // The multi-line field below it.
+  ASSERT_NO_FATAL_FAILURE(Tap(view_, 100, 70));
+  ASSERT_EQ(FocusedKind(instance_), EDIT_KIND);
+  EXPECT_EQ(DRUV_SetEditText(0, u"two\nlines"), 0);
+  const PageRead multi = ReadOnCore(window_, "multi");
+  EXPECT_EQ(multi.text, u"two\r\nlines");
+  EXPECT_EQ(EditSelection(), std::make_pair(intptr_t{10}, intptr_t{10}));
+  EXPECT_EQ(ReadOnCore(window_, "single").text, u"") << "the field that lost focus changed";
+  // The host's text is the user's typing, which a read-only field refuses.
+  ASSERT_NO_FATAL_FAILURE(Tap(view_, 100, 160));
+  EXPECT_EQ(DRUV_SetEditText(0, u"changed"), 0);
+  EXPECT_EQ(ReadOnCore(window_, "fixed").text, u"kept");
+
+  DRUV_LeaveInputField(instance_);
+  EXPECT_EQ(FocusedKind(instance_), NO_FOCUS);
+  EXPECT_EQ(DRUV_SetEditText(0, u"gone"), 0);
+  EXPECT_EQ(ReadOnCore(window_, "multi").text, u"two\r\nlines");
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// A form the user changed is pending until it is sent; a field outside
+// any form never marks the page, and a new page starts unmarked.
+TEST_F(DruvEmbeddingStartTest, AChangedFormIsPendingUntilItIsSentOrThePageIsLeft) {
+  WriteHostFile("fields.html", FIELDS_PAGE);
+  WriteHostFile("sent.html", "<html><body>sent</body></html>");
+  WriteHostFile("other.html", "<html><body>other</body></html>");
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///fields.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  // The fields' widgets are made as the page is first painted.
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+  EXPECT_EQ(DRUV_HasPendingForm(nullptr), 0);
+  // The field outside the form.
+  ASSERT_NO_FATAL_FAILURE(Tap(view_, 100, 120));
+  ASSERT_EQ(FocusedKind(instance_), EDIT_KIND);
+  EXPECT_EQ(DRUV_SetEditText(0, u"typed"), 0);
+  ASSERT_EQ(ReadOnCore(window_, "loose").text, u"typed");
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+
+  ASSERT_NO_FATAL_FAILURE(Tap(view_, 100, 20));
+  ASSERT_EQ(FocusedKind(instance_), EDIT_KIND);
+  EXPECT_EQ(DRUV_SetEditText(0, u"query"), 0);
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 1);
+  // Sent into the frame: the page stays, its form data gone out.
+  ASSERT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&SubmitFirstForm),
+                                      reinterpret_cast<intptr_t>(window_), 0, 0),
+            0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (DRUV_HasPendingForm(window_) == 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0) << "sending the form left it pending";
+  EXPECT_EQ(ReadOnCore(window_, "single").text, u"query");
+
+  EXPECT_EQ(DRUV_SetEditText(0, u"again"), 0);
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 1);
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+  }
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///other.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+  // Back on the form page, its tree made again from the file once the
+  // budget dropped it: the changed text is gone and nothing is pending.
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+  }
+  ASSERT_EQ(DRUV_GoBack(window_), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  const PageRead back = ReadOnCore(window_, "single");
+  ASSERT_TRUE(back.found);
+  EXPECT_EQ(back.text, u"hello");
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// The host's script runs in the shown page; with the window's scripts
+// switched off it never runs.
+TEST_F(DruvEmbeddingStartTest, TheHostsScriptRunsInTheShownPageUnlessItsScriptsAreOff) {
+  WriteHostFile("script.html", "<html><body><script>var base = 40;</script>text</body></html>");
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///script.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  auto messages = [&](size_t at_least) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    PageRead read = ReadOnCore(window_);
+    while (read.script_messages.size() < at_least && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      read = ReadOnCore(window_);
+    }
+    return read.script_messages;
+  };
+  ASSERT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ClearConsole), 0, 0, 0), 0);
+  ASSERT_EQ(DRUV_RunScript(window_, "throw new Error('ran ' + (base + 2))"), 0);
+  std::vector<std::string> seen = messages(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("ran 42"), std::string::npos) << seen[0];
+
+  ASSERT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ClearConsole), 0, 0, 0), 0);
+  ASSERT_EQ(DRUV_SetWindowValue(window_, 1), 0);
+  ASSERT_EQ(DRUV_RunScript(window_, "throw new Error('switched off')"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(messages(0).empty()) << messages(0)[0];
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
 // A self-signed certificate for localhost, made by the crypto library's

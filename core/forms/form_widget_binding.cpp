@@ -149,7 +149,6 @@ FormWidgetBinding* FormWidgetBinding::FromDocumentLink(ListItem* link) {
 FormWidgetBinding::~FormWidgetBinding() {
   // The bubble hides at once and is freed later from the message loop.
   if (bubble_ != nullptr) bubble_->Close();
-  if (document_ != nullptr && document_->GetFocusedControl() == this) document_->SetFocusedControl(nullptr);
   // The page keeps no default button that has lost its widget.
   FormPageDocument* page = document_ != nullptr ? document_->GetFormPage() : nullptr;
   if (page != nullptr && element_ != nullptr && page->GetDefaultButton() == element_) {
@@ -160,6 +159,10 @@ FormWidgetBinding::~FormWidgetBinding() {
     widget_->Delete();
     widget_ = nullptr;
   }
+  // A widget that held keyboard focus hands it up to this binding as it
+  // goes, which makes the binding the focused control again.
+  if (document_ != nullptr && document_->GetFocusedControl() == this)
+    document_->SetFocusedControl(nullptr);
   DocMemoryBudget::DecreaseUsed(accounted_bytes_ + own_size_);
 }
 

@@ -82,7 +82,7 @@ constexpr uint32_t INVOKE_WINDOW_ACTION = 99;
 constexpr intptr_t LAST_ENCODING = 44;
 // The kinds 205 reports for the focused widget.
 constexpr int32_t EDIT_FIELD_KIND = 4096;
-constexpr int32_t IMAGE_BUTTON_KIND = 0x400000;
+constexpr int32_t SCROLLBAR_KIND = 0x400000;
 // The description bits of the current element the host may read.
 constexpr uint32_t ELEMENT_FLAG_BITS = (1u << 22) - 1;
 
@@ -540,7 +540,7 @@ int32_t GetSelectionText(DruvCall& call) {
 }
 
 bool IsEditField(int32_t type) {
-  return type == DruvFocusedEdit::SINGLE_LINE || type == DruvFocusedEdit::SINGLE_LINE_OTHER ||
+  return type == DruvFocusedEdit::SINGLE_LINE || type == DruvFocusedEdit::NUMBER_FIELD ||
          type == DruvFocusedEdit::MULTI_LINE;
 }
 
@@ -552,7 +552,7 @@ int32_t GetFocusedInputKind(DruvCall& call) {
   intptr_t kind = 0;
   if (type == DruvFocusedEdit::SINGLE_LINE || type == DruvFocusedEdit::MULTI_LINE)
     kind = EDIT_FIELD_KIND;
-  if (type == DruvFocusedEdit::IMAGE_BUTTON) kind = IMAGE_BUTTON_KIND;
+  if (type == DruvFocusedEdit::SCROLLBAR) kind = SCROLLBAR_KIND;
   SetOut(call, 1, kind);
   return 0;
 }

@@ -74,13 +74,15 @@ class DruvSpatialNavigation {
   virtual int32_t CurrentImageInfo(BrowserWindow* window) = 0;
 };
 
-// The widget that holds keyboard focus, when it is one.
+// The widget that holds keyboard focus, when it is one. Its type is the
+// widget's own kind: single-line edit 19, multi-line edit 20, scroll bar
+// 42, number field 61 (a single-line edit with a spinner).
 class DruvFocusedEdit {
  public:
   static constexpr int32_t SINGLE_LINE = 19;
   static constexpr int32_t MULTI_LINE = 20;
-  static constexpr int32_t SINGLE_LINE_OTHER = 61;
-  static constexpr int32_t IMAGE_BUTTON = 42;
+  static constexpr int32_t NUMBER_FIELD = 61;
+  static constexpr int32_t SCROLLBAR = 42;
 
   virtual ~DruvFocusedEdit() = default;
   // The widget type of the keyboard context; 0 when no widget holds focus.

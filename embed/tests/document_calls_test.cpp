@@ -498,7 +498,7 @@ TEST_F(DocumentCallsTest, TheFocusedFieldsKindSelectionAndText) {
   EXPECT_EQ(DRUV_SetEditText(1, u"abc"), 0);
   EXPECT_EQ(DRUV_SetEditText(0, u"abcd"), 0);
   EXPECT_EQ(DRUV_LeaveInputField(instance_.get()), 0);
-  edit.type = DruvFocusedEdit::SINGLE_LINE_OTHER;
+  edit.type = DruvFocusedEdit::NUMBER_FIELD;
   EXPECT_EQ(DRUV_LeaveInputField(instance_.get()), 0);
   EXPECT_EQ(edit.log, (std::vector<std::string>{"replace 3", "set 4", "leave"}));
 }

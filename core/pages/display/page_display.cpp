@@ -22,6 +22,7 @@
 #include "core/pages/display/page_view_geometry.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_match_host.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/pref_group.h"
@@ -252,6 +253,8 @@ int PageDocument::Undisplay(bool keep_data) {
     if (owns_markup_) {
       auxiliary_object_.reset();
       markup_document_.reset();
+      // The form values went with the tree: nothing the user typed is left.
+      if (form_document_) form_document_->ClearPendingForm();
     }
     if (inline_frame_root_ && frame_trees_) frame_trees_->Delete(inline_frame_root_);
     inline_frame_root_ = nullptr;

@@ -113,6 +113,10 @@ void PageFormDocument::ForgetElement(MarkupNode* element) noexcept {
   if (controls_.focused && controls_.focused->GetElement() == element) controls_.focused = nullptr;
 }
 
+void PageFormDocument::NoteUserChange(MarkupNode* control) {
+  if (!pending_form_ && FindOwnerForm(control)) pending_form_ = true;
+}
+
 Status PageFormDocument::OnFieldValueChanged(MarkupNode* element, bool by_user, bool change_event) {
   PageInteractiveHost* host = page_->GetInteractive();
   if (host == nullptr) return STATUS_OK;

@@ -44,6 +44,11 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   void OnSubtreeInserted(MarkupNode* root) noexcept;
 
   FormControlDocument* Controls() noexcept { return &controls_; }
+  // Set once the user changed a control of one of the page's forms, until
+  // a form of the page is sent or the page's tree is dropped.
+  bool HasPendingForm() const noexcept { return pending_form_; }
+  void NoteUserChange(MarkupNode* control);
+  void ClearPendingForm() noexcept { pending_form_ = false; }
   FormWidgetBinding* GetFocusedBinding() const noexcept { return controls_.focused; }
   PageDocument* Page() const noexcept { return page_; }
 
@@ -112,5 +117,6 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   MarkupNode* default_button_ = nullptr;
   int32_t change_counter_ = 0;
   bool gathering_ = false;
+  bool pending_form_ = false;
   UniString host_name_;
 };

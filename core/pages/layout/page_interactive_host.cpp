@@ -222,7 +222,9 @@ void PageInteractiveHost::MarkFieldChanged(MarkupNode* element, bool by_user) {
   FieldValue* value = element ? FieldValue::Of(element) : nullptr;
   if (!value) return;
   value->SetFlags(FieldValue::FLAG_CHANGED, true);
-  if (by_user) value->SetFlags(FieldValue::FLAG_CHANGED_BY_USER, true);
+  if (!by_user) return;
+  value->SetFlags(FieldValue::FLAG_CHANGED_BY_USER, true);
+  if (PageFormDocument* forms = page_->GetFormDocument()) forms->NoteUserChange(element);
 }
 
 bool PageInteractiveHost::HasFocusedObject(MarkupNode* element) {
