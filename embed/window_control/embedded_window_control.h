@@ -166,6 +166,9 @@ class EmbeddedWindowControl final : public WindowControl,
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
     return ui_->AskOffline(text, reply);
   }
+  void AskInsecureForm(std::u16string_view text, WindowQuestionReply* reply) override {
+    ui_->AskInsecureForm(text, reply);
+  }
   int32_t OnRefresh(std::u16string_view target) override { return ui_->OnRefresh(target); }
   bool OfferUrl(std::u16string_view name) override { return ui_->OfferForeignUrl(name); }
   bool ShowLoadError(int32_t message_id, const UrlHandle& target) override;

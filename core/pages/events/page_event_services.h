@@ -51,6 +51,13 @@ struct DomEventData {
   int32_t button = 0;
   MarkupNode* target = nullptr;
   MarkupNode* element = nullptr;
+  // What the elements' own actions read besides: the other element of an
+  // over or out, the point in the document, and the key code or the button
+  // with the click count above it.
+  MarkupNode* related = nullptr;
+  int32_t document_x = 0;
+  int32_t document_y = 0;
+  uint32_t key_or_button = 0;
 };
 
 // A pointer event handed to the page, in document coordinates.

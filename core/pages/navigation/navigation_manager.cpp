@@ -38,6 +38,7 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_control.h"
+#include "core/pages/windows/window_page_events.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
@@ -292,6 +293,10 @@ Status NavigationManager::GiveLayout(PageDocument* page) {
   if (BuiltinSheetsModule* sheets = BuiltinSheetsModule::Current()) hosts->SetGlobalSheets(sheets->Sheets());
   page->SetInteractiveSide(hosts->Painting());
   page->AdoptLayout(std::move(hosts));
+  // What the user and the page's scripts do on it reaches the window.
+  Own<WindowPageEvents> events = MakeOwn<WindowPageEvents>(page);
+  if (!events) return STATUS_NO_MEMORY;
+  page->AdoptEventServices(std::move(events));
   RETURN_IF_ERROR(page->AttachView());
   // A frameset or inline frames are built through the one frames code.
   static FrameTrees frames;
