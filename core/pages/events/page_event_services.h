@@ -169,8 +169,8 @@ class PageEventServices {
   virtual bool FindFrameByName(PageDocument* page, std::u16string_view name,
                                int32_t* frame_id) = 0;
   // The requester may reach the document of a frame of another page of
-  // its window: its origin may access it, or the frame is an ancestor or
-  // descendant of the requester.
+  // its window: the requester lies in that document, or is of the origin
+  // of that document or of one the frame lies in.
   virtual bool MayTargetFrame(PageDocument* requester, PageDocument* owner, int32_t frame_id) = 0;
 
   // The host listener of the window is given a confirmation to answer.

@@ -83,10 +83,13 @@ MarkupNode* KeyTargetOf(PageDocument* page) noexcept {
   return host->GetBodyElement();
 }
 
+PageDocument* ParentOf(PageDocument* page) noexcept {
+  return PageDocument::FromDocument(page->GetParentDocument());
+}
+
 // The page is the other page or one of the pages its frame lies in.
 bool IsAncestorOrSelf(PageDocument* page, PageDocument* of) noexcept {
-  for (int32_t depth = 0; of && depth < kMaxFrameDepth;
-       ++depth, of = PageDocument::FromDocument(of->GetParentDocument()))
+  for (int32_t depth = 0; of && depth < kMaxFrameDepth; ++depth, of = ParentOf(of))
     if (of == page) return true;
   return false;
 }
@@ -329,8 +332,12 @@ bool WindowPageEvents::MayTargetFrame(PageDocument* requester, PageDocument* own
   PageDocument* shown = PageDocument::FromDocument(owner->FindDocumentByFrameId(frame_id));
   // A frame with nothing in it yet is the window's to fill.
   if (!shown) return true;
-  if (IsAncestorOrSelf(shown, requester) || IsAncestorOrSelf(requester, shown)) return true;
-  return SameOriginUrls(requester->GetUrl(), shown->GetUrl());
+  if (IsAncestorOrSelf(shown, requester)) return true;
+  // A frame whose document, or a document it lies in, is the requester's
+  // own or of its origin.
+  for (int32_t depth = 0; shown && depth < kMaxFrameDepth; ++depth, shown = ParentOf(shown))
+    if (shown == requester || SameOriginUrls(requester->GetUrl(), shown->GetUrl())) return true;
+  return false;
 }
 
 // ---- The host.
@@ -384,27 +391,70 @@ bool WindowPageEvents::ActivateCurrent(int32_t flags) {
   return answer == 3;
 }
 
+namespace {
+
+// The element a Tab walk starts from in the page.
+MarkupNode* TabStartOf(PageInteractiveHost* host) noexcept {
+  InteractiveDocument* document = host->Document();
+  return document->keyboardFormElement ? document->keyboardFormElement
+                                       : document->navigationElement;
+}
+
+// 1 moved, 0 not, -2 out of memory.
+int32_t TabIn(PageDocument* page, bool forward, bool* came_round) noexcept {
+  *came_round = false;
+  PageInteractiveHost* host = InteractiveOf(page);
+  ElementStepper* stepper = host && !page->HasFrameset() ? host->Stepper() : nullptr;
+  if (!stepper) return 0;
+  MarkupNode* from = TabStartOf(host);
+  const int32_t answer = stepper->TabToElement(forward);
+  if (stepper->lastStatus == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  MarkupNode* to = TabStartOf(host);
+  // The walk went round the page's end to its start (or back round), or
+  // found no other stop than the one it started from.
+  if (answer == 1 && from && to) *came_round = forward ? !from->Precedes(to) : !to->Precedes(from);
+  return answer;
+}
+
+}  // namespace
+
 bool WindowPageEvents::MoveFocus(bool forward) {
   PageDocument* top = WindowTopPage();
   if (!top) top = page_;
-  // The page in focus first; past its last stop, the next frames' pages
-  // in frame order.
-  for (int32_t guard = 0; guard < kMaxFrameDepth * 4; ++guard) {
-    PageDocument* page = ActivePageOf(top);
-    PageInteractiveHost* host = InteractiveOf(page);
-    ElementStepper* stepper = host && !page->HasFrameset() ? host->Stepper() : nullptr;
-    if (stepper) {
-      const int32_t answer = stepper->TabToElement(forward);
-      if (stepper->lastStatus == STATUS_NO_MEMORY) {
-        if (BrowserWindow* window = Window()) window->RaiseErrorStatus(STATUS_NO_MEMORY);
-        return false;
-      }
-      if (answer == 1) return true;
+  const bool frames = top->HasFrameset() || top->GetInlineFrameRoot();
+  PageDocument* page = ActivePageOf(top);
+  // A frameset without an active frame starts in its first (or last).
+  if (frames && page == top && top->FocusNextFrame(!forward)) page = ActivePageOf(top);
+  bool came_round = false;
+  int32_t answer = TabIn(page, forward, &came_round);
+  // Past the page's last stop Tab goes on in the next frame's page, round
+  // to the first frame after the last; each frame is tried once.
+  for (int32_t tried = 0; frames && (answer == 0 || came_round) && tried < kMaxFrameDepth * 4;
+       ++tried) {
+    if (answer == STATUS_NO_MEMORY.Value()) break;
+    PageDocument* left = page;
+    if (!top->FocusNextFrame(!forward)) {
+      top->SetActiveFrameNode(nullptr);
+      if (!top->FocusNextFrame(!forward)) break;
     }
-    if (!top->HasFrameset() && !top->GetInlineFrameRoot()) return false;
-    if (!top->FocusNextFrame(!forward)) return false;
+    page = ActivePageOf(top);
+    if (page == left) break;
+    if (PageInteractiveHost* host = InteractiveOf(left))
+      host->Document()->ClearHighlight(true, false, true);
+    // The next page's walk starts at its start.
+    if (PageInteractiveHost* host = InteractiveOf(page)) {
+      host->Document()->ClearNavigationElement();
+      host->Document()->SetFocusedFormElement(nullptr);
+    }
+    bool again = false;
+    answer = TabIn(page, forward, &again);
+    came_round = false;
   }
-  return false;
+  if (answer == STATUS_NO_MEMORY.Value()) {
+    if (BrowserWindow* window = Window()) window->RaiseErrorStatus(STATUS_NO_MEMORY);
+    return false;
+  }
+  return answer == 1;
 }
 
 bool WindowPageEvents::WindowJump(int32_t kind, bool next) {
