@@ -124,6 +124,13 @@ Status PageDocument::HandlePageAction(InputCommand* action, bool* handled) {
   page_action.id = action->ActionId();
   page_action.flags = action->Data();
   page_action.modifiers = static_cast<uint32_t>(action->Modifiers());
+  // A key's notice carries the key action: its kind, source and key.
+  if (const InputCommand* key = action->CarriedAction();
+      key && page_action.id == ACTION_KEY_EVENT) {
+    page_action.key_kind = key->ActionId();
+    page_action.key_source = key->SourceKind();
+    page_action.key_code = key->Data();
+  }
   const int32_t answer = HandleAction(page_action);
   if (answer == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
   *handled = answer == HANDLED;

@@ -85,7 +85,9 @@
 #include "core/prefs/folder_table.h"
 #include "core/prefs/host/host_override_store.h"
 #include "core/prefs/ini_file.h"
+#include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
+#include "core/prefs/input/input_key_names.h"
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -4499,5 +4501,46 @@ TEST_F(NavigationTest, TabAndTheJumpActionsStepThroughTheFramesPages) {
     EXPECT_EQ(Act(s.action), s.handled) << s.at;
     EXPECT_EQ(at(), s.at);
   }
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, KeysTypedOnAShownPageReachItAsKeyEvents) {
+  ASSERT_TRUE(Serve({{"page.html", Page("Page", "<p>text</p>")}})) << nginx_.Error();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/page.html", &page), nullptr);
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  services.key_answer = -1;
+  page->SetEventServices(&services);
+  const struct {
+    const char* name;
+    int32_t kind;
+    int32_t source;
+    int32_t modifiers;
+    std::vector<std::string> sent;
+  } cases[] = {
+      // keydown 17, keypress 16, keyup 18, each with the key's code.
+      {"a key down", INPUT_ACTION_KEY_DOWN, INPUT_SOURCE_KEY, 0, {"key 17 120"}},
+      {"a key typed", INPUT_ACTION_KEY_PRESSED, INPUT_SOURCE_KEY, 0, {"key 16 120"}},
+      {"a key up with shift",
+       INPUT_ACTION_KEY_UP,
+       INPUT_SOURCE_KEY,
+       INPUT_MODIFIER_SHIFT,
+       {"key 18 120"}},
+      // Alt alone keeps its keys for the program's own shortcuts.
+      {"with alt", INPUT_ACTION_KEY_DOWN, INPUT_SOURCE_KEY, INPUT_MODIFIER_ALT, {}},
+      // Only keys from the keyboard reach the page.
+      {"from elsewhere", INPUT_ACTION_KEY_DOWN, INPUT_SOURCE_DEFAULT, 0, {}},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    // The router's notice of a key action, as the view gets it.
+    InputCommand key(c.kind, 'x', c.modifiers, c.source);
+    InputCommand notice(INPUT_ACTION_KEY_NOTICE, 0, c.modifiers, c.source);
+    notice.SetCarried(&key, 0);
+    (void)window_->GetDocumentView()->OnInputAction(&notice);
+    EXPECT_EQ(log, c.sent) << c.name;
+  }
+  page->SetEventServices(nullptr);
   nginx_.Stop();
 }
