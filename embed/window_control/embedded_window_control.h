@@ -125,7 +125,9 @@ class EmbeddedWindowControl final : public WindowControl,
   int32_t OpenUrl(const uni_char* url, int32_t first, int32_t second) override;
   void PrepareTypedOpen() override;
   void SetPortWindow(PortWindow* window) override { static_cast<void>(Attach(window)); }
-  void FocusDocumentView() override { ++focus_requests_; }
+  // The window's view takes the keyboard, so the host's keys and actions
+  // reach its page.
+  void FocusDocumentView() override;
   // The window's view shows its bars when it needs them, or never; the
   // page lays out again when that moves a bar.
   void SetShowScrollbars(bool show) override;
