@@ -87,6 +87,7 @@ struct RecordingHost {
   std::vector<intptr_t> finished_phases;
   intptr_t finished_bytes = 0;
   std::vector<intptr_t> contexts;
+  bool keeps_clipboard = false;
   std::string clipboard;
   // The host's answer by code; 0 for the others.
   std::map<int32_t, int32_t> answers;
@@ -97,8 +98,8 @@ struct RecordingHost {
     host.codes.push_back(code);
     host.windows.push_back(window);
     if (code == 5 && message) host.contexts.push_back(message->words[0]);
-    // The clipboard's new text, in UTF-8.
-    if (code == 42 && message && message->words[0])
+    // The clipboard's new text, in UTF-8, for a test that sends real text.
+    if (host.keeps_clipboard && code == 42 && message && message->words[0])
       host.clipboard = reinterpret_cast<const char*>(message->words[0]);
     if (code == 8 && message && message->words[7] != 3) {
       host.finished_phases.push_back(message->words[7]);
@@ -1233,6 +1234,10 @@ TEST_F(DruvEmbeddingStartTest, TabCtrlAAndCtrlCStepSelectAndCopyOnTheShownPage) 
   ASSERT_EQ(DRUV_OpenUrl(window_, "file:///keys.html"), 0);
   ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
   ASSERT_EQ(DRUV_FocusDocumentView(window_), 0);
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.keeps_clipboard = true;
+  }
   auto control_key = [&](intptr_t key) {
     EXPECT_EQ(DRUV_SendKeyEvent(PRESS, HOST_CONTROL, 0), 0);
     EXPECT_EQ(DRUV_SendKeyEvent(PRESS, key, CTRL), 0);

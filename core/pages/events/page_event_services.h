@@ -2,8 +2,10 @@
 // or a script acts on it: the script environment's event dispatch and its
 // javascript: runs, the elements' default actions, the SVG side, the
 // navigation manager's jumps and opens, the window list's new windows and
-// the host's confirmations. The embedding fills it; a page without it has
-// no handler and opens nothing. Not owned by the page. Core thread only.
+// the host's confirmations. The navigation manager gives every page it
+// makes the window's (WindowPageEvents), which the page owns; a page given
+// other services does not own them, and a page without any has no handler
+// and opens nothing. Core thread only.
 #pragma once
 
 #include <cstdint>
