@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/core_composition.h"
+#include "app/druv_core_startup.h"
 #include "app/druv_device_core_setup.h"
 #include "app/druv_device_instance_setup.h"
 #include "app/druv_device_platform.h"
@@ -37,6 +38,8 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/field_value.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/port/port_ui_defaults.h"
@@ -98,6 +101,8 @@ struct RecordingHost {
   // Titles (code 12) and security levels (code 16) the window sent.
   std::vector<std::string> titles;
   std::vector<intptr_t> security_levels;
+  bool keeps_clipboard = false;
+  std::string clipboard;
   // The host's answer by code; 0 for the others.
   std::map<int32_t, int32_t> answers;
 
@@ -110,6 +115,9 @@ struct RecordingHost {
     if (code == 12 && message && message->words[0])
       host.titles.emplace_back(reinterpret_cast<const char*>(message->words[0]));
     if (code == 16 && message) host.security_levels.push_back(message->words[0]);
+    // The clipboard's new text, in UTF-8, for a test that sends real text.
+    if (host.keeps_clipboard && code == 42 && message && message->words[0])
+      host.clipboard = reinterpret_cast<const char*>(message->words[0]);
     if (code == 8 && message && message->words[7] != 3) {
       host.finished_phases.push_back(message->words[7]);
       host.finished_bytes = message->words[3];
@@ -183,6 +191,9 @@ class DruvEmbeddingStartTest : public wince::DeviceFixture {
   DruvDeviceCoreSetup core_setup_;
   DruvDeviceInstanceSetup instance_setup_;
   DruvEmbedding embedding_{&core_setup_, &instance_setup_};
+  // The program's own implementation, with the host's keys going to its
+  // input manager; a test installs it in place of the embedding alone.
+  DruvCoreStartup startup_;
   MemorySurfaces surfaces_;
   RecordingHost host_;
   void* instance_ = nullptr;
@@ -1535,6 +1546,105 @@ TEST_F(DruvEmbeddingStartTest, TheScriptEngineStartsWithTheInstanceAndHearsTheCo
               0);
   } while (after.collections == before.collections && std::chrono::steady_clock::now() < limit);
   EXPECT_EQ(after.collections, before.collections + 1);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// The page the keypad highlights opens when the host invokes the window's
+// action, as its key would.
+TEST_F(DruvEmbeddingStartTest, TheWindowsActionOpensTheLinkAKeypadMoveHighlighted) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  const std::string second = "<html><head><title>Second</title></head><body>there</body></html>";
+  options.files = {{"links.html",
+                    "<html><body style=\"margin:0;font-size:30px\">"
+                    "<p><a href=\"first.html\">first</a></p>"
+                    "<p><a href=\"second.html\">second</a></p></body></html>"},
+                   {"first.html", "<html><body>first</body></html>"},
+                   {"second.html", second}};
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+  ASSERT_EQ(DRUV_OpenUrl(window_, (base + "links.html").c_str()), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  // Down twice (direction 3, scrolling allowed): the second link.
+  for (int i = 0; i < 2; ++i) static_cast<void>(DRUV_NavigateDirection(window_, 3, 0, 0, 0, 1));
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+    host_.finished_bytes = 0;
+  }
+  EXPECT_EQ(DRUV_InvokeWindowAction(window_), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(30))) << "the action opened nothing";
+  EXPECT_EQ(host_.finished_bytes, static_cast<intptr_t>(second.size()));
+  EXPECT_EQ(Shown(window_).address, base + "second.html");
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  nginx.Stop();
+}
+
+// The id of the element the window's page highlights, read on the core
+// thread; "<none>" without one.
+void ReadHighlightedId(intptr_t window_word, intptr_t out_word, intptr_t) {
+  auto* out = reinterpret_cast<std::string*>(out_word);
+  BrowserWindow* browser = DruvBrowserWindowOf(reinterpret_cast<DruvWindow*>(window_word));
+  auto* page = browser ? dynamic_cast<PageDocument*>(browser->GetCurrentDocument()) : nullptr;
+  PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
+  const MarkupNode* element = host ? host->Document()->navigationElement : nullptr;
+  const uni_char* id = element ? element->GetIdValue() : nullptr;
+  *out = id ? std::string(id, id + std::u16string_view(id).size()) : "<none>";
+}
+
+std::string HighlightedId(void* window) {
+  std::string id;
+  EXPECT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&ReadHighlightedId),
+                                      reinterpret_cast<intptr_t>(window),
+                                      reinterpret_cast<intptr_t>(&id), 0),
+            0);
+  return id;
+}
+
+// The host's keys, pressed and released: Ctrl A selects the page, Ctrl C
+// copies it to the clipboard, Tab steps through its fields and its link
+// with a tab index.
+TEST_F(DruvEmbeddingStartTest, TabCtrlAAndCtrlCStepSelectAndCopyOnTheShownPage) {
+  constexpr intptr_t PRESS = 0, RELEASE = 1;
+  constexpr intptr_t HOST_TAB = 0xE035, HOST_CONTROL = 0xE03A, CTRL = 0x01;
+  WriteHostFile("keys.html",
+                "<html><body><p>some words</p><p><input id=a> <a id=b href=x.html "
+                "tabindex=0>x</a> <a id=n href=y.html>y</a> <input id=c></p></body></html>");
+  // The program's shipped shortcuts.
+  WriteHostFile(std::string(PROFILE) + "input.ini", SourceFile(NIMBO_SOURCE_DIR "/data/input.ini"));
+  DruvInstall(&platform_, &startup_);
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///keys.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  ASSERT_EQ(DRUV_FocusDocumentView(window_), 0);
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.keeps_clipboard = true;
+  }
+  auto control_key = [&](intptr_t key) {
+    EXPECT_EQ(DRUV_SendKeyEvent(PRESS, HOST_CONTROL, 0), 0);
+    EXPECT_EQ(DRUV_SendKeyEvent(PRESS, key, CTRL), 0);
+    EXPECT_EQ(DRUV_SendKeyEvent(RELEASE, key, CTRL), 0);
+    EXPECT_EQ(DRUV_SendKeyEvent(RELEASE, HOST_CONTROL, CTRL), 0);
+  };
+  control_key('A');
+  uni_char* selected = nullptr;
+  ASSERT_EQ(DRUV_GetSelectionText(window_, &selected), 0) << "Ctrl A selected nothing";
+  ASSERT_NE(selected, nullptr);
+  EXPECT_NE(std::u16string(selected).find(u"some words"), std::u16string::npos);
+  CoreFree(selected);
+  control_key('C');
+  EXPECT_NE(Shown(window_).address, "");
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    EXPECT_NE(host_.clipboard.find("some words"), std::string::npos) << host_.clipboard;
+  }
+  for (const char* id : {"a", "b", "c", "a"}) {
+    EXPECT_EQ(DRUV_SendKeyEvent(PRESS, HOST_TAB, 0), 0);
+    EXPECT_EQ(DRUV_SendKeyEvent(RELEASE, HOST_TAB, 0), 0);
+    EXPECT_EQ(HighlightedId(window_), id);
+  }
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 

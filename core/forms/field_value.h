@@ -96,6 +96,8 @@ class FieldValue : public FieldValueAccess {
   // value keeps the new count.
   void NoteChangeEvent(FormPageDocument* document);
   int32_t GetChangeSerial() const { return change_serial_; }
+  // A page that counts its own change events hands the value its count.
+  void SetChangeSerial(int32_t serial) { change_serial_ = serial; }
 
   // A widget kept across a rebuild of the element's box: it lives with
   // the value, so it goes when the element goes.

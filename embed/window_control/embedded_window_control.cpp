@@ -14,6 +14,7 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/port/port_bitmap.h"
 #include "core/port/port_window.h"
+#include "core/prefs/input/input_target.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
@@ -325,6 +326,12 @@ int32_t EmbeddedWindowControl::SearchWithState(
     const intptr_t (&further)[FindState::FURTHER_COUNT]) {
   if (!window_) return 0;
   return ::SearchWithState(&find_state_, DruvCurrentPageSearch(), window_, text, values, further);
+}
+
+void EmbeddedWindowControl::FocusDocumentView() {
+  ++focus_requests_;
+  DocumentView* view = window_ ? window_->GetDocumentView() : nullptr;
+  if (view) view->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
 }
 
 void EmbeddedWindowControl::PassFocusOut(int32_t angle, const PixelRect* focused) {

@@ -125,7 +125,9 @@ class EmbeddedWindowControl final : public WindowControl,
   int32_t OpenUrl(const uni_char* url, int32_t first, int32_t second) override;
   void PrepareTypedOpen() override;
   void SetPortWindow(PortWindow* window) override { static_cast<void>(Attach(window)); }
-  void FocusDocumentView() override { ++focus_requests_; }
+  // The window's view takes the keyboard, so the host's keys and actions
+  // reach its page.
+  void FocusDocumentView() override;
   // The window's view shows its bars when it needs them, or never; the
   // page lays out again when that moves a bar.
   void SetShowScrollbars(bool show) override;
@@ -165,6 +167,9 @@ class EmbeddedWindowControl final : public WindowControl,
   void OnClose() override { ui_->OnClose(); }
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
     return ui_->AskOffline(text, reply);
+  }
+  void AskInsecureForm(std::u16string_view text, WindowQuestionReply* reply) override {
+    ui_->AskInsecureForm(text, reply);
   }
   int32_t OnRefresh(std::u16string_view target) override { return ui_->OnRefresh(target); }
   bool OfferUrl(std::u16string_view name) override { return ui_->OfferForeignUrl(name); }

@@ -26,6 +26,9 @@ constexpr int32_t EVENT_SUBMIT = 25;
 constexpr int32_t EVENT_RESET = 26;
 constexpr int32_t EVENT_DBLCLICK = 29;
 constexpr uint32_t MOUSE_BUTTON_NONE_OF_THE_DOCUMENT = 2;
+// The input types whose click submits their form.
+constexpr int32_t INPUT_TYPE_SUBMIT = 4;
+constexpr int32_t INPUT_TYPE_IMAGE = 7;
 
 enum class Step {
   kBubble,  // the parent's turn
@@ -110,6 +113,22 @@ Step ActOnServerMap(MarkupNode* image, const ElementEvent& event) noexcept {
   return event.type == EVENT_CLICK ? Step::kStop : Step::kBubble;
 }
 
+bool IsDisabled(const MarkupNode* element) noexcept;
+
+// A click on a submit or image input, or on a submit button, submits the
+// control's own form with the control as the submitter.
+Step ActOnFormControl(MarkupNode* control, const ElementEvent& event) noexcept {
+  if (event.type != EVENT_CLICK || IsDisabled(control)) return Step::kBubble;
+  const int32_t type = control->GetInputType();
+  if (type != INPUT_TYPE_SUBMIT && type != INPUT_TYPE_IMAGE) return Step::kBubble;
+  MarkupNode* form = event.host->OwnerForm(control);
+  if (!form) return Step::kBubble;
+  Record(event, event.host->SubmitForm(form, control, event.map_x, event.map_y,
+                                       event.from_script ? event.thread : nullptr,
+                                       event.from_script, event.modifiers));
+  return Step::kStop;
+}
+
 Step ActOnForm(MarkupNode* form, const ElementEvent& event) noexcept {
   if (event.type == EVENT_RESET) {
     Record(event, event.host->ResetForm(form));
@@ -185,6 +204,9 @@ Step ActOnHtml(MarkupNode* element, const ElementEvent& event) noexcept {
     case HTML_ELEMENT_FORM:
     case HTML_ELEMENT_ISINDEX:
       return ActOnForm(element, event);
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_BUTTON:
+      return ActOnFormControl(element, event);
     default:
       return Step::kBubble;
   }

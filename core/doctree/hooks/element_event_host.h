@@ -33,6 +33,8 @@ class ElementEventHost {
   virtual Status SubmitForm(MarkupNode* form, MarkupNode* submitter, int32_t map_x, int32_t map_y,
                             ScriptTask* thread, bool from_script, uint32_t modifiers) = 0;
   virtual Status ResetForm(MarkupNode* form) = 0;
+  // The form a control belongs to; null when it has none.
+  virtual MarkupNode* OwnerForm(MarkupNode* /*control*/) { return nullptr; }
   // A press was prevented: the interactive document forgets it.
   virtual void DropPendingPress() = 0;
   virtual MarkupNode* PressedElement() = 0;

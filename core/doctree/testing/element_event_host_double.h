@@ -7,6 +7,8 @@
 
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/hooks/element_event_host.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/testing/document_service_doubles.h"
 #include "core/url/model/url_authority.h"
 #include "core/url/resource/url_handle.h"
@@ -38,6 +40,12 @@ class ElementEventHostDouble : public ElementEventHost {
                     uint32_t) override {
     log_->Add(("submit@" + std::to_string(map_x) + "," + std::to_string(map_y)).c_str(), form);
     return STATUS_OK;
+  }
+  // The nearest form around the control.
+  MarkupNode* OwnerForm(MarkupNode* control) override {
+    for (MarkupNode* up = control->ParentNode(); up; up = up->ParentNode())
+      if (up->Type() == HTML_ELEMENT_FORM) return up;
+    return nullptr;
   }
   Status ResetForm(MarkupNode* form) override {
     log_->Add("reset", form);

@@ -95,6 +95,8 @@ PageDocument::~PageDocument() {
   if (form_document_) form_document_->DetachAll();
   // A host that answers later finds the request cancelled.
   CancelConfirmation();
+  // What the tree's teardown sends reaches no handler and no action.
+  event_services_ = nullptr;
   // The scheduler owns the task and may run it after the page is gone.
   if (load_wait_task_) load_wait_task_->DetachPage();
   load_wait_task_ = nullptr;

@@ -509,6 +509,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
 
   // ---- Events, opening URLs, link targets and confirmations ----
   void SetEventServices(PageEventServices* services) { event_services_ = services; }
+  // The page keeps the services it is given, and uses them.
+  void AdoptEventServices(Own<PageEventServices> services) {
+    event_services_ = services.get();
+    owned_event_services_ = std::move(services);
+  }
   PageEventServices* GetEventServices() const { return event_services_; }
   bool NeedsScriptForEvent(MarkupNode* element, MarkupNode* related, int32_t type);
   Status HandleEvent(int32_t type, MarkupNode* element, MarkupNode* target, uint32_t modifiers,
@@ -804,6 +809,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageSvgService* svg_service_ = nullptr;
   int32_t undisplaying_ = 0;
   Own<PageTreeLayout> owned_layout_;
+  Own<PageEventServices> owned_event_services_;
   // The environment the maker made, when the page has no other set.
   Own<PageScripts> owned_scripts_;
   Own<DocumentViewGeometry> owned_view_geometry_;

@@ -36,7 +36,6 @@ constexpr int32_t KEY_TAKEN_WITH_MODIFIERS = 57386;
 constexpr int32_t KEY_SOURCE_DOCUMENT = 2;
 constexpr int32_t HANDLED = 3;
 constexpr int32_t NOT_HANDLED = 2;
-constexpr int32_t UI_DISPLAY_LINK_TITLE = 7;
 constexpr int32_t JUMP_LINK = 0;
 constexpr int32_t JUMP_HEADING = 1;
 constexpr int32_t JUMP_ELEMENT = 2;
@@ -125,6 +124,13 @@ Status PageDocument::HandlePageAction(InputCommand* action, bool* handled) {
   page_action.id = action->ActionId();
   page_action.flags = action->Data();
   page_action.modifiers = static_cast<uint32_t>(action->Modifiers());
+  // A key's notice carries the key action: its kind, source and key.
+  if (const InputCommand* key = action->CarriedAction();
+      key && page_action.id == ACTION_KEY_EVENT) {
+    page_action.key_kind = key->ActionId();
+    page_action.key_source = key->SourceKind();
+    page_action.key_code = key->Data();
+  }
   const int32_t answer = HandleAction(page_action);
   if (answer == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
   *handled = answer == HANDLED;
@@ -170,12 +176,9 @@ Status PageDocument::FollowLink(const UrlHandle& url, std::u16string_view target
       return event_services_ ? event_services_->ReparseAsHtml() : STATUS_OK;
     if (element && event_services_) RETURN_IF_ERROR(event_services_->ActivateElement(element));
   } else if (event == PAGE_EVENT_MOUSEOVER) {
-    if (event_services_) {
-      if (ReadHostPref(PREF_GROUP_UI, UI_DISPLAY_LINK_TITLE) != 0)
-        return event_services_->ShowUrlStatus(url, element);
-      return STATUS_OK;
-    }
-    // The window keeps the link under the pointer and shows it.
+    // The window keeps the link under the pointer and shows it; the
+    // "Display Link Title" setting decides only whether its title shows.
+    if (event_services_) return event_services_->ShowUrlStatus(url, element);
     BrowserWindow* window = GetWindow();
     return window && HasInteractiveDocument() ? window->SetHoveredLink(url, element) : STATUS_OK;
   }

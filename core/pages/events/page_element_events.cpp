@@ -8,6 +8,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_submit_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
@@ -32,6 +33,11 @@ Status PageElementEvents::SubmitForm(MarkupNode* form, MarkupNode* submitter, in
                                      int32_t map_y, ScriptTask*, bool from_script,
                                      uint32_t modifiers) {
   return page_->SubmitFormFromElement(form, submitter, map_x, map_y, from_script, modifiers, false);
+}
+
+MarkupNode* PageElementEvents::OwnerForm(MarkupNode* control) {
+  PageFormDocument* forms = page_->GetFormDocument();
+  return forms ? forms->FindOwnerForm(control) : nullptr;
 }
 
 Status PageElementEvents::ResetForm(MarkupNode* form) {

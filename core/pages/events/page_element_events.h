@@ -28,6 +28,7 @@ class PageElementEvents final : public ElementEventHost {
   Status SubmitForm(MarkupNode* form, MarkupNode* submitter, int32_t map_x, int32_t map_y,
                     ScriptTask* thread, bool from_script, uint32_t modifiers) override;
   Status ResetForm(MarkupNode* form) override;
+  MarkupNode* OwnerForm(MarkupNode* control) override;
   void DropPendingPress() override;
   MarkupNode* PressedElement() override;
   void SetPressedElement(MarkupNode* element) override;

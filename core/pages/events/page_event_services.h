@@ -2,8 +2,10 @@
 // or a script acts on it: the script environment's event dispatch and its
 // javascript: runs, the elements' default actions, the SVG side, the
 // navigation manager's jumps and opens, the window list's new windows and
-// the host's confirmations. The embedding fills it; a page without it has
-// no handler and opens nothing. Not owned by the page. Core thread only.
+// the host's confirmations. The navigation manager gives every page it
+// makes the window's (WindowPageEvents), which the page owns; a page given
+// other services does not own them, and a page without any has no handler
+// and opens nothing. Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,13 @@ struct DomEventData {
   int32_t button = 0;
   MarkupNode* target = nullptr;
   MarkupNode* element = nullptr;
+  // What the elements' own actions read besides: the other element of an
+  // over or out, the point in the document, and the key code or the button
+  // with the click count above it.
+  MarkupNode* related = nullptr;
+  int32_t document_x = 0;
+  int32_t document_y = 0;
+  uint32_t key_or_button = 0;
 };
 
 // A pointer event handed to the page, in document coordinates.
@@ -162,8 +171,8 @@ class PageEventServices {
   virtual bool FindFrameByName(PageDocument* page, std::u16string_view name,
                                int32_t* frame_id) = 0;
   // The requester may reach the document of a frame of another page of
-  // its window: its origin may access it, or the frame is an ancestor or
-  // descendant of the requester.
+  // its window: the requester lies in that document, or is of the origin
+  // of that document or of one the frame lies in.
   virtual bool MayTargetFrame(PageDocument* requester, PageDocument* owner, int32_t frame_id) = 0;
 
   // The host listener of the window is given a confirmation to answer.

@@ -127,6 +127,10 @@ Status PageDocument::HandleMouseEvent(const PointerEventInput& input) {
   event.button = static_cast<int32_t>(input.button_and_clicks & 0xFFFF);
   event.target = input.target;
   event.element = input.element;
+  event.related = input.related;
+  event.document_x = input.document_x;
+  event.document_y = input.document_y;
+  event.key_or_button = input.button_and_clicks;
 
   int32_t kept = EVENT_WENT_ON;
   if (NeedsScriptForEvent(input.target, input.related, input.type)) {

@@ -86,6 +86,20 @@ void Activate(const PageOrder& order, int32_t index) noexcept {
 
 }  // namespace
 
+int32_t WindowFind::CollectPages(BrowserWindow* window, PageDocument** pages,
+                                 int32_t capacity) noexcept {
+  NavigationManager* manager = window ? window->GetNavigationManager() : nullptr;
+  PageDocument* top = manager ? manager->CurrentPage() : nullptr;
+  if (!top || capacity <= 0) return 0;
+  Own<PageOrder> order = MakeOwn<PageOrder>();
+  if (!order) return 0;
+  Collect(order.get(), top, nullptr, -1, 0);
+  int32_t count = 0;
+  for (; count < order->count && count < capacity; ++count)
+    pages[count] = order->entries[count].page;
+  return count;
+}
+
 int32_t WindowFind::FindText(BrowserWindow* window, const uni_char* text, int32_t length,
                              const PageFindOptions& options, PageDocument** page,
                              SelectionRect* match) noexcept {

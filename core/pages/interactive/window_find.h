@@ -26,4 +26,8 @@ class WindowFind {
   static int32_t FindText(BrowserWindow* window, const uni_char* text, int32_t length,
                           const PageFindOptions& options, PageDocument** page,
                           SelectionRect* match) noexcept;
+  // The window's pages in frame order, at most capacity of them; their
+  // count.
+  static int32_t CollectPages(BrowserWindow* window, PageDocument** pages,
+                              int32_t capacity) noexcept;
 };

@@ -39,6 +39,7 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_control.h"
 #include "core/pages/windows/window_inline_host.h"
+#include "core/pages/windows/window_page_events.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
@@ -300,6 +301,10 @@ Status NavigationManager::GiveLayout(PageDocument* page) {
   Own<WindowInlineHost> inline_host = MakeOwn<WindowInlineHost>(page);
   if (!inline_host) return STATUS_NO_MEMORY;
   page->AdoptInlineHost(std::move(inline_host));
+  // What the user and the page's scripts do on it reaches the window.
+  Own<WindowPageEvents> events = MakeOwn<WindowPageEvents>(page);
+  if (!events) return STATUS_NO_MEMORY;
+  page->AdoptEventServices(std::move(events));
   RETURN_IF_ERROR(page->AttachView());
   // A frameset or inline frames are built through the one frames code.
   static FrameTrees frames;

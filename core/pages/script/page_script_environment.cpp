@@ -76,8 +76,10 @@ Status PrefUrlOf(const PageDocument* page, UrlHandle* out) {
   return STATUS_OK;
 }
 
+}  // namespace
+
 // Scheme, host and port alike.
-bool SameOrigin(const UrlHandle& a, const UrlHandle& b) {
+bool SameOriginUrls(const UrlHandle& a, const UrlHandle& b) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
   if (a.Record() == b.Record()) return true;
   if (a.GetIntAttribute(URL_INT_REAL_TYPE, true) != b.GetIntAttribute(URL_INT_REAL_TYPE, true) ||
@@ -92,7 +94,14 @@ bool SameOrigin(const UrlHandle& a, const UrlHandle& b) {
          std::string_view(host_b.CStr() ? host_b.CStr() : "");
 }
 
-}  // namespace
+Status RequesterMayRunScripts(const PageDocument* page, const UrlHandle& requester, bool* may) {
+  *may = true;
+  if (requester.IsEmpty()) return STATUS_OK;
+  UrlHandle own;
+  RETURN_IF_ERROR(PrefUrlOf(page, &own));
+  *may = SameOriginUrls(requester, own);
+  return STATUS_OK;
+}
 
 Status ScriptingPrefOnFor(const UrlHandle& url, bool* on) {
   *on = true;
@@ -112,11 +121,9 @@ Status RunScriptUrlInShownPage(PageDocument* page, const UrlHandle& url,
   PageScripts* scripts = page->GetPageScripts();
   if (made.IsError() || !scripts || !scripts->IsEnabled()) return STATUS_OK;
   // Another origin's document never runs its script in this page.
-  if (!requester.IsEmpty()) {
-    UrlHandle own;
-    RETURN_IF_ERROR(PrefUrlOf(page, &own));
-    if (!SameOrigin(requester, own)) return STATUS_OK;
-  }
+  bool may = false;
+  RETURN_IF_ERROR(RequesterMayRunScripts(page, requester, &may));
+  if (!may) return STATUS_OK;
   const Status ran = page->RunScriptUrl(url, nullptr);
   return ran == STATUS_NO_MEMORY ? ran : STATUS_OK;
 }

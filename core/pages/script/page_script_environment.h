@@ -28,6 +28,14 @@ Status PageScriptingAllowed(const PageDocument* page, bool* allowed);
 // host for an empty URL); STATUS_NO_MEMORY when the host could not be read.
 Status ScriptingPrefOnFor(const UrlHandle& url, bool* on);
 
+// Scheme, host and port alike; false when either is empty.
+bool SameOriginUrls(const UrlHandle& a, const UrlHandle& b);
+
+// A document of the requester's origin may run scripts in the page (as the
+// page's host is judged for its scripts); *may is true for no requester,
+// the user's own. STATUS_NO_MEMORY when the page's URL could not be read.
+Status RequesterMayRunScripts(const PageDocument* page, const UrlHandle& requester, bool* may);
+
 // A javascript: URL opened in the frame that shows the page, typed by the
 // user or asked for by a document: the page makes its environment and runs
 // the URL's text when its scripts are on and the document that asked, when

@@ -85,7 +85,9 @@
 #include "core/prefs/folder_table.h"
 #include "core/prefs/host/host_override_store.h"
 #include "core/prefs/ini_file.h"
+#include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
+#include "core/prefs/input/input_key_names.h"
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -4473,5 +4475,258 @@ TEST_F(NavigationBudgetTest, APageLeftJoinsTheCachedPagesAndOnceDroppedLoadsAgai
   UniString text;
   ASSERT_EQ(FieldValue::Of(field)->GetText(field, &text), STATUS_OK);
   EXPECT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "typed");
+  nginx_.Stop();
+}
+
+// ---- What the user does on a shown page reaches its frames and windows.
+
+namespace {
+
+std::string PathOf(PageDocument* page) {
+  if (!page) return "<none>";
+  ByteString path;
+  page->GetUrl().GetStringAttribute(URL_STR_PATH_QUERY, &path);
+  return path.CStr() ? path.CStr() : "";
+}
+
+// The link of the one-letter id is clicked as the keypad's activation
+// clicks it.
+int32_t ClickLink(PageDocument* page, char16_t id) {
+  PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
+  for (TreeNode* node = page ? page->GetRootElement() : nullptr; host && node;
+       node = node->Next()) {
+    auto* e = static_cast<MarkupNode*>(node);
+    const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+    if (value && value[0] == id && value[1] == 0)
+      return host->Activation()->Activation()->ClickElement(e, 0);
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(NavigationTest, ALinksTargetOpensInTheFrameItMayReachOrInAWindowOfThatName) {
+  ASSERT_TRUE(Serve({{"left.html", Page("Left",
+                                        "<p><a id='r' href='next.html' target='right'>r</a>"
+                                        "<a id='s' href='next.html' target='_self'>s</a>"
+                                        "<a id='p' href='next.html' target='_parent'>p</a>"
+                                        "<a id='t' href='next.html' target='_TOP'>t</a>"
+                                        "<a id='b' href='next.html' target='_blank'>b</a>"
+                                        "<a id='n' href='next.html' target='elsewhere'>n</a></p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  const std::string here = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  const std::string other = "http://localhost:" + std::to_string(port_) + "/";
+  // Framesets written now that the port is known: one of the left page's
+  // origin, and one of another origin whose right frame is of that other
+  // origin too, so the left page may not reach it.
+  for (const auto& [name, left] :
+       {std::pair<std::string, std::string>{"pair.html", "left.html"},
+        std::pair<std::string, std::string>{"foreign.html", here + "left.html"}}) {
+    std::ofstream out(nginx_.Dir() + "/html/" + name);
+    out << FramesetPage("Pair", "<frameset cols='120,*'><frame name='left' src='" + left +
+                                    "'><frame name='right' src='right.html'></frameset>");
+  }
+  enum Where { RIGHT, LEFT, TOP, NEW_WINDOW };
+  const struct {
+    std::string frameset;
+    char16_t link;
+    Where where;
+  } cases[] = {
+      {here + "pair.html", u'r', RIGHT},
+      {here + "pair.html", u's', LEFT},
+      {here + "pair.html", u'p', TOP},
+      {here + "pair.html", u't', TOP},
+      {here + "pair.html", u'b', NEW_WINDOW},
+      {here + "pair.html", u'n', NEW_WINDOW},
+      {other + "foreign.html", u'r', NEW_WINDOW},
+  };
+  for (const auto& c : cases) {
+    const std::string row = c.frameset + " link " + Narrow(std::u16string(1, c.link));
+    Open(c.frameset);
+    PageDocument* top = manager_->CurrentPage();
+    ASSERT_NE(top, nullptr) << row;
+    ASSERT_TRUE(PumpUntil([&] { return top->IsAllLoaded(); })) << row;
+    FrameNode* left = top->GetFramesetRoot()->FirstChildFrame();
+    ASSERT_NE(left, nullptr) << row;
+    FrameNode* right = left->NextFrame();
+    ASSERT_NE(right, nullptr) << row;
+    const int32_t windows = list_->Count();
+    EXPECT_EQ(ClickLink(left->GetPageDocument(), c.link), 3) << row;
+    auto new_window_page = [&]() -> PageDocument* {
+      BrowserWindow* last = nullptr;
+      for (BrowserWindow* w = list_->First(); w; w = static_cast<BrowserWindow*>(w->Next()))
+        last = w;
+      return last && last != window_ ? last->GetNavigationManager()->CurrentPage() : nullptr;
+    };
+    auto shows_next = [](PageDocument* page) {
+      return page && PathOf(page) == "/next.html" && page->IsLoadComplete();
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+      switch (c.where) {
+        case RIGHT:
+          return shows_next(right->GetPageDocument());
+        case LEFT:
+          return shows_next(left->GetPageDocument());
+        case TOP:
+          return shows_next(manager_->CurrentPage());
+        case NEW_WINDOW:
+          return list_->Count() == windows + 1 && shows_next(new_window_page());
+      }
+      return false;
+    })) << row;
+    EXPECT_EQ(list_->Count(), windows + (c.where == NEW_WINDOW ? 1 : 0)) << row;
+    if (c.where != TOP) {
+      EXPECT_EQ(PathOf(right->GetPageDocument()), c.where == RIGHT ? "/next.html" : "/right.html")
+          << row;
+    }
+  }
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AFormLeavingAProtectedPageForPlainHttpGoesOnlyWithTheUsersWord) {
+  ASSERT_TRUE(Serve({{"form.html", Page("Form",
+                                        "<form action='sent.html' method='get'>"
+                                        "<input name='q' value='x'>"
+                                        "<input type='submit' id='s' value='go'></form>")},
+                     {"sent.html", Page("Sent", "<p>sent</p>")}}))
+      << nginx_.Error();
+  const struct {
+    const char* name;
+    int32_t security;
+    bool asked;
+    int32_t answer;  // the host's: 1 send, 2 keep
+    bool sent;
+  } cases[] = {
+      {"an unprotected page sends at once", 0, false, 0, true},
+      {"a protected page asks, and the user sends", 3, true, 1, true},
+      {"a protected page asks, and the user keeps it", 1, true, 2, false},
+  };
+  for (const auto& c : cases) {
+    PageDocument* page = nullptr;
+    ASSERT_NE(ShowLaidOut("/form.html", &page), nullptr) << c.name;
+    UrlHandle url = page->GetUrl();
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_SECURITY_LEVEL, c.security), STATUS_OK);
+    control_->insecure_forms.clear();
+    control_->insecure_reply = nullptr;
+    const size_t requests = nginx_.Requests().size();
+    EXPECT_EQ(ClickLink(page, u's'), 3) << c.name;
+    ASSERT_EQ(control_->insecure_forms.size(), c.asked ? 1u : 0u) << c.name;
+    if (c.asked) {
+      const std::string text = Narrow(control_->insecure_forms[0]);
+      EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
+      ASSERT_NE(control_->insecure_reply, nullptr);
+      control_->insecure_reply->OnQuestionAnswered(c.answer);
+    }
+    if (c.sent) {
+      ASSERT_TRUE(PumpUntil([&] { return Settled() && ShownPath() == "/sent.html?q=x"; }))
+          << c.name << ": " << ShownPath();
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+      EXPECT_EQ(manager_->CurrentPage(), page) << c.name;
+      EXPECT_EQ(nginx_.Requests().size(), requests) << c.name;
+    }
+  }
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, TabAndTheJumpActionsStepThroughTheFramesPages) {
+  ASSERT_TRUE(Serve({{"pair.html", FramesetPage("Pair",
+                                                "<frameset cols='120,*'><frame src='left.html'>"
+                                                "<frame src='right.html'></frameset>")},
+                     {"left.html", Page("Left",
+                                        "<h1 id='h'>head</h1><p><input id='a'> "
+                                        "<a id='b' href='x.html' tabindex='0'>x</a></p>")},
+                     {"right.html", Page("Right",
+                                         "<p><a id='l' href='y.html'>y</a>"
+                                         "<input id='c'></p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/pair.html");
+  PageDocument* top = manager_->CurrentPage();
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return top->IsAllLoaded(); }));
+  FrameNode* left = top->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_NE(right, nullptr);
+  for (FrameNode* frame : {left, right}) {
+    ASSERT_NE(frame->GetPageDocument(), nullptr);
+    ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
+  }
+  // The element the active frame's page now highlights, with its page.
+  auto at = [&]() {
+    PageDocument* page = top;
+    for (FrameNode* active = page->GetActiveFrameNode(); active && active->GetPageDocument();
+         active = page->GetActiveFrameNode())
+      page = active->GetPageDocument();
+    PageInteractiveHost* host = page->GetInteractive();
+    const MarkupNode* element = host ? host->Document()->navigationElement : nullptr;
+    return std::string(page == left->GetPageDocument() ? "left " : "right ") + IdOf(element);
+  };
+  const struct {
+    int32_t action;
+    int32_t handled;
+    std::string at;
+  } steps[] = {
+      // Tab goes through the fields and tab-indexed links of one frame,
+      // then the next frame's; a link without a tab index is no stop.
+      {ACTION_FOCUS_NEXT_WIDGET, 1, "left a"},
+      {ACTION_FOCUS_NEXT_WIDGET, 1, "left b"},
+      {ACTION_FOCUS_NEXT_WIDGET, 1, "right c"},
+      // Past the last frame's last stop, round to the first frame.
+      {ACTION_FOCUS_NEXT_WIDGET, 1, "left a"},
+      {ACTION_FOCUS_PREVIOUS_WIDGET, 1, "right c"},
+      {ACTION_FOCUS_PREVIOUS_WIDGET, 1, "left b"},
+      // The jumps stay in the frame that has the focus.
+      {ACTION_PREVIOUS_HEADING, 1, "left h"},
+      {ACTION_NEXT_URL, 1, "left b"},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(Act(s.action), s.handled) << s.at;
+    EXPECT_EQ(at(), s.at);
+  }
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, KeysTypedOnAShownPageReachItAsKeyEvents) {
+  ASSERT_TRUE(Serve({{"page.html", Page("Page", "<p>text</p>")}})) << nginx_.Error();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/page.html", &page), nullptr);
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  services.key_answer = -1;
+  page->SetEventServices(&services);
+  const struct {
+    const char* name;
+    int32_t kind;
+    int32_t source;
+    int32_t modifiers;
+    std::vector<std::string> sent;
+  } cases[] = {
+      // keydown 17, keypress 16, keyup 18, each with the key's code.
+      {"a key down", INPUT_ACTION_KEY_DOWN, INPUT_SOURCE_KEY, 0, {"key 17 120"}},
+      {"a key typed", INPUT_ACTION_KEY_PRESSED, INPUT_SOURCE_KEY, 0, {"key 16 120"}},
+      {"a key up with shift",
+       INPUT_ACTION_KEY_UP,
+       INPUT_SOURCE_KEY,
+       INPUT_MODIFIER_SHIFT,
+       {"key 18 120"}},
+      // Alt alone keeps its keys for the program's own shortcuts.
+      {"with alt", INPUT_ACTION_KEY_DOWN, INPUT_SOURCE_KEY, INPUT_MODIFIER_ALT, {}},
+      // Only keys from the keyboard reach the page.
+      {"from elsewhere", INPUT_ACTION_KEY_DOWN, INPUT_SOURCE_DEFAULT, 0, {}},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    // The router's notice of a key action, as the view gets it.
+    InputCommand key(c.kind, 'x', c.modifiers, c.source);
+    InputCommand notice(INPUT_ACTION_KEY_NOTICE, 0, c.modifiers, c.source);
+    notice.SetCarried(&key, 0);
+    (void)window_->GetDocumentView()->OnInputAction(&notice);
+    EXPECT_EQ(log, c.sent) << c.name;
+  }
+  page->SetEventServices(nullptr);
   nginx_.Stop();
 }

@@ -295,7 +295,7 @@ Status BrowserWindowList::OpenUrlFromDocument(const UrlHandle& url, BrowserWindo
       }
     } else {
       // A frame of the source window's page by that name comes first.
-      PageDocument* top = source && source->GetNavigationManager()
+      PageDocument* top = !request.names_window && source && source->GetNavigationManager()
                               ? source->GetNavigationManager()->CurrentPage()
                               : nullptr;
       if (top) {

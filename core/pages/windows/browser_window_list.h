@@ -40,6 +40,9 @@ struct OpenRequest {
   int32_t further = 0;
   bool user_action = false;
   bool popup = false;
+  // The document's own frames were searched for the target name already:
+  // it names a window.
+  bool names_window = false;
 };
 
 // Whether a document may open a window now: 0 decides later, a negative

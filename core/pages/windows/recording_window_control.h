@@ -55,6 +55,10 @@ class RecordingWindowControl : public WindowControl {
     asked = reply;
     return STATUS_OK;
   }
+  void AskInsecureForm(std::u16string_view text, WindowQuestionReply* reply) override {
+    Keep(&insecure_forms, text);
+    insecure_reply = reply;
+  }
   int32_t OnRefresh(std::u16string_view target) override {
     Keep(&refreshes, target);
     return refresh_answer;
@@ -101,6 +105,7 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::string> events;
   std::vector<std::u16string> urls;
   std::vector<std::u16string> questions;
+  std::vector<std::u16string> insecure_forms;
   std::vector<std::pair<std::u16string, int32_t>> transfers;
   Status transfer_answer = STATUS_OK;
   std::vector<std::u16string> refreshes;
@@ -125,6 +130,7 @@ class RecordingWindowControl : public WindowControl {
   // "address stored-file type" of each URL the device stored.
   std::vector<std::u16string> stored;
   WindowQuestionReply* asked = nullptr;
+  WindowQuestionReply* insecure_reply = nullptr;
   int32_t refresh_answer = 1;
   bool takes_offers = false;
   bool shows_errors = false;

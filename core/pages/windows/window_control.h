@@ -88,6 +88,12 @@ class WindowControl {
                              std::u16string_view) {}
   // The reply is told the answer later (1: yes); STATUS_NO_MEMORY.
   virtual Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) = 0;
+  // A form is about to go out without encryption; the reply is told the
+  // answer (1: send it), at the latest when the control goes. A host
+  // without the question never sends it.
+  virtual void AskInsecureForm(std::u16string_view /*text*/, WindowQuestionReply* reply) {
+    reply->OnQuestionAnswered(2);
+  }
   // A page asks to be refreshed to the target; non-zero lets it.
   virtual int32_t OnRefresh(std::u16string_view target) = 0;
   // A URL of a scheme the core does not load; true when the host took it.

@@ -47,27 +47,40 @@ TEST_F(ElementDefaultActionsTest, TheNearestActingElementActs) {
     bool may_navigate = true;
     int32_t map_x = 0, map_y = 0;
   } rows[] = {
-      {"<a href=http://example.com/x><span id=t>go</span></a>", CLICK, "follow:http://example.com/x||7:<a>"},
+      {"<a href=http://example.com/x><span id=t>go</span></a>", CLICK,
+       "follow:http://example.com/x||7:<a>"},
       {"<a href=http://example.com/x><span id=t>go</span></a>", MOUSEOVER,
        "follow:http://example.com/x||10:<a> queued"},
       {"<a href=http://example.com/x><span id=t>go</span></a>", CLICK, "", true},
       {"<a href=http://example.com/x><span id=t>go</span></a>", CLICK, "", false, false},
       {"<a href=http://example.com/x><span id=t>go</span></a>", RESET, ""},
-      {"<base target=top><a href=http://example.com/x id=t>go</a>", CLICK, "follow:http://example.com/x|top|7:<a>"},
+      {"<base target=top><a href=http://example.com/x id=t>go</a>", CLICK,
+       "follow:http://example.com/x|top|7:<a>"},
       {"<base target=top><a href=http://example.com/x target=own id=t>go</a>", CLICK,
        "follow:http://example.com/x|own|7:<a>"},
       // Server-side map: the point in the image goes with the anchor's href.
-      {"<a href=http://example.com/m><img id=t ismap></a>", CLICK, "follow:http://example.com/m?12,34||7:<img>",
-       false, true, 12, 34},
+      {"<a href=http://example.com/m><img id=t ismap></a>", CLICK,
+       "follow:http://example.com/m?12,34||7:<img>", false, true, 12, 34},
       {"<a href=http://example.com/m><img id=t ismap></a>", MOUSEMOVE,
-       "follow:http://example.com/m?-1,0||10:<img> queued", false, true, -1, 0},  // the anchor takes no move
-      {"<a href=http://example.com/m><img id=t></a>", CLICK, "follow:http://example.com/m||7:<a>", false, true,
-       12, 34},
-      {"<map><area id=t href=http://example.com/a target=f></map>", CLICK, "follow:http://example.com/a|f|7:<area>"},
+       "follow:http://example.com/m?-1,0||10:<img> queued", false, true, -1,
+       0},  // the anchor takes no move
+      {"<a href=http://example.com/m><img id=t></a>", CLICK, "follow:http://example.com/m||7:<a>",
+       false, true, 12, 34},
+      {"<map><area id=t href=http://example.com/a target=f></map>", CLICK,
+       "follow:http://example.com/a|f|7:<area>"},
       // A link without an href passes the event on to the form.
       {"<form><a id=t>x</a></form>", SUBMIT, "submit@0,0:<form>"},
       {"<form><a id=t>x</a></form>", RESET, "reset:<form>"},
       {"<form><a id=t>x</a></form>", CLICK, ""},
+      // Submit and image inputs and submit buttons submit their own form.
+      {"<form><input type=submit id=t></form>", CLICK, "submit@0,0:<form>"},
+      {"<form><input type=image id=t></form>", CLICK, "submit@5,6:<form>", false, true, 5, 6},
+      {"<form><button id=t>go</button></form>", CLICK, "submit@0,0:<form>"},
+      {"<form><button type=button id=t>go</button></form>", CLICK, ""},
+      {"<form><input type=submit id=t disabled></form>", CLICK, ""},
+      {"<form><input id=t></form>", CLICK, ""},
+      {"<input type=submit id=t>", CLICK, ""},
+      {"<form><input type=submit id=t></form>", MOUSEOVER, "queued"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.page);
