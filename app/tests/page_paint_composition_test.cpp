@@ -22,6 +22,7 @@
 #include "core/base/module/core.h"
 #include "core/display/bitmaps/display_bitmaps.h"
 #include "core/display/sheets/builtin_sheets_module.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/pages/document/page_document.h"
@@ -477,6 +478,16 @@ TEST_F(PagePaintCompositionTest, AHighlightedLinkOverTwoLinesIsHighlightedRoundE
     } else {
       EXPECT_EQ(side, all.bottom - all.top + 1);
     }
+    // A paint of a corner of the first line (as a scroll uncovers it)
+    // leaves the highlight as it was.
+    const std::vector<uint32_t> highlighted = pixels_;
+    page->GetDocumentView()->Invalidate(ink[0].left - 6, changed[0].top, 12, 12, false);
+    PaintScreen();
+    PaintScreen();
+    int32_t differing = 0;
+    for (size_t i = 0; i < pixels_.size(); ++i)
+      differing += (pixels_[i] & 0xFFFFFFu) != (highlighted[i] & 0xFFFFFFu);
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -26,6 +26,10 @@
 
 namespace {
 
+// How far past its element a highlight may be drawn: the margin and the
+// skin's padding, generously.
+constexpr int64_t HIGHLIGHT_REACH = 16;
+
 bool IsHtml(const MarkupNode* node, int32_t type) {
   return node && node->IsElement() && node->GetNamespaceType() == XML_NS_TYPE_HTML &&
          node->Type() == type;
@@ -103,7 +107,7 @@ void PageActivationHost::SetHighlightArea(MarkupNode* area) {
   document->highlightIsArea = area != nullptr;
 }
 
-void PageActivationHost::InvalidateHighlight() { UpdateHighlight(false, nullptr, 0); }
+void PageActivationHost::InvalidateHighlight() { UpdateHighlight(false, nullptr, 0, PixelRect{}); }
 
 void PageActivationHost::InvalidateHighlightOf(MarkupNode* element) noexcept {
   DocumentView* view = page_->GetDocumentView();
@@ -115,8 +119,8 @@ void PageActivationHost::InvalidateHighlightOf(MarkupNode* element) noexcept {
                                   ClampToInt32(int64_t{box.y} - vy), box.width, box.height);
 }
 
-void PageActivationHost::UpdateHighlight(bool paint, const PixelRect* rects,
-                                         int32_t count) noexcept {
+void PageActivationHost::UpdateHighlight(bool paint, const PixelRect* rects, int32_t count,
+                                         const PixelRect& painted) noexcept {
   InteractiveDocument* document = Document();
   const bool area = document->highlightIsArea && document->highlightArea;
   if (!paint) {
@@ -130,14 +134,39 @@ void PageActivationHost::UpdateHighlight(bool paint, const PixelRect* rects,
   DocumentView* view = page_->GetDocumentView();
   PixelRect box;
   if (!shown || !view || !GetElementBox(shown, &box)) return;
+  int32_t tx = 0, ty = 0, vx = 0, vy = 0;
+  view->GetTranslation(&tx, &ty);
+  view->GetViewPosition(&vx, &vy);
+  // The lines a paint keeps decide how the highlight is drawn, so a paint
+  // that shows only part of the element (a scroll's new strip) has the
+  // whole of it painted again rather than drawing its part another way;
+  // once, so that a paint that can never hold it still draws.
+  const PixelRect reach{ClampToInt32(int64_t{box.x} - HIGHLIGHT_REACH),
+                        ClampToInt32(int64_t{box.y} - HIGHLIGHT_REACH),
+                        ClampToInt32(int64_t{box.width} + 2 * HIGHLIGHT_REACH),
+                        ClampToInt32(int64_t{box.height} + 2 * HIGHLIGHT_REACH)};
+  if (!PixelRect::Intersects(reach, painted)) return;
+  PixelRect shown_part;
+  PixelRect::Intersection(&shown_part, box,
+                          PixelRect{vx, vy, view->GetVisibleWidth(), view->GetVisibleHeight()});
+  if (!painted.ContainsRect(shown_part)) {
+    const bool again = shown == repainted_ && box.x == repainted_box_.x &&
+                       box.y == repainted_box_.y && box.width == repainted_box_.width &&
+                       box.height == repainted_box_.height;
+    if (!again) {
+      repainted_ = shown;
+      repainted_box_ = box;
+      InvalidateHighlightOf(shown);
+      return;
+    }
+  } else {
+    repainted_ = nullptr;
+  }
   const SelectionRange* selection = hosts_->Pointer()->Selection();
   const bool selected = selection && !selection->IsEmpty();
   // Lines too close to be highlighted apart are refused by the view.
   if (!area && !selected && view->DrawActiveHighlightRects(rects, count) == 1) return;
   // At the element's place in the view as the paint left its translation.
-  int32_t tx = 0, ty = 0, vx = 0, vy = 0;
-  view->GetTranslation(&tx, &ty);
-  view->GetViewPosition(&vx, &vy);
   view->DrawActiveHighlight(ClampToInt32(int64_t{box.x} + tx - vx),
                             ClampToInt32(int64_t{box.y} + ty - vy), box.width, box.height, area);
 }

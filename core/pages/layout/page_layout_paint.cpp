@@ -79,7 +79,7 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
     // and the element is then highlighted whole.
     const int32_t count =
         paint.focusRectCount < PaintTraversal::MAX_FOCUS_RECTS ? paint.focusRectCount : 0;
-    hosts_->Interaction()->Activation()->UpdateHighlight(true, paint.focusRects, count);
+    hosts_->Interaction()->Activation()->UpdateHighlight(true, paint.focusRects, count, rect);
     return answer;
   }
   // Painted again once its layout can be brought up to date.
