@@ -5,7 +5,8 @@
 // of a line overlap, the text of a range is the text of its two halves
 // joined, a range set flags no text outside it and cleared leaves no
 // element flagged, every find-all match reads as its pattern and gets its
-// rectangle, and the password's text is never found.
+// rectangle, the password's text is never found, and a paint with a link
+// highlighted keeps only line boxes inside the link.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -18,13 +19,18 @@
 #include "core/base/time/core_clock.h"
 #include "core/base/unicode/uni_case.h"
 #include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/counting_paint_view.h"
+#include "core/layout/paint/testing/null_paint_document.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/traversal/element_rect_traversal.h"
 #include "core/layout/traversal/find_traversal.h"
 #include "core/layout/traversal/search_hit_registrar.h"
 #include "core/layout/traversal/selection_range.h"
+#include "core/xml/xml_ns_registry.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -139,6 +145,12 @@ std::u16string TextOf(const SelectionRange& range, MarkupNode* root) {
   Check(range.GetText(nullptr, root, false, nullptr, 0) == length || length == 4095);
   return std::u16string(buffer, length);
 }
+
+class HighlightDocument : public NullPaintDocument {
+ public:
+  MarkupNode* GetHighlightedElement() override { return highlighted; }
+  MarkupNode* highlighted = nullptr;
+};
 
 class HitList : public SearchHitList {
  public:
@@ -271,6 +283,37 @@ void Walk(MarkupNode* root, Bytes& in) {
                                 static_cast<int32_t>(list.hits.size()), false, nullptr);
     Check(clearing.TraverseDocument(root, nullptr, false) == 0);
   }
+  // A paint with a link highlighted keeps at most four of its line boxes,
+  // each inside the link's rectangle and relative to the visible area.
+  std::vector<MarkupNode*> links;
+  for (TreeNode* at = root; at; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    if (node->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && node->GetLayoutBox()) {
+      links.push_back(node);
+    }
+  }
+  if (links.empty()) return;
+  HighlightDocument document;
+  document.highlighted = links[in.Byte() % links.size()];
+  ElementRectTraversal bounds(nullptr, &view, document.highlighted, ELEMENT_RECT_BORDER);
+  Check(bounds.TraverseDocument(root, nullptr, false) == 0);
+  TraversalRect link{};
+  const bool placed = bounds.GetResult(&link);
+  view.view_x = in.Byte() - 128;
+  view.view_y = in.Byte() - 128;
+  const int32_t top = in.Byte() * 2;
+  PaintTraversal paint(nullptr, &view, &document, TraversalRect{0, top, 2000, top + in.Byte() * 4},
+                       nullptr, 0, 0xFFFFFF, 0);
+  Check(paint.TraverseDocument(root, nullptr, false) == 0);
+  Check(paint.focusRectCount >= 0 && paint.focusRectCount <= PaintTraversal::MAX_FOCUS_RECTS);
+  if (paint.focusRectCount > 0) Check(placed);
+  for (int32_t i = 0; i < paint.focusRectCount; ++i) {
+    const PixelRect& r = paint.focusRects[i];
+    Check(r.x + view.view_x >= link.left && r.y + view.view_y >= link.top);
+    Check(int64_t{r.x} + view.view_x + r.width <= int64_t{link.right} + 1);
+    Check(int64_t{r.y} + view.view_y + r.height <= int64_t{link.bottom} + 1);
+  }
+  view.view_x = view.view_y = 0;
 }
 
 }  // namespace

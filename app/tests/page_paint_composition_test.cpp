@@ -18,15 +18,17 @@
 #include "app/core_composition.h"
 #include "app/core_startup.h"
 #include "app/tests/core_run_loop.h"
-#include "core/base/module/core.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/module/core.h"
 #include "core/display/bitmaps/display_bitmaps.h"
 #include "core/display/sheets/builtin_sheets_module.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/pages/document/page_document.h"
-#include "core/pages/memory/cached_document_list.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/memory/cached_document_list.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -88,6 +90,17 @@ const char* const FLOAT_PAGE =
     "</style></head><body>"
     "<div id=float></div><p id=para>Hello there</p>"
     "<div id=again></div><p id=next>Again</p>"
+    "</body></html>";
+
+// A link over two lines, spaced so that the highlights of its two line
+// boxes stand apart; its own focus outline is off.
+const char* const LINK_PAGE =
+    "<!DOCTYPE html><html><head><style>"
+    "#text { font-size: 16px; line-height: 40px; width: 200px }"
+    // Only the navigation highlight shows it.
+    "#link { outline: none }"
+    "</style></head><body>"
+    "<div id=text>Go <a id=link href=\"next.html\">first<br>second</a></div>"
     "</body></html>";
 
 std::string HostFile(const std::string& path) {
@@ -377,6 +390,106 @@ for name, w, h, seed in (('a.png', 30, 20, 3), ('b.png', 17, 25, 90)):
     back = Image.open(io.BytesIO(data)).convert('RGB')
     print(name, w, h, data.hex(), back.tobytes().hex())
 )";
+
+// A link highlighted by the keypad is shown by a highlight round each of
+// its line boxes, drawn over the painted page outside the link's text;
+// lines too close for two highlights get one round the whole link.
+TEST_F(PagePaintCompositionTest, AHighlightedLinkOverTwoLinesIsHighlightedRoundEachLine) {
+  struct Band {
+    int32_t left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = -1, bottom = -1;
+    void Add(int32_t x, int32_t y) {
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  };
+  const struct {
+    int32_t line_height;
+    bool apart;
+  } cases[] = {{40, true}, {20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line_height);
+    const std::string name = "link" + std::to_string(c.line_height) + ".html";
+    std::string page_text = LINK_PAGE;
+    page_text.replace(page_text.find("40px"), 4, std::to_string(c.line_height) + "px");
+    WriteHostFile(name, page_text);
+    ASSERT_NO_FATAL_FAILURE(Open("file:///" + name));
+    PaintScreen();
+    const std::vector<uint32_t> before = pixels_;
+    PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+    auto* hosts = page ? dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost()) : nullptr;
+    ASSERT_NE(hosts, nullptr);
+    MarkupNode* link = nullptr;
+    for (TreeNode* at = page->GetRootElement(); at && !link; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+      if (id && std::u16string(u"link") == id) link = node;
+    }
+    ASSERT_NE(link, nullptr);
+    // As a keypad move reaches it.
+    ASSERT_EQ(hosts->Interaction()->Spatial()->HighlightElement(link, false), STATUS_OK);
+    PaintScreen();
+
+    // What changed, and the link's words (its colour, not black like
+    // "Go"), line by line.
+    const Box text = BorderBox("text");
+    ASSERT_EQ(text.height, 2 * c.line_height);
+    std::vector<int32_t> changed_rows(SCREEN_HEIGHT, 0);
+    Band changed[2], ink[2], all;
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+      for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+        const size_t at = size_t(y) * SCREEN_WIDTH + size_t(x);
+        const int32_t line = y < text.y + c.line_height ? 0 : 1;
+        if ((pixels_[at] & 0xFFFFFFu) != (before[at] & 0xFFFFFFu)) {
+          ++changed_rows[size_t(y)];
+          changed[line].Add(x, y);
+          all.Add(x, y);
+        }
+        const uint32_t pixel = before[at] & 0xFFFFFFu;
+        if (pixel != WHITE && (pixel & 255) > ((pixel >> 16) & 255) + 40) ink[line].Add(x, y);
+      }
+    }
+    for (int line = 0; line < 2; ++line) {
+      SCOPED_TRACE(line);
+      ASSERT_GE(ink[line].right, 0) << "the link's words were not painted";
+      ASSERT_GE(changed[line].right, 0) << "nothing highlighted the line";
+      // Round the words, clear of them.
+      EXPECT_LT(changed[line].left, ink[line].left);
+      EXPECT_GT(changed[line].right, ink[line].right);
+      for (int32_t y = ink[line].top; y <= ink[line].bottom; ++y)
+        for (int32_t x = ink[line].left; x <= ink[line].right; ++x) {
+          const size_t at = size_t(y) * SCREEN_WIDTH + size_t(x);
+          EXPECT_EQ(pixels_[at] & 0xFFFFFFu, before[at] & 0xFFFFFFu) << x << "," << y;
+        }
+    }
+    EXPECT_LT(all.top, ink[0].top);
+    EXPECT_GT(all.bottom, ink[1].bottom);
+    // Two highlights leave rows untouched between the lines; one round
+    // both has its left side run through every row.
+    int32_t untouched = 0, side = 0;
+    for (int32_t y = all.top; y <= all.bottom; ++y) {
+      untouched += changed_rows[size_t(y)] == 0;
+      const size_t at = size_t(y) * SCREEN_WIDTH + size_t(all.left);
+      side += (pixels_[at] & 0xFFFFFFu) != (before[at] & 0xFFFFFFu);
+    }
+    if (c.apart) {
+      EXPECT_GT(untouched, 4);
+    } else {
+      EXPECT_EQ(side, all.bottom - all.top + 1);
+    }
+    // A paint of a corner of the first line (as a scroll uncovers it)
+    // leaves the highlight as it was.
+    const std::vector<uint32_t> highlighted = pixels_;
+    page->GetDocumentView()->Invalidate(ink[0].left - 6, changed[0].top, 12, 12, false);
+    PaintScreen();
+    PaintScreen();
+    int32_t differing = 0;
+    for (size_t i = 0; i < pixels_.size(); ++i)
+      differing += (pixels_[i] & 0xFFFFFFu) != (highlighted[i] & 0xFFFFFFu);
+    EXPECT_EQ(differing, 0);
+  }
+}
 
 std::string FromHexText(const std::string& hex) {
   std::string bytes;

@@ -98,4 +98,7 @@ class BoxPaintDocument {
   // view's clip and translation; false when it has no such part.
   virtual bool PaintSkinPart(BoxPaintView* view, std::u16string_view name,
                              const PixelRect& rect) = 0;
+  // The element the interactive document highlights (keypad navigation),
+  // or null; the paint keeps the first rectangles of its line fragments.
+  virtual MarkupNode* GetHighlightedElement() = 0;
 };

@@ -14,6 +14,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/paint/box_paint_document.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/box_painter.h"
 #include "core/layout/replaced/form_control_content.h"
@@ -127,6 +128,7 @@ PaintTraversal::PaintTraversal(LayoutPageDocument* document, BoxPaintView* view,
       paint_document_(paint_document) {
   // Invisible text reaches VisitWord, which decides.
   walkHiddenText = 1;
+  if (paint_document_) highlighted_ = paint_document_->GetHighlightedElement();
 }
 
 PaintTraversal::~PaintTraversal() { borderPainters.DeleteAll(); }
@@ -233,6 +235,15 @@ bool PaintTraversal::EnterInlineBox(CascadeNode* node, LayoutBox* box,
                                     TraversalScratch* scratch) noexcept {
   lastSpacing = 0;
   if (!RectTraversal::EnterInlineBox(node, box, fragment, data, scratch)) return false;
+  if (highlighted_ && box->GetElement() == highlighted_) {
+    paintedText = 0;
+    inHighlighted = 1;
+  } else if (inHighlighted) {
+    // Boxes inside the highlighted element would not be covered by its
+    // fragments: it keeps none.
+    focusRectCount = 0;
+    inHighlighted = 0;
+  }
   const ComputedStyle* style = StyleAt(node);
   if (data.first && style && style->outlineStyle != CSS_KW_NONE && IsVisible(style)) {
     (void)BeginOutline(style, box->GetElement());
@@ -299,6 +310,13 @@ void PaintTraversal::LeaveInlineBox(CascadeNode* node, LayoutBox* box,
     // Its first line was not walked: the block around it paints again.
     NotePendingOutline(std::max<int32_t>(style->outlineWidth, 0));
   }
+  // Only fragments that showed text are kept.
+  if (inHighlighted && paintedText && focusRectCount < MAX_FOCUS_RECTS) {
+    focusRects[focusRectCount++] = ToViewRect(
+        PixelRect{fragment.left, fragment.top, Clamp(int64_t{fragment.right} - fragment.left + 1),
+                  Clamp(int64_t{fragment.bottom} - fragment.top + 1)});
+  }
+  if (highlighted_ && box->GetElement() == highlighted_) inHighlighted = 0;
   lastSpacing = -1;
 }
 
@@ -434,6 +452,9 @@ void PaintTraversal::VisitReplacedContent(CascadeNode* node, ReplacedContent* co
   if (content->Paint(this, node) == STATUS_NO_MEMORY.Value()) failed = 1;
   LayoutBox* replaced = content->GetBox();
   if (line && replaced && style && !target) {
-    OutlineReplacedBox(style, replaced->GetElement(), replaced->GetWidth(), replaced->GetHeight());
+    const PixelRect whole{0, 0, replaced->GetWidth(), replaced->GetHeight()};
+    // Its own outline is drawn whole; an element's around it takes its box.
+    if (style->outlineStyle == CSS_KW_NONE) JoinEnclosingOutline(node, style, whole);
+    OutlineReplacedBox(style, replaced->GetElement(), whole.width, whole.height);
   }
 }

@@ -42,6 +42,8 @@ void SetBlinkPhase(bool on) noexcept;
 
 class PaintTraversal : public ViewRectTraversal {
  public:
+  static constexpr int32_t MAX_FOCUS_RECTS = 4;
+
   // The paint document answers the box painter's questions; the selection
   // may be null. A minimum contrast of 0 or less turns the contrast rule
   // off (render mode 0).
@@ -152,8 +154,10 @@ class PaintTraversal : public ViewRectTraversal {
   int32_t lightColor;
   int32_t darkColor;
   int32_t paintedText = 0;
+  // The first line fragments of the highlighted element that showed text
+  // in this paint, in view coordinates (relative to the visible area).
   int32_t focusRectCount = 0;
-  PixelRect focusRects[4];
+  PixelRect focusRects[MAX_FOCUS_RECTS];
   int32_t inHighlighted = 0;
   int32_t outlineDepth = 0;
   int32_t outlinePending = 0;
@@ -198,12 +202,21 @@ class PaintTraversal : public ViewRectTraversal {
   void EnterBoxOutline(CascadeNode* node, LayoutBox* box, const ComputedStyle* style,
                        TraversalScratch* scratch) noexcept;
   void LeaveBoxOutline(LayoutBox* box, TraversalScratch* scratch) noexcept;
+  // The outline of the nearest outlined element around the node becomes
+  // current when it is not; true when it was begun here.
+  bool TakeUpEnclosingOutline(CascadeNode* node) noexcept;
+  // Replaced content on a line (current translation) joins the outline of
+  // the element it lies in.
+  void JoinEnclosingOutline(CascadeNode* node, const ComputedStyle* style,
+                            const PixelRect& rect) noexcept;
   // An element replaced by its content outlines its box whole.
   void OutlineReplacedBox(const ComputedStyle* style, MarkupNode* element, int32_t width,
                           int32_t height) noexcept;
   // The area (current translation) repaints after the walk when it spills
   // out of the paint.
   void AddSpill(const PixelRect& rect) noexcept;
+  // A box rectangle (current translation) in view coordinates.
+  PixelRect ToViewRect(const PixelRect& rect) noexcept;
 
   // A list item entered whose marker waits for the item's first line.
   struct PendingMarker {
@@ -218,6 +231,7 @@ class PaintTraversal : public ViewRectTraversal {
                          int32_t size) noexcept;
 
   BoxPaintDocument* paint_document_;
+  MarkupNode* highlighted_ = nullptr;
   PendingMarker pending_[MAX_PENDING_MARKERS];
   // The outlines begun and not ended, innermost last; past the limit only
   // outlineDepth counts them, and they end with the box they lie in.

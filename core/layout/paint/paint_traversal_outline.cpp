@@ -4,6 +4,8 @@
 // page is painted. Inline elements give one rectangle per line fragment.
 #include <algorithm>
 
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/paint/box_paint_view.h"
@@ -72,12 +74,16 @@ void PaintTraversal::NotePendingOutline(int32_t width) noexcept {
   pending_outline_width_ = std::max(pending_outline_width_, width);
 }
 
-void PaintTraversal::AddSpill(const PixelRect& rect) noexcept {
+PixelRect PaintTraversal::ToViewRect(const PixelRect& rect) noexcept {
   int32_t tx = 0, ty = 0, vx = 0, vy = 0;
   view->GetTranslation(&tx, &ty);
   view->GetViewPosition(&vx, &vy);
-  const PixelRect area{Clamp(int64_t{rect.x} + tx - vx), Clamp(int64_t{rect.y} + ty - vy),
-                       rect.width, rect.height};
+  return PixelRect{Clamp(int64_t{rect.x} + tx - vx), Clamp(int64_t{rect.y} + ty - vy), rect.width,
+                   rect.height};
+}
+
+void PaintTraversal::AddSpill(const PixelRect& rect) noexcept {
+  const PixelRect area = ToViewRect(rect);
   if (area.width <= 0 || area.height <= 0) return;
   if (spillArea.width <= 0 || spillArea.height <= 0) {
     spillArea = area;
@@ -109,17 +115,13 @@ void PaintTraversal::EnterBoxOutline(CascadeNode* node, LayoutBox* box, const Co
   scratch->words[1] = outlineDepth;
   if (HasOutline(style)) {
     if (BeginOutline(style, box->GetElement())) scratch->words[0] |= PAINT_SCRATCH_OUTLINE;
-  } else if (!target && outlineDepth == 0 && InsideOutline(style) && node) {
-    // The walk began inside an outlined element (a partial repaint): its
-    // outline is taken up, so that what is painted here joins it.
-    for (CascadeNode* up = node->GetParentElementNode(); up; up = up->GetParentElementNode()) {
-      const ComputedStyle* above = StyleAt(up);
-      if (!above || above->outlineStyle == CSS_KW_NONE) continue;
-      if (HasOutline(above) && BeginOutline(above, up->Element())) {
-        scratch->words[0] |= PAINT_SCRATCH_OUTLINE;
-      }
-      break;
-    }
+  } else if (!target && InsideOutline(style) && node &&
+             (outlineDepth == 0 || box->IsInlineBlock())) {
+    // The walk began inside an outlined element (a partial repaint), or
+    // the box stands on a line whose inline elements were left before
+    // their inline blocks are walked: the enclosing outline is taken up,
+    // so that what is painted here joins it.
+    if (TakeUpEnclosingOutline(node)) scratch->words[0] |= PAINT_SCRATCH_OUTLINE;
   }
   if (!target && state == TRAVERSAL_FIRST_PASS && InsideOutline(style) &&
       style->visibility == CSS_KW_VISIBLE) {
@@ -141,6 +143,38 @@ void PaintTraversal::LeaveBoxOutline(LayoutBox* box, TraversalScratch* scratch) 
   outlinePending = 0;
   AddSpill(Grown(PixelRect{0, 0, box->GetWidth(), box->GetHeight()}, pending_outline_width_));
   pending_outline_width_ = 0;
+}
+
+bool PaintTraversal::TakeUpEnclosingOutline(CascadeNode* node) noexcept {
+  MarkupNode* current = outlineDepth > 0 && outlineDepth <= MAX_OPEN_OUTLINES
+                            ? open_outlines_[outlineDepth - 1].element
+                            : nullptr;
+  for (CascadeNode* up = node->GetParentElementNode(); up; up = up->GetParentElementNode()) {
+    MarkupNode* element = up->Element();
+    if (element && element == current) return false;
+    const ComputedStyle* above = StyleAt(up);
+    if (!above) return false;
+    if (above->outlineStyle != CSS_KW_NONE)
+      return HasOutline(above) && BeginOutline(above, element);
+    // A box entered as a box keeps the outline it lies in current, so
+    // only the inline elements of the line are climbed; a walk begun
+    // inside climbs to the outline, once.
+    LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+    if (outlineDepth > 0 && !(box && box->HasPlainContent())) return false;
+  }
+  return false;
+}
+
+void PaintTraversal::JoinEnclosingOutline(CascadeNode* node, const ComputedStyle* style,
+                                          const PixelRect& rect) noexcept {
+  if (!InsideOutline(style) || style->visibility != CSS_KW_VISIBLE || !node) return;
+  const int32_t depth = outlineDepth;
+  const bool taken = TakeUpEnclosingOutline(node);
+  if (outlineDepth > 0) AddToOutline(rect);
+  if (taken && outlineDepth > depth) {
+    view->EndOutline();
+    --outlineDepth;
+  }
 }
 
 void PaintTraversal::OutlineReplacedBox(const ComputedStyle* style, MarkupNode* element,

@@ -317,6 +317,8 @@ void InteractiveDocument::ClearHighlight(bool send_blur, bool clear_selection,
     Status status = host_->DispatchEvent(FOCUS_EVENT_BLUR, blurred, 0);
     if (status != STATUS_OK) host_->RecordError(status);
   }
+  MarkupNode* shown = highlightIsArea ? focusedElement : highlightElement;
+  if (shown && !host_->IsBeingTornDown()) host_->InvalidateHighlight(shown);
   highlightElement = nullptr;
   highlightSet = false;
   if (forget_focus) SetFocusedElement(nullptr);

@@ -82,6 +82,8 @@ class InteractivePageHost {
   virtual void ReleaseObjectFocus(MarkupNode* element, int32_t reason) = 0;
   // The highlighted-element mark that :focus matches on.
   virtual void SetHighlightedMark(MarkupNode* element, bool on) = 0;
+  // The navigation highlight drawn round the element is painted over.
+  virtual void InvalidateHighlight(MarkupNode* /*element*/) {}
   virtual void ClearLinkStatus() = 0;
   virtual void ClearStatusText() = 0;
   // With the window, else globally.

@@ -1,12 +1,14 @@
 #include "core/pages/interactive/page_activation_host.h"
 
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/check_field_value.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/content/content_widgets.h"
+#include "core/layout/traversal/selection_range.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
@@ -23,6 +25,10 @@
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
+
+// How far past its element a highlight may be drawn: the margin and the
+// skin's padding, generously.
+constexpr int64_t HIGHLIGHT_REACH = 16;
 
 bool IsHtml(const MarkupNode* node, int32_t type) {
   return node && node->IsElement() && node->GetNamespaceType() == XML_NS_TYPE_HTML &&
@@ -86,6 +92,9 @@ void PageActivationHost::SetFocusedElement(MarkupNode* element) {
 
 void PageActivationHost::SetHighlight(MarkupNode* element, bool set) {
   InteractiveDocument* document = Document();
+  // The highlight that moves away leaves nothing behind.
+  if (document->highlightElement && document->highlightElement != element)
+    InvalidateHighlightOf(document->highlightElement);
   if (element) element->SetHasDocumentReferences(true);
   document->highlightElement = element;
   document->highlightSet = set;
@@ -98,14 +107,68 @@ void PageActivationHost::SetHighlightArea(MarkupNode* area) {
   document->highlightIsArea = area != nullptr;
 }
 
-void PageActivationHost::InvalidateHighlight() {
-  InteractiveDocument* document = Document();
-  MarkupNode* shown =
-      document->highlightIsArea ? document->focusedElement : document->highlightElement;
+void PageActivationHost::InvalidateHighlight() { UpdateHighlight(false, nullptr, 0, PixelRect{}); }
+
+void PageActivationHost::InvalidateHighlightOf(MarkupNode* element) noexcept {
   DocumentView* view = page_->GetDocumentView();
   PixelRect box;
-  if (view && GetElementBox(shown, &box))
-    view->Invalidate(box.x, box.y, box.width, box.height, false);
+  if (!view || !GetElementBox(element, &box)) return;
+  int32_t vx = 0, vy = 0;
+  view->GetViewPosition(&vx, &vy);
+  view->InvalidateActiveHighlight(ClampToInt32(int64_t{box.x} - vx),
+                                  ClampToInt32(int64_t{box.y} - vy), box.width, box.height);
+}
+
+void PageActivationHost::UpdateHighlight(bool paint, const PixelRect* rects, int32_t count,
+                                         const PixelRect& painted) noexcept {
+  InteractiveDocument* document = Document();
+  const bool area = document->highlightIsArea && document->highlightArea;
+  if (!paint) {
+    InvalidateHighlightOf(document->highlightIsArea ? document->focusedElement
+                                                    : document->highlightElement);
+    return;
+  }
+  MarkupNode* shown = area                     ? document->focusedElement
+                      : document->highlightSet ? document->highlightElement
+                                               : nullptr;
+  DocumentView* view = page_->GetDocumentView();
+  PixelRect box;
+  if (!shown || !view || !GetElementBox(shown, &box)) return;
+  int32_t tx = 0, ty = 0, vx = 0, vy = 0;
+  view->GetTranslation(&tx, &ty);
+  view->GetViewPosition(&vx, &vy);
+  // The lines a paint keeps decide how the highlight is drawn, so a paint
+  // that shows only part of the element (a scroll's new strip) has the
+  // whole of it painted again rather than drawing its part another way;
+  // once, so that a paint that can never hold it still draws.
+  const PixelRect reach{ClampToInt32(int64_t{box.x} - HIGHLIGHT_REACH),
+                        ClampToInt32(int64_t{box.y} - HIGHLIGHT_REACH),
+                        ClampToInt32(int64_t{box.width} + 2 * HIGHLIGHT_REACH),
+                        ClampToInt32(int64_t{box.height} + 2 * HIGHLIGHT_REACH)};
+  if (!PixelRect::Intersects(reach, painted)) return;
+  PixelRect shown_part;
+  PixelRect::Intersection(&shown_part, box,
+                          PixelRect{vx, vy, view->GetVisibleWidth(), view->GetVisibleHeight()});
+  if (!painted.ContainsRect(shown_part)) {
+    const bool again = shown == repainted_ && box.x == repainted_box_.x &&
+                       box.y == repainted_box_.y && box.width == repainted_box_.width &&
+                       box.height == repainted_box_.height;
+    if (!again) {
+      repainted_ = shown;
+      repainted_box_ = box;
+      InvalidateHighlightOf(shown);
+      return;
+    }
+  } else {
+    repainted_ = nullptr;
+  }
+  const SelectionRange* selection = hosts_->Pointer()->Selection();
+  const bool selected = selection && !selection->IsEmpty();
+  // Lines too close to be highlighted apart are refused by the view.
+  if (!area && !selected && view->DrawActiveHighlightRects(rects, count) == 1) return;
+  // At the element's place in the view as the paint left its translation.
+  view->DrawActiveHighlight(ClampToInt32(int64_t{box.x} + tx - vx),
+                            ClampToInt32(int64_t{box.y} + ty - vy), box.width, box.height, area);
 }
 
 void PageActivationHost::ClearHighlight(bool send_blur, bool clear_selection, bool forget_focus) {

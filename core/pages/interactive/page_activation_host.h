@@ -33,6 +33,17 @@ class PageActivationHost final : public ActivationHost {
   // bottom): the keypad pages the scroll containers itself. False when
   // nothing moved.
   bool ScrollElementIntoView(MarkupNode* element, int32_t mode) noexcept;
+  // The navigation highlight over the page just painted, with the first
+  // line fragments of the highlighted element that the paint kept
+  // (relative to the visible area; none when there were more): each one
+  // highlighted apart when they lie far enough from one another and
+  // nothing is selected, else the element's whole box. Without the paint
+  // flag the highlight's area is only invalidated. The painted rectangle
+  // is in document coordinates.
+  void UpdateHighlight(bool paint, const PixelRect* rects, int32_t count,
+                       const PixelRect& painted) noexcept;
+  // The area a highlight of the element covers is painted again.
+  void InvalidateHighlightOf(MarkupNode* element) noexcept;
 
   MarkupNode* GetNavigationElement() override;
   void SetNavigationElement(MarkupNode* element) override;
@@ -67,5 +78,9 @@ class PageActivationHost final : public ActivationHost {
   PageInteractiveHost* interaction_;
   PageLayoutHosts* hosts_;
   bool in_focus_change_ = false;
+  // The element (compared, never followed) and box whose highlight a paint
+  // showing part of it had painted again.
+  const MarkupNode* repainted_ = nullptr;
+  PixelRect repainted_box_;
   ElementActivation activation_{this};
 };

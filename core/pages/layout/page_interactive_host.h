@@ -71,6 +71,9 @@ class PageInteractiveHost final : public InteractivePageHost {
   bool HasFocusedObject(MarkupNode* element) override;
   void ReleaseObjectFocus(MarkupNode* element, int32_t reason) override;
   void SetHighlightedMark(MarkupNode* element, bool on) override;
+  void InvalidateHighlight(MarkupNode* element) override {
+    activation_.InvalidateHighlightOf(element);
+  }
   // The window forgets the link under the pointer.
   void ClearLinkStatus() override;
   void ClearStatusText() override;

@@ -11,7 +11,9 @@
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/table_cell_geometry_host.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_form_controls.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_styled_walk.h"
 #include "core/port/pixel_rect.h"
@@ -72,7 +74,14 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
                       dark);
   // A page waiting for its reflow is laid out before it is painted.
   const int32_t answer = paint.TraverseDocument(root, nullptr, true);
-  if (answer != LAYOUT_NOT_UP_TO_DATE) return answer;
+  if (answer != LAYOUT_NOT_UP_TO_DATE) {
+    // Over the painted page; four kept may mean more lines than were kept,
+    // and the element is then highlighted whole.
+    const int32_t count =
+        paint.focusRectCount < PaintTraversal::MAX_FOCUS_RECTS ? paint.focusRectCount : 0;
+    hosts_->Interaction()->Activation()->UpdateHighlight(true, paint.focusRects, count, rect);
+    return answer;
+  }
   // Painted again once its layout can be brought up to date.
   view->InvalidateRect(rect, false);
   return NOTHING_PAINTED;
@@ -81,6 +90,11 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
 int32_t PageLayoutPaint::RenderModeColor(int32_t section, int32_t kind) const {
   const int32_t index = DisplayPrefGroup::RenderModePrefIndex(section, kind);
   return index < 0 ? 0 : page_->ReadDisplayPref(index);
+}
+
+MarkupNode* PageLayoutPaint::GetHighlightedElement() {
+  const InteractiveDocument* document = hosts_->Interaction()->Document();
+  return document->highlightSet ? document->highlightElement : nullptr;
 }
 
 void PageLayoutPaint::PaintRootWithTemporaryStyle(const PixelRect& rect, DocumentView* view) {

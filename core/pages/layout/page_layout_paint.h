@@ -66,6 +66,7 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
     return false;
   }
+  MarkupNode* GetHighlightedElement() override;
 
  private:
   // A render-mode section's integer setting for the page's host.

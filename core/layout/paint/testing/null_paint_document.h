@@ -37,4 +37,5 @@ class NullPaintDocument : public BoxPaintDocument {
   bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
     return false;
   }
+  MarkupNode* GetHighlightedElement() override { return nullptr; }
 };

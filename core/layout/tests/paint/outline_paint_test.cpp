@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/tests/paint/laid_out_page_fixture.h"
 #include "core/layout/tests/paint/paint_doubles.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -28,10 +29,16 @@ const char kOutlines[] =
     "#text{margin:20px;width:70px}"
     "#span{outline:2px solid #00ff00}"
     "#plain{margin:20px;width:50px;height:10px;border:1px solid #000000}"
+    "#around{margin:20px;width:300px;outline:5px solid #00ffff}"
+    "#link{outline:4px solid #ff00ff}"
+    "img{display:inline}"
+    "#ib{display:inline-block;width:20px;height:30px}"
     "</style></head><body>"
     "<div id=\"block\"><div id=\"out\"></div><div id=\"inner\"></div></div>"
     "<p id=\"text\">ab <span id=\"span\">one two three four</span> cd</p>"
     "<div id=\"plain\"></div>"
+    "<div id=\"around\"><p>go <span id=\"link\">to <img id=\"pic\" src=\"a.bmp\"> "
+    "<span id=\"ib\"></span></span></p></div>"
     "</body></html>";
 
 struct Rect {
@@ -52,6 +59,7 @@ class OutlinePaintTest : public layout_test::LaidOutPageFixture {
  protected:
   void SetUp() override {
     LaidOutPageFixture::SetUp();
+    harness_->SetImages({{"a.bmp", geometry_testing::GreyBmpFile(30, 40)}});
     LayOut(kOutlines);
   }
   // The outline calls in order, as text with page coordinates.
@@ -78,6 +86,33 @@ class OutlinePaintTest : public layout_test::LaidOutPageFixture {
   static std::string Text(const Rect& r) {
     return layout_test::Format("rect %d,%d %dx%d", r.x, r.y, r.width, r.height);
   }
+  // The rectangles each outline took while it was the innermost one open,
+  // sorted, by its begin call; begins and ends pair like brackets. A box
+  // met in both passes may give its rectangle twice; the view keeps it
+  // once.
+  std::map<std::string, std::vector<std::string>> Taken() {
+    const std::vector<std::string> calls = OutlineCalls();
+    std::map<std::string, std::vector<std::string>> taken;
+    std::vector<std::string> open;
+    for (const std::string& call : calls) {
+      if (call.rfind("outline w", 0) == 0) {
+        open.push_back(call);
+      } else if (call == "end outline") {
+        EXPECT_FALSE(open.empty()) << ::testing::PrintToString(calls);
+        if (!open.empty()) open.pop_back();
+      } else {
+        EXPECT_FALSE(open.empty()) << call;
+        if (!open.empty()) taken[open.back()].push_back(call);
+      }
+    }
+    EXPECT_TRUE(open.empty());
+    EXPECT_EQ(view_.open_outlines, 0);
+    for (auto& [begin, rects] : taken) {
+      std::sort(rects.begin(), rects.end());
+      rects.erase(std::unique(rects.begin(), rects.end()), rects.end());
+    }
+    return taken;
+  }
   void PaintRect(const TraversalRect& rect) {
     PaintTraversal paint(harness_->Page(), &view_, &document_, rect, nullptr, 0, 0xFFFFFF, 0);
     ASSERT_EQ(paint.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
@@ -88,33 +123,10 @@ class OutlinePaintTest : public layout_test::LaidOutPageFixture {
 
 TEST_F(OutlinePaintTest, ABlockAndEveryBoxInsideItJoinItsOutlineGrownByTheOffset) {
   Paint(&document_);
-  const std::vector<std::string> calls = OutlineCalls();
   const std::string red = layout_test::Format("outline w 3 style %d #%06x", CSS_KW_SOLID, 0x0000FF);
   const std::string blue =
       layout_test::Format("outline w 1 style %d #%06x", CSS_KW_DOTTED, 0xFF0000);
-  // The rectangles each outline took while it was the innermost one open;
-  // begins and ends pair like brackets.
-  std::map<std::string, std::vector<std::string>> taken;
-  std::vector<std::string> open;
-  for (const std::string& call : calls) {
-    if (call.rfind("outline w", 0) == 0) {
-      open.push_back(call);
-    } else if (call == "end outline") {
-      ASSERT_FALSE(open.empty()) << ::testing::PrintToString(calls);
-      open.pop_back();
-    } else {
-      ASSERT_FALSE(open.empty()) << call;
-      taken[open.back()].push_back(call);
-    }
-  }
-  EXPECT_TRUE(open.empty());
-  EXPECT_EQ(view_.open_outlines, 0);
-  // A box met in both passes may give its rectangle twice; the view keeps
-  // it once.
-  for (auto& [begin, rects] : taken) {
-    std::sort(rects.begin(), rects.end());
-    rects.erase(std::unique(rects.begin(), rects.end()), rects.end());
-  }
+  std::map<std::string, std::vector<std::string>> taken = Taken();
   // The block's own box and the relative child that sticks out of it,
   // painted after it, both grown by the offset; the outlined child keeps
   // its own.
@@ -157,6 +169,25 @@ TEST_F(OutlinePaintTest, AnInlineGivesOneOutlineWithARectangleForEachOfItsLines)
     EXPECT_GT(r.width, 0);
   }
   EXPECT_EQ(view_.outline_content & 1, 1) << "the span's words were noted as content";
+}
+
+TEST_F(OutlinePaintTest, APictureAndAnInlineBlockOnALineJoinTheOutlineOfTheInlineTheyAreIn) {
+  Paint(&document_);
+  std::map<std::string, std::vector<std::string>> taken = Taken();
+  const std::string link =
+      layout_test::Format("outline w 4 style %d #%06x", CSS_KW_SOLID, 0xFF00FF);
+  const std::string around =
+      layout_test::Format("outline w 5 style %d #%06x", CSS_KW_SOLID, 0xFFFF00);
+  // Both stand taller than the line: the link's outline goes round them.
+  const std::vector<std::string>& of_link = taken[link];
+  for (const char* id : {"pic", "ib"}) {
+    SCOPED_TRACE(id);
+    EXPECT_GT(boxes_.at(id).height, 20);
+    EXPECT_NE(std::find(of_link.begin(), of_link.end(), Text(BoxOf(id, 0))), of_link.end())
+        << ::testing::PrintToString(of_link);
+    const std::vector<std::string>& of_block = taken[around];
+    EXPECT_EQ(std::find(of_block.begin(), of_block.end(), Text(BoxOf(id, 0))), of_block.end());
+  }
 }
 
 TEST_F(OutlinePaintTest, APaintBelowAnInlinesFirstLineEndsEveryOutlineAndRepaintsTheBlock) {

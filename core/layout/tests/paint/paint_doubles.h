@@ -236,6 +236,7 @@ class PaintDocumentDouble : public BoxPaintDocument {
                           r.y, r.width, r.height));
     return true;
   }
+  MarkupNode* GetHighlightedElement() override { return highlighted; }
 
   uint32_t flags = 2;
   bool fixed_background = false;
@@ -253,6 +254,7 @@ class PaintDocumentDouble : public BoxPaintDocument {
   int32_t document_height = 0;
   int32_t document_height_below = 0;
   int32_t scroll_origin_x = 0;
+  MarkupNode* highlighted = nullptr;
   std::map<uint32_t, std::u16string> references;
   BackgroundImageLoad load;
   bool svg_renders = true;

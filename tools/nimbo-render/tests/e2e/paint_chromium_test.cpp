@@ -1,8 +1,8 @@
 // What the whole program paints of outlines and bevelled borders, against
 // chromium's screenshot of the same page: a block's outline outside its
-// offset, an inline's outline round both of its lines, the outset and
-// inset greys of a table with a border attribute, and a rule drawn as a
-// grey bevel rather than in black.
+// offset, an inline's outline round both of its lines and round an inline
+// block taller than its line, the outset and inset greys of a table with a
+// border attribute, and a rule drawn as a grey bevel rather than in black.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -143,6 +143,18 @@ TEST_F(PaintChromiumTest, OutlinesOfABlockAndOfAnInlineOverTwoLinesPaintAsChromi
   }
   EXPECT_EQ(ours_.At(5, 5), 0x0000FFu) << "the outline lies outside the offset";
   EXPECT_EQ(ours_.At(10, 10), 0xFFE0E0u) << "and does not cover the box";
+}
+
+TEST_F(PaintChromiumTest, AnInlineBlockTallerThanItsLineJoinsTheOutlineOfTheInlineItIsIn) {
+  // Equal but the inner corner where the line's bottom edge meets the
+  // block's side, whose one pixel chromium fills.
+  int count = 0;
+  const std::string differences = Differences(140, 90, 300, 150, &count);
+  EXPECT_LE(count, 1) << differences;
+  // The outline runs round the taller block's bottom, below the line.
+  bool below = false;
+  for (int x = 150; x < 300; ++x) below = below || ours_.At(x, 137) == 0xA000A0u;
+  EXPECT_TRUE(below);
 }
 
 TEST_F(PaintChromiumTest, ABorderedTableShadesItsBevelsInChromiumsGreys) {
