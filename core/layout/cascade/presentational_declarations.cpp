@@ -607,10 +607,9 @@ void Collector::Font() {
   if (!AuthorColors()) return;
   const int32_t color = a_.Number(HTML_ATTRIBUTE_COLOR, -1);
   if (color != -1) PutLong(Pool::FONT_COLOR, color);
-  if (a_.Has(HTML_ATTRIBUTE_SIZE)) {
-    const int32_t size = a_.Number(HTML_ATTRIBUTE_SIZE, 3) & 0xFF;
-    p_.font_pixels = doc_->HtmlFontSizeToPixels(size);
-  }
+  // A size that is no number (no digits in it) sets nothing.
+  const int32_t size = a_.Number(HTML_ATTRIBUTE_SIZE, 0) & 0xFF;
+  if (size > 0) p_.font_pixels = doc_->HtmlFontSizeToPixels(size);
   const int32_t face = GetFontFaceNumber(e_);
   if (face >= 0 && doc_->IsFontNumberKnown(face)) p_.font_family = face;
 }
