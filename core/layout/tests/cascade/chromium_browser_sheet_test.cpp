@@ -156,8 +156,7 @@ struct Deviation {
 };
 
 const Deviation kDeviations[] = {
-    {"form", "margin-top", "a form keeps the margins pages of every mode were laid out with"},
-    {"form", "margin-bottom", "a form keeps the margins pages of every mode were laid out with"},
+    {"form", "margin-bottom", "one sheet for both modes: a form keeps the old mode's 1em below"},
     {"h6", "margin-top", "font sizes are whole pixels, and 2.33em of 11px is past a pixel"},
     {"h6", "margin-bottom", "font sizes are whole pixels, and 2.33em of 11px is past a pixel"},
 };
