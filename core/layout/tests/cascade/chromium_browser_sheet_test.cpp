@@ -146,6 +146,11 @@ const SheetRow kFontRows[] = {
     {"mono_percent", "<span id=X style='font-family:monospace;font-size:100%'>a</span>",
      "font-size"},
     {"mono_em", "<span id=X style='font-family:monospace;font-size:2em'>a</span>", "font-size"},
+    {"pre_quoted_mono_percent",
+     "<pre id=X style='font-family:\"monospace\", monospace;font-size:96.5%'>a</pre>", "font-size"},
+    {"code_quoted_mono_in_p",
+     "<p><code id=X style='font-family:\"monospace\", monospace;font-size:96.5%'>a</code></p>",
+     "font-size"},
 };
 
 // What the program computes on purpose otherwise, by row and property.
