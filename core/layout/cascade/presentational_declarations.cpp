@@ -9,6 +9,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/text/attribute_keywords.h"
+#include "core/doctree/text/document_text.h"
 #include "core/encodings/charsets/script_families.h"
 #include "core/layout/cascade/cascade_document.h"
 #include "core/layout/cascade/element_capabilities.h"
@@ -1144,8 +1145,13 @@ LinkLook ComputeLinkStyle(CascadeDocument* document, MarkupNode* element,
 int32_t GetFontFaceNumber(const MarkupNode* element) noexcept {
   if (!element->IsType(HTML_ELEMENT_FONT, XML_NS_TYPE_HTML)) return -1;
   if (element->FindAttributeIndex(ATTR_PRIVATE_FONT_NUMBER, nullptr, ATTR_GROUP_MARKUP, false, true,
-                                  false) < 0)
-    return -1;
+                                  false) < 0) {
+    // Elements the tree builder made without the parsed number (and those
+    // a script gave a face) look their list up here.
+    const auto* faces = reinterpret_cast<const uni_char*>(
+        element->GetAttribute(HTML_ATTRIBUTE_FACE, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+    return faces ? FirstKnownFontFace(faces) : -1;
+  }
   return Saturate(static_cast<intptr_t>(element->GetAttribute(
       ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER, static_cast<uintptr_t>(-1), ATTR_GROUP_MARKUP, true)));
 }
