@@ -97,6 +97,30 @@ TEST_F(BorderEdgeTest, GrooveAndRidgeSplitTheirShades) {
   EXPECT_EQ(painter_.GetColor(), 0xFF302010u);
 }
 
+// A bevel whose colour was not given shades in the same greys whatever
+// the current colour; any other style draws in the current colour.
+TEST_F(BorderEdgeTest, ABevelWithoutAColourTakesTheDefaultGreys) {
+  const uint32_t dark = Word(0x009A9A9Au), light = Word(0x00EEEEEEu);
+  struct Case {
+    int32_t style, width;
+    bool first;
+    std::vector<uint32_t> lines;  // from the outer line inwards
+  } cases[] = {
+      {CSS_KW_INSET, 2, true, {dark, dark}},   {CSS_KW_INSET, 2, false, {light, light}},
+      {CSS_KW_OUTSET, 1, true, {light}},       {CSS_KW_GROOVE, 2, true, {dark, light}},
+      {CSS_KW_RIDGE, 2, false, {dark, light}}, {CSS_KW_SOLID, 2, true, {INK, INK}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    const int y = c.first ? 2 : 20;
+    view_.DrawBorderEdge(0, y, 10, c.width, c.style, VIEW_COLOR_DEFAULT_BEVEL, true, c.first, 0, 0);
+    std::vector<uint32_t> drawn;
+    for (int i = 0; i < c.width; ++i) drawn.push_back(At(4, c.first ? y + i : y - i));
+    EXPECT_EQ(drawn, c.lines) << c.style << " width " << c.width << (c.first ? " first" : " last");
+  }
+  EXPECT_EQ(painter_.GetColor(), 0xFF302010u);
+}
+
 TEST_F(BorderEdgeTest, MitresCutTheCornersAtTheWidthsAngle) {
   struct Case {
     int32_t width, start_mitre, end_mitre;

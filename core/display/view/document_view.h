@@ -69,6 +69,9 @@ class PortChildView;
 inline constexpr uint32_t VIEW_COLOR_NONE = 0x6000000u;
 inline constexpr uint32_t VIEW_COLOR_INVERT = 0x7000000u;
 inline constexpr uint32_t VIEW_COLOR_CURRENT = 0xFFFFFFFFu;
+// A bevel whose colour was not given: the default greys for its shades,
+// the current colour for any other style.
+inline constexpr uint32_t VIEW_COLOR_DEFAULT_BEVEL = 0x5000000u;
 
 struct ViewPoint {
   int32_t x = 0;

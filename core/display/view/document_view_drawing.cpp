@@ -261,7 +261,9 @@ void DocumentView::DrawBorderEdge(int32_t x, int32_t y, int32_t length, int32_t 
   const int64_t X = int64_t{x} + translationX, Y = int64_t{y} + translationY;
   int64_t gap = std::max(width, 2);
   int64_t dash = 0;
-  uint32_t c = color == VIEW_COLOR_CURRENT || invert ? currentColor : ResolveColorValue(color);
+  const bool default_bevel = color == VIEW_COLOR_DEFAULT_BEVEL;
+  uint32_t c = color == VIEW_COLOR_CURRENT || invert || default_bevel ? currentColor
+                                                                      : ResolveColorValue(color);
   uint32_t second = c;
   int64_t split = -1;
   switch (style) {
@@ -280,7 +282,13 @@ void DocumentView::DrawBorderEdge(int32_t x, int32_t y, int32_t length, int32_t 
     case CSS_KW_OUTSET: {
       if (invert) break;
       uint32_t shadow, highlight;
-      GetBevelColors(c, &shadow, &highlight);
+      if (default_bevel) {
+        // The shades a page without border colours was made to show.
+        shadow = 0x9A9A9A;
+        highlight = 0xEEEEEE;
+      } else {
+        GetBevelColors(c, &shadow, &highlight);
+      }
       const bool shadow_first = style == CSS_KW_INSET || style == CSS_KW_GROOVE;
       c = shadow_first == is_first_edge ? shadow : highlight;
       if (style == CSS_KW_GROOVE || style == CSS_KW_RIDGE) {

@@ -339,8 +339,8 @@ int32_t DocumentView::DrawBorderSide(const BorderSideDraw& side) {
   if (!painter) return 0;
   // The edge paints what is queued under it first.
   DrawBorderEdge(side.x, side.y, side.length, side.width, side.style,
-                 static_cast<uint32_t>(side.color), side.horizontal, side.leading,
-                 side.start_neighbour, side.end_neighbour);
+                 side.default_bevel ? VIEW_COLOR_DEFAULT_BEVEL : static_cast<uint32_t>(side.color),
+                 side.horizontal, side.leading, side.start_neighbour, side.end_neighbour);
   return 0;
 }
 

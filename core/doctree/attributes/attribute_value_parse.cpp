@@ -248,11 +248,11 @@ Status SizeRule(ParseContext& c) {
   const uni_char* text = IntoScratch(c.Text());
   if (c.On(HTML_ELEMENT_FONT)) {
     uni_char sign = *text == u'+' || *text == u'-' ? *text : 0;
-    if (sign && !text[1]) {
-      c.Number(0);
-      return STATUS_OK;
-    }
-    int32_t n = UniAtoi(sign ? text + 1 : text);
+    // A size without digits ("abc", a sign alone) is no size: the text
+    // keeps the size it has instead of dropping to the smallest.
+    const uni_char* end = nullptr;
+    int32_t n = UniStrToOrRaise(sign ? text + 1 : text, &end, 10, nullptr);
+    if (end == (sign ? text + 1 : text)) return c.String();
     int32_t base = c.state ? c.state->BasefontSize() : MarkupDocState::DEFAULT_BASEFONT_SIZE;
     int64_t size = sign == u'+' ? int64_t{base} + n : sign == u'-' ? int64_t{base} - n : n;
     c.Number(static_cast<int32_t>(size < 1 ? 1 : size > 7 ? 7 : size));

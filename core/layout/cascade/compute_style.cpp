@@ -94,6 +94,8 @@ class StyleComputer {
   Status Apply(const StyleItem& item) noexcept;
   // Steps 5 and 6 of the font size once the items are through.
   void FinishFontSize() noexcept;
+  // A size that follows a size keyword, in the family the items left.
+  void FollowFontKeyword() noexcept;
 
  private:
   uint16_t* U(Slot slot) noexcept { return units_ ? &units_->units[slot] : nullptr; }
@@ -164,6 +166,8 @@ class StyleComputer {
   bool font_size_done_ = false;
   // The last font size given was an explicit 0.
   bool explicit_zero_ = false;
+  // The font item gave a size that follows a size keyword.
+  bool size_follows_keyword_ = false;
   // Top and bottom given as a pair resolve as horizontal lengths.
   bool paired_vertical_ = false;
 };
@@ -283,8 +287,11 @@ void StyleComputer::FontSize(const StyleItem& item) noexcept {
       return;
     }
     s_->fontSizeFixed = static_cast<int16_t>(parent_fixed);
+    s_->keywordFontSize = p_ ? p_->keywordFontSize : 0;
+    size_follows_keyword_ = s_->keywordFontSize > 0;
     return;
   }
+  const int32_t parent_keyword = p_ ? p_->keywordFontSize : s_->keywordFontSize;
   if (size == STYLE_FONT_SIZE_LARGER || size == STYLE_FONT_SIZE_SMALLER) {
     bool larger = size == STYLE_FONT_SIZE_LARGER;
     if (units_) {
@@ -294,15 +301,24 @@ void StyleComputer::FontSize(const StyleItem& item) noexcept {
       return;
     }
     s_->fontSizeFixed = Clamp16(static_cast<int64_t>(parent_fixed * (larger ? 1.2 : 0.8)));
+    s_->keywordFontSize = parent_keyword > 0
+                              ? Clamp16(static_cast<int64_t>(parent_keyword * (larger ? 1.2 : 0.8)))
+                              : 0;
+    size_follows_keyword_ = s_->keywordFontSize > 0;
     return;
   }
+  const bool from_attribute = (item.flags & FONT_FLAG_SIZE_FROM_ATTRIBUTE) != 0;
+  const bool monospace_element =
+      IsHtmlType(e_, HTML_ELEMENT_TT) || IsHtmlType(e_, HTML_ELEMENT_PRE) ||
+      IsHtmlType(e_, HTML_ELEMENT_KBD) || IsHtmlType(e_, HTML_ELEMENT_XMP) ||
+      IsHtmlType(e_, HTML_ELEMENT_CODE) || IsHtmlType(e_, HTML_ELEMENT_SAMP) ||
+      IsHtmlType(e_, HTML_ELEMENT_LISTING) || IsHtmlType(e_, HTML_ELEMENT_PLAINTEXT);
+  // Under a size that follows a keyword, the monospace elements' smaller
+  // default comes from their family instead (FollowFontKeyword), so that
+  // an author's other family keeps the size.
+  if (from_attribute && monospace_element && p_ && parent_keyword > 0 && !units_) return;
   bool keep_inherited =
-      (item.flags & FONT_FLAG_SIZE_FROM_ATTRIBUTE) && p_ &&
-      (p_->layoutFlags & CS::LAYOUT_FONT_SIZE_SET) &&
-      (IsHtmlType(e_, HTML_ELEMENT_TT) || IsHtmlType(e_, HTML_ELEMENT_PRE) ||
-       IsHtmlType(e_, HTML_ELEMENT_KBD) || IsHtmlType(e_, HTML_ELEMENT_XMP) ||
-       IsHtmlType(e_, HTML_ELEMENT_CODE) || IsHtmlType(e_, HTML_ELEMENT_SAMP) ||
-       IsHtmlType(e_, HTML_ELEMENT_LISTING) || IsHtmlType(e_, HTML_ELEMENT_PLAINTEXT));
+      from_attribute && p_ && (p_->layoutFlags & CS::LAYOUT_FONT_SIZE_SET) && monospace_element;
   if (!keep_inherited) {
     uint32_t unit = FONT_SIZE_UNIT.Get(v);
     uint32_t hundredths = FONT_FLAG_SIZE_HUNDREDTHS.Get(item.flags);
@@ -320,6 +336,16 @@ void StyleComputer::FontSize(const StyleItem& item) noexcept {
     s_->layoutFlags |= CS::LAYOUT_FONT_SIZE_SET;
     s_->fontSizeFixed = relative ? Clamp16(resolved) : Clamp16(int64_t(resolved) * 16);
     explicit_zero_ = size == 0;
+    if (item.flags & FONT_FLAG_SIZE_KEYWORD) {
+      s_->keywordFontSize = s_->fontSizeFixed;
+    } else if (relative && !from_attribute && parent_keyword > 0) {
+      s_->keywordFontSize = Clamp16(ResolveStyleLength(
+          static_cast<int32_t>(unit), number, percent, with_hundredths, parent_keyword,
+          parent_keyword, false, I16_MIN, I16_MAX, view_, nullptr));
+    } else {
+      s_->keywordFontSize = 0;
+    }
+    size_follows_keyword_ = s_->keywordFontSize > 0 && !explicit_zero_;
     if (units_) {
       int32_t px = s_->fontSizeFixed / 16 + ((s_->fontSizeFixed & 8) ? 1 : 0);
       s_->fontSize = static_cast<int16_t>(px);
@@ -348,6 +374,27 @@ void StyleComputer::FinishFontSize() noexcept {
     ApplyRenderModeFontSize(s_, e_, p_, settings.current, settings.upper, c_.sizing_kind,
                             c_.band_percent);
   }
+}
+
+void StyleComputer::FollowFontKeyword() noexcept {
+  const int32_t keyword = s_->keywordFontSize;
+  if (units_ || keyword <= 0) return;
+  // A size the items did not give follows the keyword only while it is
+  // still the parent's.
+  if (!size_follows_keyword_ &&
+      !(p_ && s_->fontSizeFixed == p_->fontSizeFixed && keyword == p_->keywordFontSize))
+    return;
+  // The generic monospace family's default is 13px where the others'
+  // is 16px.
+  int64_t wanted = s_->monospaceFamily ? (int64_t{keyword} * 13 + 8) / 16 : keyword;
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+  ReadFontSizeLimits(&minimum, &maximum);
+  wanted = Clamp16(wanted, int64_t(16) * minimum, int64_t(16) * maximum);
+  if (wanted == s_->fontSizeFixed) return;
+  s_->fontSizeFixed = static_cast<int16_t>(wanted);
+  if (s_->svgProperties)
+    s_->svgProperties->SetFontSize(s_->fontSizeFixed / 16 + ((s_->fontSizeFixed & 8) ? 1 : 0));
 }
 
 void StyleComputer::Font(const StyleItem& item) noexcept {
@@ -383,7 +430,10 @@ void StyleComputer::Font(const StyleItem& item) noexcept {
     s_->fontVariant = variant == 1 ? 14 : 27;
   }
   FontSize(item);
-  if (FONT_SIZE.Get(v) != STYLE_FONT_SIZE_NOT_GIVEN) FinishFontSize();
+  if (FONT_SIZE.Get(v) != STYLE_FONT_SIZE_NOT_GIVEN) {
+    FollowFontKeyword();
+    FinishFontSize();
+  }
 }
 
 void StyleComputer::Color(const StyleItem& item) noexcept {
@@ -951,9 +1001,14 @@ Status StyleComputer::Apply(const StyleItem& item) noexcept {
     case STYLE_ITEM_FONT_FACE:
       if (v == STYLE_FONT_FACE_INHERIT) {
         if (p_) s_->fontNumber = p_->fontNumber;
-      } else if (v != STYLE_FONT_FACE_UNUSABLE) {
-        s_->fontNumber = Clamp16(static_cast<int32_t>(v));
+        s_->monospaceFamily = p_ && p_->monospaceFamily;
+      } else {
+        if (v != STYLE_FONT_FACE_UNUSABLE) s_->fontNumber = Clamp16(static_cast<int32_t>(v));
+        s_->monospaceFamily = (item.flags & FONT_FACE_FLAG_MONOSPACE_ALONE) != 0;
       }
+      // The lengths after it are in the family's size.
+      FollowFontKeyword();
+      FinishFontSize();
       break;
     case STYLE_ITEM_COLOR:
       Color(item);
@@ -1532,6 +1587,7 @@ Status CascadeNode::ComputeStyle(ComputedStyle* style, MarkupNode* element, Casc
     Status status = computer.Apply(items[i]);
     if (status.IsError()) return status;
   }
+  computer.FollowFontKeyword();
   computer.FinishFontSize();
 
   // 13. The fix-ups, the render-mode adaptation among them.

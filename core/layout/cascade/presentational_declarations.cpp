@@ -9,6 +9,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/text/attribute_keywords.h"
+#include "core/doctree/text/document_text.h"
 #include "core/encodings/charsets/script_families.h"
 #include "core/layout/cascade/cascade_document.h"
 #include "core/layout/cascade/element_capabilities.h"
@@ -607,10 +608,9 @@ void Collector::Font() {
   if (!AuthorColors()) return;
   const int32_t color = a_.Number(HTML_ATTRIBUTE_COLOR, -1);
   if (color != -1) PutLong(Pool::FONT_COLOR, color);
-  if (a_.Has(HTML_ATTRIBUTE_SIZE)) {
-    const int32_t size = a_.Number(HTML_ATTRIBUTE_SIZE, 3) & 0xFF;
-    p_.font_pixels = doc_->HtmlFontSizeToPixels(size);
-  }
+  // A size that is no number (no digits in it) sets nothing.
+  const int32_t size = a_.Number(HTML_ATTRIBUTE_SIZE, 0) & 0xFF;
+  if (size > 0) p_.font_pixels = doc_->HtmlFontSizeToPixels(size);
   const int32_t face = GetFontFaceNumber(e_);
   if (face >= 0 && doc_->IsFontNumberKnown(face)) p_.font_family = face;
 }
@@ -1145,8 +1145,13 @@ LinkLook ComputeLinkStyle(CascadeDocument* document, MarkupNode* element,
 int32_t GetFontFaceNumber(const MarkupNode* element) noexcept {
   if (!element->IsType(HTML_ELEMENT_FONT, XML_NS_TYPE_HTML)) return -1;
   if (element->FindAttributeIndex(ATTR_PRIVATE_FONT_NUMBER, nullptr, ATTR_GROUP_MARKUP, false, true,
-                                  false) < 0)
-    return -1;
+                                  false) < 0) {
+    // Elements the tree builder made without the parsed number (and those
+    // a script gave a face) look their list up here.
+    const auto* faces = reinterpret_cast<const uni_char*>(
+        element->GetAttribute(HTML_ATTRIBUTE_FACE, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+    return faces ? FirstKnownFontFace(faces) : -1;
+  }
   return Saturate(static_cast<intptr_t>(element->GetAttribute(
       ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER, static_cast<uintptr_t>(-1), ATTR_GROUP_MARKUP, true)));
 }

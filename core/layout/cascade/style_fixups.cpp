@@ -308,14 +308,22 @@ class Fixups {
       int16_t* width;
       int16_t style;
       int32_t* color;
+      uint32_t uncolored;
     };
-    const Side sides[] = {{&s_->borderTopWidth, s_->borderTopStyle, &s_->borderTopColor},
-                          {&s_->borderLeftWidth, s_->borderLeftStyle, &s_->borderLeftColor},
-                          {&s_->borderRightWidth, s_->borderRightStyle, &s_->borderRightColor},
-                          {&s_->borderBottomWidth, s_->borderBottomStyle, &s_->borderBottomColor}};
+    const Side sides[] = {{&s_->borderTopWidth, s_->borderTopStyle, &s_->borderTopColor,
+                           CS::STYLE_FLAG_BORDER_TOP_UNCOLORED},
+                          {&s_->borderLeftWidth, s_->borderLeftStyle, &s_->borderLeftColor,
+                           CS::STYLE_FLAG_BORDER_LEFT_UNCOLORED},
+                          {&s_->borderRightWidth, s_->borderRightStyle, &s_->borderRightColor,
+                           CS::STYLE_FLAG_BORDER_RIGHT_UNCOLORED},
+                          {&s_->borderBottomWidth, s_->borderBottomStyle, &s_->borderBottomColor,
+                           CS::STYLE_FLAG_BORDER_BOTTOM_UNCOLORED}};
     for (const Side& side : sides) {
       if (side.style == CSS_KW_NONE || side.style == CSS_KW_HIDDEN) *side.width = 0;
-      if (*side.color == CS::NO_COLOR) *side.color = static_cast<int32_t>(s_->color);
+      if (*side.color == CS::NO_COLOR) {
+        *side.color = static_cast<int32_t>(s_->color);
+        s_->styleFlags |= side.uncolored;
+      }
     }
   }
 
@@ -503,9 +511,20 @@ void ResolveColorMarkers(ComputedStyle* style) noexcept {
   if (style->selectionBackgroundColor == kInherit)
     style->selectionBackgroundColor = style->backgroundColor;
   // currentColor in a border or the outline is the text colour as well.
-  for (int32_t* c : {&style->borderTopColor, &style->borderLeftColor, &style->borderRightColor,
-                     &style->borderBottomColor, &style->outlineColor})
-    if (*c == kCurrentColor) *c = color;
+  struct Side {
+    int32_t* color;
+    uint32_t uncolored;
+  };
+  const Side sides[] = {{&style->borderTopColor, CS::STYLE_FLAG_BORDER_TOP_UNCOLORED},
+                        {&style->borderLeftColor, CS::STYLE_FLAG_BORDER_LEFT_UNCOLORED},
+                        {&style->borderRightColor, CS::STYLE_FLAG_BORDER_RIGHT_UNCOLORED},
+                        {&style->borderBottomColor, CS::STYLE_FLAG_BORDER_BOTTOM_UNCOLORED},
+                        {&style->outlineColor, 0}};
+  for (const Side& side : sides) {
+    if (*side.color != kCurrentColor) continue;
+    *side.color = color;
+    style->styleFlags |= side.uncolored;
+  }
 }
 
 Status ApplyStyleFixups(const StyleFixupInput& input) noexcept {

@@ -472,6 +472,7 @@ Status SvgComputedProps::ApplyFontSize(ComputedStyle* style, const SvgAttrValue&
   fontSize = size.svg_size;
   style->fontSizeFixed = static_cast<int16_t>(size.cascade_sixteenths);
   style->fontSize = static_cast<int16_t>(size.cascade_sixteenths / 16);
+  style->keywordFontSize = 0;
   if (value.kind == SVG_FONT_SIZE_LENGTH &&
       (value.unit == CSS_VALUE_EMS || value.unit == CSS_VALUE_EXS)) {
     style->layoutFlags |= ComputedStyle::LAYOUT_FONT_SIZE_RELATIVE;

@@ -34,6 +34,9 @@ struct BorderSideDraw {
   // corners; 0 where no side is drawn.
   int32_t start_neighbour = 0;
   int32_t end_neighbour = 0;
+  // A groove, ridge, inset or outset side whose colour was not given:
+  // its shades are the default greys, not the colour's.
+  bool default_bevel = false;
 
   bool operator==(const BorderSideDraw&) const noexcept = default;
 };

@@ -263,6 +263,7 @@ int32_t DrawSide(BoxPaintView* view, const BorderRecordSide& side, BorderSideDra
   draw.width = side.width;
   draw.style = side.style;
   draw.color = side.color;
+  draw.default_bevel = side.default_bevel;
   return view->DrawBorderSide(draw);
 }
 
@@ -312,11 +313,25 @@ int32_t BorderRecordSide::Room() const noexcept {
 }
 
 BorderRecord BorderRecord::FromStyle(const ComputedStyle& style) noexcept {
+  using CS = ComputedStyle;
+  // Tables and cells shade even an unset colour from the text colour, as
+  // the bordered tables of old pages were drawn.
+  const bool table = style.display == CSS_KW_TABLE || style.display == CSS_KW_INLINE_TABLE ||
+                     style.display == CSS_KW_TABLE_CELL;
+  auto default_bevel = [&](int16_t side_style, uint32_t flag) {
+    const bool bevel = side_style == CSS_KW_GROOVE || side_style == CSS_KW_RIDGE ||
+                       side_style == CSS_KW_INSET || side_style == CSS_KW_OUTSET;
+    return bevel && !table && (style.styleFlags & flag) != 0;
+  };
   BorderRecord record;
-  record.top = {style.borderTopWidth, style.borderTopStyle, style.borderTopColor};
-  record.left = {style.borderLeftWidth, style.borderLeftStyle, style.borderLeftColor};
-  record.right = {style.borderRightWidth, style.borderRightStyle, style.borderRightColor};
-  record.bottom = {style.borderBottomWidth, style.borderBottomStyle, style.borderBottomColor};
+  record.top = {style.borderTopWidth, style.borderTopStyle, style.borderTopColor,
+                default_bevel(style.borderTopStyle, CS::STYLE_FLAG_BORDER_TOP_UNCOLORED)};
+  record.left = {style.borderLeftWidth, style.borderLeftStyle, style.borderLeftColor,
+                 default_bevel(style.borderLeftStyle, CS::STYLE_FLAG_BORDER_LEFT_UNCOLORED)};
+  record.right = {style.borderRightWidth, style.borderRightStyle, style.borderRightColor,
+                  default_bevel(style.borderRightStyle, CS::STYLE_FLAG_BORDER_RIGHT_UNCOLORED)};
+  record.bottom = {style.borderBottomWidth, style.borderBottomStyle, style.borderBottomColor,
+                   default_bevel(style.borderBottomStyle, CS::STYLE_FLAG_BORDER_BOTTOM_UNCOLORED)};
   return record;
 }
 

@@ -28,6 +28,9 @@ struct BorderRecordSide {
   int16_t width = 0;
   int16_t style = BORDER_STYLE_NONE;
   int32_t color = 0;
+  // A bevel of a colour the style did not give (the text colour), which
+  // draws in the default greys.
+  bool default_bevel = false;
 
   // Drawn unless its style is none, its width 0 or its colour transparent.
   bool IsDrawn() const noexcept;

@@ -134,6 +134,8 @@ void ComputedStyle::Reset(const ComputedStyle* parent, const MarkupDocState* sta
   fontSize = Saturate16(size < 0 ? 0 : size);
   renderModeFontSize = fontSize;
   fontSizeFixed = Saturate16(int64_t(fontSize) * 16);
+  // The default size is the medium keyword's.
+  keywordFontSize = fontSizeFixed;
   if (svgProperties) svgProperties->SetFontSize(fontSize);
   if (!defaults.standards_mode) styleFlags |= STYLE_FLAG_QUIRKS_EMPTY_CELLS;
 }

@@ -146,6 +146,12 @@ class ComputedStyle : public ComputedStyleFields {
   static constexpr uint32_t STYLE_FLAG_HORIZONTAL_MARQUEE = 0x100;
   static constexpr uint32_t STYLE_FLAG_QUIRKS_EMPTY_CELLS = 0x200;
   static constexpr uint32_t STYLE_FLAG_OUTLINE = 0x400;
+  // A border side whose colour was not given or is currentColor. The
+  // colour is the text colour; a bevel of it takes the default greys.
+  static constexpr uint32_t STYLE_FLAG_BORDER_TOP_UNCOLORED = 0x800;
+  static constexpr uint32_t STYLE_FLAG_BORDER_LEFT_UNCOLORED = 0x1000;
+  static constexpr uint32_t STYLE_FLAG_BORDER_RIGHT_UNCOLORED = 0x2000;
+  static constexpr uint32_t STYLE_FLAG_BORDER_BOTTOM_UNCOLORED = 0x4000;
 
   // backgroundFlags.
   static constexpr uint32_t BACKGROUND_TRANSPARENT_SET = 0x1;

@@ -155,6 +155,12 @@ struct ComputedStyleFields {
   int16_t bodyFontSize{};
   SvgPresentation* svgProperties{};  // owned; values copied from the parent's
   int32_t scriptFamily = 8;
+  // The size as it would be in the default proportional family, in
+  // sixteenths of a px, while the size follows a size keyword (medium
+  // and the like, or a relative size of one); 0 once a length set it.
+  // The generic monospace family alone shows such a size smaller.
+  int32_t keywordFontSize{};
+  bool monospaceFamily{};  // the family list is the generic monospace alone
 
  protected:
   // The fields a child does not inherit take their initial values.
@@ -282,6 +288,8 @@ struct ComputedStyleFields {
     indentLevel = 0;
     bodyFontSize = 16;
     scriptFamily = 8;
+    keywordFontSize = 0;
+    monospaceFamily = false;
   }
   void CopyInheritedFrom(const ComputedStyleFields& parent) noexcept {
     lineHeight = parent.lineHeight;
@@ -330,5 +338,7 @@ struct ComputedStyleFields {
     indentLevel = parent.indentLevel;
     bodyFontSize = parent.bodyFontSize;
     scriptFamily = parent.scriptFamily;
+    keywordFontSize = parent.keywordFontSize;
+    monospaceFamily = parent.monospaceFamily;
   }
 };

@@ -811,6 +811,7 @@ struct Compiler {
           const int32_t px = host ? host->GetSizeForKeyword(index) : DefaultSizeForKeyword(index);
           size_value = SaturateFontSize(px);
           size_unit = STYLE_UNIT_PX;
+          flags |= FONT_FLAG_SIZE_KEYWORD;
         } else if (IsSystemFontKeyword(code)) {
           if (const StyleSystemFont* font = SystemFont(code)) {
             size_value = SaturateFontSize(font->pixel_size);
@@ -871,8 +872,12 @@ struct Compiler {
     const StyleDecl* family = D(CSS_PROPERTY_FONT_FAMILY);
     if (!family) return;
     uint32_t face = STYLE_FONT_FACE_UNUSABLE;
+    uint16_t flags = 0;
     if (family->GetKind() == STYLE_DECL_SHORT_LIST) {
       const int16_t* entries = family->GetShortList();
+      if (entries && family->GetCount() == 1 &&
+          static_cast<uint16_t>(entries[0]) == (0x8000 | CSS_KEYWORD_MONOSPACE))
+        flags = FONT_FACE_FLAG_MONOSPACE_ALONE;
       for (int32_t i = 0; entries && i < family->GetCount(); ++i) {
         const uint16_t entry = static_cast<uint16_t>(entries[i]);
         int32_t number;
@@ -897,7 +902,7 @@ struct Compiler {
         if (number >= 0) face = static_cast<uint32_t>(number);
       }
     }
-    out.Add(STYLE_ITEM_FONT_FACE, 0, face);
+    out.Add(STYLE_ITEM_FONT_FACE, flags, face);
   }
 
   void Alpha() noexcept {

@@ -214,6 +214,10 @@ inline constexpr StyleBitField FONT_SIZE_UNIT{25, 4};
 inline constexpr uint16_t FONT_FLAG_SIZE_PERCENT = 0x1;
 inline constexpr StyleBitField FONT_FLAG_SIZE_HUNDREDTHS{1, 7};
 inline constexpr uint16_t FONT_FLAG_SIZE_FROM_ATTRIBUTE = 0x100;
+// The size is a size keyword's (xx-small to xx-large).
+inline constexpr uint16_t FONT_FLAG_SIZE_KEYWORD = 0x200;
+// On a family item: the family list is the generic monospace alone.
+inline constexpr uint16_t FONT_FACE_FLAG_MONOSPACE_ALONE = 0x1;
 // Type 4, STYLE_ITEM_COLOR.
 inline constexpr uint16_t COLOR_FLAG_FONT_ELEMENT_QUIRKS = 0x4;
 // Type 37, STYLE_ITEM_CURSOR.

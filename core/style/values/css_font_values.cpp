@@ -40,6 +40,17 @@ bool CssValueParser::ParseFontFamilyList(int32_t first) {
   int32_t count = 0;
   for (int32_t i = first; i < count_; ++i) {
     if (Type(i) == ',') continue;
+    if (Type(i) == CSS_VALUE_STRING) {
+      // A quoted name is a family name as written, never a generic one.
+      if (count >= MAX_LIST_ITEMS) continue;
+      uni_char* name = TermText(i);
+      int32_t name_length = 0;
+      while (name[name_length] && name_length < MAX_FONT_NAME) ++name_length;
+      entries[count++] =
+          static_cast<int16_t>(FontNumberByName(std::u16string_view(name, name_length)));
+      CoreFree(name);
+      continue;
+    }
     if (!IsIdent(i)) return false;
     int32_t last = i;
     while (last + 1 < count_ && IsIdent(last + 1)) ++last;

@@ -146,6 +146,11 @@ const SheetRow kFontRows[] = {
     {"mono_percent", "<span id=X style='font-family:monospace;font-size:100%'>a</span>",
      "font-size"},
     {"mono_em", "<span id=X style='font-family:monospace;font-size:2em'>a</span>", "font-size"},
+    {"pre_quoted_mono_percent",
+     "<pre id=X style='font-family:\"monospace\", monospace;font-size:96.5%'>a</pre>", "font-size"},
+    {"code_quoted_mono_in_p",
+     "<p><code id=X style='font-family:\"monospace\", monospace;font-size:96.5%'>a</code></p>",
+     "font-size"},
 };
 
 // What the program computes on purpose otherwise, by row and property.
@@ -156,33 +161,9 @@ struct Deviation {
 };
 
 const Deviation kDeviations[] = {
-    {"form", "margin-top", "a form keeps the margins pages of every mode were laid out with"},
-    {"form", "margin-bottom", "a form keeps the margins pages of every mode were laid out with"},
+    {"form", "margin-bottom", "one sheet for both modes: a form keeps the old mode's 1em below"},
     {"h6", "margin-top", "font sizes are whole pixels, and 2.33em of 11px is past a pixel"},
     {"h6", "margin-bottom", "font sizes are whole pixels, and 2.33em of 11px is past a pixel"},
-    // Open faults, traced and left for a later mend.
-    {"pre", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"pre", "margin-top", "the monospace elements' smaller size is not applied yet"},
-    {"pre", "margin-bottom", "the monospace elements' smaller size is not applied yet"},
-    {"xmp", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"xmp", "margin-top", "the monospace elements' smaller size is not applied yet"},
-    {"xmp", "margin-bottom", "the monospace elements' smaller size is not applied yet"},
-    {"listing", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"listing", "margin-top", "the monospace elements' smaller size is not applied yet"},
-    {"listing", "margin-bottom", "the monospace elements' smaller size is not applied yet"},
-    {"code", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"kbd", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"samp", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"tt", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"code_in_h1", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"code_in_pre", "font-size", "the monospace elements' smaller size is not applied yet"},
-    {"mono_alone", "font-size", "the generic monospace family's smaller size is not applied yet"},
-    {"mono_medium_in_20px", "font-size",
-     "the generic monospace family's smaller size is not applied yet"},
-    {"mono_percent", "font-size", "the generic monospace family's smaller size is not applied yet"},
-    {"mono_em", "font-size", "the generic monospace family's smaller size is not applied yet"},
-    {"font_junk", "font-size", "an unreadable size counts as size 1 instead of no size"},
-    {"font_sign_only", "font-size", "a sign without a number counts as size 1 instead of no size"},
 };
 
 bool IsDeviation(const std::string& id, const std::string& property) {

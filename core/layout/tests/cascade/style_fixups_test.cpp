@@ -174,6 +174,39 @@ TEST_F(StyleFixupsTest, ColourMarkersBecomeTheColoursTheyName) {
   EXPECT_EQ(style_.borderTopColor, CS::COLOR_TRANSPARENT);
 }
 
+// The painter shades bevels of a colour the page never gave in greys of
+// their own, so the sides that took the text colour are marked.
+TEST_F(StyleFixupsTest, BorderSidesThatTookTheTextColourAreMarked) {
+  Load("<p id=p>a</p>");
+  struct Case {
+    int32_t color;
+    bool marked;
+  } cases[] = {{CS::NO_COLOR, true},
+               {0x2000000, true},
+               {0x0000ff, false},
+               {0xabcdef, false},
+               {CS::COLOR_TRANSPARENT, false}};
+  const uint32_t flags[] = {
+      CS::STYLE_FLAG_BORDER_TOP_UNCOLORED, CS::STYLE_FLAG_BORDER_LEFT_UNCOLORED,
+      CS::STYLE_FLAG_BORDER_RIGHT_UNCOLORED, CS::STYLE_FLAG_BORDER_BOTTOM_UNCOLORED};
+  for (const Case& c : cases) {
+    for (int side = 0; side < 4; ++side) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.color << " side " << side);
+      ASSERT_EQ(Fix("p",
+                    [&](CS* s) {
+                      s->color = 0xabcdef;
+                      int32_t* colors[] = {&s->borderTopColor, &s->borderLeftColor,
+                                           &s->borderRightColor, &s->borderBottomColor};
+                      for (int32_t* other : colors) *other = 0x00ff00;
+                      *colors[side] = c.color;
+                    }),
+                STATUS_OK);
+      for (int other = 0; other < 4; ++other)
+        EXPECT_EQ((style_.styleFlags & flags[other]) != 0, other == side && c.marked) << other;
+    }
+  }
+}
+
 TEST_F(StyleFixupsTest, SpecifiedValuesStopAfterTheMarkers) {
   Load("<p id=p>a</p>");
   ASSERT_EQ(Fix("p", [](CS* s) {

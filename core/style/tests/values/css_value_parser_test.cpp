@@ -214,7 +214,8 @@ TEST_F(CssValueParserTest, LongListsStopAtTheirBounds) {
   } rows[] = {
       // 40 names and 39 commas: 64 terms hold 32 names, of which 30 stay.
       {"font-family", Repeat(u"face", 40, u", "), 30},
-      {"font-family", Repeat(u"serif", 29, u", ") + u", 'x'", -1},
+      // A quoted name past the 30th is dropped as a word name would be.
+      {"font-family", Repeat(u"serif", 30, u", ") + u", 'x'", 30},
       {"content", Repeat(u"'text'", 40, u" "), 30},
       {"content", Repeat(u"attr(title)", 31, u" "), 30},
       {"quotes", Repeat(u"'a' 'b'", 20, u" "), 30},

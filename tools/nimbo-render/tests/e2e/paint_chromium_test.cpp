@@ -2,10 +2,12 @@
 // chromium's screenshot of the same page: a block's outline outside its
 // offset, an inline's outline round both of its lines and round an inline
 // block taller than its line, the outset and inset greys of a table with a
-// border attribute, and a rule drawn as a grey bevel rather than in black.
+// border attribute, a rule drawn as a grey bevel rather than in black, and
+// bevels of no given colour in greys.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -149,11 +151,11 @@ TEST_F(PaintChromiumTest, AnInlineBlockTallerThanItsLineJoinsTheOutlineOfTheInli
   // Equal but the inner corner where the line's bottom edge meets the
   // block's side, whose one pixel chromium fills.
   int count = 0;
-  const std::string differences = Differences(140, 90, 300, 150, &count);
+  const std::string differences = Differences(140, 90, 260, 150, &count);
   EXPECT_LE(count, 1) << differences;
   // The outline runs round the taller block's bottom, below the line.
   bool below = false;
-  for (int x = 150; x < 300; ++x) below = below || ours_.At(x, 137) == 0xA000A0u;
+  for (int x = 150; x < 260; ++x) below = below || ours_.At(x, 137) == 0xA000A0u;
   EXPECT_TRUE(below);
 }
 
@@ -170,24 +172,57 @@ TEST_F(PaintChromiumTest, ABorderedTableShadesItsBevelsInChromiumsGreys) {
 }
 
 TEST_F(PaintChromiumTest, ARuleIsAnInsetGreyBevelWhereChromiumDrawsIt) {
-  // Where chromium inks the rule, so do we, in two greys: the darker one
-  // on top, never black.
-  int top_row = -1, bottom_row = -1;
+  // Where chromium inks the rule, so do we, in its two greys; only the
+  // two end pixels, which chromium blends, may differ.
+  int top_row = -1, bottom_row = -1, left = kWidth, right = -1;
   for (int y = 120; y < 145; ++y) {
     for (int x = 5; x < 140; ++x) {
       const bool theirs = theirs_.At(x, y) != WHITE;
       EXPECT_EQ(ours_.At(x, y) != WHITE, theirs) << x << "," << y;
-      EXPECT_NE(ours_.At(x, y), 0u) << x << "," << y;
-      if (theirs && top_row < 0) top_row = y;
-      if (theirs) bottom_row = y;
+      if (!theirs) continue;
+      if (top_row < 0) top_row = y;
+      bottom_row = y;
+      left = std::min(left, x);
+      right = std::max(right, x);
     }
   }
   ASSERT_GE(top_row, 0);
   ASSERT_GT(bottom_row, top_row);
-  const uint32_t upper = ours_.At(60, top_row) & 0xFF;
-  const uint32_t lower = ours_.At(60, bottom_row) & 0xFF;
-  EXPECT_LT(upper, lower);
-  EXPECT_LT(lower, 0xFFu);
+  int count = 0;
+  const std::string differences = Differences(left + 1, top_row, right, bottom_row + 1, &count);
+  EXPECT_EQ(count, 0) << differences;
+  EXPECT_EQ(ours_.At(60, top_row), 0x9A9A9Au);
+  EXPECT_EQ(ours_.At(60, bottom_row), 0xEEEEEEu);
+}
+
+TEST_F(PaintChromiumTest, BevelsWithoutAGivenColourShadeInChromiumsGreys) {
+  // Boxes 28 px square, 4 px sides, 32 px apart, in dark red text: inset,
+  // groove and outset currentColor take the greys; the corner squares,
+  // which chromium blends along the diagonal, are left out.
+  constexpr int kLeft = 270, kTop = 70, kSize = 28, kSide = 4, kStep = 32;
+  const char* names[] = {"inset", "groove", "outset currentColor"};
+  for (int box = 0; box < 3; ++box) {
+    SCOPED_TRACE(names[box]);
+    const int top = kTop + box * kStep;
+    struct Strip {
+      int left, top, right, bottom;
+    } strips[] = {
+        {kLeft + kSide, top, kLeft + kSize - kSide, top + kSide},
+        {kLeft + kSide, top + kSize - kSide, kLeft + kSize - kSide, top + kSize},
+        {kLeft, top + kSide, kLeft + kSide, top + kSize - kSide},
+        {kLeft + kSize - kSide, top + kSide, kLeft + kSize, top + kSize - kSide},
+    };
+    for (const Strip& strip : strips) {
+      int count = 0;
+      const std::string differences =
+          Differences(strip.left, strip.top, strip.right, strip.bottom, &count);
+      EXPECT_EQ(count, 0) << differences;
+      EXPECT_NE(ours_.At(strip.left, strip.top), WHITE);
+    }
+  }
+  // A given colour keeps shades of its own.
+  const uint32_t given = ours_.At(kLeft + kSize / 2, kTop + 3 * kStep + 1);
+  EXPECT_GT(given >> 16, (given >> 8) & 0xFF) << std::hex << given;
 }
 
 }  // namespace
