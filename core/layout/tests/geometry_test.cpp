@@ -96,6 +96,7 @@ const GeometryCase kCases[] = {
     {"quirks_own_floats", 600},
     {"scrolling_shrink_to_content", 600},
     {"shrink_holding_blocks", 600},
+    {"inline_edges_spaces", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
