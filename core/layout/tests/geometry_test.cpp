@@ -97,6 +97,7 @@ const GeometryCase kCases[] = {
     {"scrolling_shrink_to_content", 600},
     {"shrink_holding_blocks", 600},
     {"inline_edges_spaces", 600},
+    {"inline_block_clipping_child", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
