@@ -98,6 +98,7 @@ const GeometryCase kCases[] = {
     {"shrink_holding_blocks", 600},
     {"inline_edges_spaces", 600},
     {"inline_block_clipping_child", 600},
+    {"scrolling_wide_content", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
