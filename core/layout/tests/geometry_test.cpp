@@ -329,6 +329,42 @@ TEST_F(GeometryTest, InQuirksModeAFloatAfterLineContentWaitsBelowTheLine) {
   harness_->Unload();
 }
 
+// A float holding a scrolling block: the block's content scrolls, so its
+// narrowest content counts for nothing in the float's minimum and the
+// float keeps to the room it is given, its block showing bars; chromium
+// widens the float to the narrowest word. Those rows keep our rule; the
+// floats with room enough, above them, match chromium.
+TEST_F(GeometryTest, AFloatHoldingAScrollingBlockKeepsToTheRoomGiven) {
+  const std::string page = ReadCase("float_holding_scroller");
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  const geometry_testing::ElementBox departures[] = {
+      // "one" in 14 px, clipped.
+      {"a", 0, 25, 14, 20},
+      {"a1", 0, 25, 14, 20},
+      // Two lines and the horizontal bar below them.
+      {"b", 0, 45, 14, 55},
+      {"b1", 0, 45, 14, 55},
+  };
+  for (const auto& row : departures) {
+    SCOPED_TRACE(row.id);
+    auto theirs = oracle.find(row.id);
+    ASSERT_NE(theirs, oracle.end());
+    EXPECT_GT(std::fabs(theirs->second.width - row.width), 1.0);
+    oracle.erase(theirs);
+    auto box =
+        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+    ASSERT_NE(box, ours.end());
+    EXPECT_EQ(*box, row);
+  }
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
+}
+
 // An absolutely positioned child of a relatively positioned cell. Cells
 // take their box by their display alone, never a positioned one, so the
 // child is placed against the next positioned ancestor, here the page:
