@@ -365,6 +365,40 @@ TEST_F(GeometryTest, AFloatHoldingAScrollingBlockKeepsToTheRoomGiven) {
   harness_->Unload();
 }
 
+// A quirks document: a block of a set width after a float stands beside
+// the float, as a float or a box that clips would; chromium leaves it at
+// the container's edge and moves only its lines. Those rows keep our
+// rule; an auto-width block beside a float matches chromium.
+TEST_F(GeometryTest, InQuirksModeABlockOfSetWidthStandsBesideTheFloatBeforeIt) {
+  const std::string page = ReadCase("quirks_fixed_width_beside_float");
+  ASSERT_EQ(page.find("<!DOCTYPE"), std::string::npos) << "the page must be in quirks mode";
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  const geometry_testing::ElementBox departures[] = {
+      {"b", 30, 0, 200, 20},
+      {"c", 30, 20, 200, 20},
+      // The line starts at the block's edge, past the float.
+      {"c1", 60, 20, 20, 20},
+  };
+  for (const auto& row : departures) {
+    SCOPED_TRACE(row.id);
+    auto theirs = oracle.find(row.id);
+    ASSERT_NE(theirs, oracle.end());
+    EXPECT_GT(std::fabs(theirs->second.x - row.x), 1.0);
+    oracle.erase(theirs);
+    auto box =
+        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+    ASSERT_NE(box, ours.end());
+    EXPECT_EQ(*box, row);
+  }
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
+}
+
 // An absolutely positioned child of a relatively positioned cell. Cells
 // take their box by their display alone, never a positioned one, so the
 // child is placed against the next positioned ancestor, here the page:
