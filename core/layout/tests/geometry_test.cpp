@@ -99,6 +99,7 @@ const GeometryCase kCases[] = {
     {"inline_edges_spaces", 600},
     {"inline_block_clipping_child", 600},
     {"scrolling_wide_content", 600},
+    {"hr_author_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
