@@ -431,6 +431,7 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     state->opportunities = 0;
     state->committed_width = 0;
     state->pending_width = 0;
+    state->leading_edges = 0;
     LineItem* line = state->line;
     bool new_line = !line;
     if (line) {
@@ -740,6 +741,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
     state->previous_character = 0;
     state->committed_width = 0;
     state->pending_width = 0;
+    state->leading_edges = 0;
     state->pending_word_width = 0;
     state->pending_word_minimum = 0;
     state->pending_whitespace = 0;

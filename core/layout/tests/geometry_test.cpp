@@ -100,6 +100,7 @@ const GeometryCase kCases[] = {
     {"inline_block_clipping_child", 600},
     {"scrolling_wide_content", 600},
     {"hr_author_margins", 600},
+    {"floats_after_full_lines", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
