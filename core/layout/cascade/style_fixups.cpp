@@ -185,11 +185,18 @@ class Fixups {
     }
     if (!html_) return;
     switch (type_) {
-      case HTML_ELEMENT_HR:
-        if (s_->textAlign == CSS_KW_RIGHT) s_->layoutFlags |= kAutoLeft;
-        if (s_->textAlign == CSS_KW_CENTER) s_->layoutFlags |= kAutoSides;
+      case HTML_ELEMENT_HR: {
+        // The alignment stands for the margins a sheet did not set.
+        uint32_t sides = 0;
+        if (s_->textAlign == CSS_KW_RIGHT) sides = kAutoLeft;
+        if (s_->textAlign == CSS_KW_CENTER) sides = kAutoSides;
+        if (s_->layoutFlags & CS::LAYOUT_MARGIN_LEFT_SPECIFIED) sides &= ~kAutoLeft;
+        if (s_->layoutFlags & CS::LAYOUT_MARGIN_RIGHT_SPECIFIED)
+          sides &= ~CS::LAYOUT_MARGIN_RIGHT_AUTO;
+        s_->layoutFlags |= sides;
         if (s_->width == CS::AUTO_16) s_->overflowX = s_->overflowY = CSS_KW_HIDDEN;
         break;
+      }
       case HTML_ELEMENT_BODY:
         host_->RecordBodyStyle(s_->fontSize, s_->color);
         host_->SetBodyRightToLeft(s_->direction == CSS_KW_RTL);

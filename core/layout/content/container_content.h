@@ -166,6 +166,8 @@ class ContainerContent : public BoxContent {
   // Whether the open line holds nothing but what the box layer may still
   // move (no committed or pending width).
   bool IsLineNearlyEmpty() const noexcept;
+  // Nothing on the open line but the start edges of inline elements.
+  bool HoldsOnlyEdges() const noexcept;
   bool IsFirstLetterPending() const noexcept;
   // Before a relatively positioned child: a restart the line asked for is
   // answered first (LAYOUT_RESTART), else CONTENT_DONE.

@@ -60,6 +60,9 @@ struct ContainerReflowState {
   int32_t pending_width = 0;
   int32_t pending_word_width = 0;
   int32_t pending_word_minimum = 0;
+  // The inline start edges the open line holds before anything else:
+  // white space after them still stands at the line's start.
+  int32_t leading_edges = 0;
   int32_t pending_whitespace = 0;
   bool whitespace_pending = false;
   int32_t opportunities = 0;

@@ -13,6 +13,7 @@
 #include "core/layout/content/content_extras.h"
 #include "core/layout/content/content_prefs.h"
 #include "core/layout/content/content_widgets.h"
+#include "core/layout/lines/line_item.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
@@ -308,6 +309,14 @@ void ScrollableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* 
   }
 }
 
+namespace {
+
+int32_t ClampRight(int64_t right) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(right, 0, INT32_MAX));
+}
+
+}  // namespace
+
 void ScrollableContent::RaiseExtents(const TraversalRect& rect) noexcept {
   content_width_ = std::max(content_width_, std::min(rect.right, 0x7FFF));
   const int64_t bottom = int64_t(rect.bottom) - GetContentTop();
@@ -319,6 +328,26 @@ void ScrollableContent::PlaceChild(LayoutContext* context, int32_t positive, int
                                    int32_t clearance, int32_t quirk,
                                    const TraversalRect* overflow) noexcept {
   if (overflow) RaiseExtents(*overflow);
+  // The child just ended reaches as far right as its content: text wider
+  // than the box, or a block wider than it, is what the bars scroll to.
+  // The end padding and border stand past it.
+  const ContainerReflowState* state = GetReflowState();
+  const ComputedStyle* style = Style();
+  if (LayoutItem* item = state && style ? state->current_item : nullptr) {
+    const int32_t end = content_extras::Right(style);
+    TraversalRect reach;
+    if (item->IsLine()) {
+      const auto* line = static_cast<const LineItem*>(item);
+      const int32_t used = line->GetUsedWidth() - line->GetTrailingWhitespace();
+      const int32_t extent = state->line_extent_right - line->GetInlinePosition();
+      reach.right = ClampRight(int64_t{line->GetX()} + std::max(used, extent) + end);
+      RaiseExtents(reach);
+    } else if (item->IsBlockBox()) {
+      auto* block = static_cast<BlockItem*>(item);
+      reach.right = ClampRight(int64_t{block->GetX()} + block->GetItemWidth() + end);
+      RaiseExtents(reach);
+    }
+  }
   ShrinkToFitContent::PlaceChild(context, positive, negative, clearance, quirk, overflow);
 }
 

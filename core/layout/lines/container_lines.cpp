@@ -302,6 +302,8 @@ void ContainerContent::AddUnbreakableWidth(MarkupNode* /*element*/, int32_t widt
   if (!state) return;
   state->line_has_content = true;
   if (width == 0) return;
+  if (IsLineNearlyEmpty()) state->leading_edges = 0;
+  if (HoldsOnlyEdges()) state->leading_edges = SumWidth(state->leading_edges, width);
   if (!flag) state->unbreakable = SumWidth(state->unbreakable, width);
   // The edge takes room on the line: what follows starts after it.
   state->pending_width = SumWidth(state->pending_width, width);
@@ -370,6 +372,13 @@ bool ContainerContent::IsLineNearlyEmpty() const noexcept {
           state->pending_word_width == 0 && (!state->line || state->line->GetUsedWidth() == 0));
 }
 
+bool ContainerContent::HoldsOnlyEdges() const noexcept {
+  const ContainerReflowState* state = reflow_state_;
+  return state && state->committed_width == 0 && state->pending_word_width == 0 &&
+         state->pending_whitespace == 0 && state->pending_width == state->leading_edges &&
+         (!state->line || state->line->GetUsedWidth() == 0);
+}
+
 bool ContainerContent::IsFirstLetterPending() const noexcept {
   return reflow_state_ && reflow_state_->first_letter && !reflow_state_->line_has_content &&
          IsEmpty();
@@ -422,6 +431,7 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     state->opportunities = 0;
     state->committed_width = 0;
     state->pending_width = 0;
+    state->leading_edges = 0;
     LineItem* line = state->line;
     bool new_line = !line;
     if (line) {
@@ -731,6 +741,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
     state->previous_character = 0;
     state->committed_width = 0;
     state->pending_width = 0;
+    state->leading_edges = 0;
     state->pending_word_width = 0;
     state->pending_word_minimum = 0;
     state->pending_whitespace = 0;
@@ -872,12 +883,21 @@ int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* seg
     const int32_t run_end = run->start + run->width;
     if (run_end <= start || run->width <= 0) continue;
     if (run->start >= end) break;
-    const int32_t from = std::max(run->start, start);
+    int32_t from = std::max(run->start, start);
     if (count > 0) {
       // What no run holds (the edges of inline elements) stays with the
-      // piece before it; runs of one level that meet are one piece.
+      // piece of the lower level beside it, the one before on a tie: an
+      // edge between a reversed run and the text around it keeps its side
+      // of the reversed run. Runs of one level that meet are one piece.
       LineSegment& last = segments[count - 1];
-      if (from > last.start + last.width) last.width = from - last.start;
+      const int32_t last_end = last.start + last.width;
+      if (from > last_end) {
+        if (run->level < last.level) {
+          from = last_end;
+        } else {
+          last.width = from - last.start;
+        }
+      }
       if (last.level == run->level) {
         last.width = std::min(run_end, end) - last.start;
         continue;

@@ -37,6 +37,7 @@
 #include "core/doctree/testing/page_layout_host_double.h"
 #include "core/doctree/testing/utf8_page_load.h"
 #include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/cascade/cascade_document.h"
@@ -240,7 +241,10 @@ class StyledChain : public FactoryChain, public LayoutCascade {
   }
   void Clear(CascadeNode* node) override { node->SetElement(nullptr); }
   void ClearAfter(CascadeNode* node) override { node->ClearFollowing(); }
-  CascadeNode* PushChild(CascadeNode* node, LayoutContext*, MarkupNode* child) override {
+  // As the page's chain does, the elements a push moves past end first,
+  // the deepest first: an inline adds its end edge to its line then.
+  CascadeNode* PushChild(CascadeNode* node, LayoutContext* context, MarkupNode* child) override {
+    if (context && !EndElementsFrom(node->Next(), context)) return nullptr;
     return node->PushChild(child);
   }
   TableContent* FindEnclosingTable(CascadeNode* node) override {
@@ -284,6 +288,19 @@ class StyledChain : public FactoryChain, public LayoutCascade {
       ++indexed_;
     }
     return index_[i];
+  }
+
+  // Deepest first, by recursion: the sweep of failed allocations runs
+  // through here, and the chain is as deep as the tree.
+  static bool EndElementsFrom(CascadeNode* at, LayoutContext* context) {
+    if (!at || !at->Element()) return true;
+    if (!EndElementsFrom(at->Next(), context)) return false;
+    LayoutNode* box = at->Element()->GetLayoutBox();
+    auto* inline_box = box && box->IsInline() ? static_cast<InlineBox*>(box) : nullptr;
+    if (!inline_box || !inline_box->GetInlineRecord()) return true;
+    int32_t ended = inline_box->FinishLayout(context, 0);
+    if (ended == LAYOUT_RESTART) ended = inline_box->FinishLayout(context, 0);
+    return ended == LAYOUT_CONTINUE;
   }
 
   std::vector<Slot> index_;

@@ -96,6 +96,11 @@ const GeometryCase kCases[] = {
     {"quirks_own_floats", 600},
     {"scrolling_shrink_to_content", 600},
     {"shrink_holding_blocks", 600},
+    {"inline_edges_spaces", 600},
+    {"inline_block_clipping_child", 600},
+    {"scrolling_wide_content", 600},
+    {"hr_author_margins", 600},
+    {"floats_after_full_lines", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -316,6 +321,76 @@ TEST_F(GeometryTest, InQuirksModeAFloatAfterLineContentWaitsBelowTheLine) {
     auto theirs = oracle.find(row.id);
     ASSERT_NE(theirs, oracle.end());
     EXPECT_GT(std::fabs(theirs->second.x - row.x) + std::fabs(theirs->second.y - row.y), 1.0);
+    oracle.erase(theirs);
+    auto box =
+        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+    ASSERT_NE(box, ours.end());
+    EXPECT_EQ(*box, row);
+  }
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
+}
+
+// A float holding a scrolling block: the block's content scrolls, so its
+// narrowest content counts for nothing in the float's minimum and the
+// float keeps to the room it is given, its block showing bars; chromium
+// widens the float to the narrowest word. Those rows keep our rule; the
+// floats with room enough, above them, match chromium.
+TEST_F(GeometryTest, AFloatHoldingAScrollingBlockKeepsToTheRoomGiven) {
+  const std::string page = ReadCase("float_holding_scroller");
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  const geometry_testing::ElementBox departures[] = {
+      // "one" in 14 px, clipped.
+      {"a", 0, 25, 14, 20},
+      {"a1", 0, 25, 14, 20},
+      // Two lines and the horizontal bar below them.
+      {"b", 0, 45, 14, 55},
+      {"b1", 0, 45, 14, 55},
+  };
+  for (const auto& row : departures) {
+    SCOPED_TRACE(row.id);
+    auto theirs = oracle.find(row.id);
+    ASSERT_NE(theirs, oracle.end());
+    EXPECT_GT(std::fabs(theirs->second.width - row.width), 1.0);
+    oracle.erase(theirs);
+    auto box =
+        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+    ASSERT_NE(box, ours.end());
+    EXPECT_EQ(*box, row);
+  }
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
+}
+
+// A quirks document: a block of a set width after a float stands beside
+// the float, as a float or a box that clips would; chromium leaves it at
+// the container's edge and moves only its lines. Those rows keep our
+// rule; an auto-width block beside a float matches chromium.
+TEST_F(GeometryTest, InQuirksModeABlockOfSetWidthStandsBesideTheFloatBeforeIt) {
+  const std::string page = ReadCase("quirks_fixed_width_beside_float");
+  ASSERT_EQ(page.find("<!DOCTYPE"), std::string::npos) << "the page must be in quirks mode";
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  const geometry_testing::ElementBox departures[] = {
+      {"b", 30, 0, 200, 20},
+      {"c", 30, 20, 200, 20},
+      // The line starts at the block's edge, past the float.
+      {"c1", 60, 20, 20, 20},
+  };
+  for (const auto& row : departures) {
+    SCOPED_TRACE(row.id);
+    auto theirs = oracle.find(row.id);
+    ASSERT_NE(theirs, oracle.end());
+    EXPECT_GT(std::fabs(theirs->second.x - row.x), 1.0);
     oracle.erase(theirs);
     auto box =
         std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });

@@ -97,11 +97,12 @@ int32_t MeasureWord(const TextBoxRun& run, const TextWord& word) noexcept {
   return run.view->GetTextRunWidth(letters, word.length, flags);
 }
 
-// Nothing in the line yet, or a space last. A word placed after a break
-// leaves the space flag standing, so the last character decides.
+// Nothing in the line yet but inline start edges, or a space last. A
+// word placed after a break leaves the space flag standing, so the last
+// character decides.
 bool LineOpen(const ContainerContent* container) noexcept {
   const ContainerReflowState* state = container->GetReflowState();
-  return container->IsLineNearlyEmpty() ||
+  return container->IsLineNearlyEmpty() || container->HoldsOnlyEdges() ||
          (state->whitespace_pending && state->previous_character == u' ');
 }
 
