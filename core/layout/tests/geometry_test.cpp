@@ -244,7 +244,36 @@ void ExpectBoxesMatch(const std::map<std::string, OracleBox>& oracle,
   }
 }
 
-class GeometryTest : public layout_test::HarnessFixture {};
+class GeometryTest : public layout_test::HarnessFixture {
+ protected:
+  // Rows where the rules place a box apart from chromium: each row's box
+  // is ours exactly and lies more than a pixel from chromium's by the
+  // measure given; every other box of the page matches chromium.
+  template <size_t N, class Apart>
+  void ExpectRulesDepartures(const char* name, const geometry_testing::ElementBox (&departures)[N],
+                             Apart apart) {
+    const std::string page = ReadCase(name);
+    std::string error;
+    std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+    ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+    ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+    for (const auto& row : departures) {
+      SCOPED_TRACE(row.id);
+      auto theirs = oracle.find(row.id);
+      ASSERT_NE(theirs, oracle.end());
+      EXPECT_GT(apart(theirs->second, row), 1.0);
+      oracle.erase(theirs);
+      auto box =
+          std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+      ASSERT_NE(box, ours.end());
+      EXPECT_EQ(*box, row);
+    }
+    ExpectBoxesMatch(oracle, ours);
+    harness_->Unload();
+  }
+};
 
 TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
   for (const GeometryCase& c : kCases) {
@@ -337,13 +366,6 @@ TEST_F(GeometryTest, InQuirksModeAFloatAfterLineContentWaitsBelowTheLine) {
 // widens the float to the narrowest word. Those rows keep our rule; the
 // floats with room enough, above them, match chromium.
 TEST_F(GeometryTest, AFloatHoldingAScrollingBlockKeepsToTheRoomGiven) {
-  const std::string page = ReadCase("float_holding_scroller");
-  std::string error;
-  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
-  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
-  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
-  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
   const geometry_testing::ElementBox departures[] = {
       // "one" in 14 px, clipped.
       {"a", 0, 25, 14, 20},
@@ -352,19 +374,10 @@ TEST_F(GeometryTest, AFloatHoldingAScrollingBlockKeepsToTheRoomGiven) {
       {"b", 0, 45, 14, 55},
       {"b1", 0, 45, 14, 55},
   };
-  for (const auto& row : departures) {
-    SCOPED_TRACE(row.id);
-    auto theirs = oracle.find(row.id);
-    ASSERT_NE(theirs, oracle.end());
-    EXPECT_GT(std::fabs(theirs->second.width - row.width), 1.0);
-    oracle.erase(theirs);
-    auto box =
-        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
-    ASSERT_NE(box, ours.end());
-    EXPECT_EQ(*box, row);
-  }
-  ExpectBoxesMatch(oracle, ours);
-  harness_->Unload();
+  ExpectRulesDepartures("float_holding_scroller", departures,
+                        [](const OracleBox& theirs, const geometry_testing::ElementBox& row) {
+                          return std::fabs(theirs.width - row.width);
+                        });
 }
 
 // A quirks document: a block of a set width after a float stands beside
@@ -372,33 +385,18 @@ TEST_F(GeometryTest, AFloatHoldingAScrollingBlockKeepsToTheRoomGiven) {
 // the container's edge and moves only its lines. Those rows keep our
 // rule; an auto-width block beside a float matches chromium.
 TEST_F(GeometryTest, InQuirksModeABlockOfSetWidthStandsBesideTheFloatBeforeIt) {
-  const std::string page = ReadCase("quirks_fixed_width_beside_float");
-  ASSERT_EQ(page.find("<!DOCTYPE"), std::string::npos) << "the page must be in quirks mode";
-  std::string error;
-  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
-  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
-  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
-  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  ASSERT_EQ(ReadCase("quirks_fixed_width_beside_float").find("<!DOCTYPE"), std::string::npos)
+      << "the page must be in quirks mode";
   const geometry_testing::ElementBox departures[] = {
       {"b", 30, 0, 200, 20},
       {"c", 30, 20, 200, 20},
       // The line starts at the block's edge, past the float.
       {"c1", 60, 20, 20, 20},
   };
-  for (const auto& row : departures) {
-    SCOPED_TRACE(row.id);
-    auto theirs = oracle.find(row.id);
-    ASSERT_NE(theirs, oracle.end());
-    EXPECT_GT(std::fabs(theirs->second.x - row.x), 1.0);
-    oracle.erase(theirs);
-    auto box =
-        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
-    ASSERT_NE(box, ours.end());
-    EXPECT_EQ(*box, row);
-  }
-  ExpectBoxesMatch(oracle, ours);
-  harness_->Unload();
+  ExpectRulesDepartures("quirks_fixed_width_beside_float", departures,
+                        [](const OracleBox& theirs, const geometry_testing::ElementBox& row) {
+                          return std::fabs(theirs.x - row.x);
+                        });
 }
 
 // An absolutely positioned child of a relatively positioned cell. Cells
