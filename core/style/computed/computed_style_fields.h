@@ -155,12 +155,10 @@ struct ComputedStyleFields {
   int16_t bodyFontSize{};
   SvgPresentation* svgProperties{};  // owned; values copied from the parent's
   int32_t scriptFamily = 8;
-  // The size as it would be in the default proportional family, in
-  // sixteenths of a px, while the size follows a size keyword (medium
-  // and the like, or a relative size of one); 0 once a length set it.
-  // The generic monospace family alone shows such a size smaller.
-  int32_t keywordFontSize{};
-  bool monospaceFamily{};  // the family list is the generic monospace alone
+  int32_t keywordFontSize{};  // sixteenths of a px in the default proportional family while the
+                              // size follows a size keyword; 0 once a length set it
+  uint8_t monospaceFamily{};  // 1 when the family list is the generic monospace alone, which shows
+                              // a keyword size smaller
 
  protected:
   // The fields a child does not inherit take their initial values.
@@ -289,7 +287,7 @@ struct ComputedStyleFields {
     bodyFontSize = 16;
     scriptFamily = 8;
     keywordFontSize = 0;
-    monospaceFamily = false;
+    monospaceFamily = 0;
   }
   void CopyInheritedFrom(const ComputedStyleFields& parent) noexcept {
     lineHeight = parent.lineHeight;
