@@ -541,7 +541,6 @@ class BrowserWindow : public ListItem,
   UniString script_status_;
   UniString default_status_;
   bool title_from_url_ = false;
-  bool title_set_ = false;
   UrlHandle favicon_url_;
   // The feeder holding the icon's data; one reference is ours.
   UrlImageFeeder* favicon_feeder_ = nullptr;
@@ -554,9 +553,7 @@ class BrowserWindow : public ListItem,
   FaviconListener favicon_listener_;
   void ReleaseFavicon();
   LoadProgressInfo progress_;
-  int32_t content_length_word_ = -1;
   int32_t expected_transfer_size_ = 0;
-  int32_t upload_words_[4] = {};
   int32_t current_position_ = 0;
   int32_t lowest_position_ = 1;
   int32_t highest_position_ = 0;

@@ -159,12 +159,8 @@ void BrowserWindow::UpdateProgress() {
   TellProgress();
 }
 
-void BrowserWindow::SetUploadProgress(int32_t done, int32_t total, int32_t bytes_done,
-                                      int32_t bytes_total) {
-  upload_words_[0] = done;
-  upload_words_[1] = total;
-  upload_words_[2] = bytes_done;
-  upload_words_[3] = bytes_total;
+void BrowserWindow::SetUploadProgress(int32_t done, int32_t total, int32_t /*bytes_done*/,
+                                      int32_t /*bytes_total*/) {
   progress_.resources_done = done;
   progress_.resources_total = total;
   if (IsNavigationIdle()) FillProgressFromPage();
@@ -176,7 +172,6 @@ void BrowserWindow::ResetLoadProgress() {
   bytes_loaded_ = 0;
   progress_.Clear();
   SetProgressStatus(0, nullptr);
-  std::fill(std::begin(upload_words_), std::end(upload_words_), 0);
   expected_transfer_size_ = 0;
 }
 
@@ -305,10 +300,10 @@ Status BrowserWindow::SetTitle(std::u16string_view title, bool force, bool from_
   title_from_url_ = from_url;
   std::u16string_view text = Trimmed(title);
   if (text.empty()) text = u"...";
-  if (!title_set_ || ViewOf(title_) != text) {
+  // A title once stored is never empty.
+  if (title_.IsEmpty() || ViewOf(title_) != text) {
     if (!force) RETURN_IF_ERROR(SetDefaultStatusText(u""));
     RETURN_IF_ERROR(title_.Set(text.data(), static_cast<int>(text.size())));
-    title_set_ = true;
     RETURN_IF_ERROR(AddToGlobalHistory(GetCurrentUrl(), text));
   } else if (!force) {
     return STATUS_OK;
