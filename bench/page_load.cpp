@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/generated_page.h"
 #include "core/base/console/console_module.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
@@ -67,22 +68,7 @@ class Session {
 };
 
 const std::string& PageText() {
-  static const std::string text = [] {
-    std::string page = "<!DOCTYPE html><html><head><title>Generated</title></head><body>";
-    for (int section = 0; page.size() < (1u << 20); ++section) {
-      page += "<h2>Section " + std::to_string(section) + "</h2><p>";
-      for (int word = 0; word < 120; ++word) page += "word" + std::to_string(word % 17) + " ";
-      page += "</p><ul>";
-      for (int item = 0; item < 8; ++item) page += "<li>item " + std::to_string(item) + "</li>";
-      page += "</ul><table><tr><th>a<th>b<th>c</tr>";
-      for (int row = 0; row < 6; ++row)
-        page += "<tr><td>" + std::to_string(row) + "<td>cell<td>more</tr>";
-      page += "</table>";
-      if (section < 200)
-        page += "<img src=\"image" + std::to_string(section) + ".png\" width=40 height=30>";
-    }
-    return page + "</body></html>";
-  }();
+  static const std::string text = bench_support::MakeGeneratedPage(".png", 200);
   return text;
 }
 
