@@ -29,7 +29,7 @@
 #include "core/pages/loading/document_support_module.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/script/page_script_environment.h"
-#include "core/pages/testing/recorded_window.h"
+#include "core/pages/testing/window_pages_fixture.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
@@ -57,64 +57,19 @@ std::string Narrow(const uni_char* text) {
   return out;
 }
 
-class EnginePageScriptsTest : public http_loader_testing::HttpLoaderFixture {
+class EnginePageScriptsTest : public WindowPagesFixture {
  protected:
-  Status StartModules() override {
-    RETURN_IF_ERROR(g_core.InstallModule(ConsoleModule::SLOT, &console_));
-    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
-    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_));
-    FixedFontManager::Plan plan;
-    plan.make_fonts = true;
-    FixedFontManager::Install(plan);
-    RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
-    RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
-    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
-    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
-    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
-    const CoreStartupInfo info = prefs_.Install();
-    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
+  Status InstallMoreModules() override {
+    return g_core.InstallModule(ConsoleModule::SLOT, &console_);
   }
   void SetUp() override {
     SetPageScriptsMaker(&EnginePageScripts::Make);
-    HttpLoaderFixture::SetUp();
-    if (HasFatalFailure()) return;
-    SetUrlReaderHook(&charsets_hook_);
-    OpenRecordedWindow(&list_, &host_, &control_, &window_);
-    if (HasFatalFailure()) return;
-    manager_ = window_->GetNavigationManager();
-    PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
-    ASSERT_NE(ui, nullptr);
-    ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), 0), STATUS_OK);
+    WindowPagesFixture::SetUp();
   }
   void TearDown() override {
-    CloseRecordedWindow(list_, &host_);
-    SetUrlReaderHook(nullptr);
-    HttpLoaderFixture::TearDown();
-    FixedFontManager::Uninstall();
-    prefs_.RemoveFolder();
+    WindowPagesFixture::TearDown();
     SetPageScriptsMaker(nullptr);
     ScriptEngine::Shutdown();
-  }
-  bool Serve(std::map<std::string, std::string> files) {
-    NginxPeer::Options options;
-    options.files = std::move(files);
-    if (!nginx_.Start(options)) return false;
-    port_ = nginx_.Port();
-    return true;
-  }
-  bool Settled() {
-    PageDocument* page = manager_->CurrentPage();
-    return manager_->GetLoadPhase() == LOAD_PHASE_IDLE && !window_->IsStartPosted() &&
-           !window_->IsEndPosted() && page && page->IsParseEndDone();
-  }
-  void Open(const std::string& path) {
-    OpenUrlOptions options;
-    options.trusted = true;
-    options.user_requested = true;
-    ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
-    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
   }
   // The script messages of the console, in order.
   std::vector<const ConsoleEntry*> ScriptMessages() {
@@ -136,23 +91,6 @@ class EnginePageScriptsTest : public http_loader_testing::HttpLoaderFixture {
   }
 
   ConsoleModule console_;
-  MarkupModule markup_;
-  StyleModule style_;
-  CascadePoolsModule pools_;
-  StyleItemPoolModule item_pool_;
-  FontsModule fonts_;
-  WidgetsModule widgets_;
-  ImageModule images_;
-  DocumentSupportModule support_;
-  BrowserWindowListModule windows_;
-  UrlPrefsRunning prefs_;
-  ReaderCharsets charsets_hook_;
-  NginxPeer nginx_;
-  BrowserWindowList* list_ = nullptr;
-  std::unique_ptr<RecordingWindowHost> host_;
-  RecordingWindowControl* control_ = nullptr;
-  BrowserWindow* window_ = nullptr;
-  NavigationManager* manager_ = nullptr;
 };
 
 // The second script sees what the first left in the page's runtime, the
@@ -316,8 +254,10 @@ TEST_F(EnginePageScriptsTest, AStoredMessagePartRunsNoScriptsAndTheNextPageDoes)
     options.trusted = true;
     options.user_requested = true;
     ASSERT_EQ(manager_->OpenUrl(url, UrlHandle(), options), STATUS_OK);
-    ASSERT_TRUE(PumpUntil(
-        [&] { return Settled() && manager_->CurrentPage()->GetUrl().Record() == url.Record(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+      PageDocument* shown = manager_->CurrentPage();
+      return Settled() && shown && shown->GetUrl().Record() == url.Record();
+    }));
     PageDocument* page = manager_->CurrentPage();
     if (c.runs) {
       ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));

@@ -75,6 +75,7 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
 #include "core/pages/testing/recorded_window.h"
+#include "core/pages/testing/window_pages_fixture.h"
 #include "core/pages/tests/page_display_doubles.h"
 #include "core/pages/tests/page_events_doubles.h"
 #include "core/pages/windows/browser_window.h"
@@ -138,43 +139,8 @@ std::string Narrow(const std::u16string& text) { return std::string(text.begin()
 
 class PlainPortWindow final : public PortWindow {};
 
-class NavigationTest : public http_loader_testing::HttpLoaderFixture {
+class NavigationTest : public WindowPagesFixture {
  protected:
-  Status StartModules() override {
-    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
-    // Shown pages lay out, with the style code's modules.
-    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
-    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_));
-    // Text is measured in box fonts.
-    FixedFontManager::Plan plan;
-    plan.make_fonts = true;
-    FixedFontManager::Install(plan);
-    RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
-    RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
-    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
-    // Image elements decode through the core's feeders.
-    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
-    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
-    const CoreStartupInfo info = prefs_.Install();
-    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
-  }
-  void SetUp() override {
-    HttpLoaderFixture::SetUp();
-    if (HasFatalFailure()) return;
-    SetUrlReaderHook(&charsets_hook_);
-    OpenRecordedWindow(&list_, &host_, &control_, &window_);
-    if (HasFatalFailure()) return;
-    manager_ = window_->GetNavigationManager();
-    // Pages ask for their site's icon once loaded; the icon's own test turns
-    // it back on, so the others count only their pages' requests.
-    SetFavicons(false);
-  }
-  void SetFavicons(bool on) {
-    PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
-    ASSERT_NE(ui, nullptr);
-    ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), on ? 1 : 0), STATUS_OK);
-  }
   // A test that presses and types gives the window an input router and a
   // platform window, which outlive the window's close below whatever the
   // test's end.
@@ -185,42 +151,12 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     window_->AttachPortWindow(&*port_window_);
     return *input_router_;
   }
-  void TearDown() override {
-    CloseRecordedWindow(list_, &host_);
-    SetUrlReaderHook(nullptr);
-    HttpLoaderFixture::TearDown();
-    FixedFontManager::Uninstall();
-    prefs_.RemoveFolder();
-  }
-  bool StartNginx(const NginxPeer::Options& options) {
-    if (!nginx_.Start(options)) return false;
-    port_ = nginx_.Port();
-    return true;
-  }
-  // Serves these files, path under the root -> content.
-  bool Serve(std::map<std::string, std::string> files) {
-    NginxPeer::Options options;
-    options.files = std::move(files);
-    return StartNginx(options);
-  }
   // As Serve, with .zip files sent as application/zip.
   bool ServeZip(std::map<std::string, std::string> files) {
     NginxPeer::Options options;
     options.files = std::move(files);
     options.server_directives = "location ~ \\.zip$ { types { } default_type application/zip; }";
     return StartNginx(options);
-  }
-  bool Settled() {
-    PageDocument* page = manager_->CurrentPage();
-    return manager_->GetLoadPhase() == LOAD_PHASE_IDLE && !window_->IsStartPosted() && !window_->IsEndPosted() &&
-           (!page || page->IsParseEndDone() || (page->GetViewFlags() & PAGE_VIEW_READER_RELEASED));
-  }
-  // Opens the address as one the user typed and waits until it is shown.
-  void Open(const std::string& path, OpenUrlOptions options = {}) {
-    options.trusted = true;
-    options.user_requested = true;
-    ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
-    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
   }
   // A tap just inside the painted control of the one-letter id; false
   // when the control has no binding.
@@ -312,25 +248,8 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   }
   std::string Title() { return window_->GetTitle().CStr() ? Narrow(window_->GetTitle().CStr()) : ""; }
 
-  MarkupModule markup_;
-  StyleModule style_;
-  CascadePoolsModule pools_;
-  StyleItemPoolModule item_pool_;
-  FontsModule fonts_;
-  WidgetsModule widgets_;
-  ImageModule images_;
-  DocumentSupportModule support_;
-  BrowserWindowListModule windows_;
-  UrlPrefsRunning prefs_;
-  ReaderCharsets charsets_hook_;
-  NginxPeer nginx_;
-  BrowserWindowList* list_ = nullptr;
-  std::unique_ptr<RecordingWindowHost> host_;
-  RecordingWindowControl* control_ = nullptr;
   std::optional<InputRouter> input_router_;
   std::optional<PlainPortWindow> port_window_;
-  BrowserWindow* window_ = nullptr;
-  NavigationManager* manager_ = nullptr;
 };
 
 TEST_F(NavigationTest, ATypedAddressLoadsIntoAPageFedAsTheDataArrives) {

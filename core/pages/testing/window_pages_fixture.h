@@ -1,0 +1,126 @@
+// One browser window of the running window list, over the modules a shown
+// page needs to lay out, decode its pictures and make its controls, with
+// its pages served by nginx: the set-up the window-level page tests share.
+// A fixture that needs another module installs it in InstallMoreModules.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/doctree/document/markup_module.h"
+#include "core/graphics/images/image_module.h"
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/loading/document_support_module.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/testing/recorded_window.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/recording_window_control.h"
+#include "core/prefs/host/host_pref_group.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
+#include "core/style/testing/fixed_font_manager.h"
+#include "core/url/testing/reader_charsets.h"
+#include "core/url/testing/url_prefs_running.h"
+#include "core/widgets/base/widgets_module.h"
+#include "testing/nginx_peer.h"
+
+class WindowPagesFixture : public http_loader_testing::HttpLoaderFixture {
+ protected:
+  virtual Status InstallMoreModules() { return STATUS_OK; }
+  Status StartModules() override {
+    RETURN_IF_ERROR(InstallMoreModules());
+    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    // Shown pages lay out, with the style code's modules.
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_));
+    // Text is measured in box fonts.
+    FixedFontManager::Plan plan;
+    plan.make_fonts = true;
+    FixedFontManager::Install(plan);
+    RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
+    RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
+    // Image elements decode through the core's feeders.
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
+    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
+    const CoreStartupInfo info = prefs_.Install();
+    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
+  }
+  void SetUp() override {
+    HttpLoaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetUrlReaderHook(&charsets_hook_);
+    OpenRecordedWindow(&list_, &host_, &control_, &window_);
+    if (HasFatalFailure()) return;
+    manager_ = window_->GetNavigationManager();
+    // Pages ask for their site's icon once loaded; a test of the icon turns
+    // it back on, so the others count only their pages' requests.
+    SetFavicons(false);
+  }
+  void TearDown() override {
+    CloseRecordedWindow(list_, &host_);
+    SetUrlReaderHook(nullptr);
+    HttpLoaderFixture::TearDown();
+    FixedFontManager::Uninstall();
+    prefs_.RemoveFolder();
+  }
+  void SetFavicons(bool on) {
+    PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Images", "Always load favicon"), on ? 1 : 0),
+              STATUS_OK);
+  }
+  bool StartNginx(const nimbo_testing::NginxPeer::Options& options) {
+    if (!nginx_.Start(options)) return false;
+    port_ = nginx_.Port();
+    return true;
+  }
+  // Serves these files, path under the root -> content.
+  bool Serve(std::map<std::string, std::string> files) {
+    nimbo_testing::NginxPeer::Options options;
+    options.files = std::move(files);
+    return StartNginx(options);
+  }
+  // Nothing is loading or posted, and the shown page, if any, has parsed
+  // to its end or let its reader go.
+  bool Settled() {
+    PageDocument* page = manager_->CurrentPage();
+    return manager_->GetLoadPhase() == LOAD_PHASE_IDLE && !window_->IsStartPosted() &&
+           !window_->IsEndPosted() &&
+           (!page || page->IsParseEndDone() || (page->GetViewFlags() & PAGE_VIEW_READER_RELEASED));
+  }
+  // Opens the address as one the user typed and waits until it is shown.
+  void Open(const std::string& path, OpenUrlOptions options = {}) {
+    options.trusted = true;
+    options.user_requested = true;
+    ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+
+  MarkupModule markup_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  FontsModule fonts_;
+  WidgetsModule widgets_;
+  ImageModule images_;
+  DocumentSupportModule support_;
+  BrowserWindowListModule windows_;
+  UrlPrefsRunning prefs_;
+  ReaderCharsets charsets_hook_;
+  nimbo_testing::NginxPeer nginx_;
+  BrowserWindowList* list_ = nullptr;
+  std::unique_ptr<RecordingWindowHost> host_;
+  RecordingWindowControl* control_ = nullptr;
+  BrowserWindow* window_ = nullptr;
+  NavigationManager* manager_ = nullptr;
+};
