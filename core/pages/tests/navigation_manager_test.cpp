@@ -158,6 +158,33 @@ class NavigationTest : public WindowPagesFixture {
     options.server_directives = "location ~ \\.zip$ { types { } default_type application/zip; }";
     return StartNginx(options);
   }
+  // The page is the URL's, loaded to its end.
+  static bool ShowsLoaded(PageDocument* page, const UrlHandle& url) {
+    return page && page->GetUrl().Record() == url.Record() && page->IsLoadComplete();
+  }
+  // Serves a frameset page of two frames, named "menu" and "main" when
+  // named, over plain left, right and next pages, opens it and waits for
+  // both frames to load; its frames through left and right.
+  void OpenPlainPair(bool named, PageDocument** pair, FrameNode** left, FrameNode** right) {
+    const std::string frames =
+        named ? "<frame name='menu' src='left.html'><frame name='main' src='right.html'>"
+              : "<frame src='left.html'><frame src='right.html'>";
+    ASSERT_TRUE(Serve(
+        {{"pair.html", FramesetPage("Pair", "<frameset cols='120,*'>" + frames + "</frameset>")},
+         {"left.html", Page("Left", "<p>left</p>")},
+         {"right.html", Page("Right", "<p>right</p>")},
+         {"next.html", Page("Next", "<p>next</p>")}}))
+        << nginx_.Error();
+    Open("/pair.html");
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+    *pair = page;
+    *left = page->GetFramesetRoot()->FirstChildFrame();
+    ASSERT_NE(*left, nullptr);
+    *right = (*left)->NextFrame();
+    ASSERT_NE(*right, nullptr);
+  }
   // A tap just inside the painted control of the one-letter id; false
   // when the control has no binding.
   bool TapControl(PageDocument* page, char16_t id) {
@@ -726,10 +753,7 @@ TEST_F(NavigationTest, APageLoadedInAFrameRestylesTheLinksToItInTheOtherFrames) 
 
   const UrlHandle next = Url("/next.html");
   window_->OpenUrlInTarget(next, UrlHandle(), right->GetId(), true, false);
-  ASSERT_TRUE(PumpUntil([&] {
-    PageDocument* shown = right->GetPageDocument();
-    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsLoaded(right->GetPageDocument(), next); }));
   ASSERT_EQ(left->GetPageDocument(), index);
   ASSERT_EQ(index->Reflow(true, false, false), 0);
   drawn = PaintedTextColours(hosts);
@@ -2864,10 +2888,7 @@ TEST_F(NavigationTest, ATapOnALinkInAFrameFollowsItInThatFrame) {
   input->OnPointerDown(PainterPoint{3, 3}, POINTER_BUTTON_LEFT, 1, nullptr);
   input->OnPointerUp(PainterPoint{3, 3}, POINTER_BUTTON_LEFT, nullptr);
   const UrlHandle next = Url("/next.html");
-  ASSERT_TRUE(PumpUntil([&] {
-    PageDocument* shown = left->GetPageDocument();
-    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsLoaded(left->GetPageDocument(), next); }));
   EXPECT_EQ(manager_->CurrentPage(), pair);
 }
 
@@ -3105,23 +3126,10 @@ TEST_F(NavigationTest, TheLoaderIteratorWalksEveryManagerInFrameTreeOrder) {
 // A link aimed at a sibling frame by name loads in that frame; the page
 // with the frameset and the other frame stay.
 TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
-  ASSERT_TRUE(
-      Serve({{"pair.html", FramesetPage("Pair",
-                                        "<frameset cols='120,*'>"
-                                        "<frame name='menu' src='left.html'><frame name='main' "
-                                        "src='right.html'></frameset>")},
-             {"left.html", Page("Left", "<p>left</p>")},
-             {"right.html", Page("Right", "<p>right</p>")},
-             {"next.html", Page("Next", "<p>next</p>")}}))
-      << nginx_.Error();
-  Open("/pair.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
-  FrameNode* left = page->GetFramesetRoot()->FirstChildFrame();
-  ASSERT_NE(left, nullptr);
-  FrameNode* right = left->NextFrame();
-  ASSERT_NE(right, nullptr);
+  PageDocument* page = nullptr;
+  FrameNode* left = nullptr;
+  FrameNode* right = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPlainPair(true, &page, &left, &right));
   OpenRequest request;
   request.target = u"main";
   request.user_action = true;
@@ -3129,10 +3137,7 @@ TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
       list_->OpenUrlFromDocument(Url("/next.html"), window_, left->GetPageDocument(), request),
       STATUS_OK);
   const UrlHandle next = Url("/next.html");
-  ASSERT_TRUE(PumpUntil([&] {
-    PageDocument* shown = right->GetPageDocument();
-    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsLoaded(right->GetPageDocument(), next); }));
   EXPECT_EQ(manager_->CurrentPage(), page);
   EXPECT_EQ(left->GetPageDocument()->GetUrl().Record(), Url("/left.html").Record());
   EXPECT_EQ(host_->requests.size(), 0u);
@@ -3141,10 +3146,7 @@ TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
   // bit 15 whatever the low bits say.
   ASSERT_EQ(window_->OpenUrlInFrame(next, UrlHandle(), true, false, left->GetId(), true, false),
             STATUS_OK);
-  ASSERT_TRUE(PumpUntil([&] {
-    PageDocument* shown = left->GetPageDocument();
-    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsLoaded(left->GetPageDocument(), next); }));
   EXPECT_EQ(manager_->CurrentPage(), page);
   ASSERT_EQ(
       window_->OpenUrlInFrame(next, UrlHandle(), true, false, 0x8000 | left->GetId(), true, false),
@@ -3157,25 +3159,12 @@ TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
 // top, and -2 in a new window without an opener, unless "Ignore Target"
 // keeps it in this window's top frame.
 TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
-  ASSERT_TRUE(
-      Serve({{"pair.html", FramesetPage("Pair",
-                                        "<frameset cols='120,*'>"
-                                        "<frame name='menu' src='left.html'><frame name='main' "
-                                        "src='right.html'></frameset>")},
-             {"left.html", Page("Left", "<p>left</p>")},
-             {"right.html", Page("Right", "<p>right</p>")},
-             {"next.html", Page("Next", "<p>next</p>")}}))
-      << nginx_.Error();
+  PageDocument* pair = nullptr;
+  FrameNode* left = nullptr;
+  FrameNode* right = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPlainPair(true, &pair, &left, &right));
   const UrlHandle next = Url("/next.html");
-  auto shows_next = [&](PageDocument* page) {
-    return page && page->GetUrl().Record() == next.Record() && page->IsLoadComplete();
-  };
-  Open("/pair.html");
-  PageDocument* pair = manager_->CurrentPage();
-  ASSERT_NE(pair, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
-  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
-  ASSERT_NE(left, nullptr);
+  auto shows_next = [&](PageDocument* page) { return ShowsLoaded(page, next); };
 
   window_->OpenUrlInTarget(next, UrlHandle(), left->GetId(), true, false);
   ASSERT_TRUE(PumpUntil([&] { return shows_next(left->GetPageDocument()); }));
@@ -3211,21 +3200,10 @@ TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
 // that frame's own history, and back and forward move that frame alone,
 // between the kept pages, while the frameset page stays shown.
 TEST_F(NavigationTest, BackAndForwardMoveTheFrameWhoseHistoryHoldsThePosition) {
-  ASSERT_TRUE(Serve({{"pair.html", FramesetPage("Pair",
-                                                "<frameset cols='120,*'><frame src='left.html'>"
-                                                "<frame src='right.html'></frameset>")},
-                     {"left.html", Page("Left", "<p>left</p>")},
-                     {"right.html", Page("Right", "<p>right</p>")},
-                     {"next.html", Page("Next", "<p>next</p>")}}))
-      << nginx_.Error();
-  Open("/pair.html");
-  PageDocument* pair = manager_->CurrentPage();
-  ASSERT_NE(pair, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
-  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
-  ASSERT_NE(left, nullptr);
-  FrameNode* right = left->NextFrame();
-  ASSERT_NE(right, nullptr);
+  PageDocument* pair = nullptr;
+  FrameNode* left = nullptr;
+  FrameNode* right = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPlainPair(false, &pair, &left, &right));
   PageDocument* first = left->GetPageDocument();
   PageDocument* other = right->GetPageDocument();
   ASSERT_NE(first, nullptr);
@@ -3235,10 +3213,7 @@ TEST_F(NavigationTest, BackAndForwardMoveTheFrameWhoseHistoryHoldsThePosition) {
   ASSERT_NE(manager_->GetCurrentEntry(), nullptr);
   EXPECT_EQ(before, manager_->GetCurrentEntry()->GetPosition());
   window_->OpenUrlInTarget(next, UrlHandle(), left->GetId(), true, false);
-  ASSERT_TRUE(PumpUntil([&] {
-    PageDocument* shown = left->GetPageDocument();
-    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsLoaded(left->GetPageDocument(), next); }));
   PageDocument* second = left->GetPageDocument();
   EXPECT_EQ(window_->GetCurrentHistoryPosition(), before + 1);
 
