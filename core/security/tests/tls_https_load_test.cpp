@@ -45,6 +45,22 @@ struct ServerRow {
 
 class TlsHttpsLoadTest : public TlsHttpsFixture {
  protected:
+  // Three chains under the authority, each weak in one way: the leaf
+  // name signed with the digest, name_key holding a key of the bits, and
+  // name_under, sound itself, below the intermediate name_int signed with
+  // the digest.
+  static void MakeWeakChains(const std::string& name, const std::string& digest, int key_bits) {
+    const std::string server = "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth";
+    Request(name, "/CN=localhost", RSA_KEY_COMMAND);
+    Sign(name, "ca", server, "-days 30 -" + digest);
+    Request(name + "_key", "/CN=localhost",
+            "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(key_bits));
+    Sign(name + "_key", "ca", server);
+    Request(name + "_int", "/CN=" + name + " Intermediate", RSA_KEY_COMMAND);
+    Sign(name + "_int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -" + digest);
+    Request(name + "_under", "/CN=localhost", RSA_KEY_COMMAND);
+    Sign(name + "_under", name + "_int", server);
+  }
   // Every handshake message is logged; sessions go by id, not tickets.
   bool StartServer(const ServerRow& row, const std::map<std::string, std::string>& served) {
     std::vector<std::string> argv = {"openssl", "s_server"};
@@ -230,15 +246,7 @@ TEST_F(TlsHttpsLoadTest, ABodyCutWithoutCloseNotifyFailsAndAWholeOneLoads) {
 // signature made with MD5 anywhere below the trusted root, an RSA key under
 // 1024 bits. A sound chain of the same authority loads unasked.
 TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked) {
-  const std::string server = "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth";
-  Request("md5", "/CN=localhost", RSA_KEY_COMMAND);
-  Sign("md5", "ca", server, "-days 30 -md5");
-  Request("small", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:512");
-  Sign("small", "ca", server);
-  Request("md5int", "/CN=Md5 Intermediate", RSA_KEY_COMMAND);
-  Sign("md5int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -md5");
-  Request("under", "/CN=localhost", RSA_KEY_COMMAND);
-  Sign("under", "md5int", server);
+  MakeWeakChains("md5", "md5", 512);
   DialogUser user;
   SetTlsQuestionWindows(&user);
   const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
@@ -250,8 +258,8 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked)
     bool loads;
   } cases[] = {
       {"a leaf signed with MD5", "md5", nullptr, false},
-      {"a 512-bit leaf key", "small", nullptr, false},
-      {"an intermediate signed with MD5", "under", "md5int", false},
+      {"a 512-bit leaf key", "md5_key", nullptr, false},
+      {"an intermediate signed with MD5", "md5_under", "md5_int", false},
       {"sound", "rsa", nullptr, true},
   };
   for (const auto& c : cases) {
@@ -278,15 +286,7 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked)
 // the page loads only when the user accepts; a sound chain is not asked
 // about. The crypto library's own server sends each chain.
 TEST_F(TlsHttpsLoadTest, ChainsSignedWithSha1OrHoldingKeysOf1024BitsAskAboutLowSecurity) {
-  const std::string server = "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth";
-  Request("sha1", "/CN=localhost", RSA_KEY_COMMAND);
-  Sign("sha1", "ca", server, "-days 30 -sha1");
-  Request("key1024", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024");
-  Sign("key1024", "ca", server);
-  Request("sha1int", "/CN=Sha1 Intermediate", RSA_KEY_COMMAND);
-  Sign("sha1int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -sha1");
-  Request("undersha1", "/CN=localhost", RSA_KEY_COMMAND);
-  Sign("undersha1", "sha1int", server);
+  MakeWeakChains("sha1", "sha1", 1024);
   DialogUser user;
   SetTlsQuestionWindows(&user);
   const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
@@ -298,8 +298,8 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithSha1OrHoldingKeysOf1024BitsAskAboutLowS
     bool asked;
   } cases[] = {
       {"a leaf signed with SHA-1", "sha1", nullptr, true},
-      {"a 1024-bit leaf key", "key1024", nullptr, true},
-      {"an intermediate signed with SHA-1", "undersha1", "sha1int", true},
+      {"a 1024-bit leaf key", "sha1_key", nullptr, true},
+      {"an intermediate signed with SHA-1", "sha1_under", "sha1_int", true},
       {"sound", "rsa", nullptr, false},
   };
   for (const auto& c : cases) {
