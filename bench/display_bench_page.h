@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/font_device.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/pixel_buffer.h"
@@ -32,7 +33,7 @@
 
 namespace display_bench {
 
-inline constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* FONT_FILE = bench_support::DEJAVU_SANS_FILE;
 inline constexpr int W = 480, H = 640, SIZE = 13, LINES = 40, LINE_HEIGHT = 16;
 inline constexpr int IMAGE = 48;
 
@@ -87,34 +88,10 @@ inline const Page& ThePage() {
   return page;
 }
 
-// A device with DejaVu Sans in "\Windows\Fonts" for as long as the program runs.
-struct Device {
-  Device() {
-    char pattern[] = "/tmp/nimbo-display-bench-XXXXXX";
-    root = mkdtemp(pattern);
-    mkdir((root + "/Windows").c_str(), 0755);
-    mkdir((root + "/Windows/Fonts").c_str(), 0755);
-    std::ifstream in(FONT_FILE, std::ios::binary);
-    std::ofstream(root + "/Windows/Fonts/DejaVuSans.ttf", std::ios::binary) << in.rdbuf();
-    wince::StandIn::SetDeviceRoot(root);
-    PortPixelRoutines::Install();
-    (void)engine.EnumerateFonts();
-    font = engine.CreateFont(0, SIZE, false, false);
-  }
-  ~Device() {
-    engine.ReleaseFont(font);
-    nftw(
-        root.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
-        FTW_DEPTH | FTW_PHYS);
-  }
-  std::string root;
-  GdiFontEngine engine;
-  PortEngineFont* font = nullptr;
-};
+using Device = bench_support::FontDevice;
 
 inline Device& TheDevice() {
-  static Device device;
+  static Device device(SIZE);
   return device;
 }
 

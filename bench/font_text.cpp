@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/font_device.h"
 #include "core/graphics/raster/pixel_buffer.h"
 #include "platforms/winmob/port/fonts/gdi_font_engine.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* FONT_FILE = bench_support::DEJAVU_SANS_FILE;
 constexpr int W = 480, H = 640, SIZE = 13, WORDS = 10000;
 
 // Words of 2 to 10 letters from a fixed generator, in UTF-16 and UTF-8.
@@ -55,34 +56,10 @@ const Words& TheWords() {
   return words;
 }
 
-// A device with DejaVu Sans in "\Windows\Fonts" for as long as the program runs.
-struct Device {
-  Device() {
-    char pattern[] = "/tmp/nimbo-font-bench-XXXXXX";
-    root = mkdtemp(pattern);
-    mkdir((root + "/Windows").c_str(), 0755);
-    mkdir((root + "/Windows/Fonts").c_str(), 0755);
-    std::ifstream in(FONT_FILE, std::ios::binary);
-    std::ofstream(root + "/Windows/Fonts/DejaVuSans.ttf", std::ios::binary) << in.rdbuf();
-    wince::StandIn::SetDeviceRoot(root);
-    PortPixelRoutines::Install();
-    (void)engine.EnumerateFonts();
-    font = engine.CreateFont(0, SIZE, false, false);
-  }
-  ~Device() {
-    engine.ReleaseFont(font);
-    nftw(
-        root.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
-        FTW_DEPTH | FTW_PHYS);
-  }
-  std::string root;
-  GdiFontEngine engine;
-  PortEngineFont* font = nullptr;
-};
+using Device = bench_support::FontDevice;
 
 Device& TheDevice() {
-  static Device device;
+  static Device device(SIZE);
   return device;
 }
 
