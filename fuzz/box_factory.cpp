@@ -40,17 +40,7 @@ constexpr int16_t kPositions[] = {CSS_KW_STATIC, CSS_KW_RELATIVE, CSS_KW_ABSOLUT
 constexpr int16_t kOverflows[] = {CSS_KW_VISIBLE, CSS_KW_HIDDEN, CSS_KW_SCROLL};
 constexpr int kMaxNodes = 300;
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
-  bool Done() const { return at_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using fuzz::Bytes;
 
 template <class T, size_t N>
 T PickFrom(Bytes* in, const T (&values)[N]) {

@@ -17,17 +17,7 @@
 
 namespace {
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
-  bool Done() const { return at_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using fuzz::Bytes;
 
 const uint32_t kKeys[] = {INPUT_KEY_UP, INPUT_KEY_DOWN, INPUT_KEY_LEFT, INPUT_KEY_RIGHT, INPUT_KEY_ENTER,
                           INPUT_KEY_SPACE, 'x'};

@@ -40,18 +40,7 @@ using Compound = StyleCompoundSelector;
 const char* const kTags[] = {"div", "span", "em", "b"};
 const char* const kWords[] = {"a", "b", "A", "a b", "x-y", "y"};
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
-  bool Done() const { return at_ >= size_; }
-  size_t At() const { return at_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using fuzz::Bytes;
 
 std::string MakePage(Bytes* bytes) {
   std::string out = "<!DOCTYPE html><html><head></head><body>";

@@ -40,13 +40,27 @@ class Bytes {
  public:
   Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return at_ >= size_; }
+  bool Done() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  // A choice of n by the next byte.
+  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
+  size_t At() const { return at_; }
+  // The bytes not read yet, as text.
+  std::string Rest() const {
+    return std::string(reinterpret_cast<const char*>(data_ + at_), size_ - at_);
+  }
 
  private:
   const uint8_t* data_;
   size_t size_;
   size_t at_ = 0;
 };
+
+// One entry of the list, chosen by the next byte.
+template <class Input, class T, size_t N>
+T PickOf(Input* bytes, const T (&list)[N]) {
+  return list[bytes->Pick(static_cast<int>(N))];
+}
 
 // The first `split` bytes, then the rest once ArriveAll is called.
 class SplitSource : public RecordSource {

@@ -20,17 +20,7 @@
 
 namespace {
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
-  bool Done() const { return at_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using fuzz::Bytes;
 
 class OneTextView : public TextViewSource {
  public:

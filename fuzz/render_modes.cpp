@@ -90,27 +90,17 @@ const int16_t kWhiteSpaces[] = {CSS_KW_NORMAL, CSS_KW_PRE, CSS_KW_NOWRAP, CSS_KW
                                 CSS_KW_PRE_LINE};
 const int16_t kListStyles[] = {CSS_KW_NONE, CSS_KW_DISC, CSS_KW_BOX, CSS_KW_DECIMAL};
 
-class Bytes {
+class Bytes : public fuzz::Bytes {
  public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
+  using fuzz::Bytes::Bytes;
   int32_t Word() {
     int32_t v = 0;
     for (int i = 0; i < 4; ++i) v = (v << 8) | Pick(256);
     return v;
   }
-  bool Done() const { return at_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
 };
 
-template <class T, size_t N>
-T PickOf(Bytes* bytes, const T (&list)[N]) {
-  return list[bytes->Pick(static_cast<int>(N))];
-}
+using fuzz::PickOf;
 
 std::string MakePage(Bytes* bytes) {
   std::string out = bytes->Pick(2) ? "<!DOCTYPE html>" : "";

@@ -71,25 +71,9 @@ const char* const kStyles[] = {"font-size:1.5em",
                                "font-weight:bolder",
                                "background-position:10% 3px"};
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
-  bool Done() const { return at_ >= size_; }
-  std::string Rest() const {
-    return std::string(reinterpret_cast<const char*>(data_ + at_), size_ - at_);
-  }
+using fuzz::Bytes;
 
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
-
-template <size_t N>
-const char* PickOf(Bytes* bytes, const char* const (&list)[N]) {
-  return list[bytes->Pick(static_cast<int>(N))];
-}
+using fuzz::PickOf;
 
 std::string MakePage(Bytes* bytes) {
   std::string out = bytes->Pick(2) ? "<!DOCTYPE html>" : "";

@@ -21,17 +21,7 @@
 
 namespace {
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
-  bool Done() const { return at_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using fuzz::Bytes;
 
 const char16_t* const kTexts[] = {u"00:00",    u"23:59",        u"12:34:56", u"08:00:00.5", u"12:00:00.789",
                                   u"24:00",    u"12:3",         u"",         u"09:15:30.25", u"23:59:59.999",

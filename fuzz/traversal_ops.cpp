@@ -34,17 +34,10 @@ namespace {
 
 constexpr int kMaxBoxes = 48;
 
-class Bytes {
+class Bytes : public fuzz::Bytes {
  public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
+  using fuzz::Bytes::Bytes;
   int Signed(int range) { return Pick(2 * range + 1) - range; }
-  bool Done() const { return at_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
 };
 
 class SizedContent : public BlockContent {
