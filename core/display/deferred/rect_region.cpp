@@ -19,7 +19,9 @@ void RectRegion::Clear() {
 Status RectRegion::Reserve(int32_t wanted) {
   if (wanted <= capacity) return STATUS_OK;
   int64_t grown = capacity == 0 ? 1 : capacity;
-  while (grown < wanted) grown += 8;
+  // Eight at a time while small, as deferred backgrounds stay; an outline
+  // of many boxes doubles, so adding its boxes is not quadratic.
+  while (grown < wanted) grown += grown < 64 ? 8 : grown;
   if (grown > MAX_RECTS) return STATUS_NO_MEMORY;
   auto* fresh = static_cast<PixelRect*>(CoreAlloc(size_t(grown) * sizeof(PixelRect)));
   if (!fresh) return STATUS_NO_MEMORY;
@@ -38,6 +40,9 @@ Status RectRegion::Add(const PixelRect& rect) {
 }
 
 Status RectRegion::AddUnlessCovered(const PixelRect& rect) {
+  // Nothing inside the bounds can contain a rectangle that reaches past
+  // them: boxes added line after line down a page are never searched for.
+  if (count > 0 && !bounds.ContainsRect(rect)) return Add(rect);
   for (int32_t i = 0; i < count; ++i) {
     if (items[i].ContainsRect(rect)) return STATUS_OK;
   }

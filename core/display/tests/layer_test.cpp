@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/testing/paintable_bitmap.h"
 #include "core/display/tests/view_paint_fixture.h"
+#include "core/display/view/layer_record.h"
+#include "core/graphics/testing/memory_bitmap.h"
 
 namespace {
 
@@ -308,6 +311,31 @@ TEST_F(LayerTest, OutOfMemoryLeavesNoLayerClipOrBitmapBehind) {
     EXPECT_EQ(MemoryBitmap::Live(), 0);
   });
   EXPECT_GT(failures, 0u);
+}
+
+// A layer's bitmap that cannot fill itself is cleared row by row: through
+// its pixels where it gives them, else a line at a time; every row ends at
+// zero whatever it held.
+TEST_F(LayerTest, ABitmapClearedWithoutItsOwnFillHasEveryRowZero) {
+  struct Case {
+    const char* what;
+    bool direct;  // 32-bit pixels the fill may write itself
+  } cases[] = {{"through its pixels", true}, {"a line at a time", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Own<MemoryBitmap> bitmap = MemoryBitmap::Make(7, 5, c.direct, false, 0, false);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->Supports(0), c.direct);
+    std::memset(bitmap->GetPixels(), 0xA5, size_t(bitmap->GetStride()) * 5);
+    ASSERT_EQ(FillBitmap32(bitmap.get()), STATUS_OK);
+    for (int32_t y = 0; y < 5; ++y) {
+      const uint8_t* row = bitmap->GetPixels() + size_t(bitmap->GetStride()) * size_t(y);
+      const size_t bytes = size_t(7) * (c.direct ? 4 : 2);
+      for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(row[i], 0) << "row " << y << " byte " << i;
+    }
+  }
+  Own<MemoryBitmap> empty = MemoryBitmap::Make(0, 0, true, false, 0, false);
+  if (empty) EXPECT_EQ(FillBitmap32(empty.get()), STATUS_OK);
 }
 
 }  // namespace

@@ -147,6 +147,23 @@ TEST_F(OutlineTest, AnElementWithManyBoxesOutlinesWithoutRunningOutOfHand) {
   EXPECT_GT(runs, 0u);
 }
 
+// A hundred thousand boxes stacked a pixel apart, as the lines of a long
+// element give: the outline rings their union once, with no edge drawn
+// between boxes, and each line of the sweep meets only its neighbours.
+TEST_F(OutlineTest, AHundredThousandStackedBoxesOutlineTheirUnionOnly) {
+  constexpr int32_t BOXES = 100000;
+  OutlineList outlines;
+  ASSERT_EQ(outlines.Begin(2, BLUE, CSS_KW_SOLID, nullptr), STATUS_OK);
+  for (int32_t i = 0; i < BOXES; ++i)
+    ASSERT_EQ(outlines.AddRect(PixelRect{10, 10 + i, 20, 1}, nullptr), STATUS_OK);
+  outlines.End();
+  ASSERT_EQ(outlines.PaintAll(&view_, PixelRect{0, 0, W, H}), STATUS_OK);
+  const std::vector<uint32_t> want = Expected({PixelRect{10, 10, 20, BOXES}}, 2);
+  int wrong = 0;
+  for (size_t i = 0; i < want.size(); ++i) wrong += pixels_[i] != want[i];
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 
 namespace {
