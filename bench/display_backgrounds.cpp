@@ -12,8 +12,8 @@
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/bitmap_painter.h"
-#include "core/graphics/testing/test_pixel_routines.h"
 #include "core/layout/paint/box_painter.h"
+#include "platforms/winmob/port/graphics/port_pixel_routines.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ class ShownManager : public ViewNavigationManager {
 };
 
 void RepaintThroughTheView(benchmark::State& state, bool deferred) {
-  TestPixelRoutines routines;
+  // The program's own pixel routines, as the device paints with them.
+  PortPixelRoutines::Install();
   std::vector<uint32_t> pixels(size_t(W) * H);
   PixelBuffer buffer;
   PixelBuffer::Init(W, H, W * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);

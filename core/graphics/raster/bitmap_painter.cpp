@@ -55,9 +55,9 @@ void BitmapPainter::SpanRect(const PixelRect& rect, Span span) {
   if (area.IsEmpty()) return;
   LineFillFn fill = span == Span::FILL ? PixelFormat::GetFillFn(target) : nullptr;
   LineInvertFn invert = span == Span::INVERT ? PixelFormat::GetInvertFn(target) : nullptr;
-  for (int32_t y = area.y; y < area.Bottom(); ++y) {
-    int32_t stride;
-    uint8_t* row = target->PixelAddress(area.x, y, &stride);
+  int32_t stride;
+  uint8_t* row = target->PixelAddress(area.x, area.y, &stride);
+  for (int32_t y = area.y; y < area.Bottom(); ++y, row += stride) {
     if (fill) {
       fill(row, area.width, target->fillColor);
     } else {

@@ -1,5 +1,6 @@
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -449,6 +450,13 @@ void ScaleRow(uint8_t* destination, const uint8_t* source, int32_t count, int64_
 }
 
 void Fill0(uint8_t* p, int32_t n, uint32_t c) {
+  if (n <= 0) return;
+  // A run of words where the row is word-aligned, as buffers are; the loop
+  // the compiler widens.
+  if ((reinterpret_cast<uintptr_t>(p) & 3) == 0) {
+    std::fill_n(reinterpret_cast<uint32_t*>(p), n, c);
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &c, 4);
 }
 void FillBytes(uint32_t format, uint8_t* p, int32_t n, uint32_t c) {
