@@ -293,6 +293,61 @@ TEST_F(PagePaintCompositionTest, AFilePageIsLaidOutWithTheBrowsersSheetAndPainte
   EXPECT_EQ(At(240 - 8 - 20, green.y + 15), WHITE);  // where it stood before
 }
 
+// A scroll moves the page's pixels only when nothing on it stays put: a
+// bar of position fixed and a fixed background stay where the view shows
+// them while the page below them scrolls on.
+TEST_F(PagePaintCompositionTest, FixedBoxesAndBackgroundsStayInPlaceWhenThePageScrolls) {
+  constexpr uint32_t BLUE = 0x0000FF;
+  // Each case looks at a point the other leaves white, so neither sees
+  // what the other left on the screen.
+  const struct {
+    const char* what;
+    const char* body;
+    int32_t x, y;
+  } cases[] = {
+      // A band five rows red over five white, repeated across the top of
+      // the view, beside the block in a column it leaves free.
+      {"a fixed background",
+       "<div style='padding-top:30px;height:1200px;background:url(band.png) repeat-x fixed'>"
+       "<div style='margin-left:10px;height:600px;background:#00f'></div></div>",
+       5, 2},
+      {"a fixed bar",
+       "<div style='position:fixed;top:0;left:0;width:100px;height:20px;background:#f00'></div>"
+       "<div style='height:600px;background:#00f'></div>",
+       50, 10},
+  };
+  // The band, a PNG of one column.
+  WriteHostFile(
+      "pages/band.png",
+      std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01"
+                  "\x00\x00\x00\x0a\x08\x02\x00\x00\x00\xfa\xb0\xa3\x1d\x00\x00\x00\x12\x49\x44\x41"
+                  "\x54\x78\x9c\x63\xf8\xcf\xc0\xc0\x80\x81\xff\xff\x47\xc7\x00\x30\x06\x13\xed\xb2"
+                  "\x02\xa4\xa3\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                  75));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("pages/fixed") + std::to_string(&c - cases) + ".html";
+    WriteHostFile(name, std::string("<!DOCTYPE html><html><body style='margin:0'>") + c.body +
+                            "</body></html>");
+    ASSERT_NO_FATAL_FAILURE(Open("file:///" + name));
+    // A picture decodes after the paint that showed it; the next draws it.
+    PaintScreen();
+    PaintScreen();
+    // A picture's red comes through the screen's 16-bit pixels.
+    auto red = [&](int32_t x, int32_t y) {
+      return (At(x, y) >> 16) >= 0xF0 && (At(x, y) & 0xFFFF) == 0;
+    };
+    ASSERT_TRUE(red(c.x, c.y)) << std::hex << At(c.x, c.y);
+    DocumentView* view = window_->GetDocumentView();
+    ASSERT_NE(view, nullptr);
+    // Less than a screen, so the view could move what it shows.
+    view->ScrollTo(0, 100, true, false);
+    PaintScreen();
+    EXPECT_EQ(At(150, 100), BLUE);
+    EXPECT_TRUE(red(c.x, c.y)) << std::hex << At(c.x, c.y);
+  }
+}
+
 TEST_F(PagePaintCompositionTest, BoldTextIsHeavierThanPlainAndASpanShowsItsColour) {
   WriteHostFile("pages/inline.html", INLINE_PAGE);
   Open("file:///pages/inline.html");

@@ -49,6 +49,8 @@ class BoxPaintDocument {
   // DOCUMENT_FLAG_ bits; DOCUMENT_FLAG_SHOWS_IMAGES lets images paint.
   virtual uint32_t GetFlags() = 0;
   virtual void SetFixedBackground() = 0;
+  // A box of position fixed was painted.
+  virtual void SetFixedContent() {}
   // 0 for none, 1 to 3 for the render modes "RM1" to "RM3".
   virtual int32_t GetLayoutMode() = 0;
   // The render-mode setting "ibs": backgrounds follow the box's zoom.

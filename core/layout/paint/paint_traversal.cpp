@@ -182,7 +182,10 @@ bool PaintTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBo
   BoxRect visual;
   GetVisualRect(box, &visual);
   const PixelRect visual_rect{visual.x, visual.y, visual.width, visual.height};
-  if (box->IsFixedPositioned()) view->RegisterFixedArea(visual_rect);
+  if (box->IsFixedPositioned()) {
+    view->RegisterFixedArea(visual_rect);
+    if (paint_document_) paint_document_->SetFixedContent();
+  }
   if (box->GetListMarker() && !target) NoteListMarker(*child, box, style);
   if (style->opacity < 255 && visual.width > 0 && visual.height > 0) {
     if (view->BeginOpacityLayer(visual_rect, style->opacity) == 0) {

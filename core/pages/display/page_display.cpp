@@ -23,6 +23,8 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_match_host.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/pref_group.h"
@@ -87,6 +89,18 @@ PageFrameTrees::~PageFrameTrees() = default;
 InteractiveSide::~InteractiveSide() = default;
 PageViewGeometry::~PageViewGeometry() = default;
 PageSvgService::~PageSvgService() = default;
+
+bool PageDocument::HasFixedPositionContent() {
+  InteractiveDocument* document = interactive_ ? interactive_->Document() : nullptr;
+  return document && (document->fixedContent != 0 || document->fixedBackground != 0);
+}
+
+void PageDocument::ClearFixedContentFlags() {
+  if (InteractiveDocument* document = interactive_ ? interactive_->Document() : nullptr) {
+    document->fixedContent = 0;
+    document->fixedBackground = 0;
+  }
+}
 
 // The root's when it scrolls or the body set none, else the body's: what
 // the styles handed the viewport.

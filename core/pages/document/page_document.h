@@ -377,8 +377,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // the view position; only lack of memory is a failure.
   [[nodiscard]] Status Display(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                DocumentView* view) override;
-  // The page keeps no record of painted fixed boxes.
-  void ClearFixedContentFlags() override {}
+  // Whether the last paint showed fixed boxes or a fixed background, as
+  // the interactive document records it; the view forgets it before a
+  // whole paint.
+  bool HasFixedPositionContent() override;
+  void ClearFixedContentFlags() override;
   // The overflow the root element or the body hands the view.
   int32_t GetRootOverflowKeyword() override;
   // What the view's bars and frames ask: whether the page is a frameset,

@@ -191,6 +191,10 @@ class InteractiveDocument {
   MarkupNode* highlightElement = nullptr;
   bool highlightSet = false;
   bool highlightIsArea = false;
+  // The last paint showed boxes of position fixed, or a fixed background:
+  // a scroll then paints the view again instead of moving its pixels.
+  int32_t fixedContent = 0;
+  int32_t fixedBackground = 0;
   int32_t lastPointerX = 0;
   int32_t lastPointerY = 0;
 

@@ -560,13 +560,21 @@ int32_t PageLayoutHosts::Reflow(LayoutPageDocument*) {
   return page_->Reflow(true, false, false);
 }
 
+// The window's place on the screen says nothing of where the page is
+// scrolled to: taken as the viewport's origin, fixed boxes would scroll away
+// with the page. The scroll position gives it.
 bool PageLayoutHosts::GetWindowOrigin(LayoutPageDocument*, int32_t* x, int32_t* y) {
   *x = 0;
   *y = 0;
-  return true;
+  return false;
 }
 
 void PageLayoutHosts::GetScrollPosition(LayoutPageDocument*, int32_t* x, int32_t* y) {
+  // Where the view shows the page: its bars scroll it without the page.
+  if (DocumentView* view = page_->GetDocumentView()) {
+    view->GetViewPosition(x, y);
+    return;
+  }
   *x = page_->ScrollX();
   *y = page_->ScrollY();
 }

@@ -117,6 +117,18 @@ uint32_t PageLayoutPaint::GetFlags() {
   return page_->GetViewFlags() & PAGE_VIEW_SHOWS_IMAGES ? DOCUMENT_FLAG_SHOWS_IMAGES : 0;
 }
 
+void PageLayoutPaint::SetFixedBackground() {
+  if (InteractiveDocument* document =
+          page_->GetInteractive() ? page_->GetInteractive()->Document() : nullptr)
+    document->fixedBackground = 1;
+}
+
+void PageLayoutPaint::SetFixedContent() {
+  if (InteractiveDocument* document =
+          page_->GetInteractive() ? page_->GetInteractive()->Document() : nullptr)
+    document->fixedContent = 1;
+}
+
 int32_t PageLayoutPaint::GetLayoutMode() {
   const int32_t mode = page_->GetLayoutMode();
   return mode >= 1 && mode <= 3 ? mode : 0;

@@ -39,7 +39,8 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   // BoxPaintDocument: background images load as the page's inline loads;
   // no skin parts or SVG backgrounds yet.
   uint32_t GetFlags() override;
-  void SetFixedBackground() override {}
+  void SetFixedBackground() override;
+  void SetFixedContent() override;
   int32_t GetLayoutMode() override;
   bool BackgroundsFollowBoxZoom() override { return false; }
   MarkupDocState* GetParseState() override;
