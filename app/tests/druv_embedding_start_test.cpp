@@ -101,6 +101,9 @@ struct RecordingHost {
   // Titles (code 12) and security levels (code 16) the window sent.
   std::vector<std::string> titles;
   std::vector<intptr_t> security_levels;
+  std::vector<intptr_t> menu_flags;
+  std::vector<std::string> menu_links;
+  std::vector<std::string> downloads;
   bool keeps_clipboard = false;
   std::string clipboard;
   // The host's answer by code; 0 for the others.
@@ -115,6 +118,18 @@ struct RecordingHost {
     if (code == 12 && message && message->words[0])
       host.titles.emplace_back(reinterpret_cast<const char*>(message->words[0]));
     if (code == 16 && message) host.security_levels.push_back(message->words[0]);
+    // A context menu's flags and link, a download's address, type and
+    // handler word.
+    if (code == 25 && message) {
+      host.menu_flags.push_back(message->words[2]);
+      host.menu_links.emplace_back(
+          message->words[3] ? reinterpret_cast<const char*>(message->words[3]) : "");
+    }
+    if (code == 22 && message && message->words[0]) {
+      host.downloads.push_back(std::string(reinterpret_cast<const char*>(message->words[0])) + " " +
+                               reinterpret_cast<const char*>(message->words[2]) + " " +
+                               std::to_string(message->words[4]));
+    }
     // The clipboard's new text, in UTF-8, for a test that sends real text.
     if (host.keeps_clipboard && code == 42 && message && message->words[0])
       host.clipboard = reinterpret_cast<const char*>(message->words[0]);
@@ -596,6 +611,45 @@ const char* FIELDS_PAGE =
 void Tap(void* view, int32_t x, int32_t y) {
   ASSERT_EQ(DRUV_SendPointerEvent(1, x, y, 1, 1, view, nullptr), 0);
   ASSERT_EQ(DRUV_SendPointerEvent(2, x, y, 1, 1, view, nullptr), 0);
+}
+
+// A right press and release on a link asks the host for the context menu
+// with the link's part and address; following a link to content the core
+// does not show asks the host what to do with the download.
+TEST_F(DruvEmbeddingStartTest, TheHostIsAskedForALinksMenuAndForADownload) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files = {{"menu.html",
+                    "<html><body style=\"margin:0\"><a href=\"pack.zip\" style=\"display:block;"
+                    "height:120px;font-size:40px\">pack</a></body></html>"},
+                   {"pack.zip", std::string("PK\x03\x04", 4) + std::string(60, 'z')}};
+  options.server_directives = "location ~ \\.zip$ { types { } default_type application/zip; }";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+  ASSERT_EQ(DRUV_OpenUrl(window_, (base + "menu.html").c_str()), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  constexpr intptr_t RIGHT = 2;
+  ASSERT_EQ(DRUV_SendPointerEvent(1, 30, 40, RIGHT, 1, view_, nullptr), 0);
+  ASSERT_EQ(DRUV_SendPointerEvent(2, 30, 40, RIGHT, 1, view_, nullptr), 0);
+  {
+    std::unique_lock<std::mutex> hold(host_.lock);
+    ASSERT_TRUE(host_.changed.wait_for(hold, std::chrono::seconds(30), [&] {
+      return !host_.menu_flags.empty();
+    })) << "no context menu";
+    EXPECT_EQ(host_.menu_flags[0], 1 | 2);
+    EXPECT_EQ(host_.menu_links[0], base + "pack.zip");
+  }
+  ASSERT_NO_FATAL_FAILURE(Tap(view_, 30, 40));
+  {
+    std::unique_lock<std::mutex> hold(host_.lock);
+    ASSERT_TRUE(host_.changed.wait_for(hold, std::chrono::seconds(30), [&] {
+      return !host_.downloads.empty();
+    })) << "no download question";
+    EXPECT_EQ(host_.downloads[0], base + "pack.zip application/zip 2");
+  }
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  nginx.Stop();
 }
 
 // The host reads and changes the focused field through its edit calls; a

@@ -1,6 +1,7 @@
 #include "embed/window_control/embedded_window_control.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "core/base/memory/core_alloc.h"
@@ -284,6 +285,22 @@ Status PlainFileName(std::u16string_view name, UniString* out) {
 
 void DruvSetWindowIcons(DruvWindowIcons* icons) { g_icons = icons; }
 DruvWindowIcons* DruvCurrentWindowIcons() { return g_icons; }
+
+void EmbeddedWindowControl::OnContextMenu(int32_t x, int32_t y, uint32_t flags,
+                                          uint32_t second_flags, std::u16string_view link,
+                                          std::u16string_view image, std::u16string_view text) {
+  // The listener reads each text to its end; an absent one is none at all.
+  const std::u16string link_text(link), image_text(image), selected(text);
+  context_menu_->ShowMenu(x, y, flags | second_flags, link.empty() ? nullptr : link_text.c_str(),
+                          image.empty() ? nullptr : image_text.c_str(),
+                          text.empty() ? nullptr : selected.c_str());
+}
+
+void EmbeddedWindowControl::AskDownload(const DownloadQuestion& question) {
+  const std::string mime_type(question.mime_type);
+  ui_->OnDownloadDecision(question.name, question.file_name, mime_type.c_str(), question.size,
+                          question.kind != 0);
+}
 
 void EmbeddedWindowControl::OnFaviconChanged() {
   ui_->OnIconChanged(window_ && !window_->GetFaviconUrl().IsEmpty());

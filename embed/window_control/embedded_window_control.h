@@ -190,6 +190,13 @@ class EmbeddedWindowControl final : public WindowControl,
   void OnSecurityState(int32_t level, int32_t detail) override {
     ui_->OnSecurityStateChanged(level, detail);
   }
+  // The host's context-menu listener hears the request; the second flag
+  // word's SVG part joins the first.
+  void OnContextMenu(int32_t x, int32_t y, uint32_t flags, uint32_t second_flags,
+                     std::u16string_view link, std::u16string_view image,
+                     std::u16string_view text) override;
+  // The host decides what becomes of content to download.
+  void AskDownload(const DownloadQuestion& question) override;
   // The resize grip was dragged: the host hears it as a script's resize.
   void OnResizeRequested(int32_t width, int32_t height) override {
     ui_->OnResizeRequest(width, height);

@@ -263,7 +263,7 @@ void PageViewInput::RequestContextMenu(const ViewPoint& point) {
     return std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length()));
   };
   if (WindowControl* control = window->GetWindowControl())
-    control->OnContextMenu(context_.flags, context_.secondFlags, view(context_.linkUrl),
+    control->OnContextMenu(at.x, at.y, context_.flags, context_.secondFlags, view(context_.linkUrl),
                            view(context_.imageUrl), view(context_.selectedText));
 }
 

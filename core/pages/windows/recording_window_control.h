@@ -39,8 +39,9 @@ class RecordingWindowControl : public WindowControl {
                         std::to_string(info.bytes_received) + "/" +
                         std::to_string(info.bytes_expected) + (info.transfer ? " transfer" : ""));
   }
-  void OnContextMenu(uint32_t flags, uint32_t second_flags, std::u16string_view link,
-                     std::u16string_view image, std::u16string_view text) override {
+  void OnContextMenu(int32_t, int32_t, uint32_t flags, uint32_t second_flags,
+                     std::u16string_view link, std::u16string_view image,
+                     std::u16string_view text) override {
     Keep(&menu_flags, std::pair<uint32_t, uint32_t>(flags, second_flags));
     Keep(&menu_links, link);
     Keep(&menu_images, image);

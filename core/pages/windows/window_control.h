@@ -81,11 +81,11 @@ class WindowControl {
   virtual void OnTitleChanged(std::u16string_view) {}
   virtual void OnFaviconChanged() {}
   virtual void OnSecurityState(int32_t, int32_t) {}
-  // A context menu is asked for with the parts it offers (the two flag
-  // words), the link and image URLs and the selected text, each possibly
-  // empty; the default ignores it.
-  virtual void OnContextMenu(uint32_t, uint32_t, std::u16string_view, std::u16string_view,
-                             std::u16string_view) {}
+  // A context menu is asked for at a document point with the parts it
+  // offers (the two flag words), the link and image URLs and the selected
+  // text, each possibly empty; the default ignores it.
+  virtual void OnContextMenu(int32_t /*x*/, int32_t /*y*/, uint32_t, uint32_t, std::u16string_view,
+                             std::u16string_view, std::u16string_view) {}
   // The reply is told the answer later (1: yes); STATUS_NO_MEMORY.
   virtual Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) = 0;
   // A form is about to go out without encryption; the reply is told the

@@ -544,7 +544,11 @@ Status WindowPageEvents::ShowLinkMenu() {
   UniString name;
   RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name));
   const std::u16string_view link(name.CStr() ? name.CStr() : u"", name.Length());
-  control->OnContextMenu(kind, 0, link, (kind & MENU_IMAGE) ? link : std::u16string_view(), u"");
+  // The menu stands where the pointer last was over the page.
+  const InteractiveDocument* document = host ? host->Document() : nullptr;
+  control->OnContextMenu(document ? document->lastPointerX : 0,
+                         document ? document->lastPointerY : 0, kind, 0, link,
+                         (kind & MENU_IMAGE) ? link : std::u16string_view(), u"");
   return STATUS_OK;
 }
 
