@@ -241,17 +241,7 @@ class Canvas:
     def slider(self, slider):
         # The sunken field, the sunken 4-pixel groove along the track, up to
         # 15 ticks a sensible step apart below or right of the groove, and
-        # the raised thumb centred on the value.
-        x, y, w, h = slider["rect"]
-        # A widget paints inside its own rectangle: a thumb at either end
-        # loses what lies beyond it.
-        outside = Image.new("L", self.image.size, 255)
-        outside.paste(0, (x, y, x + w, y + h))
-        saved = self.image.copy()
-        self.slider_parts(slider)
-        self.image.paste(saved, mask=outside)
-
-    def slider_parts(self, slider):
+        # the raised thumb centred on the value, kept on the widget.
         x, y, w, h = slider["rect"]
         horizontal = slider["horizontal"]
         lo, hi, value = slider["minimum"], slider["maximum"], slider["value"]
@@ -284,12 +274,12 @@ class Canvas:
         f = min(max((value - lo) / span, 0.0), 1.0)
         if not horizontal:
             f = 1 - f
-        thumb = length // 50 + 6
+        thumb = min(length // 50 + 6, w if horizontal else h)
         centre = int(length * f + 0.5)
         if horizontal:
-            r = (tx + centre - thumb // 2, ty, thumb, cross)
+            r = (min(max(tx + centre - thumb // 2, x), x + w - thumb), ty, thumb, cross)
         else:
-            r = (tx, ty + centre - thumb // 2, cross, thumb)
+            r = (tx, min(max(ty + centre - thumb // 2, y), y + h - thumb), cross, thumb)
         self.fill(self.colour(FACE), *r)
         self.bevel(self.colour(LIGHT), self.colour(SHADOW if slider["enabled"] else LIGHT), *r)
 

@@ -499,10 +499,10 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
     PixelRect rect;
     double minimum, maximum, value;
     bool enabled;
-  } sliders[] = {{{8, 8, 200, 30}, 0, 100, 30, true},
-                 {{8, 50, 100, 24}, -5, 5, 5, false},
-                 {{8, 90, 60, 20}, 0, 1000, 999, true},
-                 {{200, 90, 30, 200}, 0, 10, 2, true}};
+  } sliders[] = {{{8, 8, 200, 30}, 0, 100, 30, true},   {{8, 50, 100, 24}, -5, 5, 5, false},
+                 {{8, 90, 60, 20}, 0, 1000, 999, true}, {{200, 90, 30, 200}, 0, 10, 2, true},
+                 {{8, 130, 40, 20}, 0, 10, 0, true},    {{60, 130, 40, 20}, 0, 10, 10, true},
+                 {{8, 160, 20, 40}, 0, 10, 10, true},   {{40, 160, 20, 40}, 0, 10, 0, false}};
   std::string json;
   for (const auto& s : sliders) {
     Own<SliderWidget> slider;
@@ -532,6 +532,48 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");
+}
+
+// A thumb at either end of a short track would stand a pixel out of the
+// widget, and its host clips it there: the thumb keeps its whole frame on
+// the widget, light on the side toward the start, shadow on the far side.
+TEST_F(WidgetRefsTest, ASlidersThumbAtEitherEndKeepsItsWholeFrameOnTheWidget) {
+  const struct {
+    PixelRect rect;
+    double value;
+  } sliders[] = {{{8, 8, 40, 20}, 0},   {{60, 8, 40, 20}, 10}, {{110, 8, 60, 20}, 10},
+                 {{8, 40, 20, 40}, 10}, {{40, 40, 20, 40}, 0}, {{180, 8, 30, 20}, 0}};
+  for (const auto& s : sliders) {
+    Own<SliderWidget> slider;
+    ASSERT_EQ(SliderWidget::Create(&slider), STATUS_OK);
+    SliderWidget* shown = AddWidget(std::move(slider), s.rect);
+    shown->SetMinimum(0);
+    shown->SetMaximum(10);
+    shown->SetStep(0);
+    ASSERT_EQ(shown->SetText(s.value == 0 ? u"0" : u"10"), STATUS_OK);
+  }
+  PaintAll();
+  auto rgb = [](uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+  };
+  auto at = [this](int32_t x, int32_t y) { return pixels_[size_t(y) * W + x] & 0xFFFFFF; };
+  const uint32_t light = rgb(ui_.GetUiColor(UI_COLOR_BUTTON_LIGHT)),
+                 shadow = rgb(ui_.GetUiColor(UI_COLOR_BUTTON_SHADOW));
+  for (size_t i = 0; i < others_.size(); ++i) {
+    const PixelRect& r = sliders[i].rect;
+    const PixelRect thumb = static_cast<SliderWidget*>(others_[i].get())->GetThumb();
+    SCOPED_TRACE(RectJson(r) + " thumb " + RectJson(thumb));
+    ASSERT_GE(thumb.x, 0);
+    ASSERT_GE(thumb.y, 0);
+    ASSERT_LE(thumb.x + thumb.width, r.width);
+    ASSERT_LE(thumb.y + thumb.height, r.height);
+    const int32_t x = r.x + thumb.x, y = r.y + thumb.y;
+    const int32_t mid_x = x + thumb.width / 2, mid_y = y + thumb.height / 2;
+    EXPECT_EQ(at(x, mid_y), light);
+    EXPECT_EQ(at(mid_x, y), light);
+    EXPECT_EQ(at(x + thumb.width - 1, mid_y), shadow);
+    EXPECT_EQ(at(mid_x, y + thumb.height - 1), shadow);
+  }
 }
 
 // Closed drop-downs without a chosen item in the classic look: the sunken
