@@ -222,21 +222,18 @@ class Canvas:
 
     @staticmethod
     def wide_line(layer, colour, a, b, pen):
-        # Pixels whose centre lies within half the pen of the segment.
-        (ax, ay), (bx, by) = a, b
-        dx, dy = bx - ax, by - ay
-        length2 = dx * dx + dy * dy
-        half = pen / 2
-        reach = int(half) + 1
-        for py in range(min(ay, by) - reach, max(ay, by) + reach + 1):
-            for px in range(min(ax, bx) - reach, max(ax, bx) + reach + 1):
-                cx, cy = px + 0.5 - ax, py + 0.5 - ay
-                t = 0 if length2 == 0 else (cx * dx + cy * dy) / length2
-                if t < 0 or t > 1:
-                    continue
-                ex, ey = cx - t * dx, cy - t * dy
-                if ex * ex + ey * ey <= half * half and 0 <= px < layer.width and 0 <= py < layer.height:
-                    layer.putpixel((px, py), colour)
+        # The platform's pen: a pen-by-pen square, its top left pen / 2 up
+        # and left of each pixel of the one-pixel line, so a slanted line is
+        # wider across than along an axis.
+        path = Image.new("L", layer.size, 0)
+        ImageDraw.Draw(path).line([a, b], fill=255, width=1)
+        nib = Image.new("L", layer.size, 0)
+        for dy in range(pen):
+            for dx in range(pen):
+                moved = Image.new("L", layer.size, 0)
+                moved.paste(path, (dx - pen // 2, dy - pen // 2))
+                nib = ImageChops.lighter(nib, moved)
+        layer.paste(colour, mask=nib)
 
     def slider(self, slider):
         # The sunken field, the sunken 4-pixel groove along the track, up to

@@ -460,8 +460,10 @@ TEST_F(WidgetRefsTest, PushButtonsAndTheDefaultButtonsFrameMatchTheirReferences)
 }
 
 // The corner between two scroll bars: the face, and with grip lines the
-// four pairs of diagonal strokes, kept inside the corner. A stroke's
-// slanted edge may fall a pixel apart.
+// four pairs of diagonal strokes, kept inside the corner. The 2-pixel
+// shadow is the platform pen's square moved along the line, wider across
+// a slanted stroke than a 45-degree one, and a stroke just outside the
+// corner still reaches in with its pen.
 TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
   pixel_view_.SetPainter(&painter_);
   Own<ScrollbarWidget> bar;
@@ -470,11 +472,8 @@ TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
   const struct {
     PixelRect rect;
     bool lines;
-  } grips[] = {{{8, 8, 15, 15}, true},
-               {{40, 8, 15, 15}, false},
-               {{70, 8, 20, 20}, true},
-               {{110, 8, 15, 13}, true},
-               {{140, 8, 8, 8}, true}};
+  } grips[] = {{{8, 8, 15, 15}, true},   {{40, 8, 15, 15}, false}, {{70, 8, 20, 20}, true},
+               {{110, 8, 15, 13}, true}, {{140, 8, 8, 8}, true},   {{160, 8, 24, 20}, true}};
   std::string json;
   for (const auto& g : grips) {
     ASSERT_EQ(classic.BeginPaint(&pixel_view_, bar.get()), 0);
@@ -487,7 +486,7 @@ TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
       ", \"size_grips\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
-  EXPECT_EQ(NearDifferences(reference), "");
+  EXPECT_EQ(Differences(reference), "");
 }
 
 // Sliders in the classic look: the sunken field and groove, the ticks a
