@@ -255,15 +255,19 @@ class Canvas:
             groove = (tx + tw // 2 - 2, ty, 4, th)
         self.sunken(*groove)
         span = hi - lo
-        step = span / 10
+        # The slider's own step, or a tenth of the range for "any", doubled
+        # until at most 15 ticks lie at least 10 pixels apart.
+        step = slider.get("step", 0) or span / 10
+        base = slider.get("base", lo)
         while span / step > 15 or length / (span / step) < 10:
             step *= 2
+        first = base + math.ceil((lo - base) / step) * step
         half = (cross - 4) // 2
         tick = min(length // 40 + 8, 2 if half < 6 else half - 4)
         thickness = length // 200 + 1
         colour = self.colour(TEXT if slider["enabled"] else DISABLED_TEXT)
-        for k in range(math.floor(span / step) + 1):
-            at = int(((lo + k * step) - lo) / span * length + 0.5)
+        for k in range(math.floor((hi - first) / step) + 1 if first <= hi else 0):
+            at = int(((first + k * step) - lo) / span * length + 0.5)
             if horizontal:
                 self.fill(colour, tx + at, groove[1] + groove[3] + 1, thickness, tick)
             else:

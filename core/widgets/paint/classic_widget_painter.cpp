@@ -512,7 +512,9 @@ int32_t ClassicWidgetPainter::DrawRangeSlider(const PixelRect& rect, bool horizo
                                  ? metrics_.GetUiColour(UI_COLOR_DISABLED_TEXT)
                                  : EffectiveText();
   const double range = maximum - minimum;
-  const SliderTicks ticks = ComputeSliderTicks(minimum, maximum, 0, minimum, length);
+  const SliderTicks ticks =
+      parts != nullptr ? ComputeSliderTicks(minimum, maximum, parts->step, parts->step_base, length)
+                       : ComputeSliderTicks(minimum, maximum, 0, minimum, length);
   const int32_t half = (cross - 4) / 2;
   const int32_t t = half < 6 ? 2 : half - 4;
   const int32_t tick_length = std::min(length / 40 + 8, t);

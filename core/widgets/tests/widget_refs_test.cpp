@@ -498,10 +498,19 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
     PixelRect rect;
     double minimum, maximum, value;
     bool enabled;
-  } sliders[] = {{{8, 8, 200, 30}, 0, 100, 30, true},   {{8, 50, 100, 24}, -5, 5, 5, false},
-                 {{8, 90, 60, 20}, 0, 1000, 999, true}, {{200, 90, 30, 200}, 0, 10, 2, true},
-                 {{8, 130, 40, 20}, 0, 10, 0, true},    {{60, 130, 40, 20}, 0, 10, 10, true},
-                 {{8, 160, 20, 40}, 0, 10, 10, true},   {{40, 160, 20, 40}, 0, 10, 0, false}};
+    double step = 0, base = 0;
+  } sliders[] = {{{8, 8, 200, 30}, 0, 100, 30, true},
+                 {{8, 50, 100, 24}, -5, 5, 5, false, 0, -5},
+                 {{8, 90, 60, 20}, 0, 1000, 999, true},
+                 {{200, 90, 30, 200}, 0, 10, 2, true},
+                 {{8, 130, 40, 20}, 0, 10, 0, true},
+                 {{60, 130, 40, 20}, 0, 10, 10, true},
+                 {{8, 160, 20, 40}, 0, 10, 10, true},
+                 {{40, 160, 20, 40}, 0, 10, 0, false},
+                 // The slider's own grid: step 1 doubles to 8 on 180 pixels,
+                 // and a grid from 5 ticks at 5, 15, ... 95.
+                 {{8, 210, 190, 30}, 0, 100, 40, true, 1, 0},
+                 {{8, 250, 190, 30}, 0, 100, 45, true, 10, 5}};
   std::string json;
   for (const auto& s : sliders) {
     Own<SliderWidget> slider;
@@ -509,7 +518,8 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
     SliderWidget* shown = AddWidget(std::move(slider), s.rect);
     shown->SetMinimum(s.minimum);
     shown->SetMaximum(s.maximum);
-    shown->SetStep(0);
+    shown->SetStep(s.step);
+    shown->SetStepBase(s.base);
     const std::u16string value = [&] {
       const std::string text = std::to_string(static_cast<int>(s.value));
       return std::u16string(text.begin(), text.end());
@@ -521,7 +531,8 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
             ", \"horizontal\": " + (s.rect.width >= s.rect.height ? "true" : "false") +
             ", \"minimum\": " + std::to_string(s.minimum) +
             ", \"maximum\": " + std::to_string(s.maximum) +
-            ", \"value\": " + std::to_string(s.value) +
+            ", \"value\": " + std::to_string(s.value) + ", \"step\": " + std::to_string(s.step) +
+            ", \"base\": " + std::to_string(s.base) +
             ", \"enabled\": " + (s.enabled ? "true" : "false") + "}";
   }
   PaintAll();
