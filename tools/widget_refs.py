@@ -3,8 +3,8 @@
 geometry alone: sunken edit frames with a caret or a selection, scroll
 bars with their arrows, tracks and knobs, check boxes with their mark,
 radio buttons, push buttons with the default button's frame, size grips,
-sliders with their ticks and closed drop-downs with their button. No
-text is drawn.
+sliders with their ticks, closed drop-downs with their button and list
+boxes with their rows. No text is drawn.
 
     widget_refs.py SCENE.json OUT.png
 
@@ -24,6 +24,7 @@ from PIL import Image, ImageChops, ImageDraw
 FACE, LIGHT, SHADOW, DARK_SHADOW = 0, 1, 2, 3
 BACKGROUND, BACKGROUND_DISABLED, TEXT, TRACK = 5, 10, 11, 20
 SELECTION_FOCUSED, SELECTION = 13, 14
+LIST_SELECTED = 6
 DISABLED_TEXT = 17
 KNOB_MIN_LENGTH = 8
 
@@ -284,6 +285,31 @@ class Canvas:
         self.fill(self.colour(FACE), *r)
         self.bevel(self.colour(LIGHT), self.colour(SHADOW if slider["enabled"] else LIGHT), *r)
 
+    def list_box(self, box):
+        # The background and sunken frame, then each row but the group ends
+        # filled across the content two pixels inside the frame, whatever
+        # its indent: a selected row in the selection colour, else in its
+        # own background, else the field's. Rows are cut at the content.
+        x, y, w, h = box["rect"]
+        self.fill(self.colour(BACKGROUND), x, y, w, h)
+        self.sunken(x, y, w, h)
+        cx, cy, cw, ch = x + 2, y + 2, w - 4, h - 4
+        row, at = box["row"], cy
+        for item in box["rows"]:
+            if item.get("end"):
+                continue
+            if at > cy + ch + row:
+                break
+            if item.get("selected"):
+                colour = self.colour(LIST_SELECTED)
+            elif item.get("background") is not None:
+                colour = rgb(item["background"])
+            else:
+                colour = self.colour(BACKGROUND)
+            top, bottom = max(at, cy), min(at + row, cy + ch)
+            self.fill(colour, cx, top, cw, bottom - top)
+            at += row
+
     def scrollbar(self, bar):
         x, y, w, h = bar["rect"]
         horizontal = bar["horizontal"]
@@ -341,6 +367,8 @@ def main():
         canvas.size_grip(grip)
     for slider in scene.get("sliders", []):
         canvas.slider(slider)
+    for box in scene.get("lists", []):
+        canvas.list_box(box)
     canvas.image.save(sys.argv[2])
 
 

@@ -20,6 +20,9 @@
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/fields/slider_widget.h"
+#include "core/widgets/list/list_model.h"
+#include "core/widgets/list/list_widget.h"
+#include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -584,6 +587,76 @@ TEST_F(WidgetRefsTest, ASlidersThumbAtEitherEndKeepsItsWholeFrameOnTheWidget) {
     EXPECT_EQ(at(x + thumb.width - 1, mid_y), shadow);
     EXPECT_EQ(at(mid_x, y + thumb.height - 1), shadow);
   }
+}
+
+// List boxes in the classic look: the sunken field, and each row filled
+// across the content whatever its group indent, selected rows in the
+// selection colour, rows with their own background in it, a group's end
+// taking no room.
+TEST_F(WidgetRefsTest, ListBoxRowsMatchTheirReferences) {
+  struct Row {
+    const char16_t* text;  // null for a group's end
+    bool header = false;
+    bool selected = false;
+    int32_t background = ListWidgetItem::NO_COLOUR;
+  };
+  const struct {
+    PixelRect rect;
+    bool multiple;
+    std::vector<Row> rows;
+  } boxes[] = {
+      {{8, 8, 100, 79},
+       false,
+       {{u"one"}, {u"two", false, true}, {u"three", false, false, 0x3366CC}, {u"four"}, {u"five"}}},
+      {{120, 8, 110, 70},
+       true,
+       {{u"Fruit", true, false, 0x00CCFF},
+        {u"apple", false, true},
+        {u"pear", false, false, 0x884422},
+        {nullptr},
+        {u"loose", false, true, 0x112233}}},
+  };
+  std::string json;
+  for (const auto& b : boxes) {
+    Own<ListWidget> made;
+    ASSERT_EQ(ListWidget::Create(&made, b.multiple), STATUS_OK);
+    ListWidget* list = AddWidget(std::move(made), b.rect);
+    list->SetFont(nullptr, 12, false, 4, 0, 0);
+    std::string rows;
+    for (const Row& row : b.rows) {
+      if (row.text == nullptr) {
+        ASSERT_EQ(list->EndGroup(), STATUS_OK);
+      } else if (row.header) {
+        ASSERT_EQ(list->BeginGroup(row.text), STATUS_OK);
+      } else {
+        ASSERT_EQ(list->AddItem(row.text), STATUS_OK);
+      }
+      ListModel* model = list->GetModel();
+      ListWidgetItem* item = model->GetItem(model->ItemCount() - 1);
+      if (row.background != ListWidgetItem::NO_COLOUR) item->SetBackgroundColour(row.background);
+      rows +=
+          std::string(rows.empty() ? "" : ", ") +
+          "{\"end\": " + (row.text == nullptr ? "true" : "false") +
+          ", \"selected\": " + (row.selected ? "true" : "false") + ", \"background\": " +
+          (row.background == ListWidgetItem::NO_COLOUR ? "null" : std::to_string(row.background)) +
+          "}";
+    }
+    for (int32_t i = 0, option = 0; i < static_cast<int32_t>(b.rows.size()); ++i) {
+      if (b.rows[i].text == nullptr || b.rows[i].header) continue;
+      list->Select(option++, b.rows[i].selected);
+    }
+    ASSERT_FALSE(list->IsScrollbarVisible());
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(b.rect) +
+            ", \"row\": " + std::to_string(list->GetModel()->GetItemHeight()) + ", \"rows\": [" +
+            rows + "]}";
+  }
+  PaintAll();
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"lists\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
 }
 
 // Closed drop-downs without a chosen item in the classic look: the sunken
