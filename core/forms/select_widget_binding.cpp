@@ -337,6 +337,10 @@ Status SelectWidgetBinding::SetOptionItem(std::u16string_view text, bool selecte
 Status SelectWidgetBinding::AddGroup(MarkupNode* optgroup) {
   const uni_char* label =
       optgroup != nullptr ? HtmlStringAttribute(optgroup, HTML_ATTRIBUTE_LABEL) : nullptr;
+  // A card's group without a label is named by its title.
+  TextBuffer title;
+  if (label == nullptr && optgroup != nullptr && optgroup->GetNamespaceType() == XML_NS_TYPE_WML)
+    label = optgroup->GetTitle(&title);
   RETURN_IF_ERROR(
       BeginGroup(label != nullptr ? std::u16string_view(label) : std::u16string_view()));
   ListModel* model = Model();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,37 @@ TEST_F(SelectWidgetBindingTest, RowsTakeTheirOptionsColoursElseTheirGroupsFromTh
     ASSERT_EQ(items->SetItem(0, u"y", false, true, false, plain), STATUS_OK);
     EXPECT_EQ(model->GetOption(0)->GetTextColour(), int32_t(blue));
     binding->DeleteAllItems();
+  }
+}
+
+// A group's row is named by the optgroup's label; a card's optgroup
+// without one by its title, an HTML one by nothing.
+TEST_F(SelectWidgetBindingTest, AGroupRowIsNamedByItsLabelElseInACardByItsTitle) {
+  auto wml_title = [](MarkupNode* node, const std::u16string& text) {
+    auto* block = static_cast<uni_char*>(CoreAlloc((text.size() + 1) * sizeof(uni_char)));
+    std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(uni_char));
+    EXPECT_GE(
+        node->SetAttribute(WML_ATTRIBUTE_TITLE, ATTR_STRING, reinterpret_cast<uintptr_t>(block),
+                           true, XML_NS_INDEX_WML, false, false, false, true, false),
+        0);
+  };
+  MarkupNode* labelled = Element(HTML_ELEMENT_OPTGROUP, 0, {{HTML_ATTRIBUTE_LABEL, u"Label"}});
+  MarkupNode* card = Element(HTML_ELEMENT_OPTGROUP);
+  card->SetNamespaceIndex(XML_NS_INDEX_WML);
+  wml_title(card, u"Card title");
+  MarkupNode* titled = Element(HTML_ELEMENT_OPTGROUP, 0, {{HTML_ATTRIBUTE_TITLE, u"Tip"}});
+  const struct {
+    MarkupNode* group;
+    const char16_t* text;
+  } rows[] = {{labelled, u"Label"}, {card, u"Card title"}, {titled, u""}, {nullptr, u""}};
+  Own<SelectWidgetBinding> binding = Make(false, 4);
+  ASSERT_NE(binding, nullptr);
+  for (const auto& row : rows) {
+    ASSERT_EQ(binding->AddGroup(row.group), STATUS_OK);
+    ListModel* model = binding->GetList()->GetModel();
+    const uni_char* text = model->GetItem(model->ItemCount() - 1)->GetText()->GetText();
+    EXPECT_EQ(std::u16string(text != nullptr ? text : u""), row.text);
+    binding->EndGroup();
   }
 }
 
