@@ -3,8 +3,8 @@
 geometry alone: sunken edit frames with a caret or a selection, scroll
 bars with their arrows, tracks and knobs, check boxes with their mark,
 radio buttons, push buttons with the default button's frame, size grips,
-sliders with their ticks and closed drop-downs with their button. No
-text is drawn.
+sliders with their ticks, closed drop-downs with their button and list
+boxes with their rows. No text is drawn.
 
     widget_refs.py SCENE.json OUT.png
 
@@ -24,6 +24,7 @@ from PIL import Image, ImageChops, ImageDraw
 FACE, LIGHT, SHADOW, DARK_SHADOW = 0, 1, 2, 3
 BACKGROUND, BACKGROUND_DISABLED, TEXT, TRACK = 5, 10, 11, 20
 SELECTION_FOCUSED, SELECTION = 13, 14
+LIST_SELECTED = 6
 DISABLED_TEXT = 17
 KNOB_MIN_LENGTH = 8
 
@@ -222,36 +223,23 @@ class Canvas:
 
     @staticmethod
     def wide_line(layer, colour, a, b, pen):
-        # Pixels whose centre lies within half the pen of the segment.
-        (ax, ay), (bx, by) = a, b
-        dx, dy = bx - ax, by - ay
-        length2 = dx * dx + dy * dy
-        half = pen / 2
-        reach = int(half) + 1
-        for py in range(min(ay, by) - reach, max(ay, by) + reach + 1):
-            for px in range(min(ax, bx) - reach, max(ax, bx) + reach + 1):
-                cx, cy = px + 0.5 - ax, py + 0.5 - ay
-                t = 0 if length2 == 0 else (cx * dx + cy * dy) / length2
-                if t < 0 or t > 1:
-                    continue
-                ex, ey = cx - t * dx, cy - t * dy
-                if ex * ex + ey * ey <= half * half and 0 <= px < layer.width and 0 <= py < layer.height:
-                    layer.putpixel((px, py), colour)
+        # The platform's pen: a pen-by-pen square, its top left pen / 2 up
+        # and left of each pixel of the one-pixel line, so a slanted line is
+        # wider across than along an axis.
+        path = Image.new("L", layer.size, 0)
+        ImageDraw.Draw(path).line([a, b], fill=255, width=1)
+        nib = Image.new("L", layer.size, 0)
+        for dy in range(pen):
+            for dx in range(pen):
+                moved = Image.new("L", layer.size, 0)
+                moved.paste(path, (dx - pen // 2, dy - pen // 2))
+                nib = ImageChops.lighter(nib, moved)
+        layer.paste(colour, mask=nib)
 
     def slider(self, slider):
         # The sunken field, the sunken 4-pixel groove along the track, up to
         # 15 ticks a sensible step apart below or right of the groove, and
-        # the raised thumb centred on the value.
-        x, y, w, h = slider["rect"]
-        # A widget paints inside its own rectangle: a thumb at either end
-        # loses what lies beyond it.
-        outside = Image.new("L", self.image.size, 255)
-        outside.paste(0, (x, y, x + w, y + h))
-        saved = self.image.copy()
-        self.slider_parts(slider)
-        self.image.paste(saved, mask=outside)
-
-    def slider_parts(self, slider):
+        # the raised thumb centred on the value, kept on the widget.
         x, y, w, h = slider["rect"]
         horizontal = slider["horizontal"]
         lo, hi, value = slider["minimum"], slider["maximum"], slider["value"]
@@ -268,15 +256,19 @@ class Canvas:
             groove = (tx + tw // 2 - 2, ty, 4, th)
         self.sunken(*groove)
         span = hi - lo
-        step = span / 10
+        # The slider's own step, or a tenth of the range for "any", doubled
+        # until at most 15 ticks lie at least 10 pixels apart.
+        step = slider.get("step", 0) or span / 10
+        base = slider.get("base", lo)
         while span / step > 15 or length / (span / step) < 10:
             step *= 2
+        first = base + math.ceil((lo - base) / step) * step
         half = (cross - 4) // 2
         tick = min(length // 40 + 8, 2 if half < 6 else half - 4)
         thickness = length // 200 + 1
         colour = self.colour(TEXT if slider["enabled"] else DISABLED_TEXT)
-        for k in range(math.floor(span / step) + 1):
-            at = int(((lo + k * step) - lo) / span * length + 0.5)
+        for k in range(math.floor((hi - first) / step) + 1 if first <= hi else 0):
+            at = int(((first + k * step) - lo) / span * length + 0.5)
             if horizontal:
                 self.fill(colour, tx + at, groove[1] + groove[3] + 1, thickness, tick)
             else:
@@ -284,14 +276,39 @@ class Canvas:
         f = min(max((value - lo) / span, 0.0), 1.0)
         if not horizontal:
             f = 1 - f
-        thumb = length // 50 + 6
+        thumb = min(length // 50 + 6, w if horizontal else h)
         centre = int(length * f + 0.5)
         if horizontal:
-            r = (tx + centre - thumb // 2, ty, thumb, cross)
+            r = (min(max(tx + centre - thumb // 2, x), x + w - thumb), ty, thumb, cross)
         else:
-            r = (tx, ty + centre - thumb // 2, cross, thumb)
+            r = (tx, min(max(ty + centre - thumb // 2, y), y + h - thumb), cross, thumb)
         self.fill(self.colour(FACE), *r)
         self.bevel(self.colour(LIGHT), self.colour(SHADOW if slider["enabled"] else LIGHT), *r)
+
+    def list_box(self, box):
+        # The background and sunken frame, then each row but the group ends
+        # filled across the content two pixels inside the frame, whatever
+        # its indent: a selected row in the selection colour, else in its
+        # own background, else the field's. Rows are cut at the content.
+        x, y, w, h = box["rect"]
+        self.fill(self.colour(BACKGROUND), x, y, w, h)
+        self.sunken(x, y, w, h)
+        cx, cy, cw, ch = x + 2, y + 2, w - 4, h - 4
+        row, at = box["row"], cy
+        for item in box["rows"]:
+            if item.get("end"):
+                continue
+            if at > cy + ch + row:
+                break
+            if item.get("selected"):
+                colour = self.colour(LIST_SELECTED)
+            elif item.get("background") is not None:
+                colour = rgb(item["background"])
+            else:
+                colour = self.colour(BACKGROUND)
+            top, bottom = max(at, cy), min(at + row, cy + ch)
+            self.fill(colour, cx, top, cw, bottom - top)
+            at += row
 
     def scrollbar(self, bar):
         x, y, w, h = bar["rect"]
@@ -350,6 +367,8 @@ def main():
         canvas.size_grip(grip)
     for slider in scene.get("sliders", []):
         canvas.slider(slider)
+    for box in scene.get("lists", []):
+        canvas.list_box(box)
     canvas.image.save(sys.argv[2])
 
 

@@ -1120,4 +1120,12 @@ SelectBindingMaker* g_select_binding_maker = nullptr;
 }  // namespace
 
 void SelectBindingMaker::Install(SelectBindingMaker* maker) { g_select_binding_maker = maker; }
+
+Status SelectItemList::AddGroup(MarkupNode* group) {
+  const uni_char* label = group != nullptr
+                              ? reinterpret_cast<const uni_char*>(group->GetAttribute(
+                                    HTML_ATTRIBUTE_LABEL, ATTR_STRING, 0, XML_NS_INDEX_HTML, false))
+                              : nullptr;
+  return BeginGroup(label != nullptr ? std::u16string_view(label) : std::u16string_view());
+}
 SelectBindingMaker* SelectBindingMaker::Current() { return g_select_binding_maker; }

@@ -24,12 +24,16 @@ class SelectItemList {
   // An empty item at index (appended at the count).
   [[nodiscard]] virtual Status InsertItem(int32_t index, bool selected) = 0;
   virtual void RemoveItem(int32_t index) = 0;
-  [[nodiscard]] virtual Status SetItem(int32_t index, std::u16string_view text, bool selected, bool pass_selected,
-                                       bool disabled) = 0;
+  // The option's row; option, when given, is the element it shows.
+  [[nodiscard]] virtual Status SetItem(int32_t index, std::u16string_view text, bool selected,
+                                       bool pass_selected, bool disabled,
+                                       const MarkupNode* option) = 0;
   // The item's own text and background colours, style words with -1 for
   // none; a list that shows no colours of its own ignores them.
   virtual void SetItemColours(int32_t /*index*/, int32_t /*text*/, int32_t /*background*/) {}
   [[nodiscard]] virtual Status BeginGroup(std::u16string_view label) = 0;
+  // The start of an optgroup's rows; by default a group with its label.
+  [[nodiscard]] virtual Status AddGroup(MarkupNode* group);
   virtual void EndGroup() = 0;
   // The widget's width and height follow its items.
   virtual void SetContentSized(bool width, bool height) = 0;

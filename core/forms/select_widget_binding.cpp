@@ -11,6 +11,7 @@
 #include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/presentation_colors.h"
 #include "core/style/computed/computed_style.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
@@ -336,7 +337,30 @@ Status SelectWidgetBinding::SetOptionItem(std::u16string_view text, bool selecte
 Status SelectWidgetBinding::AddGroup(MarkupNode* optgroup) {
   const uni_char* label =
       optgroup != nullptr ? HtmlStringAttribute(optgroup, HTML_ATTRIBUTE_LABEL) : nullptr;
-  return BeginGroup(label != nullptr ? std::u16string_view(label) : std::u16string_view());
+  // A card's group without a label is named by its title.
+  TextBuffer title;
+  if (label == nullptr && optgroup != nullptr && optgroup->GetNamespaceType() == XML_NS_TYPE_WML)
+    label = optgroup->GetTitle(&title);
+  RETURN_IF_ERROR(
+      BeginGroup(label != nullptr ? std::u16string_view(label) : std::u16string_view()));
+  ListModel* model = Model();
+  if (model != nullptr && model->ItemCount() > 0) {
+    ColourFromTree(model->GetItem(model->ItemCount() - 1), optgroup, nullptr);
+  }
+  return STATUS_OK;
+}
+
+void SelectWidgetBinding::ColourFromTree(ListWidgetItem* item, const MarkupNode* element,
+                                         const MarkupNode* fallback) {
+  if (item == nullptr || element == nullptr || widget_ == nullptr || !widget_->StyleMayApply())
+    return;
+  int32_t text = GetPresentationColor(element);
+  int32_t background = GetPresentationBackgroundColor(element);
+  if (text == -1) text = GetPresentationColor(fallback);
+  if (background == -1) background = GetPresentationBackgroundColor(fallback);
+  item->SetTextColour(text == -1 ? ListWidgetItem::NO_COLOUR : text);
+  item->SetBackgroundColour(background == -1 ? ListWidgetItem::NO_COLOUR : background);
+  ShowItemChange();
 }
 
 Status SelectWidgetBinding::BeginGroup(std::u16string_view label) {
@@ -376,8 +400,17 @@ Status SelectWidgetBinding::InsertItem(int32_t index, bool selected) {
 }
 
 Status SelectWidgetBinding::SetItem(int32_t index, std::u16string_view text, bool selected,
-                                    bool pass_selected, bool disabled) {
-  return SetOptionItem(text, pass_selected && selected, disabled, index);
+                                    bool pass_selected, bool disabled, const MarkupNode* option) {
+  RETURN_IF_ERROR(SetOptionItem(text, pass_selected && selected, disabled, index));
+  if (option == nullptr) return STATUS_OK;
+  const MarkupNode* parent = option->ParentNode();
+  const bool grouped = parent != nullptr && parent->Type() == HTML_ELEMENT_OPTGROUP &&
+                       parent->NamespaceIndex() == XML_NS_INDEX_HTML;
+  ListModel* model = Model();
+  if (model == nullptr) return STATUS_OK;
+  if (index < 0 || index >= model->OptionCount()) index = model->OptionCount() - 1;
+  ColourFromTree(model->GetOption(index), option, grouped ? parent : nullptr);
+  return STATUS_OK;
 }
 
 void SelectWidgetBinding::SetItemColours(int32_t index, int32_t text, int32_t background) {

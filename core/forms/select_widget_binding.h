@@ -20,6 +20,7 @@
 class DropdownWidget;
 class ListModel;
 class ListWidget;
+class ListWidgetItem;
 
 class SelectWidgetBinding : public FormWidgetBinding,
                             public SelectItemList,
@@ -55,7 +56,9 @@ class SelectWidgetBinding : public FormWidgetBinding,
                                int32_t index);
   [[nodiscard]] Status SetOptionItem(std::u16string_view text, bool selected, bool disabled,
                                      int32_t index);
-  [[nodiscard]] Status AddGroup(MarkupNode* optgroup);
+  // A group item labelled by the optgroup, in its colours when style may
+  // apply.
+  [[nodiscard]] Status AddGroup(MarkupNode* optgroup) override;
   void RemoveGroup(int32_t n);
   void DeleteAllItems() override;
   bool IsItemSelected(int32_t index) override;
@@ -82,8 +85,11 @@ class SelectWidgetBinding : public FormWidgetBinding,
   int32_t GetItemCount() override;
   Status InsertItem(int32_t index, bool selected) override;
   void RemoveItem(int32_t index) override;
+  // The option's colours, or where it sets none its optgroup's, colour the
+  // row when style may apply; a style the layout has for the option comes
+  // after, through SetItemColours.
   Status SetItem(int32_t index, std::u16string_view text, bool selected, bool pass_selected,
-                 bool disabled) override;
+                 bool disabled, const MarkupNode* option) override;
   void SetItemColours(int32_t index, int32_t text, int32_t background) override;
   Status BeginGroup(std::u16string_view label) override;
   void EndGroup() override;
@@ -113,6 +119,9 @@ class SelectWidgetBinding : public FormWidgetBinding,
   int32_t SideWidth() const;
   // Placed bindings show an item change at once.
   void ShowItemChange();
+  // The element's colours, or its fallback's where it sets none, on the
+  // item when style may apply.
+  void ColourFromTree(ListWidgetItem* item, const MarkupNode* element, const MarkupNode* fallback);
 
   int32_t size_;
   bool multiple_;

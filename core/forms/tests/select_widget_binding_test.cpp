@@ -5,19 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/forms/list_field_value.h"
 #include "core/forms/select_layout_content.h"
 #include "core/forms/tests/forms_fixture.h"
 #include "core/style/computed/computed_style.h"
+#include "core/style/computed/style_item.h"
+#include "core/style/computed/style_item_values.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/list/list_model.h"
 #include "core/widgets/list/list_widget.h"
+#include "core/widgets/list/list_widget_item.h"
 
 namespace forms_test {
 namespace {
@@ -149,12 +154,12 @@ TEST_F(SelectWidgetBindingTest, GroupsWrapTheirItemsAndCountOnlyOptions) {
     ASSERT_NE(binding, nullptr);
     SelectItemList* items = binding.get();
     ASSERT_EQ(items->InsertItem(0, false), STATUS_OK);
-    ASSERT_EQ(items->SetItem(0, u"loose", false, true, false), STATUS_OK);
+    ASSERT_EQ(items->SetItem(0, u"loose", false, true, false, nullptr), STATUS_OK);
     ASSERT_EQ(items->BeginGroup(u"Fruit"), STATUS_OK);
     ASSERT_EQ(items->InsertItem(1, false), STATUS_OK);
-    ASSERT_EQ(items->SetItem(1, u"apple", true, true, false), STATUS_OK);
+    ASSERT_EQ(items->SetItem(1, u"apple", true, true, false, nullptr), STATUS_OK);
     ASSERT_EQ(items->InsertItem(2, false), STATUS_OK);
-    ASSERT_EQ(items->SetItem(2, u"pear", false, true, true), STATUS_OK);
+    ASSERT_EQ(items->SetItem(2, u"pear", false, true, true, nullptr), STATUS_OK);
     items->EndGroup();
     EXPECT_EQ(items->GetItemCount(), 3);
     // Positions: loose, group start, apple, pear, group end.
@@ -171,7 +176,7 @@ TEST_F(SelectWidgetBindingTest, GroupsWrapTheirItemsAndCountOnlyOptions) {
     EXPECT_FALSE(binding->IsItemEnabled(3));
     EXPECT_FALSE(binding->IsItemSelected(3));
     // A selection the layout may not pass is left to the value.
-    ASSERT_EQ(items->SetItem(0, u"loose", true, false, false), STATUS_OK);
+    ASSERT_EQ(items->SetItem(0, u"loose", true, false, false, nullptr), STATUS_OK);
     EXPECT_FALSE(binding->IsItemSelected(0));
     binding->RemoveGroup(0);
     EXPECT_FALSE(binding->IsGroupStart(1));
@@ -180,6 +185,116 @@ TEST_F(SelectWidgetBindingTest, GroupsWrapTheirItemsAndCountOnlyOptions) {
     EXPECT_EQ(items->GetItemCount(), 2);
     binding->DeleteAllItems();
     EXPECT_EQ(items->GetItemCount(), 0);
+  }
+}
+
+// The items the cascade stores on an element, as a heap array it owns.
+void Present(MarkupNode* element, const std::vector<StyleItem>& items) {
+  void* entries = MarkupNode::CreateHeapPresentation(static_cast<int32_t>(items.size()));
+  ASSERT_NE(entries, nullptr);
+  std::copy(items.begin(), items.end(), static_cast<StyleItem*>(entries));
+  element->SetPresentation(entries, static_cast<int32_t>(items.size()), false);
+}
+
+StyleItem TextColour(uint32_t word, uint16_t flags = 0) {
+  return StyleItem::Make(STYLE_ITEM_COLOR, flags, word);
+}
+StyleItem Background(uint32_t word) {
+  return StyleItem::Make(STYLE_ITEM_BACKGROUND, 0, BACKGROUND_COLOR.Set(0, word));
+}
+
+// Without a computed style for an option its row takes the colours the
+// option's own style sets, and where it sets none (or a keyword) those of
+// its optgroup; a group's row takes the optgroup's.
+TEST_F(SelectWidgetBindingTest, RowsTakeTheirOptionsColoursElseTheirGroupsFromTheTree) {
+  const uint32_t blue = 0xFF0000, yellow = 0x00FFFF, red = 0x0000FF, green = 0x008000;
+  const uint32_t named_green =
+      static_cast<uint32_t>(LookupColorKeywordIndex(u"green")) | COLOR_NAMED;
+  ASSERT_NE(LookupColorKeywordIndex(u"green"), -1);
+  for (const bool list : {true, false}) {
+    SCOPED_TRACE(list);
+    Own<SelectWidgetBinding> binding = Make(list, list ? 4 : 1);
+    ASSERT_NE(binding, nullptr);
+    MarkupNode* select = binding->GetElement();
+    MarkupNode* group = Element(HTML_ELEMENT_OPTGROUP, 0, {{HTML_ATTRIBUTE_LABEL, u"G"}});
+    MarkupNode* plain = Element(HTML_ELEMENT_OPTION);
+    MarkupNode* own = Element(HTML_ELEMENT_OPTION);
+    MarkupNode* named = Element(HTML_ELEMENT_OPTION);
+    MarkupNode* keywords = Element(HTML_ELEMENT_OPTION);
+    group->AppendTo(select);
+    plain->AppendTo(group);
+    own->AppendTo(group);
+    named->AppendTo(select);
+    keywords->AppendTo(select);
+    Present(group, {TextColour(blue), Background(yellow)});
+    Present(own, {TextColour(red), Background(STYLE_COLOR_TRANSPARENT)});
+    Present(named, {TextColour(named_green, STYLE_COLOR_FLAG_UNRESOLVED)});
+    Present(keywords, {TextColour(STYLE_COLOR_INHERIT), Background(STYLE_COLOR_CURRENT)});
+
+    SelectItemList* items = binding.get();
+    ASSERT_EQ(items->AddGroup(group), STATUS_OK);
+    const MarkupNode* options[] = {plain, own, named, keywords};
+    for (int32_t i = 0; i < 4; ++i) {
+      ASSERT_EQ(items->InsertItem(i, false), STATUS_OK);
+      ASSERT_EQ(items->SetItem(i, u"x", false, true, false, options[i]), STATUS_OK);
+      if (i == 1) items->EndGroup();
+    }
+    ListModel* model = list ? binding->GetList()->GetModel() : binding->GetDropdown()->GetModel();
+    ListWidgetItem* header = model->GetItem(0);
+    ASSERT_TRUE(header->IsGroupHeader());
+    EXPECT_EQ(std::u16string(header->GetText()->GetText()), u"G");
+    EXPECT_EQ(header->GetTextColour(), int32_t(blue));
+    EXPECT_EQ(header->GetBackgroundColour(), int32_t(yellow));
+    const struct {
+      int32_t text, background;
+    } rows[] = {{int32_t(blue), int32_t(yellow)},
+                {int32_t(red), int32_t(yellow)},
+                {int32_t(green), ListWidgetItem::NO_COLOUR},
+                {ListWidgetItem::NO_COLOUR, ListWidgetItem::NO_COLOUR}};
+    for (int32_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(model->GetOption(i)->GetTextColour(), rows[i].text);
+      EXPECT_EQ(model->GetOption(i)->GetBackgroundColour(), rows[i].background);
+    }
+    // A style the layout has for the option comes after and wins.
+    items->SetItemColours(0, int32_t(green), -1);
+    EXPECT_EQ(model->GetOption(0)->GetTextColour(), int32_t(green));
+    EXPECT_EQ(model->GetOption(0)->GetBackgroundColour(), ListWidgetItem::NO_COLOUR);
+    // Rewritten from the tree, the row takes the tree's colours again.
+    ASSERT_EQ(items->SetItem(0, u"y", false, true, false, plain), STATUS_OK);
+    EXPECT_EQ(model->GetOption(0)->GetTextColour(), int32_t(blue));
+    binding->DeleteAllItems();
+  }
+}
+
+// A group's row is named by the optgroup's label; a card's optgroup
+// without one by its title, an HTML one by nothing.
+TEST_F(SelectWidgetBindingTest, AGroupRowIsNamedByItsLabelElseInACardByItsTitle) {
+  auto wml_title = [](MarkupNode* node, const std::u16string& text) {
+    auto* block = static_cast<uni_char*>(CoreAlloc((text.size() + 1) * sizeof(uni_char)));
+    std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(uni_char));
+    EXPECT_GE(
+        node->SetAttribute(WML_ATTRIBUTE_TITLE, ATTR_STRING, reinterpret_cast<uintptr_t>(block),
+                           true, XML_NS_INDEX_WML, false, false, false, true, false),
+        0);
+  };
+  MarkupNode* labelled = Element(HTML_ELEMENT_OPTGROUP, 0, {{HTML_ATTRIBUTE_LABEL, u"Label"}});
+  MarkupNode* card = Element(HTML_ELEMENT_OPTGROUP);
+  card->SetNamespaceIndex(XML_NS_INDEX_WML);
+  wml_title(card, u"Card title");
+  MarkupNode* titled = Element(HTML_ELEMENT_OPTGROUP, 0, {{HTML_ATTRIBUTE_TITLE, u"Tip"}});
+  const struct {
+    MarkupNode* group;
+    const char16_t* text;
+  } rows[] = {{labelled, u"Label"}, {card, u"Card title"}, {titled, u""}, {nullptr, u""}};
+  Own<SelectWidgetBinding> binding = Make(false, 4);
+  ASSERT_NE(binding, nullptr);
+  for (const auto& row : rows) {
+    ASSERT_EQ(binding->AddGroup(row.group), STATUS_OK);
+    ListModel* model = binding->GetList()->GetModel();
+    const uni_char* text = model->GetItem(model->ItemCount() - 1)->GetText()->GetText();
+    EXPECT_EQ(std::u16string(text != nullptr ? text : u""), row.text);
+    binding->EndGroup();
   }
 }
 

@@ -81,7 +81,8 @@ void BitmapPainter::Line(PainterPoint from, PainterPoint to, int32_t pen, Span s
                       int32_t(std::min<int64_t>(dy + 1, INT32_MAX))};
   PixelRect grown{target->clip.x - int32_t(reach), target->clip.y - int32_t(reach),
                   target->clip.width + 2 * int32_t(reach), target->clip.height + 2 * int32_t(reach)};
-  if (!PixelRect::Intersects(box, target->clip)) return;
+  // A wide pen reaches into the clip from a line just outside it.
+  if (!PixelRect::Intersects(box, grown)) return;
   Point(to.x, to.y, pen, span);
   const bool x_major = !(dy > dx);
   const int64_t n = x_major ? dx : dy, m = x_major ? dy : dx;

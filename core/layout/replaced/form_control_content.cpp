@@ -515,7 +515,7 @@ Status SelectContent::FillItemFrom(MarkupNode* option, int32_t index) noexcept {
   const bool selected = HasHtmlAttribute(option, HTML_ATTRIBUTE_SELECTED);
   RETURN_IF_ERROR(
       items->SetItem(index, std::u16string_view(text.CStr(), static_cast<size_t>(text.Length())),
-                     selected, !adopted_, disabled));
+                     selected, !adopted_, disabled, option));
   const LayoutNode* box = option->GetLayoutBox();
   if (box && box->IsOption()) {
     const auto* styled = static_cast<const OptionBox*>(box);
@@ -615,8 +615,7 @@ Status SelectContent::AddOptionItem(MarkupNode* option) {
 Status SelectContent::AddGroupStart(MarkupNode* group) {
   SelectItemList* items = Items();
   if (items == nullptr) return STATUS_ERROR;
-  const uni_char* label = group != nullptr ? HtmlString(group, HTML_ATTRIBUTE_LABEL) : nullptr;
-  return items->BeginGroup(label != nullptr ? std::u16string_view(label) : std::u16string_view());
+  return items->AddGroup(group);
 }
 
 Status SelectContent::AddGroupEnd(MarkupNode*) {

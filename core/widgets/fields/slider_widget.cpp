@@ -116,8 +116,8 @@ void SliderWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*
   const bool focused = GetInputTarget()->IsFocused() && (GetFlags() & FLAG_KEYBOARD_CUE) != 0;
   const double shown = GetShownValue();
   RangeSliderParts parts;
-  parts.track = PixelRect{};
-  parts.thumb = PixelRect{};
+  parts.step = step_;
+  parts.step_base = step_base_;
   (void)set->Draw([&](WidgetPainter* p) {
     return p->DrawRangeSlider(bounds, horizontal, minimum_, maximum_, shown, focused, dragging_, &parts);
   });

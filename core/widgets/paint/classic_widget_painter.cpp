@@ -512,7 +512,9 @@ int32_t ClassicWidgetPainter::DrawRangeSlider(const PixelRect& rect, bool horizo
                                  ? metrics_.GetUiColour(UI_COLOR_DISABLED_TEXT)
                                  : EffectiveText();
   const double range = maximum - minimum;
-  const SliderTicks ticks = ComputeSliderTicks(minimum, maximum, 0, minimum, length);
+  const SliderTicks ticks =
+      parts != nullptr ? ComputeSliderTicks(minimum, maximum, parts->step, parts->step_base, length)
+                       : ComputeSliderTicks(minimum, maximum, 0, minimum, length);
   const int32_t half = (cross - 4) / 2;
   const int32_t t = half < 6 ? 2 : half - 4;
   const int32_t tick_length = std::min(length / 40 + 8, t);
@@ -530,10 +532,16 @@ int32_t ClassicWidgetPainter::DrawRangeSlider(const PixelRect& rect, bool horizo
   double f = range > 0 && std::isfinite(range) ? std::clamp((value - minimum) / range, 0.0, 1.0) : 0.0;
   if (!std::isfinite(f)) f = 0;
   if (!horizontal) f = 1 - f;
-  const int32_t thumb_length = length / 50 + 6;
+  const int32_t thumb_length = std::min(length / 50 + 6, horizontal ? rect.width : rect.height);
   const int32_t centre = static_cast<int32_t>(std::lround(length * f));
-  const PixelRect thumb = horizontal ? PixelRect{track.x + centre - thumb_length / 2, track.y, thumb_length, cross}
-                                     : PixelRect{track.x, track.y + centre - thumb_length / 2, cross, thumb_length};
+  // Centred on either end the thumb can stand out of a narrow track's
+  // inset; it is kept on the widget so its frame is never cut off.
+  const int32_t lowest = horizontal ? rect.x : rect.y;
+  const int32_t highest = (horizontal ? rect.x + rect.width : rect.y + rect.height) - thumb_length;
+  const int32_t start = std::max(
+      lowest, std::min(highest, (horizontal ? track.x : track.y) + centre - thumb_length / 2));
+  const PixelRect thumb = horizontal ? PixelRect{start, track.y, thumb_length, cross}
+                                     : PixelRect{track.x, start, cross, thumb_length};
   Fill(face, thumb);
   if (pressed) {
     SunkenFrame(thumb);

@@ -18,6 +18,11 @@ class WidgetView;
 
 // What a range slider's painter leaves for the slider's hit tests.
 struct RangeSliderParts {
+  // In: the slider's step (0 for "any") and the base its grid starts from,
+  // which place the ticks.
+  double step = 0;
+  double step_base = 0;
+  // Out: the groove and the thumb as drawn.
   PixelRect track;
   PixelRect thumb;
 };

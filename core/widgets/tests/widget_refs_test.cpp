@@ -20,6 +20,9 @@
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/fields/slider_widget.h"
+#include "core/widgets/list/list_model.h"
+#include "core/widgets/list/list_widget.h"
+#include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -460,8 +463,10 @@ TEST_F(WidgetRefsTest, PushButtonsAndTheDefaultButtonsFrameMatchTheirReferences)
 }
 
 // The corner between two scroll bars: the face, and with grip lines the
-// four pairs of diagonal strokes, kept inside the corner. A stroke's
-// slanted edge may fall a pixel apart.
+// four pairs of diagonal strokes, kept inside the corner. The 2-pixel
+// shadow is the platform pen's square moved along the line, wider across
+// a slanted stroke than a 45-degree one, and a stroke just outside the
+// corner still reaches in with its pen.
 TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
   pixel_view_.SetPainter(&painter_);
   Own<ScrollbarWidget> bar;
@@ -470,11 +475,8 @@ TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
   const struct {
     PixelRect rect;
     bool lines;
-  } grips[] = {{{8, 8, 15, 15}, true},
-               {{40, 8, 15, 15}, false},
-               {{70, 8, 20, 20}, true},
-               {{110, 8, 15, 13}, true},
-               {{140, 8, 8, 8}, true}};
+  } grips[] = {{{8, 8, 15, 15}, true},   {{40, 8, 15, 15}, false}, {{70, 8, 20, 20}, true},
+               {{110, 8, 15, 13}, true}, {{140, 8, 8, 8}, true},   {{160, 8, 24, 20}, true}};
   std::string json;
   for (const auto& g : grips) {
     ASSERT_EQ(classic.BeginPaint(&pixel_view_, bar.get()), 0);
@@ -487,7 +489,7 @@ TEST_F(WidgetRefsTest, SizeGripsMatchTheirReferences) {
       ", \"size_grips\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
-  EXPECT_EQ(NearDifferences(reference), "");
+  EXPECT_EQ(Differences(reference), "");
 }
 
 // Sliders in the classic look: the sunken field and groove, the ticks a
@@ -499,10 +501,19 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
     PixelRect rect;
     double minimum, maximum, value;
     bool enabled;
+    double step = 0, base = 0;
   } sliders[] = {{{8, 8, 200, 30}, 0, 100, 30, true},
-                 {{8, 50, 100, 24}, -5, 5, 5, false},
+                 {{8, 50, 100, 24}, -5, 5, 5, false, 0, -5},
                  {{8, 90, 60, 20}, 0, 1000, 999, true},
-                 {{200, 90, 30, 200}, 0, 10, 2, true}};
+                 {{200, 90, 30, 200}, 0, 10, 2, true},
+                 {{8, 130, 40, 20}, 0, 10, 0, true},
+                 {{60, 130, 40, 20}, 0, 10, 10, true},
+                 {{8, 160, 20, 40}, 0, 10, 10, true},
+                 {{40, 160, 20, 40}, 0, 10, 0, false},
+                 // The slider's own grid: step 1 doubles to 8 on 180 pixels,
+                 // and a grid from 5 ticks at 5, 15, ... 95.
+                 {{8, 210, 190, 30}, 0, 100, 40, true, 1, 0},
+                 {{8, 250, 190, 30}, 0, 100, 45, true, 10, 5}};
   std::string json;
   for (const auto& s : sliders) {
     Own<SliderWidget> slider;
@@ -510,7 +521,8 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
     SliderWidget* shown = AddWidget(std::move(slider), s.rect);
     shown->SetMinimum(s.minimum);
     shown->SetMaximum(s.maximum);
-    shown->SetStep(0);
+    shown->SetStep(s.step);
+    shown->SetStepBase(s.base);
     const std::u16string value = [&] {
       const std::string text = std::to_string(static_cast<int>(s.value));
       return std::u16string(text.begin(), text.end());
@@ -522,13 +534,126 @@ TEST_F(WidgetRefsTest, SlidersAndTheirTicksMatchTheirReferences) {
             ", \"horizontal\": " + (s.rect.width >= s.rect.height ? "true" : "false") +
             ", \"minimum\": " + std::to_string(s.minimum) +
             ", \"maximum\": " + std::to_string(s.maximum) +
-            ", \"value\": " + std::to_string(s.value) +
+            ", \"value\": " + std::to_string(s.value) + ", \"step\": " + std::to_string(s.step) +
+            ", \"base\": " + std::to_string(s.base) +
             ", \"enabled\": " + (s.enabled ? "true" : "false") + "}";
   }
   PaintAll();
   const std::string scene =
       "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
       ", \"sliders\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// A thumb at either end of a short track would stand a pixel out of the
+// widget, and its host clips it there: the thumb keeps its whole frame on
+// the widget, light on the side toward the start, shadow on the far side.
+TEST_F(WidgetRefsTest, ASlidersThumbAtEitherEndKeepsItsWholeFrameOnTheWidget) {
+  const struct {
+    PixelRect rect;
+    double value;
+  } sliders[] = {{{8, 8, 40, 20}, 0},   {{60, 8, 40, 20}, 10}, {{110, 8, 60, 20}, 10},
+                 {{8, 40, 20, 40}, 10}, {{40, 40, 20, 40}, 0}, {{180, 8, 30, 20}, 0}};
+  for (const auto& s : sliders) {
+    Own<SliderWidget> slider;
+    ASSERT_EQ(SliderWidget::Create(&slider), STATUS_OK);
+    SliderWidget* shown = AddWidget(std::move(slider), s.rect);
+    shown->SetMinimum(0);
+    shown->SetMaximum(10);
+    shown->SetStep(0);
+    ASSERT_EQ(shown->SetText(s.value == 0 ? u"0" : u"10"), STATUS_OK);
+  }
+  PaintAll();
+  auto rgb = [](uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+  };
+  auto at = [this](int32_t x, int32_t y) { return pixels_[size_t(y) * W + x] & 0xFFFFFF; };
+  const uint32_t light = rgb(ui_.GetUiColor(UI_COLOR_BUTTON_LIGHT)),
+                 shadow = rgb(ui_.GetUiColor(UI_COLOR_BUTTON_SHADOW));
+  for (size_t i = 0; i < others_.size(); ++i) {
+    const PixelRect& r = sliders[i].rect;
+    const PixelRect thumb = static_cast<SliderWidget*>(others_[i].get())->GetThumb();
+    SCOPED_TRACE(RectJson(r) + " thumb " + RectJson(thumb));
+    ASSERT_GE(thumb.x, 0);
+    ASSERT_GE(thumb.y, 0);
+    ASSERT_LE(thumb.x + thumb.width, r.width);
+    ASSERT_LE(thumb.y + thumb.height, r.height);
+    const int32_t x = r.x + thumb.x, y = r.y + thumb.y;
+    const int32_t mid_x = x + thumb.width / 2, mid_y = y + thumb.height / 2;
+    EXPECT_EQ(at(x, mid_y), light);
+    EXPECT_EQ(at(mid_x, y), light);
+    EXPECT_EQ(at(x + thumb.width - 1, mid_y), shadow);
+    EXPECT_EQ(at(mid_x, y + thumb.height - 1), shadow);
+  }
+}
+
+// List boxes in the classic look: the sunken field, and each row filled
+// across the content whatever its group indent, selected rows in the
+// selection colour, rows with their own background in it, a group's end
+// taking no room.
+TEST_F(WidgetRefsTest, ListBoxRowsMatchTheirReferences) {
+  struct Row {
+    const char16_t* text;  // null for a group's end
+    bool header = false;
+    bool selected = false;
+    int32_t background = ListWidgetItem::NO_COLOUR;
+  };
+  const struct {
+    PixelRect rect;
+    bool multiple;
+    std::vector<Row> rows;
+  } boxes[] = {
+      {{8, 8, 100, 79},
+       false,
+       {{u"one"}, {u"two", false, true}, {u"three", false, false, 0x3366CC}, {u"four"}, {u"five"}}},
+      {{120, 8, 110, 70},
+       true,
+       {{u"Fruit", true, false, 0x00CCFF},
+        {u"apple", false, true},
+        {u"pear", false, false, 0x884422},
+        {nullptr},
+        {u"loose", false, true, 0x112233}}},
+  };
+  std::string json;
+  for (const auto& b : boxes) {
+    Own<ListWidget> made;
+    ASSERT_EQ(ListWidget::Create(&made, b.multiple), STATUS_OK);
+    ListWidget* list = AddWidget(std::move(made), b.rect);
+    list->SetFont(nullptr, 12, false, 4, 0, 0);
+    std::string rows;
+    for (const Row& row : b.rows) {
+      if (row.text == nullptr) {
+        ASSERT_EQ(list->EndGroup(), STATUS_OK);
+      } else if (row.header) {
+        ASSERT_EQ(list->BeginGroup(row.text), STATUS_OK);
+      } else {
+        ASSERT_EQ(list->AddItem(row.text), STATUS_OK);
+      }
+      ListModel* model = list->GetModel();
+      ListWidgetItem* item = model->GetItem(model->ItemCount() - 1);
+      if (row.background != ListWidgetItem::NO_COLOUR) item->SetBackgroundColour(row.background);
+      rows +=
+          std::string(rows.empty() ? "" : ", ") +
+          "{\"end\": " + (row.text == nullptr ? "true" : "false") +
+          ", \"selected\": " + (row.selected ? "true" : "false") + ", \"background\": " +
+          (row.background == ListWidgetItem::NO_COLOUR ? "null" : std::to_string(row.background)) +
+          "}";
+    }
+    for (int32_t i = 0, option = 0; i < static_cast<int32_t>(b.rows.size()); ++i) {
+      if (b.rows[i].text == nullptr || b.rows[i].header) continue;
+      list->Select(option++, b.rows[i].selected);
+    }
+    ASSERT_FALSE(list->IsScrollbarVisible());
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": " + RectJson(b.rect) +
+            ", \"row\": " + std::to_string(list->GetModel()->GetItemHeight()) + ", \"rows\": [" +
+            rows + "]}";
+  }
+  PaintAll();
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"lists\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");

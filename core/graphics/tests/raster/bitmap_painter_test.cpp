@@ -106,6 +106,23 @@ TEST_F(BitmapPainterTest, LinesStepWithTheTieRuleAndClipFirst) {
   EXPECT_EQ(now.width, W);
 }
 
+// A wide pen's square stands up and left of each point of the line, so a
+// line running just outside the clip still inks the edge it reaches.
+TEST_F(BitmapPainterTest, AWidePenReachesIntoTheClipFromALineJustOutsideIt) {
+  ASSERT_EQ(painter_.PushClip(PixelRect{3, 2, 15, 12}), STATUS_OK);
+  painter_.DrawLine({5, 14}, {10, 14}, 2);
+  std::set<std::pair<int, int>> row;
+  for (int x = 4; x <= 10; ++x) row.insert({x, 13});
+  EXPECT_EQ(Inked(), row);
+  std::fill(pixels_.begin(), pixels_.end(), 0u);
+  painter_.DrawLine({18, 5}, {18, 7}, 2);
+  EXPECT_EQ(Inked(), (std::set<std::pair<int, int>>{{17, 4}, {17, 5}, {17, 6}, {17, 7}}));
+  std::fill(pixels_.begin(), pixels_.end(), 0u);
+  painter_.DrawLine({20, 5}, {20, 7}, 2);  // the pen stops short of the clip
+  EXPECT_TRUE(Inked().empty());
+  painter_.PopClip();
+}
+
 TEST_F(BitmapPainterTest, EllipsesAndRings) {
   painter_.FillEllipse(PixelRect{0, 0, 4, 4});
   for (int x = 0; x < 4; ++x) {

@@ -45,7 +45,8 @@ class RecordingItems : public SelectItemList {
     return STATUS_OK;
   }
   void RemoveItem(int32_t index) override { items.erase(items.begin() + index); }
-  Status SetItem(int32_t index, std::u16string_view text, bool, bool, bool) override {
+  Status SetItem(int32_t index, std::u16string_view text, bool, bool, bool,
+                 const MarkupNode*) override {
     items[static_cast<size_t>(index)] = std::u16string(text);
     return STATUS_OK;
   }
