@@ -1189,6 +1189,17 @@ LinkLook ComputeLinkStyle(CascadeDocument* document, MarkupNode* element,
   return look;
 }
 
+bool PageColorsLink(CascadeDocument* document, MarkupNode* element) noexcept {
+  if (!document->HasLinkTarget(element) ||
+      !document->Preference(CascadePref::AUTHOR_FONT_AND_COLORS))
+    return false;
+  const bool visited = !StyleQueryScope::IsActive() && document->IsLinkVisited(element);
+  if (document->GetDocumentColor(visited ? DocumentColor::VISITED_LINK : DocumentColor::LINK) != -1)
+    return true;
+  return document->GetDocumentColor(DocumentColor::ACTIVE_LINK) != -1 &&
+         document->IsActiveElement(element);
+}
+
 int32_t GetFontFaceNumber(const MarkupNode* element) noexcept {
   if (!element->IsType(HTML_ELEMENT_FONT, XML_NS_TYPE_HTML)) return -1;
   if (element->FindAttributeIndex(ATTR_PRIVATE_FONT_NUMBER, nullptr, ATTR_GROUP_MARKUP, false, true,
