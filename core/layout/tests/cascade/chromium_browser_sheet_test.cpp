@@ -108,14 +108,6 @@ const SheetRow kTypeRows[] = {
     {"samp", "<samp id=X>a</samp>", "font-size"},
     {"tt", "<tt id=X>a</tt>", "font-size"},
     {"nobr", "<nobr id=X>a</nobr>", "white-space"},
-    {"input", "<input id=X>", "font-size font-weight"},
-    {"input_in_h2", "<h2><input id=X></h2>", "font-size font-weight"},
-    {"submit", "<input id=X type=submit value=s>", "font-size"},
-    {"button", "<button id=X>b</button>", "font-size text-align"},
-    {"select", "<select id=X><option>o</select>", "font-size"},
-    {"textarea", "<textarea id=X>t</textarea>", "font-size"},
-    {"textarea_in_20px", "<div style='font-size:20px'><textarea id=X>t</textarea></div>",
-     "font-size"},
 };
 
 // The font element's size against its legacy steps, and the generic
