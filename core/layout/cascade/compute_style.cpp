@@ -288,6 +288,7 @@ void StyleComputer::FontSize(const StyleItem& item) noexcept {
     }
     s_->fontSizeFixed = static_cast<int16_t>(parent_fixed);
     s_->keywordFontSize = p_ ? p_->keywordFontSize : 0;
+    s_->fontSizeStep = p_ ? p_->fontSizeStep : 0;
     size_follows_keyword_ = s_->keywordFontSize > 0;
     return;
   }
@@ -304,6 +305,7 @@ void StyleComputer::FontSize(const StyleItem& item) noexcept {
     s_->keywordFontSize = parent_keyword > 0
                               ? Clamp16(static_cast<int64_t>(parent_keyword * (larger ? 1.2 : 0.8)))
                               : 0;
+    s_->fontSizeStep = 0;
     size_follows_keyword_ = s_->keywordFontSize > 0;
     return;
   }
@@ -336,8 +338,10 @@ void StyleComputer::FontSize(const StyleItem& item) noexcept {
     s_->layoutFlags |= CS::LAYOUT_FONT_SIZE_SET;
     s_->fontSizeFixed = relative ? Clamp16(resolved) : Clamp16(int64_t(resolved) * 16);
     explicit_zero_ = size == 0;
+    s_->fontSizeStep = 0;
     if (item.flags & FONT_FLAG_SIZE_KEYWORD) {
       s_->keywordFontSize = s_->fontSizeFixed;
+      s_->fontSizeStep = static_cast<uint8_t>(FONT_FLAG_SIZE_KEYWORD_STEP.Get(item.flags));
     } else if (relative && !from_attribute && parent_keyword > 0) {
       s_->keywordFontSize = Clamp16(ResolveStyleLength(
           static_cast<int32_t>(unit), number, percent, with_hundredths, parent_keyword,
@@ -384,9 +388,20 @@ void StyleComputer::FollowFontKeyword() noexcept {
   if (!size_follows_keyword_ &&
       !(p_ && s_->fontSizeFixed == p_->fontSizeFixed && keyword == p_->keywordFontSize))
     return;
-  // The generic monospace family's default is 13px where the others'
-  // is 16px.
-  int64_t wanted = s_->monospaceFamily ? (int64_t{keyword} * 13 + 8) / 16 : keyword;
+  int64_t wanted = keyword;
+  if (s_->monospaceFamily) {
+    // The generic monospace family's medium is 13px where the others' is
+    // 16px; its keywords step from that by their own table, a scaled one
+    // by the medium's ratio.
+    static constexpr int32_t kProportional[8] = {9, 10, 13, 16, 18, 24, 32, 48};
+    static constexpr int32_t kMonospace[8] = {9, 10, 12, 13, 16, 20, 26, 39};
+    const int32_t step = s_->fontSizeStep;
+    if (step >= 1 && step <= 8)
+      wanted = (int64_t{keyword} * kMonospace[step - 1] + kProportional[step - 1] / 2) /
+               kProportional[step - 1];
+    else
+      wanted = (int64_t{keyword} * 13 + 8) / 16;
+  }
   int32_t minimum = 0;
   int32_t maximum = 0;
   ReadFontSizeLimits(&minimum, &maximum);

@@ -323,9 +323,18 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
     m.Match(set->PairSheet(DocStyleSheetSet::PAIR_WML), false);
   m.MatchWithImports(set->PairSheet(DocStyleSheetSet::PAIR_BROWSER));
   if (!record) return;
+  // The body's link colours are the page's own and stand above the
+  // sheet's link colours, as the other attributes stand above it.
+  const bool page_link_colour = document && element->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) &&
+                                PageColorsLink(document, element);
   for (int32_t slot = browser.NextFilled(0); slot < StyleWinnerRecord::SLOTS;
-       slot = browser.NextFilled(slot + 1))
-    record->OfferInto(slot, browser.Declaration(slot), 0);
+       slot = browser.NextFilled(slot + 1)) {
+    const StyleDecl* decl = browser.Declaration(slot);
+    if (page_link_colour && !decl->IsImportant() &&
+        (slot == STYLE_PROPERTY_COLOR || slot == STYLE_PROPERTY_INTERNAL_COLOR))
+      continue;
+    record->OfferInto(slot, decl, 0);
+  }
   // 9. Render modes may show what sheets hid.
   if (restricted) {
     const int32_t mvd = document->RenderModeSetting("mvd");

@@ -221,6 +221,7 @@ class Defaults {
     const int64_t low = int64_t{minimum} * 16, high = std::max(int64_t{maximum} * 16, low);
     s_->fontSizeFixed = Clamp16(std::clamp(sixteenths, low, high));
     s_->keywordFontSize = 0;
+    s_->fontSizeStep = 0;
     s_->layoutFlags |= CS::LAYOUT_FONT_SIZE_SET;
   }
 

@@ -26,6 +26,24 @@ using Pool = PresentationalDeclPool;
 
 constexpr uint32_t kEm = 259;
 constexpr float kTwentyFourth = 1.0f / 24.0f;
+// A family entry naming a generic family: this flag over its keyword.
+constexpr uint16_t kGenericFamily = 0x8000;
+
+// A face list that is the generic monospace family alone, as the author
+// wrote it (case and surrounding spaces aside).
+bool NamesMonospaceAlone(const uni_char* faces) noexcept {
+  constexpr char16_t kName[] = u"monospace";
+  while (*faces == u' ' || *faces == u'\t') ++faces;
+  size_t i = 0;
+  for (; kName[i]; ++i) {
+    char16_t c = faces[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != kName[i]) return false;
+  }
+  for (faces += i; *faces == u' ' || *faces == u'\t'; ++faces) {
+  }
+  return *faces == 0;
+}
 
 // Keyword ids, looked up once by name.
 struct Keywords {
@@ -128,6 +146,10 @@ struct Pending {
   int32_t unicode_bidi = 0;
   int32_t background = -1, color = -1;
   int32_t font_pixels = -1, font_weight = 0, font_family = -1;
+  // The legacy size step font_pixels came from, or 0.
+  int32_t font_step = 0;
+  // font_family is a generic family's keyword.
+  bool font_family_generic = false;
   float font_em = 0;
   // Slots 49 to 56: margins left, right, top, bottom, paddings left, right, top, bottom.
   int32_t spacing[8] = {};
@@ -610,9 +632,19 @@ void Collector::Font() {
   if (color != -1) PutLong(Pool::FONT_COLOR, color);
   // A size that is no number (no digits in it) sets nothing.
   const int32_t size = a_.Number(HTML_ATTRIBUTE_SIZE, 0) & 0xFF;
-  if (size > 0) p_.font_pixels = doc_->HtmlFontSizeToPixels(size);
+  if (size > 0) {
+    p_.font_pixels = doc_->HtmlFontSizeToPixels(size);
+    p_.font_step = std::min(size, 7);
+  }
   const int32_t face = GetFontFaceNumber(e_);
   if (face >= 0 && doc_->IsFontNumberKnown(face)) p_.font_family = face;
+  // The generic family keeps its smaller keyword sizes, as in a sheet.
+  const auto* faces = reinterpret_cast<const uni_char*>(
+      e_->GetAttribute(HTML_ATTRIBUTE_FACE, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+  if (faces && NamesMonospaceAlone(faces)) {
+    p_.font_family = CssLookupKeyword(u"monospace");
+    p_.font_family_generic = true;
+  }
 }
 
 void Collector::Body() {
@@ -677,6 +709,7 @@ void Collector::Table() {
     p_.background = a_.Number(HTML_ATTRIBUTE_BGCOLOR, -1);
   if (!Strict()) {
     p_.font_pixels = doc_->HtmlFontSizeToPixels(3);
+    p_.font_step = 3;
     p_.font_weight = 4;
     p_.font_style = k.normal;
     if (!white_space_set_) p_.white_space = k.normal;
@@ -829,11 +862,15 @@ void Collector::FormControl() {
     const int32_t minimum = doc_->MinimumFontSize();
     if (minimum >= size) size = minimum;
     p_.font_pixels = size;
+    p_.font_step = 0;
     if (entry.italic) p_.font_style = k.italic;
     p_.font_weight = entry.font.weight;
     if (entry.font.face) {
       const int32_t face = doc_->FontNumberOfFace(entry.font.face);
-      if (face >= 0) p_.font_family = face;
+      if (face >= 0) {
+        p_.font_family = face;
+        p_.font_family_generic = false;
+      }
     }
   }
   if ((t == 2 || t == 3) && !vertical_align_set_) p_.vertical_align = k.middle;
@@ -877,10 +914,14 @@ void Collector::ProfileStep() {
     if (em != 0) p_.font_em = em;
   } else {
     p_.font_pixels = entry.font.size < 0 ? -entry.font.size : entry.font.size;
+    p_.font_step = 0;
   }
   if (entry.font.face && (user_fonts || monospace)) {
     const int32_t face = doc_->FontNumberOfFace(entry.font.face);
-    if (face >= 0) p_.font_family = face;
+    if (face >= 0) {
+      p_.font_family = face;
+      p_.font_family_generic = false;
+    }
   }
   if (entry.font.weight != 4) p_.font_weight = entry.font.weight;
   if (entry.italic) p_.font_style = Kw().italic;
@@ -1056,14 +1097,20 @@ void Collector::Finish() {
   if (p_.vertical_align) PutKeyword(Pool::VERTICAL_ALIGN, p_.vertical_align);
   if (p_.decoration) PutKeyword(Pool::TEXT_DECORATION, p_.decoration);
   if (p_.color != -1) PutLong(Pool::COLOR, p_.color);
-  if (p_.font_pixels >= 0)
+  // The pool's size serves every element: its step is rewritten each time.
+  StyleDecl* font_size = pool_->At(Pool::FONT_SIZE);
+  font_size->RemoveFlags(STYLE_DECL_FONT_STEP_MASK);
+  if (p_.font_pixels >= 0) {
+    font_size->AddFlags(static_cast<uint32_t>(p_.font_step) << STYLE_DECL_FONT_STEP_SHIFT);
     PutPixels(Pool::FONT_SIZE, static_cast<float>(p_.font_pixels));
-  else if (p_.font_em != 0)
+  } else if (p_.font_em != 0)
     PutNumber(Pool::FONT_SIZE, p_.font_em, kEm);
   if (p_.font_weight > 0)
     PutNumber(Pool::FONT_WEIGHT, static_cast<float>(p_.font_weight), CSS_VALUE_NUMBER);
   if (p_.font_family >= 0 && Empty(Pool::FONT_FAMILY)) {
-    pool_->FontFamily()->SetFontNumber(static_cast<int16_t>(std::min(p_.font_family, 0x7FFF)));
+    const int32_t number = std::min(p_.font_family, 0x7FFF);
+    pool_->FontFamily()->SetFontNumber(static_cast<int16_t>(
+        p_.font_family_generic ? kGenericFamily | static_cast<uint16_t>(number) : number));
     Put(Pool::FONT_FAMILY);
   }
   if (p_.font_style) PutKeyword(Pool::FONT_STYLE, p_.font_style);
@@ -1140,6 +1187,17 @@ LinkLook ComputeLinkStyle(CascadeDocument* document, MarkupNode* element,
     if (document->IsActiveElement(element) && author) look.color = active;
   }
   return look;
+}
+
+bool PageColorsLink(CascadeDocument* document, MarkupNode* element) noexcept {
+  if (!document->HasLinkTarget(element) ||
+      !document->Preference(CascadePref::AUTHOR_FONT_AND_COLORS))
+    return false;
+  const bool visited = !StyleQueryScope::IsActive() && document->IsLinkVisited(element);
+  if (document->GetDocumentColor(visited ? DocumentColor::VISITED_LINK : DocumentColor::LINK) != -1)
+    return true;
+  return document->GetDocumentColor(DocumentColor::ACTIVE_LINK) != -1 &&
+         document->IsActiveElement(element);
 }
 
 int32_t GetFontFaceNumber(const MarkupNode* element) noexcept {

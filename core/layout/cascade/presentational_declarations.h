@@ -30,6 +30,9 @@ struct LinkLook {
 // its active state.
 LinkLook ComputeLinkStyle(CascadeDocument* document, MarkupNode* element,
                           bool color_allowed) noexcept;
+// Whether the page's own link colours (the body's link, vlink and alink)
+// colour the link in its present state.
+bool PageColorsLink(CascadeDocument* document, MarkupNode* element) noexcept;
 
 // The font number the markup layer stored for a font element's face, -1
 // when it stored none.

@@ -473,6 +473,7 @@ Status SvgComputedProps::ApplyFontSize(ComputedStyle* style, const SvgAttrValue&
   style->fontSizeFixed = static_cast<int16_t>(size.cascade_sixteenths);
   style->fontSize = static_cast<int16_t>(size.cascade_sixteenths / 16);
   style->keywordFontSize = 0;
+  style->fontSizeStep = 0;
   if (value.kind == SVG_FONT_SIZE_LENGTH &&
       (value.unit == CSS_VALUE_EMS || value.unit == CSS_VALUE_EXS)) {
     style->layoutFlags |= ComputedStyle::LAYOUT_FONT_SIZE_RELATIVE;

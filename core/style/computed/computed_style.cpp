@@ -136,6 +136,7 @@ void ComputedStyle::Reset(const ComputedStyle* parent, const MarkupDocState* sta
   fontSizeFixed = Saturate16(int64_t(fontSize) * 16);
   // The default size is the medium keyword's.
   keywordFontSize = fontSizeFixed;
+  fontSizeStep = 4;
   if (svgProperties) svgProperties->SetFontSize(fontSize);
   if (!defaults.standards_mode) styleFlags |= STYLE_FLAG_QUIRKS_EMPTY_CELLS;
 }

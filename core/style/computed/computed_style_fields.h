@@ -157,6 +157,8 @@ struct ComputedStyleFields {
   int32_t scriptFamily = 8;
   int32_t keywordFontSize{};  // sixteenths of a px in the default proportional family while the
                               // size follows a size keyword; 0 once a length set it
+  uint8_t fontSizeStep{};     // 1 (xx-small) to 8 (the largest legacy size) while the size is that
+                              // keyword's own; 0 once anything scaled or set it
   uint8_t monospaceFamily{};  // 1 when the family list is the generic monospace alone, which shows
                               // a keyword size smaller
 
@@ -287,6 +289,7 @@ struct ComputedStyleFields {
     bodyFontSize = 16;
     scriptFamily = 8;
     keywordFontSize = 0;
+    fontSizeStep = 0;
     monospaceFamily = 0;
   }
   void CopyInheritedFrom(const ComputedStyleFields& parent) noexcept {
@@ -337,6 +340,7 @@ struct ComputedStyleFields {
     bodyFontSize = parent.bodyFontSize;
     scriptFamily = parent.scriptFamily;
     keywordFontSize = parent.keywordFontSize;
+    fontSizeStep = parent.fontSizeStep;
     monospaceFamily = parent.monospaceFamily;
   }
 };

@@ -798,6 +798,13 @@ struct Compiler {
           size_unit = unit;
         }
         if (size->Flags() & 0x400) flags |= FONT_FLAG_SIZE_FROM_ATTRIBUTE;
+        // A legacy size step n is the keyword n + 1 (1 is x-small).
+        const uint32_t step =
+            (size->Flags() & STYLE_DECL_FONT_STEP_MASK) >> STYLE_DECL_FONT_STEP_SHIFT;
+        if (step != 0) {
+          flags |= FONT_FLAG_SIZE_KEYWORD;
+          flags = static_cast<uint16_t>(FONT_FLAG_SIZE_KEYWORD_STEP.Set(flags, step + 1));
+        }
       } else if (kind == STYLE_DECL_KEYWORD) {
         const int32_t code = size->GetCode();
         if (code == CSS_KEYWORD_INHERIT) {
@@ -812,6 +819,8 @@ struct Compiler {
           size_value = SaturateFontSize(px);
           size_unit = STYLE_UNIT_PX;
           flags |= FONT_FLAG_SIZE_KEYWORD;
+          flags = static_cast<uint16_t>(
+              FONT_FLAG_SIZE_KEYWORD_STEP.Set(flags, static_cast<uint32_t>(index) + 1));
         } else if (IsSystemFontKeyword(code)) {
           if (const StyleSystemFont* font = SystemFont(code)) {
             size_value = SaturateFontSize(font->pixel_size);

@@ -216,6 +216,8 @@ inline constexpr StyleBitField FONT_FLAG_SIZE_HUNDREDTHS{1, 7};
 inline constexpr uint16_t FONT_FLAG_SIZE_FROM_ATTRIBUTE = 0x100;
 // The size is a size keyword's (xx-small to xx-large).
 inline constexpr uint16_t FONT_FLAG_SIZE_KEYWORD = 0x200;
+// Which keyword: 1 xx-small to 8, the largest legacy size step.
+inline constexpr StyleBitField FONT_FLAG_SIZE_KEYWORD_STEP{10, 4};
 // On a family item: the family list is the generic monospace alone.
 inline constexpr uint16_t FONT_FACE_FLAG_MONOSPACE_ALONE = 0x1;
 // Type 4, STYLE_ITEM_COLOR.

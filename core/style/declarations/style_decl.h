@@ -29,6 +29,10 @@ inline constexpr uint32_t STYLE_DECL_BUILT_IN = 0x400;
 // A vertical margin of the browser's default sheet: in a quirks-mode
 // document it counts as an element default, as built-in margins do.
 inline constexpr uint32_t STYLE_DECL_DEFAULT_MARGIN = 0x1000;
+// A font size from a legacy size step (1 to 7, in these bits): it follows
+// the family as the size keyword of that step does.
+inline constexpr uint32_t STYLE_DECL_FONT_STEP_SHIFT = 16;
+inline constexpr uint32_t STYLE_DECL_FONT_STEP_MASK = 0xF0000;
 // The bits a copy takes over.
 inline constexpr uint32_t STYLE_DECL_COPIED_FLAGS = STYLE_DECL_IMPORTANT | STYLE_DECL_ORIGIN | STYLE_DECL_BUILT_IN;
 // The internal property id listed under the name "color" (id 12).

@@ -229,6 +229,68 @@ TEST_F(SheetSetTest, AuthorStylesOffLeaveUserBrowserAndBuiltInDeclarations) {
   EXPECT_FALSE(HasProperty(Collect(&set, ById("p")), "padding-left"));
 }
 
+// The body's link colours stand above the browser sheet's link colours,
+// for the link's present state only, and below the page's own sheets.
+TEST_F(SheetSetTest, TheBodysLinkColoursStandAboveTheBrowserSheets) {
+  Load(
+      "<style id=s>a.own { color: #0f0 }</style><a id=a href=x>a</a><a id=o class=own "
+      "href=x>o</a><a id=n>n</a>");
+  DocStyleSheetSet set(&doc_, &globals_, nullptr);
+  set.AddSheet(Sheet(ById("s"), nullptr).release(), true);
+  Own<StyleSheet> browser = Sheet(nullptr, u"a { color: #123456 }");
+  globals_.pairs = {browser.get(), nullptr, nullptr};
+  const std::string sheet = "color: 0x563412";
+  struct Case {
+    const char* what;
+    std::map<DocumentColor, int32_t> colors;
+    bool visited;
+    bool active;
+    const char* id;
+    std::string expected;
+  } cases[] = {
+      {"no page colour", {}, false, false, "a", sheet},
+      {"link", {{DocumentColor::LINK, 0x0000AA}}, false, false, "a", "color: 0x0000aa"},
+      {"vlink on a link not visited",
+       {{DocumentColor::VISITED_LINK, 0x00AA00}},
+       false,
+       false,
+       "a",
+       sheet},
+      {"vlink", {{DocumentColor::VISITED_LINK, 0x00AA00}}, true, false, "a", "color: 0x00aa00"},
+      {"alink while active",
+       {{DocumentColor::ACTIVE_LINK, 0xAA0000}},
+       false,
+       true,
+       "a",
+       "color: 0xaa0000"},
+      {"alink while not active",
+       {{DocumentColor::ACTIVE_LINK, 0xAA0000}},
+       false,
+       false,
+       "a",
+       sheet},
+      {"a page sheet's colour",
+       {{DocumentColor::LINK, 0x0000AA}},
+       false,
+       false,
+       "o",
+       "color: 0x00ff00"},
+      {"no link target", {{DocumentColor::LINK, 0x0000AA}}, false, false, "n", sheet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc_.colors = c.colors;
+    doc_.links_visited = c.visited;
+    doc_.active = c.active ? ById(c.id) : nullptr;
+    EXPECT_TRUE(Has(Collect(&set, ById(c.id)), c.expected));
+  }
+  doc_.colors = {{DocumentColor::LINK, 0x0000AA}};
+  doc_.active = nullptr;
+  doc_.links_visited = false;
+  doc_.prefs[CascadePref::AUTHOR_FONT_AND_COLORS] = false;
+  EXPECT_TRUE(Has(Collect(&set, ById("a")), sheet)) << "author colours off";
+}
+
 TEST_F(SheetSetTest, RenderModesShowWhatSheetsHid) {
   Load(
       "<style id=s>div { display: none; visibility: hidden; margin-left: 3px }</style><div "
