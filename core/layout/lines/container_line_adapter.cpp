@@ -27,6 +27,14 @@ bool ContainerLineAdapter::AddUnbreakableWidth(MarkupNode* element, int32_t widt
   return true;
 }
 
+bool ContainerLineAdapter::AddStartEdge(MarkupNode* element, int32_t width, int32_t /*top_extra*/,
+                                        int32_t /*bottom_extra*/, int32_t negative_margin) {
+  if (!container_->GetReflowState()) return true;
+  container_->AddUnbreakableWidth(element, width + negative_margin, false, true);
+  if (negative_margin) container_->AddUnbreakableWidth(element, -negative_margin, true, true);
+  return true;
+}
+
 int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
                                            const InlineBoxPlacement& placement) {
   const int64_t outer = int64_t(placement.width) + placement.margin_left + placement.margin_right;
@@ -37,7 +45,7 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
   // own, so the widths a table cell or float is measured by do not join it
   // to its neighbours.
   if (placement.break_at_space && open->whitespace_pending) {
-    const int32_t flushed = container_->FlushLine(context_, false, false);
+    const int32_t flushed = container_->FlushAtBreak(context_, false);
     if (flushed == LAYOUT_RESTART) return INLINE_BOX_RESTART;
     if (flushed != CONTENT_DONE) return -1;
   }
