@@ -547,6 +547,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   ContentScrollbar* GetHorizontalBar() const noexcept { return horizontal_; }
   // Whether the vertical bar stands on the left of the box.
   bool VerticalBarOnLeft() const noexcept;
+  // The bottom margin of the last layout: an inline block holding the
+  // box sits on its margin edge, read after the style has gone.
+  int32_t GetMarginBottom() const noexcept { return margin_bottom_; }
 
  private:
   int32_t VerticalWidth() const noexcept;
@@ -561,6 +564,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t content_width_ = 0;
   int16_t document_x_ = 0;
   int16_t document_y_ = 0;
+  int16_t margin_bottom_ = 0;
   ContentScrollbar* vertical_ = nullptr;
   ContentScrollbar* horizontal_ = nullptr;
   ContentWidgetFactory* factory_ = nullptr;
