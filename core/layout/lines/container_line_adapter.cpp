@@ -50,7 +50,16 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
     if (flushed != CONTENT_DONE) return -1;
   }
   // The space before the box stays on the line when the box does.
-  const int64_t room = int64_t(container_->GetAvailableWidth(false)) - open->pending_whitespace;
+  int64_t room = int64_t(container_->GetAvailableWidth(false)) - open->pending_whitespace;
+  // What waits to be placed may itself go to the next line, as after a
+  // break inside a word: the box then joins it there if they fit.
+  const int64_t piece =
+      int64_t(open->committed_width) + open->pending_width + open->pending_word_width;
+  const LineItem* held = open->line;
+  if (width > room && held && held->GetUsedWidth() > 0 &&
+      held->GetWidth() - held->GetUsedWidth() < piece) {
+    room = container_->GetAvailableWidth(true) - piece;
+  }
   if (width > room && !container_->IsLineNearlyEmpty()) return INLINE_BOX_LINE_FULL;
   const int32_t above = placement.ascent + placement.top_extra + placement.overflow_top;
   const int32_t below = placement.descent + placement.bottom_extra + placement.overflow_bottom;

@@ -243,8 +243,10 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
     state->whitespace_pending = false;
     CommitPendingWord();
   }
-  // The word joins the edges before it: they are no longer the space's.
-  state->only_edges_since_space = false;
+  // Edges from here on come after the word.
+  state->only_edges_since_piece = true;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   if (opportunity) ++state->opportunities;
   state->minimum_piece = SumWidth(state->minimum_piece, minimum);
   if (first_character) state->previous_character = *first_character;
@@ -262,9 +264,9 @@ bool ContainerContent::AddSpace(LayoutContext* context, int32_t width,
   state->pending_whitespace = whitespace;
   state->whitespace_pending = true;
   state->line_has_content = true;
-  state->only_edges_since_space = true;
-  state->edges_after_space = 0;
-  state->unbreakable_after_space = 0;
+  state->only_edges_since_piece = true;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   const int32_t position = state->inline_position + state->committed_width + whitespace +
                            state->pending_width + state->pending_word_width;
   state->extent_left = std::min(state->extent_left, position);
@@ -291,7 +293,9 @@ bool ContainerContent::AddInlineBox(MarkupNode* element, int32_t width, int32_t 
   state->minimum_piece = SumWidth(state->minimum_piece, minimum);
   if (!state->line_first_element) state->line_first_element = element;
   state->line_has_content = true;
-  state->only_edges_since_space = false;
+  state->only_edges_since_piece = true;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   state->extent_left = std::min(state->extent_left, position - left_overhang);
   state->extent_right = std::max(state->extent_right, position + width + right_overhang);
   state->extent_top =
@@ -309,10 +313,10 @@ void ContainerContent::AddUnbreakableWidth(MarkupNode* /*element*/, int32_t widt
   state->line_has_content = true;
   if (width == 0) return;
   if (!start_edge) {
-    state->only_edges_since_space = false;
-  } else if (state->only_edges_since_space && state->whitespace_pending) {
-    state->edges_after_space = SumWidth(state->edges_after_space, width);
-    if (!flag) state->unbreakable_after_space = SumWidth(state->unbreakable_after_space, width);
+    state->only_edges_since_piece = false;
+  } else if (state->only_edges_since_piece) {
+    state->edges_after_piece = SumWidth(state->edges_after_piece, width);
+    if (!flag) state->unbreakable_after_piece = SumWidth(state->unbreakable_after_piece, width);
   }
   if (IsLineNearlyEmpty()) state->leading_edges = 0;
   if (HoldsOnlyEdges()) state->leading_edges = SumWidth(state->leading_edges, width);
@@ -497,9 +501,9 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     state->minimum_piece = 0;
     state->unbreakable = 0;
   }
-  state->only_edges_since_space = false;
-  state->edges_after_space = 0;
-  state->unbreakable_after_space = 0;
+  state->only_edges_since_piece = false;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   CommitPendingWord();
   ResetLineState();
   return CONTENT_DONE;
@@ -513,11 +517,11 @@ int32_t ContainerContent::FlushKeepingStartEdges(LayoutContext* context, bool en
                                                  bool keep_minimum) noexcept {
   ContainerReflowState* const state = reflow_state_;
   if (!state) return CONTENT_STOP;
-  // The break lies in the space, before the edges: they take no room on
-  // the line the space ends and open whichever line the next piece takes.
-  const int32_t edges =
-      state->whitespace_pending && state->only_edges_since_space ? state->edges_after_space : 0;
-  const int32_t unbreakable = edges != 0 ? state->unbreakable_after_space : 0;
+  // The break lies before the start edges that came after the last word,
+  // space or box: they take no room on the line it ends and open
+  // whichever line the next piece takes.
+  const int32_t edges = state->only_edges_since_piece ? state->edges_after_piece : 0;
+  const int32_t unbreakable = edges != 0 ? state->unbreakable_after_piece : 0;
   state->pending_width = SumWidth(state->pending_width, -int64_t(edges));
   state->unbreakable = SumWidth(state->unbreakable, -int64_t(unbreakable));
   const int32_t status = FlushLine(context, end_line, keep_minimum);
@@ -525,9 +529,9 @@ int32_t ContainerContent::FlushKeepingStartEdges(LayoutContext* context, bool en
     state->pending_width = SumWidth(state->pending_width, edges);
     state->unbreakable = SumWidth(state->unbreakable, unbreakable);
     // Still the edges after the space, should the piece wrap again.
-    state->edges_after_space = edges;
-    state->unbreakable_after_space = unbreakable;
-    state->only_edges_since_space = true;
+    state->edges_after_piece = edges;
+    state->unbreakable_after_piece = unbreakable;
+    state->only_edges_since_piece = true;
   }
   return status;
 }
@@ -784,9 +788,9 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
     state->committed_width = 0;
     state->pending_width = 0;
     state->leading_edges = 0;
-    state->edges_after_space = 0;
-    state->unbreakable_after_space = 0;
-    state->only_edges_since_space = false;
+    state->edges_after_piece = 0;
+    state->unbreakable_after_piece = 0;
+    state->only_edges_since_piece = false;
     state->pending_word_width = 0;
     state->pending_word_minimum = 0;
     state->pending_whitespace = 0;
