@@ -60,7 +60,11 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
       held->GetWidth() - held->GetUsedWidth() < piece) {
     room = container_->GetAvailableWidth(true) - piece;
   }
-  if (width > room && !container_->IsLineNearlyEmpty()) return INLINE_BOX_LINE_FULL;
+  // A line that holds only start edges takes the box however wide: the
+  // edges go with it.
+  if (width > room && !container_->IsLineNearlyEmpty() && !container_->HoldsOnlyEdges()) {
+    return INLINE_BOX_LINE_FULL;
+  }
   const int32_t above = placement.ascent + placement.top_extra + placement.overflow_top;
   const int32_t below = placement.descent + placement.bottom_extra + placement.overflow_bottom;
   if (!container_->AddInlineBox(element, width, width, placement.overflow_left, above, below,

@@ -528,7 +528,9 @@ int32_t ContainerContent::FlushKeepingStartEdges(LayoutContext* context, bool en
   if (status == CONTENT_DONE && edges != 0) {
     state->pending_width = SumWidth(state->pending_width, edges);
     state->unbreakable = SumWidth(state->unbreakable, unbreakable);
-    // Still the edges after the space, should the piece wrap again.
+    // Still the edges after the last piece, should the next wrap again;
+    // on a line of its own they are all it holds.
+    state->leading_edges = edges;
     state->edges_after_piece = edges;
     state->unbreakable_after_piece = unbreakable;
     state->only_edges_since_piece = true;
