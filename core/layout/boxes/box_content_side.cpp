@@ -315,12 +315,15 @@ bool BlockBox::HasContent(bool /*count_empty_lines*/) const noexcept {
 
 // Floats and positioned boxes stand outside the lines of their container.
 // A box that clips its content shows no line of its own outside it: its
-// bottom edge stands for them.
+// bottom margin edge stands for them.
 int32_t BlockBox::GetLastLineBaseline() noexcept {
   BoxContent* content = GetContent();
   ContainerContent* container = content ? content->GetContainerContent() : nullptr;
   if (!container || GetBoxSide()->IsFloat() || GetBoxSide()->IsAbsolutelyPositioned()) return -1;
-  if (content->GetScrollableContent()) return y_ + GetHeight();
+  if (ScrollableContent* clipping = content->GetScrollableContent()) {
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t(y_) + GetHeight() + clipping->GetMarginBottom(), INT32_MIN / 2, INT32_MAX / 2));
+  }
   const int32_t inner = container->GetLastLineBaseline();
   return inner < 0 ? -1 : y_ + inner;
 }

@@ -336,8 +336,8 @@ int32_t InlineBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode*
     const int32_t margin = MarginLeft(style);
     const int32_t edge = margin + style->borderLeftWidth + style->paddingLeft;
     const bool aligned = record->line_aligned != 0;
-    if (!line->AddUnbreakableWidth(element, edge, aligned ? 0 : record->top_extra,
-                                   aligned ? 0 : record->bottom_extra, margin < 0 ? -margin : 0)) {
+    if (!line->AddStartEdge(element, edge, aligned ? 0 : record->top_extra,
+                            aligned ? 0 : record->bottom_extra, margin < 0 ? -margin : 0)) {
       return LAYOUT_ABORT;
     }
     limit = INT32_MIN;

@@ -313,11 +313,23 @@ void LineElementWalk::MeasureNode(MarkupNode* at, int32_t white_space, LineJusti
     }
   } else if ((box->IsPassThrough() || IsPlainInline(box)) && depth < TRAVERSAL_DEPTH_LIMIT) {
     Measure(at->FirstChildNode(), white_space, justify, extent, depth + 1);
+    ReachStartEdge(box, justify, extent);
   } else if (!box->IsInline() && !box->IsFloat() && !box->IsAbsolutelyPositioned() &&
              !box->IsFixedPositioned()) {
     // A block inside ends the line.
     extent->continues = true;
   }
+}
+
+// An inner element starting on this line has its start edge before its
+// words: the element around it begins there.
+void LineElementWalk::ReachStartEdge(LayoutNode* box, LineJustification* justify,
+                                     Extent* extent) const noexcept {
+  if (!extent->found || mirrored_ || !IsPlainInline(box)) return;
+  const int64_t position = static_cast<InlineBox*>(box)->GetLineStart();
+  if (position < start_ || position >= end_) return;
+  const int64_t x = Place(position - start_, 0) + TakeOffset(justify, nullptr, position);
+  extent->left = std::min(extent->left, x);
 }
 
 void LineElementWalk::MeasureFrom(MarkupNode* first, MarkupNode* start, int32_t white_space,
@@ -331,6 +343,7 @@ void LineElementWalk::MeasureFrom(MarkupNode* first, MarkupNode* start, int32_t 
     return;
   }
   MeasureFrom(inner, start, white_space, justify, extent, depth + 1);
+  ReachStartEdge(box, justify, extent);
   if (!extent->continues) Measure(first->NextSiblingNode(), white_space, justify, extent, depth);
 }
 

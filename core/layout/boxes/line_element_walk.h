@@ -16,6 +16,7 @@ class BoxTraversal;
 class CascadeNode;
 class ComputedStyle;
 class InlineBox;
+class LayoutNode;
 class LineItem;
 class MarkupNode;
 class TextBox;
@@ -59,6 +60,7 @@ class LineElementWalk {
     // Content of the element lies past the line's end.
     bool continues = false;
   };
+  void ReachStartEdge(LayoutNode* box, LineJustification* justify, Extent* extent) const noexcept;
   // The child and its following siblings; false once the line is done.
   bool WalkSiblings(CascadeNode* node, MarkupNode* first, int32_t depth) noexcept;
   bool WalkElement(CascadeNode* node, MarkupNode* element, int32_t depth) noexcept;

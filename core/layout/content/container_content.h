@@ -145,12 +145,16 @@ class ContainerContent : public BoxContent {
   bool AddInlineBox(MarkupNode* element, int32_t width, int32_t minimum, int32_t left_overhang,
                     int32_t top_extent, int32_t bottom_extent, int32_t descent,
                     int32_t right_overhang) noexcept;
-  void AddUnbreakableWidth(MarkupNode* element, int32_t width, bool flag) noexcept;
+  void AddUnbreakableWidth(MarkupNode* element, int32_t width, bool flag,
+                           bool start_edge = false) noexcept;
   int32_t GetAvailableWidth(bool whole_line) const noexcept;
   bool GetLinePosition(CascadeNode* node, LayoutContext* context, int32_t* position) noexcept;
   bool CanBreakBefore(uint32_t character) const noexcept;
   int32_t NextTabStop() const noexcept;
   int32_t FlushLine(LayoutContext* context, bool end_line, bool keep_minimum) noexcept;
+  // A flush at a break before the next piece: start edges that came
+  // after the last space are kept for that piece.
+  int32_t FlushAtBreak(LayoutContext* context, bool keep_minimum) noexcept;
   int32_t BreakLine(LayoutContext* context, MarkupNode* element, bool flag) noexcept;
   int32_t EnsureLine(LayoutContext* context) noexcept;
   // A soft end: what is pending is placed and the next content starts a
@@ -248,6 +252,7 @@ class ContainerContent : public BoxContent {
   void RemoveItems(LayoutContext* context) noexcept;
   void ResetLineState() noexcept;
   void CommitPendingWord() noexcept;
+  int32_t FlushKeepingStartEdges(LayoutContext* context, bool end_line, bool keep_minimum) noexcept;
   int32_t NewLine(LayoutContext* context, MarkupNode* first_element, int32_t length) noexcept;
   void StoreLineOverflow(LineItem* line) noexcept;
   void CountLine() noexcept;
@@ -542,6 +547,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   ContentScrollbar* GetHorizontalBar() const noexcept { return horizontal_; }
   // Whether the vertical bar stands on the left of the box.
   bool VerticalBarOnLeft() const noexcept;
+  // The bottom margin of the last layout: an inline block holding the
+  // box sits on its margin edge, read after the style has gone.
+  int32_t GetMarginBottom() const noexcept { return margin_bottom_; }
 
  private:
   int32_t VerticalWidth() const noexcept;
@@ -556,6 +564,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t content_width_ = 0;
   int16_t document_x_ = 0;
   int16_t document_y_ = 0;
+  int16_t margin_bottom_ = 0;
   ContentScrollbar* vertical_ = nullptr;
   ContentScrollbar* horizontal_ = nullptr;
   ContentWidgetFactory* factory_ = nullptr;

@@ -63,6 +63,12 @@ struct ContainerReflowState {
   // The inline start edges the open line holds before anything else:
   // white space after them still stands at the line's start.
   int32_t leading_edges = 0;
+  // Start edges that came after the last word, space or inline box with
+  // nothing else since, and their part that may not wrap: a break there
+  // leaves them to the piece after it.
+  int32_t edges_after_piece = 0;
+  int32_t unbreakable_after_piece = 0;
+  bool only_edges_since_piece = false;
   int32_t pending_whitespace = 0;
   bool whitespace_pending = false;
   int32_t opportunities = 0;

@@ -107,6 +107,7 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   if (!side || !style) return CONTENT_STOP;
   MarkupNode* element = side->GetElement();
   const bool fits = style->IsShrinkToFit(element ? element->Type() : 0);
+  margin_bottom_ = style->marginBottom;
   scroll_flags_ = fits ? scroll_flags_ | SIZES_TO_FIT : scroll_flags_ & ~SIZES_TO_FIT;
   const int32_t before = width_;
   const int32_t result = fits ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);

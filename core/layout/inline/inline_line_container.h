@@ -57,6 +57,12 @@ class InlineLineContainer {
   // below the line and the part of a negative margin it takes back.
   virtual bool AddUnbreakableWidth(MarkupNode* element, int32_t width, int32_t top_extra,
                                    int32_t bottom_extra, int32_t negative_margin) = 0;
+  // An element's start edge: after a space it opens the piece that
+  // follows, and goes with it when the line breaks there.
+  virtual bool AddStartEdge(MarkupNode* element, int32_t width, int32_t top_extra,
+                            int32_t bottom_extra, int32_t negative_margin) {
+    return AddUnbreakableWidth(element, width, top_extra, bottom_extra, negative_margin);
+  }
   // INLINE_BOX_PLACED, INLINE_BOX_LINE_FULL, or anything else on failure.
   virtual int32_t AddInlineBox(MarkupNode* element, const InlineBoxPlacement& placement) = 0;
   // Ends the current line so a box that did not fit goes on the next.

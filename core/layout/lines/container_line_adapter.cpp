@@ -27,6 +27,14 @@ bool ContainerLineAdapter::AddUnbreakableWidth(MarkupNode* element, int32_t widt
   return true;
 }
 
+bool ContainerLineAdapter::AddStartEdge(MarkupNode* element, int32_t width, int32_t /*top_extra*/,
+                                        int32_t /*bottom_extra*/, int32_t negative_margin) {
+  if (!container_->GetReflowState()) return true;
+  container_->AddUnbreakableWidth(element, width + negative_margin, false, true);
+  if (negative_margin) container_->AddUnbreakableWidth(element, -negative_margin, true, true);
+  return true;
+}
+
 int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
                                            const InlineBoxPlacement& placement) {
   const int64_t outer = int64_t(placement.width) + placement.margin_left + placement.margin_right;
@@ -37,13 +45,26 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
   // own, so the widths a table cell or float is measured by do not join it
   // to its neighbours.
   if (placement.break_at_space && open->whitespace_pending) {
-    const int32_t flushed = container_->FlushLine(context_, false, false);
+    const int32_t flushed = container_->FlushAtBreak(context_, false);
     if (flushed == LAYOUT_RESTART) return INLINE_BOX_RESTART;
     if (flushed != CONTENT_DONE) return -1;
   }
   // The space before the box stays on the line when the box does.
-  const int64_t room = int64_t(container_->GetAvailableWidth(false)) - open->pending_whitespace;
-  if (width > room && !container_->IsLineNearlyEmpty()) return INLINE_BOX_LINE_FULL;
+  int64_t room = int64_t(container_->GetAvailableWidth(false)) - open->pending_whitespace;
+  // What waits to be placed may itself go to the next line, as after a
+  // break inside a word: the box then joins it there if they fit.
+  const int64_t piece =
+      int64_t(open->committed_width) + open->pending_width + open->pending_word_width;
+  const LineItem* held = open->line;
+  if (width > room && held && held->GetUsedWidth() > 0 &&
+      held->GetWidth() - held->GetUsedWidth() < piece) {
+    room = container_->GetAvailableWidth(true) - piece;
+  }
+  // A line that holds only start edges takes the box however wide: the
+  // edges go with it.
+  if (width > room && !container_->IsLineNearlyEmpty() && !container_->HoldsOnlyEdges()) {
+    return INLINE_BOX_LINE_FULL;
+  }
   const int32_t above = placement.ascent + placement.top_extra + placement.overflow_top;
   const int32_t below = placement.descent + placement.bottom_extra + placement.overflow_bottom;
   if (!container_->AddInlineBox(element, width, width, placement.overflow_left, above, below,

@@ -36,6 +36,8 @@ class ContainerLineAdapter : public InlineLineContainer {
   bool GetLinePosition(CascadeNode* node, LayoutContext* context, int32_t* position) override;
   bool AddUnbreakableWidth(MarkupNode* element, int32_t width, int32_t top_extra,
                            int32_t bottom_extra, int32_t negative_margin) override;
+  bool AddStartEdge(MarkupNode* element, int32_t width, int32_t top_extra, int32_t bottom_extra,
+                    int32_t negative_margin) override;
   // INLINE_BOX_LINE_FULL when the box does not fit on a line that already
   // holds something; a box wider than an empty line is placed there.
   int32_t AddInlineBox(MarkupNode* element, const InlineBoxPlacement& placement) override;

@@ -209,7 +209,7 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
   const int32_t word_top = Clamp16(top_extent);
   const int32_t word_bottom = Clamp16(bottom_extent);
   if (flush_before || whitespace + pending + committed + width > LINE_MAX_WIDTH) {
-    const int32_t status = FlushLine(context, false, keep);
+    const int32_t status = FlushAtBreak(context, keep);
     if (status != CONTENT_DONE) return status;
     state->line_height = static_cast<int16_t>(word_height);
     state->line_ascent = static_cast<int16_t>(word_ascent);
@@ -243,6 +243,10 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
     state->whitespace_pending = false;
     CommitPendingWord();
   }
+  // Edges from here on come after the word.
+  state->only_edges_since_piece = true;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   if (opportunity) ++state->opportunities;
   state->minimum_piece = SumWidth(state->minimum_piece, minimum);
   if (first_character) state->previous_character = *first_character;
@@ -260,6 +264,9 @@ bool ContainerContent::AddSpace(LayoutContext* context, int32_t width,
   state->pending_whitespace = whitespace;
   state->whitespace_pending = true;
   state->line_has_content = true;
+  state->only_edges_since_piece = true;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   const int32_t position = state->inline_position + state->committed_width + whitespace +
                            state->pending_width + state->pending_word_width;
   state->extent_left = std::min(state->extent_left, position);
@@ -286,6 +293,9 @@ bool ContainerContent::AddInlineBox(MarkupNode* element, int32_t width, int32_t 
   state->minimum_piece = SumWidth(state->minimum_piece, minimum);
   if (!state->line_first_element) state->line_first_element = element;
   state->line_has_content = true;
+  state->only_edges_since_piece = true;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   state->extent_left = std::min(state->extent_left, position - left_overhang);
   state->extent_right = std::max(state->extent_right, position + width + right_overhang);
   state->extent_top =
@@ -296,12 +306,18 @@ bool ContainerContent::AddInlineBox(MarkupNode* element, int32_t width, int32_t 
   return true;
 }
 
-void ContainerContent::AddUnbreakableWidth(MarkupNode* /*element*/, int32_t width,
-                                           bool flag) noexcept {
+void ContainerContent::AddUnbreakableWidth(MarkupNode* /*element*/, int32_t width, bool flag,
+                                           bool start_edge) noexcept {
   ContainerReflowState* state = reflow_state_;
   if (!state) return;
   state->line_has_content = true;
   if (width == 0) return;
+  if (!start_edge) {
+    state->only_edges_since_piece = false;
+  } else if (state->only_edges_since_piece) {
+    state->edges_after_piece = SumWidth(state->edges_after_piece, width);
+    if (!flag) state->unbreakable_after_piece = SumWidth(state->unbreakable_after_piece, width);
+  }
   if (IsLineNearlyEmpty()) state->leading_edges = 0;
   if (HoldsOnlyEdges()) state->leading_edges = SumWidth(state->leading_edges, width);
   if (!flag) state->unbreakable = SumWidth(state->unbreakable, width);
@@ -485,9 +501,41 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     state->minimum_piece = 0;
     state->unbreakable = 0;
   }
+  state->only_edges_since_piece = false;
+  state->edges_after_piece = 0;
+  state->unbreakable_after_piece = 0;
   CommitPendingWord();
   ResetLineState();
   return CONTENT_DONE;
+}
+
+int32_t ContainerContent::FlushAtBreak(LayoutContext* context, bool keep_minimum) noexcept {
+  return FlushKeepingStartEdges(context, false, keep_minimum);
+}
+
+int32_t ContainerContent::FlushKeepingStartEdges(LayoutContext* context, bool end_line,
+                                                 bool keep_minimum) noexcept {
+  ContainerReflowState* const state = reflow_state_;
+  if (!state) return CONTENT_STOP;
+  // The break lies before the start edges that came after the last word,
+  // space or box: they take no room on the line it ends and open
+  // whichever line the next piece takes.
+  const int32_t edges = state->only_edges_since_piece ? state->edges_after_piece : 0;
+  const int32_t unbreakable = edges != 0 ? state->unbreakable_after_piece : 0;
+  state->pending_width = SumWidth(state->pending_width, -int64_t(edges));
+  state->unbreakable = SumWidth(state->unbreakable, -int64_t(unbreakable));
+  const int32_t status = FlushLine(context, end_line, keep_minimum);
+  if (status == CONTENT_DONE && edges != 0) {
+    state->pending_width = SumWidth(state->pending_width, edges);
+    state->unbreakable = SumWidth(state->unbreakable, unbreakable);
+    // Still the edges after the last piece, should the next wrap again;
+    // on a line of its own they are all it holds.
+    state->leading_edges = edges;
+    state->edges_after_piece = edges;
+    state->unbreakable_after_piece = unbreakable;
+    state->only_edges_since_piece = true;
+  }
+  return status;
 }
 
 int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_element,
@@ -742,6 +790,9 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
     state->committed_width = 0;
     state->pending_width = 0;
     state->leading_edges = 0;
+    state->edges_after_piece = 0;
+    state->unbreakable_after_piece = 0;
+    state->only_edges_since_piece = false;
     state->pending_word_width = 0;
     state->pending_word_minimum = 0;
     state->pending_whitespace = 0;
@@ -805,7 +856,7 @@ int32_t ContainerContent::EnsureLine(LayoutContext* context) noexcept {
 int32_t ContainerContent::WrapLine(LayoutContext* context) noexcept {
   ContainerReflowState* state = reflow_state_;
   if (!state) return LAYOUT_ABORT;
-  const int32_t status = FlushLine(context, true, false);
+  const int32_t status = FlushKeepingStartEdges(context, true, false);
   if (status != CONTENT_DONE) return status;
   // The line closes when the next one is made.
   state->line = nullptr;

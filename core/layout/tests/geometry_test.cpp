@@ -101,6 +101,7 @@ const GeometryCase kCases[] = {
     {"scrolling_wide_content", 600},
     {"hr_author_margins", 600},
     {"floats_after_full_lines", 600},
+    {"inline_edges_after_break", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -355,6 +355,34 @@ TEST_F(PageLayoutTest, ABlockInsideAnInlineBlockIsPlacedWithTheInlineBlocksLine)
   EXPECT_EQ(in.height, 13);
 }
 
+// Boxes that size to fit what they hold have their width once a single
+// reflow returns, however many passes that takes: a script reading the
+// layout at once reads the final one.
+TEST_F(PageLayoutTest, OneReflowGivesShrinkingBoxesTheWidthOfWhatTheyHold) {
+  struct Case {
+    const char* markup;
+    Rect rect;
+  } cases[] = {
+      {"<div><span id=box style='display:inline-block'><div>cc</div></span></div>", {0, 0, 12, 13}},
+      {"<div id=box style='float:left'><div>ccc</div><div>c</div></div>", {0, 0, 18, 26}},
+      {"<div id=box style='position:absolute'><p style='margin:0'>cc cc</p></div>",
+       {0, 0, 30, 13}},
+      {"<div>aaaa <span id=box style='display:inline-block;border:2px solid'><div "
+       "style='margin:3px'>cc</div></span></div>",
+       {30, 0, 22, 23}},
+      {"<div>a<span style='display:inline-block'><span id=box style='display:inline-block'>"
+       "<div>cc</div><div>c</div></span></span></div>",
+       {6, 0, 12, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    LoadAndLayOut(std::string("<html><head><style>body { margin: 0 }</style></head><body>") +
+                      c.markup + "</body></html>",
+                  240);
+    EXPECT_EQ(Box("box"), c.rect);
+  }
+}
+
 TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {
   LoadAndLayOut(
       "<html><head><style>p { margin: 0 }</style></head><body>"

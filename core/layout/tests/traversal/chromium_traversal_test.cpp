@@ -241,13 +241,16 @@ constexpr double kLineSlack = 6;
 // border, an inline block between words; images in a span and a link
 // that run over a break; spans of right-to-left words between left-to-right
 // ones, nested, bordered, over a break, and in a right-to-left block; the
-// same, and images between words, in justified paragraphs.
+// same, and images between words, in justified paragraphs; spans whose
+// edges open a line after a break, and a padded link whose first child is
+// a bordered span.
 const HitCase kInlineCases[] = {
     {"inline_spans", 600},
     {"inline_images", 600},
     {"inline_bidi", 600},
     {"inline_bidi_justify", 600, 2.0},
     {"inline_images_justify", 600, 2.0},
+    {"inline_spans_after_break", 600},
 };
 
 TEST_F(ChromiumTraversalTest, InlineElementsHaveChromiumsBorderBoxesWithinAPixel) {
