@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "core/base/status/raise.h"
-
 #include "core/script/interpreter/engine_value.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
@@ -16,10 +16,10 @@
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/library/script_function_code.h"
-#include "core/script/script_cell.h"
-#include "core/script/script_date.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/objects/script_regexp_object.h"
+#include "core/script/script_cell.h"
+#include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
 #include "core/script/script_string.h"
@@ -39,6 +39,7 @@ constexpr int SLOT_SORT = 10;
 constexpr int SLOT_ARRAY_TO_STRING = 1;
 constexpr int SLOT_CONCAT = 3;
 constexpr int SLOT_JOIN = 4;
+constexpr int SLOT_PUSH = 6;
 constexpr int SLOT_REVERSE = 7;
 constexpr int SLOT_SLICE = 9;
 constexpr int SLOT_SPLICE = 11;
@@ -256,6 +257,18 @@ void Charge(ScriptContext* c, double count) {
   c->budget = count >= c->budget ? 0 : c->budget - static_cast<int32_t>(count);
 }
 
+// Whether the table holds an element: a short table's flags are looked at
+// four at a time, with no count.
+bool HasIndexes(const PropertyBlock& table) {
+  if (PropertyTable::IsIndexed(table)) return PropertyTable::Count(table).indexes != 0;
+  for (const PropertyBlock* block = &table;; block = &block->next->block) {
+    uint32_t flags;
+    std::memcpy(&flags, block->flags, sizeof flags);
+    if (flags & 0x01010101u * PROPERTY_INDEX_KEY) return true;
+    if (block->next == nullptr) return false;
+  }
+}
+
 // An engine array whose elements are all plain values in its own table:
 // no host object on the chain, no element defined by an accessor in the
 // runtime and none inherited, so holes read as undefined.
@@ -264,7 +277,7 @@ ArrayObjectCell* PlainArray(ScriptContext* c, const EngineValue& value) {
   ScriptObjectCell* object = ObjectOf(value);
   if (object->ObjectClass() != OBJECT_CLASS_ARRAY || object->IsHost() || (c->runtime->flags & 1) != 0) return nullptr;
   for (ScriptObjectCell* p = object->prototype; p != nullptr; p = p->prototype) {
-    if (p->IsHost() || PropertyTable::Count(p->properties).indexes != 0) return nullptr;
+    if (p->IsHost() || HasIndexes(p->properties)) return nullptr;
   }
   return static_cast<ArrayObjectCell*>(object);
 }
@@ -537,6 +550,24 @@ int UnshiftStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* ou
   for (int32_t k = 0; k < c->argument_count; ++k) ScriptArray::PutIndex(c->globals, array, k, c->frame_base[2 + k], 0);
   SetLength(c, array, length + count);
   Charge(c, length + count);
+  return Finish(c, EngineValue::Number(length + count));
+}
+
+// The arguments go in after the last element and the length follows, as
+// in the script version; a length past the largest is its work (and its
+// error).
+int PushStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*) {
+  ArrayObjectCell* array = PlainArray(c, This(c));
+  if (array == nullptr) return HandOver(c);
+  const double length = array->length;
+  const double count = c->argument_count;
+  if (length + count > MAX_ARRAY_LENGTH) return HandOver(c);
+  // Each element past the end moves the length on with it.
+  for (int32_t k = 0; k < c->argument_count; ++k) {
+    ScriptArray::PutIndex(c->globals, array, static_cast<uint32_t>(length + k),
+                          c->frame_base[2 + k], 0);
+  }
+  Charge(c, count);
   return Finish(c, EngineValue::Number(length + count));
 }
 
@@ -1132,10 +1163,17 @@ void FillNativeLibraryCodes(ScriptEngineGlobals& globals) {
     uint32_t scratch_slots;
   };
   constexpr HandingOver HANDING_OVER[] = {
-      {SLOT_ARRAY_TO_STRING, JoinStep, 4}, {SLOT_CONCAT, ConcatStep, 1}, {SLOT_JOIN, JoinStep, 4},
-      {SLOT_REVERSE, ReverseStep, 0},      {SLOT_SLICE, SliceStep, 2},   {SLOT_SPLICE, SpliceStep, 2},
-      {SLOT_UNSHIFT, UnshiftStep, 0},      {SLOT_CALL, CallStep, 1},     {SLOT_POW, PowStep, 0},
+      {SLOT_ARRAY_TO_STRING, JoinStep, 4},
+      {SLOT_CONCAT, ConcatStep, 1},
+      {SLOT_JOIN, JoinStep, 4},
+      {SLOT_REVERSE, ReverseStep, 0},
+      {SLOT_SLICE, SliceStep, 2},
+      {SLOT_SPLICE, SpliceStep, 2},
+      {SLOT_UNSHIFT, UnshiftStep, 0},
+      {SLOT_CALL, CallStep, 1},
+      {SLOT_POW, PowStep, 0},
       {SLOT_SORT, SortStep, SORT_SLOTS},
+      {SLOT_PUSH, PushStep, 0},
   };
   for (const HandingOver& h : HANDING_OVER) {
     auto* script = static_cast<CompiledFunctionCell*>(globals.library_code[h.slot]);
