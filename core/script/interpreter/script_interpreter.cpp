@@ -2143,8 +2143,10 @@ int Runner::Run() {
       // An own entry is read where it stands: nothing here can call out,
       // so the registers stay in the loop.
       PropertyBlock& table = object->properties;
+      // A value under a name no accessor was ever made for is none.
+      const bool may_be_accessor = (constant->header & ACCESSOR_FLAG) != 0;
       if (const EngineValue* own = PropertyTable::NamedValue(table, constant)) {
-        if (IsAccessor(*own)) goto slow;
+        if (may_be_accessor && IsAccessor(*own)) goto slow;
         *sp = *own;
         NEXT_PAST_CONVERSION()
       }
@@ -2159,7 +2161,7 @@ int Runner::Run() {
         if (PropertyTable::IsIndexed(at->properties)
                 ? FindIndexedNameKept(at, static_cast<ScriptIdentifier*>(constant), &entry)
                 : PropertyTable::FindName(at->properties, static_cast<ScriptIdentifier*>(constant), &entry)) {
-          if (IsAccessor(entry.Value())) goto slow;
+          if (may_be_accessor && IsAccessor(entry.Value())) goto slow;
           *sp = entry.Value();
           NEXT_PAST_CONVERSION()
         }
@@ -2277,7 +2279,7 @@ int Runner::Run() {
       sp -= 2;
       NEXT(1)
     }
-    if (IsAccessor(entry.Value())) goto slow;
+    // The name was never an accessor's (tested above), so its value is none.
     if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
     sp -= 2;
     NEXT(1)
