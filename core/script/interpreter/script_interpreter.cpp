@@ -139,6 +139,36 @@ inline bool IsAccessor(const EngineValue& value) noexcept {
   return value.IsObject() && (value.AsCell()->header & ACCESSOR_FLAG) != 0;
 }
 
+// A short table's entry of the name, tried first where the word at `pc`
+// found it last: objects made alike keep their names in the same places.
+// A word keeps one guess for the object itself and one for its chain.
+// A null block when the table lacks the name.
+inline PropertyEntry HintedLinearName(ScriptContext& c, const uint32_t* pc, bool on_chain,
+                                      PropertyBlock& table, const ScriptCell* name) noexcept {
+  const uintptr_t word = reinterpret_cast<uintptr_t>(pc) / sizeof(uint32_t);
+  ScriptContext::PropertyHint& hint =
+      c.property_hints[(2 * word + on_chain) % ScriptContext::PROPERTY_HINTS];
+  const auto key = reinterpret_cast<uintptr_t>(name);
+  pc = reinterpret_cast<const uint32_t*>(reinterpret_cast<uintptr_t>(pc) | on_chain);
+  if (hint.pc == pc) {
+    PropertyBlock* block = &table;
+    uint32_t k = hint.block;
+    for (; k > 0 && block->next != nullptr; --k) block = &block->next->block;
+    if (k == 0 && block->keys[hint.entry] == key &&
+        !(block->flags[hint.entry] & PROPERTY_INDEX_KEY)) {
+      return {block, static_cast<int>(hint.entry)};
+    }
+  }
+  const PropertyEntry found = PropertyTable::LinearName(table, name);
+  if (found.block != nullptr) {
+    uint32_t ordinal = 0;
+    for (PropertyBlock* block = &table; block != found.block; block = &block->next->block)
+      ++ordinal;
+    hint = {pc, ordinal, static_cast<uint32_t>(found.position)};
+  }
+  return found;
+}
+
 ScriptCell* Constant(const CompiledFunctionCell* function, uint32_t index) noexcept {
   const auto* constants = static_cast<const CellArrayCell*>(function->constants);
   if (constants == nullptr || index >= constants->count) return nullptr;
@@ -2145,7 +2175,14 @@ int Runner::Run() {
       PropertyBlock& table = object->properties;
       // A value under a name no accessor was ever made for is none.
       const bool may_be_accessor = (constant->header & ACCESSOR_FLAG) != 0;
-      if (const EngineValue* own = PropertyTable::NamedValue(table, constant)) {
+      const EngineValue* own;
+      if (PropertyTable::IsIndexed(table)) {
+        own = PropertyTable::NamedValue(table, constant);
+      } else {
+        const PropertyEntry found = HintedLinearName(c, pc, false, table, constant);
+        own = found.block != nullptr ? &found.Value() : nullptr;
+      }
+      if (own != nullptr) {
         if (may_be_accessor && IsAccessor(*own)) goto slow;
         *sp = *own;
         NEXT_PAST_CONVERSION()
@@ -2158,9 +2195,11 @@ int Runner::Run() {
           goto slow;
         }
         PropertyEntry entry;
+        if (!PropertyTable::IsIndexed(at->properties))
+          entry = HintedLinearName(c, pc, true, at->properties, constant);
         if (PropertyTable::IsIndexed(at->properties)
                 ? FindIndexedNameKept(at, static_cast<ScriptIdentifier*>(constant), &entry)
-                : PropertyTable::FindName(at->properties, static_cast<ScriptIdentifier*>(constant), &entry)) {
+                : entry.block != nullptr) {
           if (may_be_accessor && IsAccessor(entry.Value())) goto slow;
           *sp = entry.Value();
           NEXT_PAST_CONVERSION()
@@ -2267,7 +2306,12 @@ int Runner::Run() {
     }
     if (object->ObjectClass() != OBJECT_CLASS_OBJECT) goto slow;
     PropertyEntry entry;
-    if (!PropertyTable::FindName(object->properties, constant, &entry)) {
+    if (PropertyTable::IsIndexed(object->properties)) {
+      PropertyTable::FindName(object->properties, constant, &entry);
+    } else {
+      entry = HintedLinearName(c, pc, false, object->properties, constant);
+    }
+    if (entry.block == nullptr) {
       // A new entry, as a constructor makes its fields. It may need a
       // block, so the registers are stored first as Step would leave them
       // should the heap run out.
