@@ -1779,7 +1779,9 @@ int Runner::Run() {
     NEXT(1)                                 \
   }
 // Two doubles go straight to the double operation, with none of the int32
-// tests the general number form makes, and their result stays a double.
+// tests the general number form makes, and their result stays a double; so
+// does that of a double and an int32, whose operands mix wherever arrays
+// of doubles start out holding 0.
 #define FAST_ARITHMETIC(name, number_form, OP, double_form) \
   fast_##name : {                                       \
     const EngineValue& a = sp[-1];                      \
@@ -2072,7 +2074,7 @@ int Runner::Run() {
       if (!__builtin_add_overflow(a.AsInt32(), b.AsInt32(), &value)) STORE_INT(value, 2)
       result = NumberAdd(a, b);
     } else if (NUMBERS) {
-      result.SetNumber(a.AsNumber() + b.AsNumber());
+      result.SetDouble(a.AsNumber() + b.AsNumber());
     } else if (a.IsString() && (b.IsString() || b.IsInt32())) {
       const auto* left = static_cast<const StringCell*>(a.AsCell());
       const auto* right = b.IsString() ? static_cast<const StringCell*>(b.AsCell()) : nullptr;
@@ -2094,8 +2096,8 @@ int Runner::Run() {
     }
     STORE_OR_PUSH(result, 2)
   }
-    FAST_ARITHMETIC(Subtract, NumberSubtract, -, result.SetNumber(x - y))
-    FAST_ARITHMETIC(Multiply, NumberMultiply, *, result.SetNumber(x * y))
+    FAST_ARITHMETIC(Subtract, NumberSubtract, -, result.SetDouble(x - y))
+    FAST_ARITHMETIC(Multiply, NumberMultiply, *, result.SetDouble(x * y))
     FAST_ARITHMETIC(Divide, NumberDivide, /, result.SetDouble(x / y))
     FAST_BINARY(Modulo, NUMBERS, NumberModulo(a, b))
     FAST_BINARY(BitAnd, INTEGERS, EngineValue::Int32(a.AsInt32() & b.AsInt32()))
