@@ -151,6 +151,8 @@ class PropertyTable {
            unsigned(block.keys[2] == key) << 2 | unsigned(block.keys[3] == key) << 3;
 #endif
   }
+
+ public:
   // A short table's chain searched in order; the entry is answered in
   // registers, none left in memory for a caller that only reads. A null
   // block when the name is missing.
@@ -167,6 +169,8 @@ class PropertyTable {
       block = &block->next->block;
     }
   }
+
+ private:
   static bool FindIndexedName(PropertyBlock& table, const ScriptCell* name, PropertyEntry* entry) noexcept;
   static void ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table);
 };

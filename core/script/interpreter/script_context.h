@@ -331,6 +331,16 @@ class ScriptContext : private RootHolder {
   // records (chained by their first word).
   ValueVectorCell* slot_pool = nullptr;
   ChainedRecordCell* record_pool = nullptr;
+  // Where a property word last found its name in a short table, by the
+  // word's address: the block's place in the chain and the entry's. Only a
+  // guess, tried against the table before it is searched.
+  struct PropertyHint {
+    const uint32_t* pc = nullptr;
+    uint32_t block = 0;
+    uint32_t entry = 0;
+  };
+  static constexpr uint32_t PROPERTY_HINTS = 256;
+  PropertyHint property_hints[PROPERTY_HINTS];
 
   // Set by a hook that handled an error event: the run goes on without
   // throwing.

@@ -139,6 +139,36 @@ inline bool IsAccessor(const EngineValue& value) noexcept {
   return value.IsObject() && (value.AsCell()->header & ACCESSOR_FLAG) != 0;
 }
 
+// A short table's entry of the name, tried first where the word at `pc`
+// found it last: objects made alike keep their names in the same places.
+// A word keeps one guess for the object itself and one for its chain.
+// A null block when the table lacks the name.
+inline PropertyEntry HintedLinearName(ScriptContext& c, const uint32_t* pc, bool on_chain,
+                                      PropertyBlock& table, const ScriptCell* name) noexcept {
+  const uintptr_t word = reinterpret_cast<uintptr_t>(pc) / sizeof(uint32_t);
+  ScriptContext::PropertyHint& hint =
+      c.property_hints[(2 * word + on_chain) % ScriptContext::PROPERTY_HINTS];
+  const auto key = reinterpret_cast<uintptr_t>(name);
+  pc = reinterpret_cast<const uint32_t*>(reinterpret_cast<uintptr_t>(pc) | on_chain);
+  if (hint.pc == pc) {
+    PropertyBlock* block = &table;
+    uint32_t k = hint.block;
+    for (; k > 0 && block->next != nullptr; --k) block = &block->next->block;
+    if (k == 0 && block->keys[hint.entry] == key &&
+        !(block->flags[hint.entry] & PROPERTY_INDEX_KEY)) {
+      return {block, static_cast<int>(hint.entry)};
+    }
+  }
+  const PropertyEntry found = PropertyTable::LinearName(table, name);
+  if (found.block != nullptr) {
+    uint32_t ordinal = 0;
+    for (PropertyBlock* block = &table; block != found.block; block = &block->next->block)
+      ++ordinal;
+    hint = {pc, ordinal, static_cast<uint32_t>(found.position)};
+  }
+  return found;
+}
+
 ScriptCell* Constant(const CompiledFunctionCell* function, uint32_t index) noexcept {
   const auto* constants = static_cast<const CellArrayCell*>(function->constants);
   if (constants == nullptr || index >= constants->count) return nullptr;
@@ -1749,7 +1779,9 @@ int Runner::Run() {
     NEXT(1)                                 \
   }
 // Two doubles go straight to the double operation, with none of the int32
-// tests the general number form makes, and their result stays a double.
+// tests the general number form makes, and their result stays a double; so
+// does that of a double and an int32, whose operands mix wherever arrays
+// of doubles start out holding 0.
 #define FAST_ARITHMETIC(name, number_form, OP, double_form) \
   fast_##name : {                                       \
     const EngineValue& a = sp[-1];                      \
@@ -2042,7 +2074,7 @@ int Runner::Run() {
       if (!__builtin_add_overflow(a.AsInt32(), b.AsInt32(), &value)) STORE_INT(value, 2)
       result = NumberAdd(a, b);
     } else if (NUMBERS) {
-      result.SetNumber(a.AsNumber() + b.AsNumber());
+      result.SetDouble(a.AsNumber() + b.AsNumber());
     } else if (a.IsString() && (b.IsString() || b.IsInt32())) {
       const auto* left = static_cast<const StringCell*>(a.AsCell());
       const auto* right = b.IsString() ? static_cast<const StringCell*>(b.AsCell()) : nullptr;
@@ -2064,8 +2096,8 @@ int Runner::Run() {
     }
     STORE_OR_PUSH(result, 2)
   }
-    FAST_ARITHMETIC(Subtract, NumberSubtract, -, result.SetNumber(x - y))
-    FAST_ARITHMETIC(Multiply, NumberMultiply, *, result.SetNumber(x * y))
+    FAST_ARITHMETIC(Subtract, NumberSubtract, -, result.SetDouble(x - y))
+    FAST_ARITHMETIC(Multiply, NumberMultiply, *, result.SetDouble(x * y))
     FAST_ARITHMETIC(Divide, NumberDivide, /, result.SetDouble(x / y))
     FAST_BINARY(Modulo, NUMBERS, NumberModulo(a, b))
     FAST_BINARY(BitAnd, INTEGERS, EngineValue::Int32(a.AsInt32() & b.AsInt32()))
@@ -2143,8 +2175,17 @@ int Runner::Run() {
       // An own entry is read where it stands: nothing here can call out,
       // so the registers stay in the loop.
       PropertyBlock& table = object->properties;
-      if (const EngineValue* own = PropertyTable::NamedValue(table, constant)) {
-        if (IsAccessor(*own)) goto slow;
+      // A value under a name no accessor was ever made for is none.
+      const bool may_be_accessor = (constant->header & ACCESSOR_FLAG) != 0;
+      const EngineValue* own;
+      if (PropertyTable::IsIndexed(table)) {
+        own = PropertyTable::NamedValue(table, constant);
+      } else {
+        const PropertyEntry found = HintedLinearName(c, pc, false, table, constant);
+        own = found.block != nullptr ? &found.Value() : nullptr;
+      }
+      if (own != nullptr) {
+        if (may_be_accessor && IsAccessor(*own)) goto slow;
         *sp = *own;
         NEXT_PAST_CONVERSION()
       }
@@ -2156,10 +2197,12 @@ int Runner::Run() {
           goto slow;
         }
         PropertyEntry entry;
+        if (!PropertyTable::IsIndexed(at->properties))
+          entry = HintedLinearName(c, pc, true, at->properties, constant);
         if (PropertyTable::IsIndexed(at->properties)
                 ? FindIndexedNameKept(at, static_cast<ScriptIdentifier*>(constant), &entry)
-                : PropertyTable::FindName(at->properties, static_cast<ScriptIdentifier*>(constant), &entry)) {
-          if (IsAccessor(entry.Value())) goto slow;
+                : entry.block != nullptr) {
+          if (may_be_accessor && IsAccessor(entry.Value())) goto slow;
           *sp = entry.Value();
           NEXT_PAST_CONVERSION()
         }
@@ -2265,7 +2308,12 @@ int Runner::Run() {
     }
     if (object->ObjectClass() != OBJECT_CLASS_OBJECT) goto slow;
     PropertyEntry entry;
-    if (!PropertyTable::FindName(object->properties, constant, &entry)) {
+    if (PropertyTable::IsIndexed(object->properties)) {
+      PropertyTable::FindName(object->properties, constant, &entry);
+    } else {
+      entry = HintedLinearName(c, pc, false, object->properties, constant);
+    }
+    if (entry.block == nullptr) {
       // A new entry, as a constructor makes its fields. It may need a
       // block, so the registers are stored first as Step would leave them
       // should the heap run out.
@@ -2277,7 +2325,7 @@ int Runner::Run() {
       sp -= 2;
       NEXT(1)
     }
-    if (IsAccessor(entry.Value())) goto slow;
+    // The name was never an accessor's (tested above), so its value is none.
     if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
     sp -= 2;
     NEXT(1)

@@ -136,10 +136,11 @@ function Array_slice$9(start, end) {
   return a;
 }
 
-// Holes go to the end and are deleted; the rest is sorted by a quick sort
-// whose pending ranges are kept in an array, the larger part pushed and the
-// smaller one sorted next, so the pending list stays short. Without a
-// compare function the elements compare as texts.
+// Holes go to the end and are deleted; the rest is sorted by a stable
+// merge sort: runs of 8 sorted by insertion, then merged pairwise, in two
+// arrays of its own, so the array is written once at the end and a compare
+// function that throws or changes it loses no element. Without a compare
+// function the elements compare as texts.
 function Array_sort$10(comparefn) {
   var length = %ToUint32(%ToPrimitiveNumber(0, this.length));
   var raw = comparefn === void 0;
@@ -168,53 +169,50 @@ function Array_sort$10(comparefn) {
     if (!(k in this)) this[k] = void 0;
   }
   for (k = length - holes; k < length; k++) delete this[k];
-  var pending = %NewObjectOfClass(7);
-  var top = 0;
-  var begin = 0;
-  end = length - holes;
-  while (true) {
-    if (end - begin <= 7) {
-      for (i = begin; i + 1 < end; i++) {
-        for (var j = i + 1; j > begin; j--) {
-          var left = this[j - 1];
-          var right = this[j];
-          if (raw ? !(%ToPrimitiveString(0, left) > %ToPrimitiveString(0, right)) : !(comparefn(right, left) < 0)) break;
-          this[j - 1] = right;
-          this[j] = left;
-        }
+  var n = length - holes;
+  if (n < 2) return this;
+  var from = %NewObjectOfClass(7);
+  for (k = 0; k < n; k++) from[k] = this[k];
+  var left, right, lo, hi, j;
+  for (lo = 0; lo < n; lo += 8) {
+    hi = %Min(lo + 8, n);
+    for (i = lo + 1; i < hi; i++) {
+      for (j = i; j > lo; j--) {
+        left = from[j - 1];
+        right = from[j];
+        if (raw ? !(%ToPrimitiveString(0, left) > %ToPrimitiveString(0, right)) : !(comparefn(right, left) < 0)) break;
+        from[j - 1] = right;
+        from[j] = left;
       }
-      if (top == 0) break;
-      top -= 2;
-      begin = pending[top];
-      end = pending[top + 1];
-      continue;
-    }
-    var middle = begin + %Floor((end - begin) / 2);
-    var pivot = this[middle];
-    this[middle] = this[end - 1];
-    this[end - 1] = pivot;
-    var store = begin;
-    for (i = begin; i < end - 1; i++) {
-      v = this[i];
-      if (raw ? %ToPrimitiveString(0, v) <= %ToPrimitiveString(0, pivot) : comparefn(v, pivot) <= 0) {
-        this[i] = this[store];
-        this[store] = v;
-        store++;
-      }
-    }
-    v = this[store];
-    this[store] = this[end - 1];
-    this[end - 1] = v;
-    if (store - begin > end - store - 1) {
-      pending[top++] = begin;
-      pending[top++] = store;
-      begin = store + 1;
-    } else {
-      pending[top++] = store + 1;
-      pending[top++] = end;
-      end = store;
     }
   }
+  var to = %NewObjectOfClass(7);
+  for (var width = 8; width < n; width *= 2) {
+    for (lo = 0; lo < n; lo = hi) {
+      var middle = %Min(lo + width, n);
+      hi = %Min(middle + width, n);
+      i = lo;
+      j = middle;
+      k = lo;
+      while (i < middle && j < hi) {
+        left = from[i];
+        right = from[j];
+        if (raw ? %ToPrimitiveString(0, left) > %ToPrimitiveString(0, right) : comparefn(right, left) < 0) {
+          to[k++] = right;
+          j++;
+        } else {
+          to[k++] = left;
+          i++;
+        }
+      }
+      while (i < middle) to[k++] = from[i++];
+      while (j < hi) to[k++] = from[j++];
+    }
+    v = from;
+    from = to;
+    to = v;
+  }
+  for (k = 0; k < n; k++) this[k] = from[k];
   return this;
 }
 

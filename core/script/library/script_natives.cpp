@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "core/base/status/raise.h"
-
 #include "core/script/interpreter/engine_value.h"
 #include "core/script/interpreter/opcode.h"
 #include "core/script/interpreter/property_table.h"
@@ -16,10 +16,10 @@
 #include "core/script/interpreter/script_interpreter.h"
 #include "core/script/interpreter/script_values.h"
 #include "core/script/library/script_function_code.h"
-#include "core/script/script_cell.h"
-#include "core/script/script_date.h"
 #include "core/script/objects/script_object.h"
 #include "core/script/objects/script_regexp_object.h"
+#include "core/script/script_cell.h"
+#include "core/script/script_date.h"
 #include "core/script/script_engine_globals.h"
 #include "core/script/script_number.h"
 #include "core/script/script_string.h"
@@ -39,6 +39,7 @@ constexpr int SLOT_SORT = 10;
 constexpr int SLOT_ARRAY_TO_STRING = 1;
 constexpr int SLOT_CONCAT = 3;
 constexpr int SLOT_JOIN = 4;
+constexpr int SLOT_PUSH = 6;
 constexpr int SLOT_REVERSE = 7;
 constexpr int SLOT_SLICE = 9;
 constexpr int SLOT_SPLICE = 11;
@@ -256,6 +257,18 @@ void Charge(ScriptContext* c, double count) {
   c->budget = count >= c->budget ? 0 : c->budget - static_cast<int32_t>(count);
 }
 
+// Whether the table holds an element: a short table's flags are looked at
+// four at a time, with no count.
+bool HasIndexes(const PropertyBlock& table) {
+  if (PropertyTable::IsIndexed(table)) return PropertyTable::Count(table).indexes != 0;
+  for (const PropertyBlock* block = &table;; block = &block->next->block) {
+    uint32_t flags;
+    std::memcpy(&flags, block->flags, sizeof flags);
+    if (flags & 0x01010101u * PROPERTY_INDEX_KEY) return true;
+    if (block->next == nullptr) return false;
+  }
+}
+
 // An engine array whose elements are all plain values in its own table:
 // no host object on the chain, no element defined by an accessor in the
 // runtime and none inherited, so holes read as undefined.
@@ -264,7 +277,7 @@ ArrayObjectCell* PlainArray(ScriptContext* c, const EngineValue& value) {
   ScriptObjectCell* object = ObjectOf(value);
   if (object->ObjectClass() != OBJECT_CLASS_ARRAY || object->IsHost() || (c->runtime->flags & 1) != 0) return nullptr;
   for (ScriptObjectCell* p = object->prototype; p != nullptr; p = p->prototype) {
-    if (p->IsHost() || PropertyTable::Count(p->properties).indexes != 0) return nullptr;
+    if (p->IsHost() || HasIndexes(p->properties)) return nullptr;
   }
   return static_cast<ArrayObjectCell*>(object);
 }
@@ -540,6 +553,24 @@ int UnshiftStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* ou
   return Finish(c, EngineValue::Number(length + count));
 }
 
+// The arguments go in after the last element and the length follows, as
+// in the script version; a length past the largest is its work (and its
+// error).
+int PushStep(int, ScriptContext* c, CompiledFunctionCell**, NativeStepOut*) {
+  ArrayObjectCell* array = PlainArray(c, This(c));
+  if (array == nullptr) return HandOver(c);
+  const double length = array->length;
+  const double count = c->argument_count;
+  if (length + count > MAX_ARRAY_LENGTH) return HandOver(c);
+  // Each element past the end moves the length on with it.
+  for (int32_t k = 0; k < c->argument_count; ++k) {
+    ScriptArray::PutIndex(c->globals, array, static_cast<uint32_t>(length + k),
+                          c->frame_base[2 + k], 0);
+  }
+  Charge(c, count);
+  return Finish(c, EngineValue::Number(length + count));
+}
+
 // ---- Function.prototype.call and Math.pow ----
 
 // The target is called with the first argument as this, the rest as its
@@ -760,78 +791,87 @@ int SplitStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut
 
 // ---- The sort ----
 
+// A stable merge sort: runs of RUN elements sorted by insertion, then
+// merged pairwise, twice as long each pass. It works in two buffers of its
+// own and writes the array once at the end, so a compare function that
+// throws leaves the array as the holes pass left it, and one that changes
+// the array or answers inconsistently can neither lose nor repeat an
+// element. Equal keys cost no more than any others.
 enum SortScratch {
   SORT_PHASE,
-  SORT_BEGIN,
-  SORT_END,
-  SORT_I,
-  SORT_J,
-  SORT_STORE,
-  SORT_TOP,
-  SORT_PENDING,
-  SORT_PIVOT,
-  SORT_FIRST,   // the compared values in the order they are converted or passed
+  SORT_WIDTH,  // the length of the runs being merged
+  SORT_LO,     // the first run's start
+  SORT_I,      // the element being inserted, or the first run's next
+  SORT_J,      // the insertion's position, or the second run's next
+  SORT_K,      // the merge's next output position
+  SORT_N,      // the number of elements sorted
+  SORT_FROM,   // the buffer read, a value vector
+  SORT_TO,     // the buffer written
+  SORT_FIRST,  // the compared values in the order they are converted or passed
   SORT_SECOND,
-  SORT_TEXT,    // the first one's text
-  SORT_COMPARE, // the compare function, or undefined
+  SORT_TEXT,     // the first one's text
+  SORT_COMPARE,  // the compare function, or undefined
   SORT_SLOTS
 };
-enum SortPhase { SORT_INSERT_OUTER, SORT_INSERT_INNER, SORT_RANGE, SORT_PARTITION, SORT_INSERT_COMPARE, SORT_PARTITION_COMPARE };
+enum SortPhase {
+  SORT_INSERT_OUTER,
+  SORT_INSERT_INNER,
+  SORT_INSERT_COMPARE,
+  SORT_MERGE_START,
+  SORT_MERGE,
+  SORT_MERGE_COMPARE
+};
+constexpr int32_t RUN = 8;
 
-// The positions between steps, as int32s in the first scratch slots: state
-// 0 hands arrays longer than that to the script version.
+// The positions between steps, as int32s in the first scratch slots.
 struct SortRegisters {
   int32_t phase;
-  int32_t begin;
-  int32_t end;
+  int32_t width;
+  int32_t lo;
   int32_t i;
   int32_t j;
-  int32_t store;
-  int32_t top;
+  int32_t k;
+  int32_t n;
 };
 
 SortRegisters LoadRegisters(const EngineValue* scratch) {
-  return {scratch[SORT_PHASE].AsInt32(), scratch[SORT_BEGIN].AsInt32(), scratch[SORT_END].AsInt32(),
-          scratch[SORT_I].AsInt32(),     scratch[SORT_J].AsInt32(),     scratch[SORT_STORE].AsInt32(),
-          scratch[SORT_TOP].AsInt32()};
+  return {scratch[SORT_PHASE].AsInt32(), scratch[SORT_WIDTH].AsInt32(), scratch[SORT_LO].AsInt32(),
+          scratch[SORT_I].AsInt32(),     scratch[SORT_J].AsInt32(),     scratch[SORT_K].AsInt32(),
+          scratch[SORT_N].AsInt32()};
 }
 
 void SaveRegisters(EngineValue* scratch, const SortRegisters& r) {
   scratch[SORT_PHASE].SetInt32(r.phase);
-  scratch[SORT_BEGIN].SetInt32(r.begin);
-  scratch[SORT_END].SetInt32(r.end);
+  scratch[SORT_WIDTH].SetInt32(r.width);
+  scratch[SORT_LO].SetInt32(r.lo);
   scratch[SORT_I].SetInt32(r.i);
   scratch[SORT_J].SetInt32(r.j);
-  scratch[SORT_STORE].SetInt32(r.store);
-  scratch[SORT_TOP].SetInt32(r.top);
+  scratch[SORT_K].SetInt32(r.k);
+  scratch[SORT_N].SetInt32(r.n);
 }
 
-// The sorted array's own entry for the index, found by its position: in a
-// dense array element n is the nth index entry, so most look-ups need no
-// search. The sort runs only over plain engine arrays, where an own data
-// entry is all a read or a write through the object model would reach.
-[[gnu::always_inline]] inline bool OwnElement(ScriptContext* c, uint32_t index, PropertyEntry* entry) {
+EngineValue* BufferOf(const EngineValue& slot) {
+  return static_cast<ValueVectorCell*>(slot.AsCell())->values;
+}
+
+// The sorted array's own entry for the index. The sort runs only over
+// plain engine arrays, where an own data entry is all a read or a write
+// through the object model would reach.
+bool OwnElement(ScriptContext* c, uint32_t index, PropertyEntry* entry) {
   ScriptObjectCell* array = ObjectOf(This(c));
   if (PropertyTable::FindDenseIndex(array->properties, index, entry)) return true;
   uint32_t position;
   return PropertyTable::FindIndex(array->properties, index, entry, &position);
 }
 
-[[gnu::noinline]] EngineValue ReadElementFromModel(ScriptContext* c, uint32_t index) {
+EngineValue ReadElement(ScriptContext* c, uint32_t index) {
   PropertyEntry entry;
   EngineValue value;
-  uint32_t position;
-  if (PropertyTable::FindIndex(ObjectOf(This(c))->properties, index, &entry, &position)) return entry.Value();
+  if (OwnElement(c, index, &entry)) return entry.Value();
   if (c->objects.GetIndexed(*c, ObjectOf(This(c)), index, &value) != ScriptObjectModel::GET_FOUND) {
     value.SetUndefined();
   }
   return value;
-}
-
-inline EngineValue ReadElement(ScriptContext* c, uint32_t index) {
-  PropertyEntry entry;
-  if (PropertyTable::FindDenseIndex(ObjectOf(This(c))->properties, index, &entry)) return entry.Value();
-  return ReadElementFromModel(c, index);
 }
 
 void WriteElement(ScriptContext* c, uint32_t index, const EngineValue& value) {
@@ -846,42 +886,6 @@ void WriteElement(ScriptContext* c, uint32_t index, const EngineValue& value) {
   EngineValue ignored;
   c->objects.PutIndexed(*c, ObjectOf(This(c)), index, value, &ignored);
 }
-
-// Whether writing the value to the element would leave everything as it
-// is: a writable own data element already holding it. A swap of an element
-// with itself then has nothing to do; with many equal keys most are such.
-bool HoldsAsWritable(ScriptContext* c, uint32_t index, const EngineValue& value) {
-  PropertyEntry entry;
-  if ((c->runtime->flags & 1) != 0 || !OwnElement(c, index, &entry)) return false;
-  const EngineValue& held = entry.Value();
-  return (entry.Flags() & PROPERTY_READ_ONLY) == 0 && !ScriptObject::IsAccessorHolder(held) &&
-         held.Tag() == value.Tag() && held.AsCell() == value.AsCell();
-}
-
-// The dense blocks of the sorted array's elements, looked up once for a
-// step: no script runs within one, and only a write can move them.
-class DenseElements {
- public:
-  explicit DenseElements(ScriptContext* c) : table_(&ObjectOf(This(c))->properties) { Refresh(); }
-  void Refresh() {
-    const EngineValue& array = table_->values[PropertyTable::BLOCK_ARRAY];
-    bool dense = PropertyTable::IsIndexed(*table_) && !array.IsUndefined();
-    blocks_ = dense ? reinterpret_cast<CellArrayCell*>(array.AsCell()) : nullptr;
-  }
-  // As PropertyTable::FindDenseIndex.
-  bool Find(uint32_t index, PropertyEntry* entry) const {
-    if (blocks_ == nullptr || index / 4 >= blocks_->count) return false;
-    PropertyBlock* block = &reinterpret_cast<PropertyBlockCell*>(blocks_->Cells()[index / 4])->block;
-    int i = static_cast<int>(index % 4);
-    if (!(block->flags[i] & PROPERTY_INDEX_KEY) || block->keys[i] != index) return false;
-    *entry = {block, i};
-    return true;
-  }
-
- private:
-  PropertyBlock* table_;
-  CellArrayCell* blocks_ = nullptr;
-};
 
 bool HasElement(ScriptContext* c, uint32_t index) {
   return c->objects.HasIndexed(*c, ObjectOf(This(c)), index);
@@ -919,13 +923,9 @@ uint32_t MoveHolesToTheEnd(ScriptContext* c, uint32_t length) {
   return length - holes;
 }
 
-// The outcome of a comparison started by StartComparison: for the
-// insertion, whether the right one moves left; for the partition, whether
-// the value goes below the pivot.
-bool Outcome(const EngineValue* scratch, int phase, double compared) {
-  bool raw = scratch[SORT_COMPARE].IsUndefined();
-  if (phase == SORT_INSERT_COMPARE) return raw ? compared > 0 : compared < 0;
-  return compared <= 0;
+// Whether the right one of a comparison goes before the left one.
+bool RightFirst(const EngineValue* scratch, double compared) {
+  return scratch[SORT_COMPARE].IsUndefined() ? compared > 0 : compared < 0;
 }
 
 StringCell* TextOf(ScriptContext* c, const EngineValue& value) {
@@ -946,22 +946,26 @@ int FirstText(ScriptContext* c, EngineValue* scratch, NativeStepOut* out, double
   return SecondText(c, scratch, TextOf(c, scratch[SORT_FIRST]), out, compared);
 }
 
+// Starts the comparison of a left and a right value: the texts are
+// compared left to right, a compare function is called as (right, left).
 // One unit a comparison; a compare function's call takes its own. As
 // SecondText.
-[[gnu::always_inline]] inline int StartComparison(ScriptContext* c, EngineValue* scratch, const EngineValue& first,
-                                                  const EngineValue& second, NativeStepOut* out, double* compared) {
-  scratch[SORT_FIRST] = first;
-  scratch[SORT_SECOND] = second;
+int StartComparison(ScriptContext* c, EngineValue* scratch, const EngineValue& left,
+                    const EngineValue& right, NativeStepOut* out, double* compared) {
   if (!scratch[SORT_COMPARE].IsUndefined()) {
+    scratch[SORT_FIRST] = right;
+    scratch[SORT_SECOND] = left;
     EngineValue* top = c->stack_top;
     top[1] = scratch[SORT_COMPARE];
     top[2] = EngineValue::Null();
-    top[3] = first;
-    top[4] = second;
+    top[3] = right;
+    top[4] = left;
     c->stack_top = top + 4;
     out->address = COMPARE_CALL_STUB;
     return 1;
   }
+  scratch[SORT_FIRST] = left;
+  scratch[SORT_SECOND] = right;
   if (c->budget <= 0) {
     *++c->stack_top = EngineValue::Boolean(false);
     out->address = UNIT_STUB;
@@ -986,72 +990,45 @@ bool CompareResult(const EngineValue& result, double* compared) {
   return true;
 }
 
-// Not a stub's state: the positions are in the scratch slots, with no
-// comparison to take.
-constexpr int SORT_GO_ON = -1;
-
-// A partition's comparison answered by a number, the common step: the next
-// one starts with only the two positions it moves written back. -1 when
-// the partition is through, its positions saved for the general steps.
-[[gnu::always_inline]] inline int PartitionAnswered(ScriptContext* c, EngineValue* scratch, double compared,
-                                                    NativeStepOut* out) {
-  int32_t i = scratch[SORT_I].AsInt32();
-  int32_t store = scratch[SORT_STORE].AsInt32();
-  DenseElements dense(c);
-  PropertyEntry entry;
-  if (compared <= 0) {
-    const EngineValue& first = scratch[SORT_FIRST];
-    bool holds;
-    if (store != i) {
-      holds = false;
-    } else if (dense.Find(i, &entry)) {
-      const EngineValue& held = entry.Value();
-      holds = (c->runtime->flags & 1) == 0 && (entry.Flags() & PROPERTY_READ_ONLY) == 0 &&
-              !ScriptObject::IsAccessorHolder(held) && held.Tag() == first.Tag() && held.AsCell() == first.AsCell();
-    } else {
-      holds = HoldsAsWritable(c, i, first);
-    }
-    if (!holds) {
-      WriteElement(c, i, ReadElement(c, store));
-      WriteElement(c, store, first);
-      dense.Refresh();
-    }
-    ++store;
+// The sort's first step: holes moved, the elements copied to the first
+// buffer. False when there is nothing to compare.
+bool StartSort(ScriptContext* c, EngineValue* scratch, ArrayObjectCell* array, SortRegisters* r) {
+  EngineValue compare = Argument(c, 0);
+  for (int i = 0; i < SORT_SLOTS; ++i) scratch[i] = EngineValue::Undefined();
+  c->stack_top = scratch + SORT_SLOTS - 1;
+  scratch[SORT_COMPARE] = compare;
+  const auto n = static_cast<int32_t>(MoveHolesToTheEnd(c, static_cast<uint32_t>(array->length)));
+  if (n < 2) return false;
+  scratch[SORT_FROM] =
+      EngineValue::Reference(TAG_CELL, ScriptObject::MakeValueVector(c->globals.heap, n));
+  if (n > RUN) {
+    scratch[SORT_TO] =
+        EngineValue::Reference(TAG_CELL, ScriptObject::MakeValueVector(c->globals.heap, n));
   }
-  ++i;
-  scratch[SORT_I].SetInt32(i);
-  scratch[SORT_STORE].SetInt32(store);
-  if (i < scratch[SORT_END].AsInt32() - 1) {
-    EngineValue next = dense.Find(i, &entry) ? entry.Value() : ReadElementFromModel(c, i);
-    return StartComparison(c, scratch, next, scratch[SORT_PIVOT], out, &compared);
-  }
-  scratch[SORT_PHASE].SetInt32(SORT_PARTITION);
-  return -1;
+  EngineValue* from = BufferOf(scratch[SORT_FROM]);
+  for (int32_t k = 0; k < n; ++k) from[k] = ReadElement(c, static_cast<uint32_t>(k));
+  *r = {SORT_INSERT_OUTER, RUN, 0, 1, 0, 0, n};
+  return true;
 }
 
-// The quick sort of the script version, step for step, over the elements
-// as they stand after every stub. Scratch as SortScratch.
-[[gnu::noinline]] int SortSteps(int state, ScriptContext* c, NativeStepOut* out) {
+// The sort, step for step, between the stubs of its comparisons. Scratch
+// as SortScratch.
+int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
   EngineValue* scratch = Scratch(c);
   double compared = 0;
   bool have_outcome = false;
   SortRegisters r;
   if (state == 0) {
     ArrayObjectCell* array = PlainArray(c, This(c));
-    EngineValue compare = Argument(c, 0);
     // A sparse array's holes are the script version's (budgeted) work.
     if (array == nullptr || array->length > 2.0 * PropertyTable::Count(array->properties).indexes + 64 ||
         array->length > INT32_MAX) {
       return HandOver(c);
     }
-    for (int i = 0; i < SORT_SLOTS; ++i) scratch[i] = EngineValue::Undefined();
-    c->stack_top = scratch + SORT_SLOTS - 1;
-    scratch[SORT_COMPARE] = compare;
-    scratch[SORT_PENDING] = ObjectValue(NewArray(c));
-    uint32_t length = MoveHolesToTheEnd(c, static_cast<uint32_t>(array->length));
-    r = {SORT_RANGE, 0, static_cast<int32_t>(length), 0, 0, 0, 0};
-  } else if (state == SORT_GO_ON) {
-    r = LoadRegisters(scratch);
+    if (!StartSort(c, scratch, array, &r)) {
+      c->stack_top = scratch - 1;
+      return Finish(c, This(c));
+    }
   } else {
     // The unit stub leaves nothing; every other one its result.
     EngineValue result = state == 9 ? EngineValue::Undefined() : *c->stack_top--;
@@ -1069,16 +1046,17 @@ constexpr int SORT_GO_ON = -1;
     r = LoadRegisters(scratch);
     have_outcome = true;
   }
-  const bool raw = scratch[SORT_COMPARE].IsUndefined();
+  // Only this routine sees the buffers: they hold what was compared.
+  EngineValue* from = BufferOf(scratch[SORT_FROM]);
+  EngineValue* to = r.n > RUN ? BufferOf(scratch[SORT_TO]) : nullptr;
   for (;;) {
+    int answer = -1;
     if (have_outcome) {
       have_outcome = false;
-      bool yes = Outcome(scratch, r.phase, compared);
+      bool right_first = RightFirst(scratch, compared);
       if (r.phase == SORT_INSERT_COMPARE) {
-        if (yes) {
-          // The values as read before the comparison.
-          WriteElement(c, r.j - 1, scratch[raw ? SORT_SECOND : SORT_FIRST]);
-          WriteElement(c, r.j, scratch[raw ? SORT_FIRST : SORT_SECOND]);
+        if (right_first) {
+          std::swap(from[r.j - 1], from[r.j]);
           --r.j;
           r.phase = SORT_INSERT_INNER;
         } else {
@@ -1086,92 +1064,66 @@ constexpr int SORT_GO_ON = -1;
           r.phase = SORT_INSERT_OUTER;
         }
       } else {
-        if (yes) {
-          if (r.store != r.i || !HoldsAsWritable(c, r.i, scratch[SORT_FIRST])) {
-            WriteElement(c, r.i, ReadElement(c, r.store));
-            WriteElement(c, r.store, scratch[SORT_FIRST]);
-          }
-          ++r.store;
-        }
-        ++r.i;
-        r.phase = SORT_PARTITION;
+        to[r.k++] = right_first ? from[r.j++] : from[r.i++];
+        r.phase = SORT_MERGE;
       }
       continue;
     }
-    int answer = -1;
     switch (r.phase) {
-      case SORT_RANGE: {
-        if (r.end - r.begin <= 7) {
-          r.i = r.begin;
-          r.phase = SORT_INSERT_OUTER;
-          break;
-        }
-        int32_t middle = r.begin + (r.end - r.begin) / 2;
-        EngineValue pivot = ReadElement(c, middle);
-        WriteElement(c, middle, ReadElement(c, r.end - 1));
-        WriteElement(c, r.end - 1, pivot);
-        scratch[SORT_PIVOT] = pivot;
-        r.store = r.begin;
-        r.i = r.begin;
-        r.phase = SORT_PARTITION;
-        break;
-      }
       case SORT_INSERT_OUTER: {
-        if (r.i + 1 < r.end) {
-          r.j = r.i + 1;
+        if (r.i < (r.n - r.lo > RUN ? r.lo + RUN : r.n)) {
+          r.j = r.i;
           r.phase = SORT_INSERT_INNER;
-          break;
+        } else if (r.n - r.lo > RUN) {
+          r.lo += RUN;
+          r.i = r.lo + 1;
+        } else {
+          r.lo = 0;
+          r.phase = SORT_MERGE_START;
         }
-        if (r.top == 0) {
-          c->stack_top = scratch - 1;
-          return Finish(c, This(c));
-        }
-        auto* pending = static_cast<ArrayObjectCell*>(ObjectOf(scratch[SORT_PENDING]));
-        PropertyEntry entry;
-        uint32_t position;
-        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(r.top - 2), &entry, &position);
-        r.begin = entry.Value().AsInt32();
-        PropertyTable::FindIndex(pending->properties, static_cast<uint32_t>(r.top - 1), &entry, &position);
-        r.end = entry.Value().AsInt32();
-        r.top -= 2;
-        r.phase = SORT_RANGE;
         break;
       }
       case SORT_INSERT_INNER: {
-        if (r.j > r.begin) {
-          EngineValue left = ReadElement(c, r.j - 1);
-          EngineValue right = ReadElement(c, r.j);
+        if (r.j > r.lo) {
           r.phase = SORT_INSERT_COMPARE;
-          answer = StartComparison(c, scratch, raw ? left : right, raw ? right : left, out, &compared);
+          answer = StartComparison(c, scratch, from[r.j - 1], from[r.j], out, &compared);
         } else {
           ++r.i;
           r.phase = SORT_INSERT_OUTER;
         }
         break;
       }
-      default: {  // SORT_PARTITION
-        if (r.i < r.end - 1) {
-          r.phase = SORT_PARTITION_COMPARE;
-          answer = StartComparison(c, scratch, ReadElement(c, r.i), scratch[SORT_PIVOT], out, &compared);
+      case SORT_MERGE_START: {
+        if (r.width >= r.n) {
+          for (int32_t k = 0; k < r.n; ++k) WriteElement(c, static_cast<uint32_t>(k), from[k]);
+          c->stack_top = scratch - 1;
+          return Finish(c, This(c));
+        }
+        if (r.lo >= r.n) {
+          std::swap(scratch[SORT_FROM], scratch[SORT_TO]);
+          std::swap(from, to);
+          r.width = r.width > r.n / 2 ? r.n : r.width * 2;
+          r.lo = 0;
           break;
         }
-        EngineValue v = ReadElement(c, r.store);
-        WriteElement(c, r.store, ReadElement(c, r.end - 1));
-        WriteElement(c, r.end - 1, v);
-        // The larger part waits; the smaller is sorted next.
-        auto* pending = static_cast<ArrayObjectCell*>(ObjectOf(scratch[SORT_PENDING]));
-        bool lower_larger = r.store - r.begin > r.end - r.store - 1;
-        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(r.top),
-                              EngineValue::Int32(lower_larger ? r.begin : r.store + 1), 0);
-        ScriptArray::PutIndex(c->globals, pending, static_cast<uint32_t>(r.top + 1),
-                              EngineValue::Int32(lower_larger ? r.store : r.end), 0);
-        r.top += 2;
-        if (lower_larger) {
-          r.begin = r.store + 1;
-        } else {
-          r.end = r.store;
+        r.i = r.lo;
+        r.j = r.n - r.lo > r.width ? r.lo + r.width : r.n;
+        r.k = r.lo;
+        r.phase = SORT_MERGE;
+        break;
+      }
+      default: {  // SORT_MERGE
+        const int32_t middle = r.n - r.lo > r.width ? r.lo + r.width : r.n;
+        const int32_t hi = r.n - middle > r.width ? middle + r.width : r.n;
+        if (r.i < middle && r.j < hi) {
+          r.phase = SORT_MERGE_COMPARE;
+          answer = StartComparison(c, scratch, from[r.i], from[r.j], out, &compared);
+          break;
         }
-        r.phase = SORT_RANGE;
+        while (r.i < middle) to[r.k++] = from[r.i++];
+        while (r.j < hi) to[r.k++] = from[r.j++];
+        r.lo = hi;
+        r.phase = SORT_MERGE_START;
         break;
       }
     }
@@ -1182,20 +1134,6 @@ constexpr int SORT_GO_ON = -1;
     // 0: both texts were at hand.
     if (answer == 0) have_outcome = true;
   }
-}
-
-int SortStep(int state, ScriptContext* c, CompiledFunctionCell**, NativeStepOut* out) {
-  if (state == 7) {
-    EngineValue* scratch = Scratch(c);
-    double compared;
-    if (scratch[SORT_PHASE].AsInt32() == SORT_PARTITION_COMPARE && CompareResult(*c->stack_top, &compared)) {
-      --c->stack_top;
-      int answer = PartitionAnswered(c, scratch, compared, out);
-      if (answer >= 0) return answer;
-      state = SORT_GO_ON;
-    }
-  }
-  return SortSteps(state, c, out);
 }
 
 CompiledFunctionCell* MakeNative(ScriptEngineGlobals& globals, NativeStepRoutine routine, uint32_t parameter_count,
@@ -1225,10 +1163,17 @@ void FillNativeLibraryCodes(ScriptEngineGlobals& globals) {
     uint32_t scratch_slots;
   };
   constexpr HandingOver HANDING_OVER[] = {
-      {SLOT_ARRAY_TO_STRING, JoinStep, 4}, {SLOT_CONCAT, ConcatStep, 1}, {SLOT_JOIN, JoinStep, 4},
-      {SLOT_REVERSE, ReverseStep, 0},      {SLOT_SLICE, SliceStep, 2},   {SLOT_SPLICE, SpliceStep, 2},
-      {SLOT_UNSHIFT, UnshiftStep, 0},      {SLOT_CALL, CallStep, 1},     {SLOT_POW, PowStep, 0},
+      {SLOT_ARRAY_TO_STRING, JoinStep, 4},
+      {SLOT_CONCAT, ConcatStep, 1},
+      {SLOT_JOIN, JoinStep, 4},
+      {SLOT_REVERSE, ReverseStep, 0},
+      {SLOT_SLICE, SliceStep, 2},
+      {SLOT_SPLICE, SpliceStep, 2},
+      {SLOT_UNSHIFT, UnshiftStep, 0},
+      {SLOT_CALL, CallStep, 1},
+      {SLOT_POW, PowStep, 0},
       {SLOT_SORT, SortStep, SORT_SLOTS},
+      {SLOT_PUSH, PushStep, 0},
   };
   for (const HandingOver& h : HANDING_OVER) {
     auto* script = static_cast<CompiledFunctionCell*>(globals.library_code[h.slot]);

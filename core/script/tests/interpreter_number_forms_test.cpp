@@ -15,68 +15,104 @@ namespace {
 const std::vector<library_testing::Row> NUMBER_FORMS = {
     // Every comparison before a conditional jump and as a value, over
     // numbers, NaN, -0, strings and undefined.
-    {"function f(a, b) { var r = ''; if (a < b) r += 'l'; if (a <= b) r += 'le'; if (a > b) r += 'g'; "
+    {"function f(a, b) { var r = ''; if (a < b) r += 'l'; if (a <= b) r += 'le'; if (a > b) r += "
+     "'g'; "
      "if (a >= b) r += 'ge'; if (a == b) r += 'e'; if (a != b) r += 'n'; if (a === b) r += 's'; "
      "if (a !== b) r += 't'; return r + (a < b) + (a === b) + ';'; } "
-     "f(1, 2) + f(2, 2) + f(0 / 0, 1) + f(0.5, 0.25) + f('a', 'b') + f(1, 1.5 - 0.5) + f(-0, 0) + f(null, undefined)",
-     "llenttruefalse;legeesfalsetrue;ntfalsefalse;ggentfalsefalse;llenttruefalse;legeesfalsetrue;legeesfalsetrue;"
+     "f(1, 2) + f(2, 2) + f(0 / 0, 1) + f(0.5, 0.25) + f('a', 'b') + f(1, 1.5 - 0.5) + f(-0, 0) + "
+     "f(null, undefined)",
+     "llenttruefalse;legeesfalsetrue;ntfalsefalse;ggentfalsefalse;llenttruefalse;legeesfalsetrue;"
+     "legeesfalsetrue;"
      "etfalsefalse;"},
-    {"function f(n) { var i = 0, s = 0; while (i < n) { s += i; i++; } for (var j = n; j > 0; j--) s += j * 100; "
+    {"function f(n) { var i = 0, s = 0; while (i < n) { s += i; i++; } for (var j = n; j > 0; j--) "
+     "s += j * 100; "
      "do { s++; } while (s % 7 != 0); return s; } f(10)",
      "5551"},
     // Constant right operands: overflow, -0, a zero divisor, a double and a string on the left.
-    {"function f(x) { var a = x * 7, b = x % 3, c = x / 2, d = x - 1, e = x + 1, g = x * 40000, h = x % 0, "
+    {"function f(x) { var a = x * 7, b = x % 3, c = x / 2, d = x - 1, e = x + 1, g = x * 40000, h "
+     "= x % 0, "
      "k = x * -1; return [a, b, c, d, e, g, h, 1 / k].join(','); } "
      "f(60000) + '|' + f(0) + '|' + f(-5) + '|' + f(2.5) + '|' + f('6')",
-     "420000,0,30000,59999,60001,2400000000,NaN,-0.000016666666666666667|0,0,0,-1,1,0,NaN,-Infinity|"
-     "-35,-2,-2.5,-6,-4,-200000,NaN,0.2|17.5,2.5,1.25,1.5,3.5,100000,NaN,-0.4|42,0,3,5,61,240000,NaN,"
+     "420000,0,30000,59999,60001,2400000000,NaN,-0.000016666666666666667|0,0,0,-1,1,0,NaN,-"
+     "Infinity|"
+     "-35,-2,-2.5,-6,-4,-200000,NaN,0.2|17.5,2.5,1.25,1.5,3.5,100000,NaN,-0.4|42,0,3,5,61,240000,"
+     "NaN,"
      "-0.16666666666666666"},
     {"function f(x) { var a = x % -1; return (1 / a) + ',' + (1 / (x * 0)); } f(-4) + ',' + f(4)",
      "-Infinity,-Infinity,Infinity,Infinity"},
     // Two doubles: integral products and quotients index arrays and equal int32s.
-    {"function f() { var x = 0.5, y = 7, z = 3.5; var a = [10, 11, 12, 13]; var p = x * 4, q = y / z, r = -x * 0, "
-     "s = 1e308 * 10; return [p, q, a[p], a[q], q === 2, p + q, 1 / r, s - s, 0.1 + 0.2, typeof q].join(','); } f()",
+    {"function f() { var x = 0.5, y = 7, z = 3.5; var a = [10, 11, 12, 13]; var p = x * 4, q = y / "
+     "z, r = -x * 0, "
+     "s = 1e308 * 10; return [p, q, a[p], a[q], q === 2, p + q, 1 / r, s - s, 0.1 + 0.2, typeof "
+     "q].join(','); } f()",
      "2,2,12,12,true,4,-Infinity,NaN,0.30000000000000004,number"},
     // Around the ends of the int32 range.
-    {"function f(x) { var d = x * 2, e = d - 1, g = d | 0; return [d, e, g, d === -2147483648, (x * 2.0) / 2]"
+    {"function f(x) { var d = x * 2, e = d - 1, g = d | 0; return [d, e, g, d === -2147483648, (x "
+     "* 2.0) / 2]"
      ".join(','); } f(-1073741824) + '|' + f(-1073741824.25) + '|' + f(1073741824)",
-     "-2147483648,-2147483649,-2147483648,true,-1073741824|-2147483648.5,-2147483649.5,-2147483648,false,"
+     "-2147483648,-2147483649,-2147483648,true,-1073741824|-2147483648.5,-2147483649.5,-2147483648,"
+     "false,"
      "-1073741824.25|2147483648,2147483647,-2147483648,false,1073741824"},
     // Objects and strings read from slots are still converted, in order.
     {"function f() { var log = ''; var o = { valueOf: function () { log += 'o'; return 3; } }; "
      "var p = { valueOf: function () { log += 'p'; return 4; } }; var s = '6'; "
-     "var r = [o * 2, o * p, p - o, s * 2, s - 1, o < p, o + 1, o / 2, o % 2].join(','); return r + ' ' + log; } f()",
+     "var r = [o * 2, o * p, p - o, s * 2, s - 1, o < p, o + 1, o / 2, o % 2].join(','); return r "
+     "+ ' ' + log; } f()",
      "6,12,1,12,5,true,4,1.5,1 ooppoopooo"},
     // A result kept as the expression's value as well as stored.
-    {"function f(n) { var x = 1, y, z; for (var i = 0; i < n; i++) { x = x * 1.5 + i; y = (z = x + 1); } "
+    {"function f(n) { var x = 1, y, z; for (var i = 0; i < n; i++) { x = x * 1.5 + i; y = (z = x + "
+     "1); } "
      "return x + ',' + y + ',' + z; } f(20)",
      "16582.283650398254,16583.283650398254,16583.283650398254"},
     // Two int32s written straight into their slots: at the ends of the
     // range, -0, a fraction, a zero divisor, and the ++ and -- forms.
-    {"function f(x, y) { var a = x + y, b = x - y, c = x * y, d = x / y, e = x % y, g = x, h = y; g++; "
-     "h--; return [a, b, c, d, e, 1 / c, 1 / e, g, h].join(','); } [f(2147483647, 1), f(-2147483648, 1), "
-     "f(65536, 65536), f(-46341, 46341), f(0, -5), f(-4, 2), f(-2147483648, -1), f(7, 2), f(6, -3), f(5, "
+    {"function f(x, y) { var a = x + y, b = x - y, c = x * y, d = x / y, e = x % y, g = x, h = y; "
+     "g++; "
+     "h--; return [a, b, c, d, e, 1 / c, 1 / e, g, h].join(','); } [f(2147483647, 1), "
+     "f(-2147483648, 1), "
+     "f(65536, 65536), f(-46341, 46341), f(0, -5), f(-4, 2), f(-2147483648, -1), f(7, 2), f(6, "
+     "-3), f(5, "
      "0), f(0, -3)].join('|')",
      "2147483648,2147483646,2147483647,2147483647,0,4.656612875245797e-10,Infinity,2147483648,0|"
-     "-2147483647,-2147483649,-2147483648,-2147483648,0,-4.656612873077393e-10,-Infinity,-2147483647,0|"
-     "131072,0,4294967296,1,0,2.3283064365386963e-10,Infinity,65537,65535|0,-92682,-2147488281,-1,0,"
-     "-4.656602826881736e-10,-Infinity,-46340,46340|-5,5,0,0,0,-Infinity,Infinity,1,-6|-2,-6,-8,-2,0,"
+     "-2147483647,-2147483649,-2147483648,-2147483648,0,-4.656612873077393e-10,-Infinity,-"
+     "2147483647,0|"
+     "131072,0,4294967296,1,0,2.3283064365386963e-10,Infinity,65537,65535|0,-92682,-2147488281,-1,"
+     "0,"
+     "-4.656602826881736e-10,-Infinity,-46340,46340|-5,5,0,0,0,-Infinity,Infinity,1,-6|-2,-6,-8,-2,"
+     "0,"
      "-0.125,-Infinity,-3,1|-2147483649,-2147483647,2147483648,2147483648,0,4.656612873077393e-10,"
-     "-Infinity,-2147483647,-2|9,5,14,3.5,1,0.07142857142857142,1,8,1|3,9,-18,-2,0,-0.05555555555555555,"
+     "-Infinity,-2147483647,-2|9,5,14,3.5,1,0.07142857142857142,1,8,1|3,9,-18,-2,0,-0."
+     "05555555555555555,"
      "Infinity,7,-4|5,5,0,Infinity,NaN,Infinity,NaN,6,-1|-3,3,0,0,0,-Infinity,Infinity,1,-4"},
     // An int32 constant on the right, into a slot.
-    {"function f(x) { var a = x * 65536, b = x % -1, c = x + 2147483647, d = x - 3, e = x / 4; return [a, "
+    {"function f(x) { var a = x * 65536, b = x % -1, c = x + 2147483647, d = x - 3, e = x / 4; "
+     "return [a, "
      "b, 1 / b, c, d, e].join(','); } [f(65536), f(-8), f(0), f(12)].join('|')",
-     "4294967296,0,Infinity,2147549183,65533,16384|-524288,0,-Infinity,2147483639,-11,-2|0,0,Infinity,"
+     "4294967296,0,Infinity,2147549183,65533,16384|-524288,0,-Infinity,2147483639,-11,-2|0,0,"
+     "Infinity,"
      "2147483647,-3,0|786432,0,Infinity,2147483659,9,3"},
     // A result of two doubles stays a double, and is still the integer it
     // equals: as a key, a case, a count, an index and in text.
-    {"function f() { var x = 0.5 + 0.5, y = 1.5 * 2, z = 4.5 - 0.5, r = ''; var a = ['a', 'b', 'c', 'd', "
-     "'e']; var o = {}; o[x] = 'k'; switch (y) { case 3: r += 's'; } for (var i = x; i < y; i++) r += "
-     "a[i]; return [x, y, z, x === 1, a[z], o['1'], r, String(z), y.toFixed(1), -z * 0.5].join(','); } f()",
+    {"function f() { var x = 0.5 + 0.5, y = 1.5 * 2, z = 4.5 - 0.5, r = ''; var a = ['a', 'b', "
+     "'c', 'd', "
+     "'e']; var o = {}; o[x] = 'k'; switch (y) { case 3: r += 's'; } for (var i = x; i < y; i++) r "
+     "+= "
+     "a[i]; return [x, y, z, x === 1, a[z], o['1'], r, String(z), y.toFixed(1), -z * "
+     "0.5].join(','); } f()",
      "1,3,4,true,e,k,sbc,4,3.0,-2"},
+    // So does a result of a double and an int32.
+    {"function f() { var one = 1, two = 2, five = 5, zero = 0, half = 0.5, r = ''; var x = half * "
+     "two,"
+     " y = two + half * two, z = five - x; var a = ['a', 'b', 'c', 'd', 'e']; var o = {}; o[x] = "
+     "'k';"
+     " switch (y) { case 3: r += 's'; } for (var i = x; i < y; i++) r += a[i]; var nz = -half * "
+     "zero;"
+     " return [x, y, z, x === one, a[z], o['1'], r, String(z), y.toFixed(1), 1 / nz, z - one === "
+     "3].join(','); } f()",
+     "1,3,4,true,e,k,sbc,4,3.0,-Infinity,true"},
     // A variable a closure shares is not in a slot of the innermost scope.
-    {"function f(n) { var t = 0; function g() { return t; } for (var i = 0; i < n; i++) t = t + i; return g(); } "
+    {"function f(n) { var t = 0; function g() { return t; } for (var i = 0; i < n; i++) t = t + i; "
+     "return g(); } "
      "f(100)",
      "4950"},
 };

@@ -119,6 +119,45 @@ TEST(InterpreterPropertiesTest, NamedWritesGiveNodesValues) {
 // object's are full. Every allocation of such a run fails in turn: the run
 // ends with the heap's failure and leaves the engine whole for its
 // teardown, or it finishes with the whole answer.
+// A read or a write tries first where it found its name last: objects of
+// other layouts, names that move or leave, tables that grow and prototypes
+// that lose a method each give their own value.
+TEST(InterpreterPropertiesTest, OneWordOverObjectsOfDifferingLayoutsReadsEachOnesOwn) {
+  library_testing::RunRows({
+      {"function get(o) { return o.x; } function P() {} P.prototype.x = 'p';"
+       " var os = [{x: 1}, {a: 0, b: 0, c: 0, d: 0, x: 2}, {a: 0, b: 0, c: 0, d: 0, e: 0, f: 0, g: "
+       "0, h: 0, i: 0, x: 3},"
+       " new P(), {y: 0}]; var s = ''; for (var k = 0; k < 3; k++) for (var i = 0; i < os.length; "
+       "i++)"
+       " s += get(os[i]) + ','; s",
+       "1,2,3,p,undefined,1,2,3,p,undefined,1,2,3,p,undefined,"},
+      {"function get(o) { return o.x; } var o = {a: 1, b: 2, c: 3, d: 4, e: 5, x: 'x'}; var s = "
+       "get(o);"
+       " delete o.a; delete o.b; s += get(o); o.a = 9; s += get(o); delete o.x; s += get(o); o.x = "
+       "'y'; s += get(o);"
+       " for (var i = 0; i < 20; i++) o['k' + i] = i; s += get(o); delete o.x; s + get(o)",
+       "xxxundefinedyyundefined"},
+      {"function A() { this.v = 'a'; } A.prototype.f = function () { return 'A' + this.v; };"
+       " function B() { this.v = 'b'; } B.prototype.p = 0; B.prototype.q = 0; B.prototype.r = 0; "
+       "B.prototype.t = 0;"
+       " B.prototype.f = function () { return 'B' + this.v; };"
+       " function call(o) { return typeof o.f == 'function' ? o.f() : o.f; } var s = ''; var a = "
+       "new A(), b = new B();"
+       " for (var i = 0; i < 2; i++) s += call(a) + call(b) + ','; delete B.prototype.f; s += "
+       "call(b) + ',';"
+       " Object.prototype.f = 'o'; s += call(b) + call(a); b.f = function () { return 'own'; }; s "
+       "+= call(b);"
+       " delete Object.prototype.f; s",
+       "AaBb,AaBb,undefined,oAaown"},
+      {"function set(o, v) { o.x = v; } var os = [{}, {x: 0}, {a: 0, b: 0, c: 0, d: 0, x: 0}, {a: "
+       "0, b: 0, c: 0, d: 0, e: 0}];"
+       " for (var i = 0; i < os.length; i++) { set(os[i], i); set(os[i], i * 10); } var s = '';"
+       " for (i = 0; i < os.length; i++) { var n = 0; for (var k in os[i]) n++; s += os[i].x + ':' "
+       "+ n + ','; } s",
+       "0:1,10:1,20:5,30:6,"},
+  });
+}
+
 TEST(InterpreterPropertiesTest, NewFieldsWithoutRoomEndTheRunWithTheHeapsFailure) {
   const char* program =
       "function P(i) { this.a = i; this.b = i; this.c = i; this.d = i; this.e = i; this.f = i; } "

@@ -59,6 +59,20 @@ TEST(NativeArrayTest, ConcatReverseSliceSpliceAndUnshiftGiveWhatNodeGives) {
   });
 }
 
+TEST(NativeArrayTest, PushGivesWhatNodeGives) {
+  ExpectNodeAgreesInRounds({
+      "var a = [1]; a.push(2, 3) + ':' + a.join() + ':' + a.push() + ':' + a.length",
+      "var a = [1, , 3]; a.length = 5; a.push('x') + ':' + a.length + (3 in a) + (1 in a) + a[5]",
+      "var o = {length: 2}; Array.prototype.push.call(o, 'a') + ':' + o.length + o[2]",
+      "(function () { Array.prototype.push.call(arguments, 9); return arguments.length + ':' + "
+      "arguments[2]; })(1, 2)",
+      "Array.prototype[3] = 'p'; var a = [0, 1]; a.push('q') + ':' + a.join() + ':' + a.push('r') "
+      "+ a.join()",
+      "var a = [], s = ''; for (var i = 0; i < 300; i++) a.push(i, -i); a.length + ':' + a[299] + "
+      "a[599]",
+  });
+}
+
 TEST(NativeArrayTest, CallAndPowGiveWhatNodeGives) {
   ExpectNodeAgreesInRounds({
       "function f(a, b) { return this.x + a + b; } f.call({x: 1}, 2, 3) + '|' + f.call({x: 'p'}, 'q', 'r')",
@@ -82,19 +96,30 @@ TEST(NativeArrayTest, CallAndPowGiveWhatNodeGives) {
 // hold.
 TEST(NativeArrayTest, TheLibrarysOwnRulesAndHugeLengths) {
   RunRowsInRounds({
-      {"var r = [undefined, 2, 3].reverse(); (0 in r) + ',' + (2 in r) + ',' + r[0]", "true,false,3"},
+      {"var r = [undefined, 2, 3].reverse(); (0 in r) + ',' + (2 in r) + ',' + r[0]",
+       "true,false,3"},
       {"var a = [undefined, 1]; a.unshift(); (0 in a) + ',' + a.length", "false,2"},
       {"var a = [1, 2, 3]; a.splice(1).length + ':' + a.join()", "0:1,2,3"},
       {"(function () { return [0].concat(arguments).length; })(1, 2)", "3"},
-      {"var a = []; a[4294967294] = 'e'; a.length + ':' + a.join('') + ':' + a.slice(-1)[0] + a.slice(-1).length",
+      {"var a = []; a[4294967294] = 'e'; a.length + ':' + a.join('') + ':' + a.slice(-1)[0] + "
+       "a.slice(-1).length",
        "4294967295:e:e1"},
-      {"var a = []; a[0] = 'f'; a.length = 4294967295; a.reverse(); a[4294967294] + (0 in a) + a.length",
+      {"var a = []; a[0] = 'f'; a.length = 4294967295; a.reverse(); a[4294967294] + (0 in a) + "
+       "a.length",
        "ffalse4294967295"},
       {"var a = []; a.length = 4294967295; try { a.join() } catch (e) { e.name }", "MemoryError"},
       {"var a = []; a.length = 4294967295; try { a.unshift(1) } catch (e) { e.name + a.length }",
        "RangeError4294967295"},
-      {"var a = []; a.length = 4294967295; try { a.splice(0, 0, 1) } catch (e) { e.name + a.length }",
+      {"var a = []; a.length = 4294967295; try { a.splice(0, 0, 1) } catch (e) { e.name + a.length "
+       "}",
        "RangeError4294967295"},
+      // Past the largest length the elements still go in by name, then the
+      // length is refused.
+      {"var a = []; a.length = 4294967294; a.push(1) + ':' + a[4294967294]", "4294967295:1"},
+      {"var a = []; a.length = 4294967293; try { a.push(1, 2, 3) } catch (e) { e.name + a.length + "
+       "a[4294967294] +"
+       " a[4294967295] }",
+       "RangeError429496729523"},
   });
 }
 
@@ -109,11 +134,14 @@ TEST(NativeArrayTest, EachNativeChargesItsWork) {
   const Charge charges[] = {
       {"var a = []; a.length = 500; a.join()", "var a = []; a.length = 0; a.join()", 500},
       {"var a = []; a.length = 500; a.toString()", "var a = []; a.length = 0; a.toString()", 500},
-      {"var a = []; a.length = 500; a.concat([1, 2])", "var a = []; a.length = 0; a.concat([1, 2])", 500},
+      {"var a = []; a.length = 500; a.concat([1, 2])", "var a = []; a.length = 0; a.concat([1, 2])",
+       500},
       {"var a = []; a.length = 501; a.reverse()", "var a = []; a.length = 0; a.reverse()", 250},
       {"var a = [1, 2, 3, 4, 5, , 7]; a.slice(1, 6)", "var a = []; a.slice(1, 6)", 4},
-      {"var a = []; a.length = 500; a.unshift(1, 2)", "var a = []; a.length = 0; a.unshift(1, 2)", 500},
+      {"var a = []; a.length = 500; a.unshift(1, 2)", "var a = []; a.length = 0; a.unshift(1, 2)",
+       500},
       {"var a = [1, 2, 3, 4, 5, 6, 7]; a.splice(1, 6, 'x')", "var a = []; a.splice(1, 6, 'x')", 5},
+      {"var a = [1]; a.push(1, 2, 3)", "var a = [1]; a.push()", 3},
   };
   for (const Charge& charge : charges) {
     library_testing::LibraryShell shell;
