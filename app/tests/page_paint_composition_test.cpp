@@ -26,6 +26,9 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/element_activation.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_activation_host.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/memory/cached_document_list.h"
@@ -101,6 +104,17 @@ const char* const LINK_PAGE =
     "#link { outline: none }"
     "</style></head><body>"
     "<div id=text>Go <a id=link href=\"next.html\">first<br>second</a></div>"
+    "</body></html>";
+
+// A button, a link holding text and a field, apart from one another; no
+// focus outline of their own.
+const char* const CONTROLS_PAGE =
+    "<!DOCTYPE html><html><head><style>"
+    "* { outline: none } div { margin: 20px 0 }"
+    "</style></head><body>"
+    "<div><button id=button>Press</button></div>"
+    "<div><a id=link href=\"next.html\">Onwards</a></div>"
+    "<div><input id=field value=Text></div>"
     "</body></html>";
 
 std::string HostFile(const std::string& path) {
@@ -558,6 +572,68 @@ TEST_F(PagePaintCompositionTest,
   EXPECT_EQ(moved, 1);
   EXPECT_EQ(shared, 1);
   nginx.Stop();
+}
+
+// An element highlighted and activated at once shows the navigation
+// highlight round it, as one the keypad only moved to does: a button and
+// a field through the keypad's control path, a link through both.
+TEST_F(PagePaintCompositionTest, AnElementHighlightedWithItsActivationShowsTheHighlight) {
+  WriteHostFile("controls.html", CONTROLS_PAGE);
+  ASSERT_NO_FATAL_FAILURE(Open("file:///controls.html"));
+  PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+  auto* hosts = page ? dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost()) : nullptr;
+  ASSERT_NE(hosts, nullptr);
+  const struct {
+    const char* id;
+    bool spatial;
+  } cases[] = {{"button", true}, {"field", true}, {"link", false}, {"link", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + (c.spatial ? " by keypad" : " by activation"));
+    hosts->Interaction()->Document()->ClearHighlight(false, true, true);
+    PaintScreen();
+    const std::vector<uint32_t> before = pixels_;
+    MarkupNode* element = nullptr;
+    for (TreeNode* at = page->GetRootElement(); at && !element; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+      if (id && std::u16string(c.id, c.id + strlen(c.id)) == id) element = node;
+    }
+    ASSERT_NE(element, nullptr);
+    if (c.spatial) {
+      ASSERT_EQ(hosts->Interaction()->Spatial()->HighlightElement(element, false), STATUS_OK);
+    } else {
+      EXPECT_TRUE(hosts->Interaction()->Activation()->Activation()->HighlightElement(
+          element, ACTIVATION_ORIGIN_SPATIAL, true, false, true));
+      EXPECT_EQ(hosts->Interaction()->Document()->navigationElement, element);
+    }
+    PaintScreen();
+    // Pixels changed on all four sides just outside the element's box.
+    const Box box = BorderBox(c.id);
+    int32_t above = 0, below = 0, left = 0, right = 0, far = 0;
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+      for (int32_t x = 0; x < 240; ++x) {
+        const size_t at = size_t(y) * SCREEN_WIDTH + size_t(x);
+        if ((pixels_[at] & 0xFFFFFFu) == (before[at] & 0xFFFFFFu)) continue;
+        const bool across = x >= box.x && x < box.x + box.width;
+        const bool down = y >= box.y && y < box.y + box.height;
+        if (x < box.x - 8 || x >= box.x + box.width + 8 || y < box.y - 8 ||
+            y >= box.y + box.height + 8)
+          ++far;
+        else if (across && y < box.y)
+          ++above;
+        else if (across && y >= box.y + box.height)
+          ++below;
+        else if (down && x < box.x)
+          ++left;
+        else if (down && x >= box.x + box.width)
+          ++right;
+      }
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
+    EXPECT_EQ(far, 0);
+  }
 }
 
 }  // namespace

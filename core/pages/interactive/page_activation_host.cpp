@@ -84,6 +84,10 @@ void PageActivationHost::SetNavigationElement(MarkupNode* element) {
   Document()->SetNavigationElement(element, false);
 }
 
+void PageActivationHost::TakeNavigationElement(MarkupNode* element) {
+  Document()->TakeNavigationElement(element);
+}
+
 MarkupNode* PageActivationHost::GetFocusedElement() { return Document()->focusedElement; }
 
 void PageActivationHost::SetFocusedElement(MarkupNode* element) {

@@ -47,6 +47,7 @@ class PageActivationHost final : public ActivationHost {
 
   MarkupNode* GetNavigationElement() override;
   void SetNavigationElement(MarkupNode* element) override;
+  void TakeNavigationElement(MarkupNode* element) override;
   MarkupNode* GetFocusedElement() override;
   void SetFocusedElement(MarkupNode* element) override;
   void SetHighlight(MarkupNode* element, bool set) override;
