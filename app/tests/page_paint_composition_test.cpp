@@ -23,6 +23,7 @@
 #include "core/display/bitmaps/display_bitmaps.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/pages/document/page_document.h"
@@ -116,6 +117,25 @@ const char* const CONTROLS_PAGE =
     "<div><a id=link href=\"next.html\">Onwards</a></div>"
     "<div><input id=field value=Text></div>"
     "</body></html>";
+
+// A 40 by 20 grey picture and a map of one area of each shape over it, in
+// coordinates of twice its size.
+const char GREY_PNG[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x28\x00\x00"
+    "\x00\x14\x08\x02\x00\x00\x00\x70\x24\xe8\xec\x00\x00\x00\x22\x49\x44\x41\x54\x78\xda\x63"
+    "\x68\x18\x20\xc0\x30\x6a\xf1\xa8\xc5\xa3\x16\x8f\x5a\x3c\x6a\xf1\xa8\xc5\xa3\x16\x8f\x5a"
+    "\x3c\x72\x2c\x06\x00\x35\xdb\xb0\x3d\x7f\xb0\x78\x7d\x00\x00\x00\x00\x49\x45\x4e\x44\xae"
+    "\x42\x60\x82";
+const char* const MAP_PAGE =
+    "<!DOCTYPE html><html><body style=\"margin: 20px\">"
+    "<img id=picture src=\"grey.png\" usemap=\"#shapes\" style=\"display: block; outline: none\">"
+    "<map name=shapes>"
+    "<area id=rect shape=rect coords=\"10,10,50,30\" href=\"r.html\">"
+    "<area id=circle shape=circle coords=\"40,20,20\" href=\"c.html\">"
+    "<area id=poly shape=poly coords=\"8,8,70,12,30,36\" href=\"p.html\">"
+    "<area id=beyond shape=rect coords=\"90,10,100,20\" href=\"b.html\">"
+    "<area id=whole shape=default href=\"d.html\">"
+    "</map></body></html>";
 
 std::string HostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -633,6 +653,88 @@ TEST_F(PagePaintCompositionTest, AnElementHighlightedWithItsActivationShowsTheHi
     EXPECT_GT(left, 0);
     EXPECT_GT(right, 0);
     EXPECT_EQ(far, 0);
+  }
+}
+
+// An activated area of an image map is outlined in its own shape over the
+// picture, at the picture's scale; the rest of the page stays as it was.
+TEST_F(PagePaintCompositionTest, AnActivatedMapAreaIsOutlinedInItsShapeAtThePicturesScale) {
+  WriteHostFile("grey.png", std::string(GREY_PNG, sizeof GREY_PNG - 1));
+  WriteHostFile("map.html", MAP_PAGE);
+  ASSERT_NO_FATAL_FAILURE(Open("file:///map.html"));
+  PaintScreen();
+  PaintScreen();
+  PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+  auto* hosts = page ? dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost()) : nullptr;
+  ASSERT_NE(hosts, nullptr);
+  const Box image = BorderBox("picture");
+  ASSERT_EQ(image.width, 40);
+  ASSERT_EQ(image.height, 20);
+  ASSERT_EQ(At(image.x + 20, image.y + 10), 0x808080u);
+  // Halved, as a layout for a narrow screen records a picture it shrank.
+  MarkupNode* picture = nullptr;
+  for (TreeNode* at = page->GetRootElement(); at && !picture; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+    if (id && std::u16string(u"picture") == id) picture = node;
+  }
+  ASSERT_NE(picture, nullptr);
+  for (int32_t code : {ATTR_PRIVATE_IMAGE_SCALE_X, ATTR_PRIVATE_IMAGE_SCALE_Y})
+    ASSERT_GE(picture->SetAttribute(code, ATTR_NUMBER, 500, false, ATTR_GROUP_IMAGE, true, false,
+                                    false, false, false),
+              0);
+  // Rows: the outline's extent from the picture's corner (last pixels
+  // included); an empty one changes nothing.
+  const struct {
+    const char* id;
+    Box changed;
+  } cases[] = {
+      {"rect", {5, 5, 20, 10}},     // (10,10)-(50,30) halved
+      {"circle", {11, 1, 20, 20}},  // radius 10 round (20,10), a pixel in, out below
+      {"poly", {4, 4, 32, 15}},     // corners (4,4), (35,6), (15,18)
+      {"beyond", {0, 0, 0, 0}},     // starts past the picture's width
+      {"whole", {0, 0, 40, 20}},
+  };
+  const std::vector<uint32_t> plain = pixels_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    hosts->Interaction()->Document()->ClearHighlight(false, true, true);
+    PaintScreen();
+    // The outline before leaves nothing behind.
+    const std::vector<uint32_t> before = pixels_;
+    EXPECT_TRUE(before == plain);
+    MarkupNode* area = nullptr;
+    for (TreeNode* at = page->GetRootElement(); at && !area; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+      if (id && std::u16string(c.id, c.id + strlen(c.id)) == id) area = node;
+    }
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(hosts->Interaction()->Activation()->Activation()->HighlightElement(
+        area, ACTIVATION_ORIGIN_SPATIAL, true, false, true));
+    PaintScreen();
+    int32_t left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = -1, bottom = -1, count = 0;
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+      for (int32_t x = 0; x < 240; ++x) {
+        const size_t at = size_t(y) * SCREEN_WIDTH + size_t(x);
+        if ((pixels_[at] & 0xFFFFFFu) == (before[at] & 0xFFFFFFu)) continue;
+        ++count;
+        left = std::min(left, x - image.x);
+        top = std::min(top, y - image.y);
+        right = std::max(right, x - image.x);
+        bottom = std::max(bottom, y - image.y);
+      }
+    if (c.changed.width == 0) {
+      EXPECT_EQ(count, 0);
+      continue;
+    }
+    EXPECT_EQ(left, c.changed.x);
+    EXPECT_EQ(top, c.changed.y);
+    EXPECT_EQ(right, c.changed.x + c.changed.width - 1);
+    EXPECT_EQ(bottom, c.changed.y + c.changed.height - 1);
+    // An outline, not a fill: fewer pixels than the box holds.
+    EXPECT_LT(count, c.changed.width * c.changed.height / 2);
+    EXPECT_GT(count, c.changed.width + c.changed.height);
   }
 }
 

@@ -44,6 +44,8 @@ class PageActivationHost final : public ActivationHost {
                        const PixelRect& painted) noexcept;
   // The area a highlight of the element covers is painted again.
   void InvalidateHighlightOf(MarkupNode* element) noexcept;
+  // The element's box, with the outline of the area highlighted over it.
+  bool GetShownBox(MarkupNode* element, PixelRect* out) noexcept;
 
   MarkupNode* GetNavigationElement() override;
   void SetNavigationElement(MarkupNode* element) override;
