@@ -738,4 +738,59 @@ TEST_F(PagePaintCompositionTest, AnActivatedMapAreaIsOutlinedInItsShapeAtThePict
   }
 }
 
+// A scrolled page paints the same pixels as the page unscrolled shows at
+// the same document place, both when the whole view is painted and when
+// only a strip of it is.
+TEST_F(PagePaintCompositionTest, AScrolledPagePaintsWhatTheUnscrolledPageShowsThere) {
+  std::string page_text =
+      "<!DOCTYPE html><html><head><style>body { margin: 0 } div { height: 10px }</style>"
+      "</head><body>";
+  for (int i = 0; i < 60; ++i) {
+    char color[32];
+    snprintf(color, sizeof color, "#%02x%02x%02x", (i * 40) % 256, 255 - (i * 12) % 256,
+             (i * 90) % 256);
+    page_text += std::string("<div style=\"background: ") + color + "\"></div>";
+  }
+  page_text += "</body></html>";
+  WriteHostFile("long.html", page_text);
+  ASSERT_NO_FATAL_FAILURE(Open("file:///long.html"));
+  PaintScreen();
+  const std::vector<uint32_t> unscrolled = pixels_;
+  PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+  DocumentView* view = page->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  constexpr int32_t SCROLL = 100;
+  constexpr int32_t WIDTH = 200;  // clear of a scroll bar
+  const auto differing_rows = [&](int32_t from, int32_t to) {
+    int32_t rows = 0;
+    for (int32_t y = from; y < to; ++y) {
+      bool differs = false;
+      for (int32_t x = 0; x < WIDTH; ++x)
+        differs |=
+            At(x, y) != (unscrolled[size_t(y + SCROLL) * SCREEN_WIDTH + size_t(x)] & 0xFFFFFFu);
+      rows += differs;
+    }
+    return rows;
+  };
+  view->ScrollY(SCROLL);
+  PaintScreen();
+  int32_t x = 0, y = 0;
+  view->GetViewPosition(&x, &y);
+  ASSERT_EQ(y, SCROLL);
+  EXPECT_EQ(differing_rows(0, SCREEN_HEIGHT - SCROLL), 0);
+  // Below what the first paint showed, the page goes on: every block has
+  // its colour, none is white.
+  int32_t white = 0;
+  for (int32_t row = 0; row < SCREEN_HEIGHT; ++row)
+    for (int32_t col = 0; col < WIDTH; ++col) white += At(col, row) == WHITE;
+  EXPECT_EQ(white, 0);
+  // A strip spoilt on the screen and painted alone comes back.
+  for (int32_t row = 50; row < 80; ++row)
+    for (int32_t col = 0; col < SCREEN_WIDTH; ++col)
+      pixels_[size_t(row) * SCREEN_WIDTH + size_t(col)] = 0;
+  view->Invalidate(0, SCROLL + 50, WIDTH, 30, false);
+  PaintScreen();
+  EXPECT_EQ(differing_rows(0, SCREEN_HEIGHT - SCROLL), 0);
+}
+
 }  // namespace
