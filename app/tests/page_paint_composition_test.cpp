@@ -23,9 +23,13 @@
 #include "core/display/bitmaps/display_bitmaps.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/element_activation.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_activation_host.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/memory/cached_document_list.h"
@@ -102,6 +106,36 @@ const char* const LINK_PAGE =
     "</style></head><body>"
     "<div id=text>Go <a id=link href=\"next.html\">first<br>second</a></div>"
     "</body></html>";
+
+// A button, a link holding text and a field, apart from one another; no
+// focus outline of their own.
+const char* const CONTROLS_PAGE =
+    "<!DOCTYPE html><html><head><style>"
+    "* { outline: none } div { margin: 20px 0 }"
+    "</style></head><body>"
+    "<div><button id=button>Press</button></div>"
+    "<div><a id=link href=\"next.html\">Onwards</a></div>"
+    "<div><input id=field value=Text></div>"
+    "</body></html>";
+
+// A 40 by 20 grey picture and a map of one area of each shape over it, in
+// coordinates of twice its size.
+const char GREY_PNG[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x28\x00\x00"
+    "\x00\x14\x08\x02\x00\x00\x00\x70\x24\xe8\xec\x00\x00\x00\x22\x49\x44\x41\x54\x78\xda\x63"
+    "\x68\x18\x20\xc0\x30\x6a\xf1\xa8\xc5\xa3\x16\x8f\x5a\x3c\x6a\xf1\xa8\xc5\xa3\x16\x8f\x5a"
+    "\x3c\x72\x2c\x06\x00\x35\xdb\xb0\x3d\x7f\xb0\x78\x7d\x00\x00\x00\x00\x49\x45\x4e\x44\xae"
+    "\x42\x60\x82";
+const char* const MAP_PAGE =
+    "<!DOCTYPE html><html><body style=\"margin: 20px\">"
+    "<img id=picture src=\"grey.png\" usemap=\"#shapes\" style=\"display: block; outline: none\">"
+    "<map name=shapes>"
+    "<area id=rect shape=rect coords=\"10,10,50,30\" href=\"r.html\">"
+    "<area id=circle shape=circle coords=\"40,20,20\" href=\"c.html\">"
+    "<area id=poly shape=poly coords=\"8,8,70,12,30,36\" href=\"p.html\">"
+    "<area id=beyond shape=rect coords=\"90,10,100,20\" href=\"b.html\">"
+    "<area id=whole shape=default href=\"d.html\">"
+    "</map></body></html>";
 
 std::string HostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -613,6 +647,205 @@ TEST_F(PagePaintCompositionTest,
   EXPECT_EQ(moved, 1);
   EXPECT_EQ(shared, 1);
   nginx.Stop();
+}
+
+// An element highlighted and activated at once shows the navigation
+// highlight round it, as one the keypad only moved to does: a button and
+// a field through the keypad's control path, a link through both.
+TEST_F(PagePaintCompositionTest, AnElementHighlightedWithItsActivationShowsTheHighlight) {
+  WriteHostFile("controls.html", CONTROLS_PAGE);
+  ASSERT_NO_FATAL_FAILURE(Open("file:///controls.html"));
+  PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+  auto* hosts = page ? dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost()) : nullptr;
+  ASSERT_NE(hosts, nullptr);
+  const struct {
+    const char* id;
+    bool spatial;
+  } cases[] = {{"button", true}, {"field", true}, {"link", false}, {"link", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + (c.spatial ? " by keypad" : " by activation"));
+    hosts->Interaction()->Document()->ClearHighlight(false, true, true);
+    PaintScreen();
+    const std::vector<uint32_t> before = pixels_;
+    MarkupNode* element = nullptr;
+    for (TreeNode* at = page->GetRootElement(); at && !element; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+      if (id && std::u16string(c.id, c.id + strlen(c.id)) == id) element = node;
+    }
+    ASSERT_NE(element, nullptr);
+    if (c.spatial) {
+      ASSERT_EQ(hosts->Interaction()->Spatial()->HighlightElement(element, false), STATUS_OK);
+    } else {
+      EXPECT_TRUE(hosts->Interaction()->Activation()->Activation()->HighlightElement(
+          element, ACTIVATION_ORIGIN_SPATIAL, true, false, true));
+      EXPECT_EQ(hosts->Interaction()->Document()->navigationElement, element);
+    }
+    PaintScreen();
+    // Pixels changed on all four sides just outside the element's box.
+    const Box box = BorderBox(c.id);
+    int32_t above = 0, below = 0, left = 0, right = 0, far = 0;
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+      for (int32_t x = 0; x < 240; ++x) {
+        const size_t at = size_t(y) * SCREEN_WIDTH + size_t(x);
+        if ((pixels_[at] & 0xFFFFFFu) == (before[at] & 0xFFFFFFu)) continue;
+        const bool across = x >= box.x && x < box.x + box.width;
+        const bool down = y >= box.y && y < box.y + box.height;
+        if (x < box.x - 8 || x >= box.x + box.width + 8 || y < box.y - 8 ||
+            y >= box.y + box.height + 8)
+          ++far;
+        else if (across && y < box.y)
+          ++above;
+        else if (across && y >= box.y + box.height)
+          ++below;
+        else if (down && x < box.x)
+          ++left;
+        else if (down && x >= box.x + box.width)
+          ++right;
+      }
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
+    EXPECT_EQ(far, 0);
+  }
+}
+
+// An activated area of an image map is outlined in its own shape over the
+// picture, at the picture's scale; the rest of the page stays as it was.
+TEST_F(PagePaintCompositionTest, AnActivatedMapAreaIsOutlinedInItsShapeAtThePicturesScale) {
+  WriteHostFile("grey.png", std::string(GREY_PNG, sizeof GREY_PNG - 1));
+  WriteHostFile("map.html", MAP_PAGE);
+  ASSERT_NO_FATAL_FAILURE(Open("file:///map.html"));
+  PaintScreen();
+  PaintScreen();
+  PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+  auto* hosts = page ? dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost()) : nullptr;
+  ASSERT_NE(hosts, nullptr);
+  const Box image = BorderBox("picture");
+  ASSERT_EQ(image.width, 40);
+  ASSERT_EQ(image.height, 20);
+  ASSERT_EQ(At(image.x + 20, image.y + 10), 0x808080u);
+  // Halved, as a layout for a narrow screen records a picture it shrank.
+  MarkupNode* picture = nullptr;
+  for (TreeNode* at = page->GetRootElement(); at && !picture; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+    if (id && std::u16string(u"picture") == id) picture = node;
+  }
+  ASSERT_NE(picture, nullptr);
+  for (int32_t code : {ATTR_PRIVATE_IMAGE_SCALE_X, ATTR_PRIVATE_IMAGE_SCALE_Y})
+    ASSERT_GE(picture->SetAttribute(code, ATTR_NUMBER, 500, false, ATTR_GROUP_IMAGE, true, false,
+                                    false, false, false),
+              0);
+  // Rows: the outline's extent from the picture's corner (last pixels
+  // included); an empty one changes nothing.
+  const struct {
+    const char* id;
+    Box changed;
+  } cases[] = {
+      {"rect", {5, 5, 20, 10}},     // (10,10)-(50,30) halved
+      {"circle", {11, 1, 20, 20}},  // radius 10 round (20,10), a pixel in, out below
+      {"poly", {4, 4, 32, 15}},     // corners (4,4), (35,6), (15,18)
+      {"beyond", {0, 0, 0, 0}},     // starts past the picture's width
+      {"whole", {0, 0, 40, 20}},
+  };
+  const std::vector<uint32_t> plain = pixels_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    hosts->Interaction()->Document()->ClearHighlight(false, true, true);
+    PaintScreen();
+    // The outline before leaves nothing behind.
+    const std::vector<uint32_t> before = pixels_;
+    EXPECT_TRUE(before == plain);
+    MarkupNode* area = nullptr;
+    for (TreeNode* at = page->GetRootElement(); at && !area; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+      if (id && std::u16string(c.id, c.id + strlen(c.id)) == id) area = node;
+    }
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(hosts->Interaction()->Activation()->Activation()->HighlightElement(
+        area, ACTIVATION_ORIGIN_SPATIAL, true, false, true));
+    PaintScreen();
+    int32_t left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = -1, bottom = -1, count = 0;
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+      for (int32_t x = 0; x < 240; ++x) {
+        const size_t at = size_t(y) * SCREEN_WIDTH + size_t(x);
+        if ((pixels_[at] & 0xFFFFFFu) == (before[at] & 0xFFFFFFu)) continue;
+        ++count;
+        left = std::min(left, x - image.x);
+        top = std::min(top, y - image.y);
+        right = std::max(right, x - image.x);
+        bottom = std::max(bottom, y - image.y);
+      }
+    if (c.changed.width == 0) {
+      EXPECT_EQ(count, 0);
+      continue;
+    }
+    EXPECT_EQ(left, c.changed.x);
+    EXPECT_EQ(top, c.changed.y);
+    EXPECT_EQ(right, c.changed.x + c.changed.width - 1);
+    EXPECT_EQ(bottom, c.changed.y + c.changed.height - 1);
+    // An outline, not a fill: fewer pixels than the box holds.
+    EXPECT_LT(count, c.changed.width * c.changed.height / 2);
+    EXPECT_GT(count, c.changed.width + c.changed.height);
+  }
+}
+
+// A scrolled page paints the same pixels as the page unscrolled shows at
+// the same document place, both when the whole view is painted and when
+// only a strip of it is.
+TEST_F(PagePaintCompositionTest, AScrolledPagePaintsWhatTheUnscrolledPageShowsThere) {
+  std::string page_text =
+      "<!DOCTYPE html><html><head><style>body { margin: 0 } div { height: 10px }</style>"
+      "</head><body>";
+  for (int i = 0; i < 60; ++i) {
+    char color[32];
+    snprintf(color, sizeof color, "#%02x%02x%02x", (i * 40) % 256, 255 - (i * 12) % 256,
+             (i * 90) % 256);
+    page_text += std::string("<div style=\"background: ") + color + "\"></div>";
+  }
+  page_text += "</body></html>";
+  WriteHostFile("long.html", page_text);
+  ASSERT_NO_FATAL_FAILURE(Open("file:///long.html"));
+  PaintScreen();
+  const std::vector<uint32_t> unscrolled = pixels_;
+  PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+  DocumentView* view = page->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  constexpr int32_t SCROLL = 100;
+  constexpr int32_t WIDTH = 200;  // clear of a scroll bar
+  const auto differing_rows = [&](int32_t from, int32_t to) {
+    int32_t rows = 0;
+    for (int32_t y = from; y < to; ++y) {
+      bool differs = false;
+      for (int32_t x = 0; x < WIDTH; ++x)
+        differs |=
+            At(x, y) != (unscrolled[size_t(y + SCROLL) * SCREEN_WIDTH + size_t(x)] & 0xFFFFFFu);
+      rows += differs;
+    }
+    return rows;
+  };
+  view->ScrollY(SCROLL);
+  PaintScreen();
+  int32_t x = 0, y = 0;
+  view->GetViewPosition(&x, &y);
+  ASSERT_EQ(y, SCROLL);
+  EXPECT_EQ(differing_rows(0, SCREEN_HEIGHT - SCROLL), 0);
+  // Below what the first paint showed, the page goes on: every block has
+  // its colour, none is white.
+  int32_t white = 0;
+  for (int32_t row = 0; row < SCREEN_HEIGHT; ++row)
+    for (int32_t col = 0; col < WIDTH; ++col) white += At(col, row) == WHITE;
+  EXPECT_EQ(white, 0);
+  // A strip spoilt on the screen and painted alone comes back.
+  for (int32_t row = 50; row < 80; ++row)
+    for (int32_t col = 0; col < SCREEN_WIDTH; ++col)
+      pixels_[size_t(row) * SCREEN_WIDTH + size_t(col)] = 0;
+  view->Invalidate(0, SCROLL + 50, WIDTH, 30, false);
+  PaintScreen();
+  EXPECT_EQ(differing_rows(0, SCREEN_HEIGHT - SCROLL), 0);
 }
 
 }  // namespace

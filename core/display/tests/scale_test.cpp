@@ -232,4 +232,60 @@ TEST(ImageMapAreas, PolygonEvenOddWithSignedEnds) {
   EXPECT_EQ(PointInPolygonArea(huge, 4, 0, 0), 1);
 }
 
+// Outline bounds over an image at (100, 50), 40 by 20.
+TEST(ImageMapAreas, OutlinesArePlacedAndScaledOverTheirImage) {
+  const PixelRect image{100, 50, 40, 20};
+  const int32_t circle[] = {10, 10, 5};
+  const int32_t rect[] = {5, 5, 15, 10};
+  const int32_t past[] = {50, 5, 60, 10};
+  const int32_t poly[] = {8, 8, 30, 2, 12, 16, 99};
+  const int32_t short_list[] = {1, 2, 3};
+  const int32_t huge[] = {INT32_MAX, INT32_MIN, INT32_MAX};
+  const struct {
+    const char* name;
+    AreaOutlineShape area;
+    int32_t kind;
+    PixelRect bounds;
+  } cases[] = {
+      {"circle halved", {2, circle, 3, 500, 500}, AREA_OUTLINE_ELLIPSE, {104, 54, 4, 4}},
+      {"circle", {2, circle, 3, 1000, 1000}, AREA_OUTLINE_ELLIPSE, {106, 56, 10, 10}},
+      {"circle by the smaller scale",
+       {2, circle, 3, 2000, 500},
+       AREA_OUTLINE_ELLIPSE,
+       {119, 54, 4, 4}},
+      {"rect", {1, rect, 4, 1000, 1000}, AREA_OUTLINE_RECT, {105, 55, 10, 5}},
+      {"rect tripled, kept to the image",
+       {1, rect, 4, 3000, 3000},
+       AREA_OUTLINE_RECT,
+       {115, 65, 25, 5}},
+      {"rect past the image's width", {1, past, 4, 1000, 1000}, AREA_OUTLINE_NONE, {}},
+      {"poly from the corner, odd number left out",
+       {3, poly, 7, 1000, 1000},
+       AREA_OUTLINE_POLYGON,
+       {100, 50, 30, 16}},
+      {"default", {0, nullptr, 0, 500, 500}, AREA_OUTLINE_RECT, {100, 50, 40, 20}},
+      {"too few numbers", {1, short_list, 3, 1000, 1000}, AREA_OUTLINE_NONE, {}},
+      {"no numbers", {2, nullptr, 0, 1000, 1000}, AREA_OUTLINE_NONE, {}},
+      {"unknown shape", {7, rect, 4, 1000, 1000}, AREA_OUTLINE_NONE, {}},
+      {"unscaled below 1", {1, rect, 4, 0, -5}, AREA_OUTLINE_RECT, {105, 55, 10, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixelRect bounds{-1, -1, -1, -1};
+    EXPECT_EQ(GetAreaOutline(c.area, image, &bounds), c.kind);
+    if (c.kind == AREA_OUTLINE_NONE) continue;
+    EXPECT_EQ(bounds.x, c.bounds.x);
+    EXPECT_EQ(bounds.y, c.bounds.y);
+    EXPECT_EQ(bounds.width, c.bounds.width);
+    EXPECT_EQ(bounds.height, c.bounds.height);
+  }
+  // Coordinates at the ends of the range and a large scale stay in range.
+  PixelRect bounds;
+  EXPECT_EQ(GetAreaOutline({2, huge, 3, INT32_MAX, INT32_MAX}, image, &bounds),
+            AREA_OUTLINE_ELLIPSE);
+  EXPECT_EQ(bounds.x, 101);
+  EXPECT_EQ(bounds.y, INT32_MIN);
+  EXPECT_EQ(bounds.width, INT32_MAX);
+}
+
 }  // namespace

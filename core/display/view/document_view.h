@@ -26,6 +26,7 @@
 #include "core/widgets/input/ui_control_listener.h"
 #include "core/widgets/input/widget_kinds.h"
 
+struct AreaOutlineShape;
 class BackgroundDeferral;
 class ControlHost;
 class InputCommand;
@@ -713,6 +714,9 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // 1 drawn, 0 refused (the rectangles lie too close together).
   int32_t DrawActiveHighlightRects(const PixelRect* rects, int32_t count);
   void InvalidateActiveHighlight(int32_t x, int32_t y, int32_t width, int32_t height);
+  // The outline of an image-map area over its image's rectangle, inverted
+  // so that it shows on any picture.
+  void DrawAreaOutline(const AreaOutlineShape& area, const PixelRect& image);
   void InvalidateActiveFrameEdges(bool left, bool top, bool right, bool bottom);
   void DrawActiveFrameBorder();
 

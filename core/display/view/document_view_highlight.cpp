@@ -1,9 +1,11 @@
 // The highlight of the element keypad navigation has reached, drawn with
 // skin elements around it, and the edges of a frame set's active frame.
 // Rectangles come relative to the visible area, in document units.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/display/view/document_view.h"
+#include "core/display/view/image_map_areas.h"
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
@@ -21,6 +23,8 @@ SkinPart* SkinRegistryViewSkin::FindElement(const char* name) {
 namespace {
 
 constexpr const char* INSIDE = "Active Element Inside";
+// The widest area ring drawn, in screen pixels.
+constexpr int32_t MAX_RING = 32767;
 constexpr const char* OUTSIDE = "Active Element Outside";
 constexpr const char* INSIDE_IMAGE = "Active Element Inside Image";
 constexpr const char* OUTSIDE_IMAGE = "Active Element Outside Image";
@@ -132,6 +136,45 @@ int32_t DocumentView::DrawActiveHighlightRects(const PixelRect* rects, int32_t c
     DrawActiveHighlight(rects[i].x, rects[i].y, rects[i].width, rects[i].height, false);
   }
   return 1;
+}
+
+void DocumentView::DrawAreaOutline(const AreaOutlineShape& area, const PixelRect& image) {
+  if (!painter || !IsHighlightSwitchOn()) return;
+  PixelRect bounds;
+  const int32_t kind = GetAreaOutline(area, image, &bounds);
+  if (kind == AREA_OUTLINE_NONE) return;
+  const auto on_screen = [&](int32_t x, int32_t y) {
+    ViewPoint point;
+    ScalePointToScreen(&point, x, y);
+    return PainterPoint{ClampToInt32(int64_t{point.x} + viewOriginX),
+                        ClampToInt32(int64_t{point.y} + viewOriginY)};
+  };
+  if (kind != AREA_OUTLINE_POLYGON) {
+    PixelRect r;
+    ScaleRectToScreen(&r, bounds.x, bounds.y, bounds.width, bounds.height);
+    r.x = ClampToInt32(int64_t{r.x} + viewOriginX);
+    r.y = ClampToInt32(int64_t{r.y} + viewOriginY);
+    if (!PixelRect::Intersects(r, PainterVisibleArea())) return;
+    if (kind == AREA_OUTLINE_RECT) {
+      r.width = ClampToInt32(std::min<int64_t>(r.width, int64_t{INT32_MAX} - r.x));
+      r.height = ClampToInt32(std::min<int64_t>(r.height, int64_t{INT32_MAX} - r.y));
+      painter->InvertFrame(r, 1);
+    } else if (r.width <= MAX_RING && r.height <= MAX_RING) {
+      // The ring is traced row by row; a page's giant circle is not drawn.
+      painter->InvertEllipseRing(r, 1);
+    }
+    return;
+  }
+  const int32_t count = area.count / 2;
+  Own<PainterPoint[]> points = MakeOwnArray<PainterPoint>(size_t(count));
+  // Without room for the points nothing is drawn.
+  if (!points) return;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t x = 0, y = 0;
+    GetAreaOutlinePoint(area, image, i, &x, &y);
+    points[size_t(i)] = on_screen(x, y);
+  }
+  painter->InvertPolygon(points.get(), count);
 }
 
 void DocumentView::InvalidateActiveHighlight(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -74,7 +74,8 @@ void BitmapPainter::Point(int32_t x, int32_t y, int32_t pen, Span span) {
   SpanRect(PixelRect{x, y, 1, 1}, span);
 }
 
-void BitmapPainter::Line(PainterPoint from, PainterPoint to, int32_t pen, Span span) {
+void BitmapPainter::Line(PainterPoint from, PainterPoint to, int32_t pen, Span span,
+                         bool end_point) {
   const int64_t dx = std::llabs(int64_t{to.x} - from.x), dy = std::llabs(int64_t{to.y} - from.y);
   const int64_t reach = pen >= 2 ? pen : 1;
   const PixelRect box{std::min(from.x, to.x), std::min(from.y, to.y), int32_t(std::min<int64_t>(dx + 1, INT32_MAX)),
@@ -83,7 +84,7 @@ void BitmapPainter::Line(PainterPoint from, PainterPoint to, int32_t pen, Span s
                   target->clip.width + 2 * int32_t(reach), target->clip.height + 2 * int32_t(reach)};
   // A wide pen reaches into the clip from a line just outside it.
   if (!PixelRect::Intersects(box, grown)) return;
-  Point(to.x, to.y, pen, span);
+  if (end_point) Point(to.x, to.y, pen, span);
   const bool x_major = !(dy > dx);
   const int64_t n = x_major ? dx : dy, m = x_major ? dy : dx;
   if (n == 0) return;
@@ -196,8 +197,15 @@ void BitmapPainter::Bars(const PixelRect& r, int32_t t, Span span) {
 
 void BitmapPainter::Polygon(const PainterPoint* points, int32_t count, int32_t pen, Span span) {
   if (count < 1) return;
-  Line(points[count - 1], points[0], pen, span);
-  for (int32_t i = 0; i + 1 < count; ++i) Line(points[i], points[i + 1], pen, span);
+  // Inverted twice a corner would not show: each line leaves its end to
+  // the next.
+  const bool ends = span != Span::INVERT;
+  if (!ends && count == 1) {
+    Point(points[0].x, points[0].y, pen, span);
+    return;
+  }
+  Line(points[count - 1], points[0], pen, span, ends);
+  for (int32_t i = 0; i + 1 < count; ++i) Line(points[i], points[i + 1], pen, span, ends);
 }
 
 void BitmapPainter::DrawRect(const PixelRect& rect, int32_t thickness) { Bars(rect, thickness, Span::FILL); }

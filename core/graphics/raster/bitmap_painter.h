@@ -77,7 +77,7 @@ class BitmapPainter : public PortPainter {
 
   void SpanRect(const PixelRect& rect, Span span);
   void Point(int32_t x, int32_t y, int32_t pen, Span span);
-  void Line(PainterPoint from, PainterPoint to, int32_t pen, Span span);
+  void Line(PainterPoint from, PainterPoint to, int32_t pen, Span span, bool end_point = true);
   void Ellipse(const PixelRect& rect, bool filled, int32_t pen, Span span);
   void Bars(const PixelRect& rect, int32_t thickness, Span span);
   void Polygon(const PainterPoint* points, int32_t count, int32_t pen, Span span);

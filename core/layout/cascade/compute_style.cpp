@@ -666,7 +666,12 @@ void StyleComputer::BorderSide(int32_t side, uint32_t word) noexcept {
     if (p_) {
       const int32_t parents[] = {p_->borderLeftColor, p_->borderRightColor, p_->borderTopColor,
                                  p_->borderBottomColor};
-      *colors[side] = parents[side];
+      const uint32_t uncolored[] = {
+          CS::STYLE_FLAG_BORDER_LEFT_UNCOLORED, CS::STYLE_FLAG_BORDER_RIGHT_UNCOLORED,
+          CS::STYLE_FLAG_BORDER_TOP_UNCOLORED, CS::STYLE_FLAG_BORDER_BOTTOM_UNCOLORED};
+      // A side that took the parent's text colour hands on currentColor,
+      // which is this element's own text colour, still unmarked here.
+      *colors[side] = (p_->styleFlags & uncolored[side]) ? CS::NO_COLOR : parents[side];
     }
   } else if (color != STYLE_COLOR_NOT_GIVEN) {
     *colors[side] = static_cast<int32_t>(color);

@@ -157,10 +157,19 @@ int32_t PageDocument::Display(const PixelRect& rect) {
 }
 
 Status PageDocument::Display(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                             DocumentView*) {
+                             DocumentView* view) {
   if (right < left || bottom < top) return STATUS_OK;
+  // The view hands a rectangle relative to its position; the page is
+  // cleared and walked in document coordinates.
+  int32_t vx = 0, vy = 0;
+  if (!view) view = GetDocumentView();
+  if (view) view->GetViewPosition(&vx, &vy);
+  const auto moved = [](int32_t edge, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{edge} + by, INT32_MIN, INT32_MAX));
+  };
   const PixelRect rect{
-      left, top, static_cast<int32_t>(std::min<int64_t>(int64_t{right} - left + 1, INT32_MAX)),
+      moved(left, vx), moved(top, vy),
+      static_cast<int32_t>(std::min<int64_t>(int64_t{right} - left + 1, INT32_MAX)),
       static_cast<int32_t>(std::min<int64_t>(int64_t{bottom} - top + 1, INT32_MAX))};
   return Display(rect) == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
 }

@@ -71,7 +71,7 @@ bool ElementActivation::HighlightElement(MarkupNode* element, int32_t origin,
     return true;
   }
   if (activate && !ActivateElement(element, origin, true, false, clear_selection, true)) return false;
-  host_->SetNavigationElement(element);
+  host_->TakeNavigationElement(element);
   if (IsHtml(element, HTML_ELEMENT_AREA)) host_->ShowStatus(Attribute(element, u"alt"), Attribute(element, u"title"));
   return true;
 }
@@ -126,7 +126,7 @@ bool ElementActivation::ActivateElement(MarkupNode* element, int32_t origin, boo
     host_->SetHighlight(element, show_highlight || image_input);
     if (change_focus && host_->HasControlObject(element)) {
       host_->FocusWidget(element, send_focus ? FOCUS_REASON_ACTIVATE : FOCUS_REASON_OTHER);
-      host_->SetNavigationElement(element);
+      host_->TakeNavigationElement(element);
       host_->SetFocusedElement(element);
       send_focus = false;
     }

@@ -41,6 +41,9 @@ class ActivationHost {
   virtual ~ActivationHost();
   virtual MarkupNode* GetNavigationElement() = 0;
   virtual void SetNavigationElement(MarkupNode* element) = 0;
+  // As SetNavigationElement, keeping the highlight and the focus an
+  // activation has just set.
+  virtual void TakeNavigationElement(MarkupNode* element) = 0;
   virtual MarkupNode* GetFocusedElement() = 0;
   virtual void SetFocusedElement(MarkupNode* element) = 0;
   virtual void SetHighlight(MarkupNode* element, bool set) = 0;

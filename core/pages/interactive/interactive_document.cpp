@@ -336,11 +336,21 @@ void InteractiveDocument::ClearHighlight(bool send_blur, bool clear_selection,
 void InteractiveDocument::SetNavigationElement(MarkupNode* element, bool clear_selection) noexcept {
   if (IsHtml(element, HTML_ELEMENT_BUTTON) || IsButtonInput(element)) clear_selection = false;
   ClearHighlight(true, clear_selection, false);
+  TakeNavigationElement(element);
+  SetFocusedElement(element);
+}
+
+void InteractiveDocument::TakeNavigationElement(MarkupNode* element) noexcept {
+  MarkupNode* former = navigationElement;
+  if (former == element) return;
+  if (former && !former->IsText() && !host_->IsBeingTornDown()) {
+    host_->SetHighlightedMark(former, false);
+    Restyle(former, POINTER_RESTYLE_DYNAMIC);
+  }
   if (element) host_->SetHighlightedMark(element, true);
   navigationElement = element;
   Mark(element);
   if (element) Restyle(element, POINTER_RESTYLE_DYNAMIC);
-  SetFocusedElement(element);
 }
 
 MarkupNode* InteractiveDocument::ElementAtPoint(int32_t x, int32_t y) noexcept {

@@ -134,6 +134,8 @@ class InteractiveDocument {
   // and loses its mark, the new one gets it and the focus. A button never
   // clears the selection.
   void SetNavigationElement(MarkupNode* element, bool clear_selection) noexcept;
+  // Only the mark moves: the highlight and the focus stay as they are.
+  void TakeNavigationElement(MarkupNode* element) noexcept;
   // The focus object of the navigation element gives up the focus, else
   // "blur" goes to it (or, forgetting focus, to the focused element); a
   // focused form control or SVG element without a navigation element is

@@ -1,7 +1,10 @@
 #include "core/pages/interactive/page_activation_host.h"
 
 #include "core/display/view/document_view.h"
+#include "core/display/view/image_map_areas.h"
 #include "core/display/view/view_clamp.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/check_field_value.h"
@@ -37,6 +40,28 @@ bool IsHtml(const MarkupNode* node, int32_t type) {
 
 const uni_char* Attribute(const MarkupNode* node, const uni_char* name) {
   return node->GetAttributeByName(name, NAMESPACE_ANY, false, nullptr);
+}
+
+int32_t ImageScale(const MarkupNode* image, int32_t code) {
+  constexpr uintptr_t UNSCALED = 1000;
+  return image ? static_cast<int32_t>(
+                     image->GetAttribute(code, ATTR_NUMBER, UNSCALED, ATTR_GROUP_IMAGE, true))
+               : static_cast<int32_t>(UNSCALED);
+}
+
+// The area's shape over its image, at the image's scale.
+AreaOutlineShape AreaShapeOf(const MarkupNode* area, const MarkupNode* image) {
+  AreaOutlineShape shape;
+  shape.shape = static_cast<int32_t>(
+      area->GetAttribute(HTML_ATTRIBUTE_SHAPE, ATTR_NUMBER, 1, XML_NS_INDEX_HTML, false));
+  if (const auto* coords = reinterpret_cast<const IntListValue*>(area->GetAttribute(
+          HTML_ATTRIBUTE_COORDS, ATTR_NUMBER_LIST, 0, XML_NS_INDEX_HTML, false))) {
+    shape.coords = coords->Items();
+    shape.count = coords->Count();
+  }
+  shape.scale_x = ImageScale(image, ATTR_PRIVATE_IMAGE_SCALE_X);
+  shape.scale_y = ImageScale(image, ATTR_PRIVATE_IMAGE_SCALE_Y);
+  return shape;
 }
 
 // The pointer and click event types that make an element clickable.
@@ -84,6 +109,10 @@ void PageActivationHost::SetNavigationElement(MarkupNode* element) {
   Document()->SetNavigationElement(element, false);
 }
 
+void PageActivationHost::TakeNavigationElement(MarkupNode* element) {
+  Document()->TakeNavigationElement(element);
+}
+
 MarkupNode* PageActivationHost::GetFocusedElement() { return Document()->focusedElement; }
 
 void PageActivationHost::SetFocusedElement(MarkupNode* element) {
@@ -109,10 +138,23 @@ void PageActivationHost::SetHighlightArea(MarkupNode* area) {
 
 void PageActivationHost::InvalidateHighlight() { UpdateHighlight(false, nullptr, 0, PixelRect{}); }
 
+bool PageActivationHost::GetShownBox(MarkupNode* element, PixelRect* out) noexcept {
+  if (!GetElementBox(element, out)) return false;
+  const InteractiveDocument* document = Document();
+  if (!document->highlightIsArea || !document->highlightArea || element != document->focusedElement)
+    return true;
+  // A circle or polygon may reach out of its image.
+  PixelRect outline;
+  if (GetAreaOutline(AreaShapeOf(document->highlightArea, element), *out, &outline) !=
+      AREA_OUTLINE_NONE)
+    PixelRect::Union(out, *out, outline);
+  return true;
+}
+
 void PageActivationHost::InvalidateHighlightOf(MarkupNode* element) noexcept {
   DocumentView* view = page_->GetDocumentView();
   PixelRect box;
-  if (!view || !GetElementBox(element, &box)) return;
+  if (!view || !GetShownBox(element, &box)) return;
   int32_t vx = 0, vy = 0;
   view->GetViewPosition(&vx, &vy);
   view->InvalidateActiveHighlight(ClampToInt32(int64_t{box.x} - vx),
@@ -132,8 +174,8 @@ void PageActivationHost::UpdateHighlight(bool paint, const PixelRect* rects, int
                       : document->highlightSet ? document->highlightElement
                                                : nullptr;
   DocumentView* view = page_->GetDocumentView();
-  PixelRect box;
-  if (!shown || !view || !GetElementBox(shown, &box)) return;
+  PixelRect image, box;
+  if (!shown || !view || !GetElementBox(shown, &image) || !GetShownBox(shown, &box)) return;
   int32_t tx = 0, ty = 0, vx = 0, vy = 0;
   view->GetTranslation(&tx, &ty);
   view->GetViewPosition(&vx, &vy);
@@ -167,6 +209,13 @@ void PageActivationHost::UpdateHighlight(bool paint, const PixelRect* rects, int
   // Lines too close to be highlighted apart are refused by the view.
   if (!area && !selected && view->DrawActiveHighlightRects(rects, count) == 1) return;
   // At the element's place in the view as the paint left its translation.
+  if (area) {
+    view->DrawAreaOutline(
+        AreaShapeOf(document->highlightArea, shown),
+        PixelRect{ClampToInt32(int64_t{image.x} + tx - vx),
+                  ClampToInt32(int64_t{image.y} + ty - vy), image.width, image.height});
+    return;
+  }
   view->DrawActiveHighlight(ClampToInt32(int64_t{box.x} + tx - vx),
                             ClampToInt32(int64_t{box.y} + ty - vy), box.width, box.height, area);
 }

@@ -44,9 +44,12 @@ class PageActivationHost final : public ActivationHost {
                        const PixelRect& painted) noexcept;
   // The area a highlight of the element covers is painted again.
   void InvalidateHighlightOf(MarkupNode* element) noexcept;
+  // The element's box, with the outline of the area highlighted over it.
+  bool GetShownBox(MarkupNode* element, PixelRect* out) noexcept;
 
   MarkupNode* GetNavigationElement() override;
   void SetNavigationElement(MarkupNode* element) override;
+  void TakeNavigationElement(MarkupNode* element) override;
   MarkupNode* GetFocusedElement() override;
   void SetFocusedElement(MarkupNode* element) override;
   void SetHighlight(MarkupNode* element, bool set) override;

@@ -185,6 +185,7 @@ void PageSpatialDocument::FocusControl(MarkupNode* element) {
 
 void PageSpatialDocument::SetHighlightElement(MarkupNode* element) {
   activation_->SetHighlight(element, element != nullptr);
+  activation_->InvalidateHighlight();
 }
 
 Status PageSpatialDocument::SetHighlightedAttribute(MarkupNode* element, bool on) {

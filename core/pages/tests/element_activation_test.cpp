@@ -38,6 +38,7 @@ class RecordingActivationHost : public ActivationHost {
 
   MarkupNode* GetNavigationElement() override { return navigation; }
   void SetNavigationElement(MarkupNode* element) override { navigation = element; }
+  void TakeNavigationElement(MarkupNode* element) override { navigation = element; }
   MarkupNode* GetFocusedElement() override { return focused; }
   void SetFocusedElement(MarkupNode* element) override { focused = element; }
   void SetHighlight(MarkupNode* element, bool set) override {

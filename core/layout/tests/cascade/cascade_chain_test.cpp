@@ -505,4 +505,40 @@ TEST_F(FirstLineTest, OutOfMemoryWhileStylingWithSheetsAndFirstLinesLeavesNothin
   EXPECT_EQ(CascadePoolsModule::Active()->ScratchElement()->ParentNode(), nullptr);
 }
 
+// border-color: inherit takes a parent's given colour as it is, and from a
+// parent whose sides took its text colour, currentColor again: the
+// element's own text colour, marked as a colour the page never gave.
+TEST_F(CascadeChainTest, InheritedBorderColoursKeepWhetherTheyWereGiven) {
+  Load(
+      "<div style='color:#ff0000;border:2px inset'>"
+      "<p id=current style='color:#0000ff;border:2px inset;border-color:inherit'>x</p></div>"
+      "<div style='color:#ff0000;border:2px inset currentColor'>"
+      "<p id=keyword style='color:#0000ff;border:2px inset;border-color:inherit'>x</p></div>"
+      "<div style='color:#ff0000;border:2px inset #00ff00;border-top-color:currentColor'>"
+      "<p id=given style='color:#0000ff;border:2px inset;border-color:inherit'>x</p></div>");
+  using CS = ComputedStyle;
+  const uint32_t all = CS::STYLE_FLAG_BORDER_TOP_UNCOLORED | CS::STYLE_FLAG_BORDER_LEFT_UNCOLORED |
+                       CS::STYLE_FLAG_BORDER_RIGHT_UNCOLORED |
+                       CS::STYLE_FLAG_BORDER_BOTTOM_UNCOLORED;
+  const struct {
+    const char* id;
+    uint32_t marked;
+    int32_t top, bottom;  // 0xBBGGRR
+  } cases[] = {
+      {"current", all, 0xff0000, 0xff0000},
+      {"keyword", all, 0xff0000, 0xff0000},
+      {"given", CS::STYLE_FLAG_BORDER_TOP_UNCOLORED, 0xff0000, 0x00ff00},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Chain chain;
+    CascadeNode* node = GetCascadeForElement(ById(c.id), nullptr, &chain, State(), false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Style()->styleFlags & all, c.marked);
+    EXPECT_EQ(node->Style()->borderTopColor, c.top);
+    EXPECT_EQ(node->Style()->borderBottomColor, c.bottom);
+    chain.DeleteAll();
+  }
+}
+
 }  // namespace

@@ -220,9 +220,11 @@ TEST_F(PaintChromiumTest, BevelsWithoutAGivenColourShadeInChromiumsGreys) {
       EXPECT_NE(ours_.At(strip.left, strip.top), WHITE);
     }
   }
-  // A given colour keeps shades of its own.
-  const uint32_t given = ours_.At(kLeft + kSize / 2, kTop + 3 * kStep + 1);
-  EXPECT_GT(given >> 16, (given >> 8) & 0xFF) << std::hex << given;
+  // A given colour keeps shades of its own, a quarter of the way towards
+  // black and towards white (chromium draws #6C0000 and #FF0000).
+  const int given_top = kTop + 3 * kStep;
+  EXPECT_EQ(ours_.At(kLeft + kSize / 2, given_top + 1), 0x900000u);
+  EXPECT_EQ(ours_.At(kLeft + kSize / 2, given_top + kSize - 2), 0xD14141u);
 }
 
 }  // namespace
