@@ -335,7 +335,9 @@ TEST_F(LayerTest, ABitmapClearedWithoutItsOwnFillHasEveryRowZero) {
     }
   }
   Own<MemoryBitmap> empty = MemoryBitmap::Make(0, 0, true, false, 0, false);
-  if (empty) EXPECT_EQ(FillBitmap32(empty.get()), STATUS_OK);
+  if (empty) {
+    EXPECT_EQ(FillBitmap32(empty.get()), STATUS_OK);
+  }
 }
 
 }  // namespace
