@@ -375,8 +375,11 @@ int32_t XPathFirstNodeProducer::Reset(XPathEvalFrame* context, bool skip_origin)
 
 XPathFirstNodeProducer::Read XPathFirstNodeProducer::ReadFor() const noexcept {
   const uint32_t have = input_->GetFlags() & XPATH_PRODUCES_ORDER_BITS;
-  if (!order_ || have == order_) return READ_FIRST;
-  return have ? READ_LAST : READ_COMPARING;
+  if (!order_) return READ_FIRST;
+  const bool one_order = have == XPATH_PRODUCES_DOC_ORDER || have == XPATH_PRODUCES_REVERSE;
+  const bool asked_one = order_ == XPATH_WANT_DOC_ORDER || order_ == XPATH_WANT_REVERSE;
+  if (!one_order || !asked_one) return READ_COMPARING;
+  return have == order_ ? READ_FIRST : READ_LAST;
 }
 
 XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
