@@ -326,20 +326,27 @@ void NimboPublicCompile(benchmark::State& run) {
       rounds ? static_cast<double>(allocations) / static_cast<double>(rounds * sources.size()) : 0;
 }
 
+bool ShortRow(const char* xpath) { return std::string(xpath) == "id('x y z')"; }
+
 int Register() {
   benchmark::RegisterBenchmark("NimboExpr/compile 1000 expressions", NimboPublicCompile)
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMicrosecond);
   for (const char* xpath : PUBLIC_EXPRESSIONS) {
     for (const bool each : {false, true}) {
       const std::string form = each ? "compiled each time/" : "compiled once/";
+      // Rows that take well under a millisecond show microseconds.
+      const benchmark::TimeUnit unit =
+          ShortRow(xpath) ? benchmark::kMicrosecond : benchmark::kMillisecond;
       benchmark::RegisterBenchmark(("NimboExpr/" + form + xpath).c_str(), NimboPublic, xpath, each)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(unit);
       benchmark::RegisterBenchmark(("Libxml2/" + form + xpath).c_str(), Libxml2Public, xpath, each)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(unit);
     }
   }
-  benchmark::RegisterBenchmark("Nimbo/compile 1000 expressions", NimboCompile)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Libxml2/compile 1000 expressions", Libxml2Compile)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Nimbo/compile 1000 expressions", NimboCompile)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Libxml2/compile 1000 expressions", Libxml2Compile)
+      ->Unit(benchmark::kMicrosecond);
   for (const Expression& expression : EXPRESSIONS) {
     benchmark::RegisterBenchmark((std::string("Nimbo/") + expression.xpath).c_str(), Nimbo, &expression)
         ->Unit(benchmark::kMillisecond);

@@ -444,16 +444,27 @@ double XPathFnRound::EvaluateNumber(XPathEvalFrame* context, bool first) {
 
 XPathOperandList::XPathOperandList(XPathCompileContext* context, Own<XPathExprNode>* operands,
                                    int32_t count)
-    : operands_(MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(count))),
-      slots_(MakeOwnArray<uint32_t>(static_cast<size_t>(count))),
-      count_(count),
-      progress_(context->Reserve(XPATH_SLOT_INTEGER)) {
-  if (!operands_ || !slots_) RaiseNoMemory();
-  for (int32_t i = 0; i < count; ++i) {
-    operands_[i] = std::move(operands[i]);
-    slots_[i] = context->Reserve(operands_[i]->ResultKind() == XPATH_KIND_NUMBER ? XPATH_SLOT_NUMBER
-                                                                                 : XPATH_SLOT_TEXT);
+    : count_(count), progress_(context->Reserve(XPATH_SLOT_INTEGER)) {
+  if (count > INLINE_OPERANDS) {
+    void* memory = XPathNodeRoom::AllocateNode(sizeof(Entry) * static_cast<size_t>(count));
+    if (!memory) {
+      count_ = 0;
+      RaiseNoMemory();
+    }
+    entries_ = static_cast<Entry*>(memory);
+    for (int32_t i = 0; i < count; ++i) new (entries_ + i) Entry();
   }
+  for (int32_t i = 0; i < count; ++i) {
+    entries_[i].node = std::move(operands[i]);
+    entries_[i].slot = context->Reserve(
+        entries_[i].node->ResultKind() == XPATH_KIND_NUMBER ? XPATH_SLOT_NUMBER : XPATH_SLOT_TEXT);
+  }
+}
+
+XPathOperandList::~XPathOperandList() {
+  if (entries_ == inline_) return;
+  for (int32_t i = 0; i < count_; ++i) entries_[i].~Entry();
+  XPathNodeRoom::FreeNode(entries_);
 }
 
 void XPathOperandList::EvaluateAll(XPathEvalFrame* context, bool first) {
@@ -463,31 +474,31 @@ void XPathOperandList::EvaluateAll(XPathEvalFrame* context, bool first) {
     const uint32_t index = progress / 2;
     const bool fresh = (progress & 1) == 0;
     progress = 2 * index + 1;
-    XPathExprNode* operand = operands_[index].get();
+    XPathExprNode* operand = entries_[index].node.get();
     if (operand->ResultKind() == XPATH_KIND_NUMBER) {
-      context->Number(slots_[index]) = operand->EvaluateNumber(context, fresh);
+      context->Number(entries_[index].slot) = operand->EvaluateNumber(context, fresh);
     } else {
-      EvaluateStringInto(operand, context, fresh, &context->Text(slots_[index]));
+      EvaluateStringInto(operand, context, fresh, &context->Text(entries_[index].slot));
     }
     progress = 2 * index + 2;
   }
 }
 
 const uni_char* XPathOperandList::Text(XPathEvalFrame* context, int32_t index) const noexcept {
-  return context->Text(slots_[index]).CStr();
+  return context->Text(entries_[index].slot).CStr();
 }
 
 int32_t XPathOperandList::Length(XPathEvalFrame* context, int32_t index) const noexcept {
-  return context->Text(slots_[index]).Length();
+  return context->Text(entries_[index].slot).Length();
 }
 
 double XPathOperandList::Number(XPathEvalFrame* context, int32_t index) const noexcept {
-  return context->Number(slots_[index]);
+  return context->Number(entries_[index].slot);
 }
 
 uint32_t XPathOperandList::Dependencies() const noexcept {
   uint32_t flags = 0;
-  for (int32_t i = 0; i < count_; ++i) flags |= DependenciesOf(operands_[i].get());
+  for (int32_t i = 0; i < count_; ++i) flags |= DependenciesOf(entries_[i].node.get());
   return flags;
 }
 

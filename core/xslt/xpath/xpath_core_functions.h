@@ -148,17 +148,27 @@ class XPathOperandList {
  public:
   // Takes the operands (already of the kinds they are read as).
   XPathOperandList(XPathCompileContext* context, Own<XPathExprNode>* operands, int32_t count);
+  ~XPathOperandList();
+  XPathOperandList(const XPathOperandList&) = delete;
+  XPathOperandList& operator=(const XPathOperandList&) = delete;
   void EvaluateAll(XPathEvalFrame* context, bool first);
   const uni_char* Text(XPathEvalFrame* context, int32_t index) const noexcept;
   int32_t Length(XPathEvalFrame* context, int32_t index) const noexcept;
   double Number(XPathEvalFrame* context, int32_t index) const noexcept;
   int32_t Count() const noexcept { return count_; }
   uint32_t Dependencies() const noexcept;
-  XPathExprNode* At(int32_t index) const noexcept { return operands_[index].get(); }
+  XPathExprNode* At(int32_t index) const noexcept { return entries_[index].node.get(); }
 
  private:
-  Own<Own<XPathExprNode>[]> operands_;
-  Own<uint32_t[]> slots_;
+  struct Entry {
+    Own<XPathExprNode> node;
+    uint32_t slot = 0;
+  };
+  // Calls with few operands, nearly all of them, keep them in the node;
+  // more come from the node's room.
+  static constexpr int32_t INLINE_OPERANDS = 3;
+  Entry inline_[INLINE_OPERANDS];
+  Entry* entries_ = inline_;
   int32_t count_;
   uint32_t progress_;
 };

@@ -28,11 +28,6 @@ void XPathLexer::Reset() noexcept {
   previous_ = XPathToken();
 }
 
-void XPathLexer::Consume() noexcept {
-  previous_ = current_;
-  current_ = XPathToken();
-}
-
 void XPathLexer::PeekTokenTrapped() noexcept {
   (void)RecoveryFrame::Run([&] { PeekToken(); });
 }

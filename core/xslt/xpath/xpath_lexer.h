@@ -54,7 +54,12 @@ class XPathLexer {
     if (current_.kind == XPATH_TOKEN_NONE) Scan();
     return *this;
   }
-  void Consume() noexcept;
+  void Consume() noexcept {
+    previous_ = current_;
+    // Only the kind says a token is pending; the scan sets every field.
+    current_.kind = XPATH_TOKEN_NONE;
+    current_.location = XPathToken::NO_LOCATION;
+  }
   void Advance() {
     Consume();
     PeekToken();

@@ -2,13 +2,6 @@
 
 #include <cstring>
 
-uint32_t XPathPackLocation(int32_t start, int32_t end) noexcept {
-  auto clamp = [](int32_t at) {
-    return static_cast<uint32_t>(at < 0 ? 0 : at > 0xFFFE ? 0xFFFE : at);
-  };
-  return clamp(start) | (clamp(end) << 16);
-}
-
 void XPathComposeMessage(UniString* out, const char* prefix, const char* message,
                          const uni_char* inserted, int32_t inserted_length) noexcept {
   if (!out) return;

@@ -9,7 +9,12 @@
 
 // Start in the low 16 bits, end in the high 16 bits; offsets past 16 bits
 // are held at the largest that fits.
-uint32_t XPathPackLocation(int32_t start, int32_t end) noexcept;
+inline uint32_t XPathPackLocation(int32_t start, int32_t end) noexcept {
+  auto clamp = [](int32_t at) {
+    return static_cast<uint32_t>(at < 0 ? 0 : at > 0xFFFE ? 0xFFFE : at);
+  };
+  return clamp(start) | (clamp(end) << 16);
+}
 
 // Replaces the text; a text without room is left empty (out of memory only
 // loses the message, never the failure).

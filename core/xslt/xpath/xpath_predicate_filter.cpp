@@ -373,6 +373,15 @@ int32_t XPathFirstNodeProducer::Reset(XPathEvalFrame* context, bool skip_origin)
   return input_->Reset(context, false);
 }
 
+XPathFirstNodeProducer::Read XPathFirstNodeProducer::ReadFor() const noexcept {
+  const uint32_t have = input_->GetFlags() & XPATH_PRODUCES_ORDER_BITS;
+  if (!order_) return READ_FIRST;
+  const bool one_order = have == XPATH_PRODUCES_DOC_ORDER || have == XPATH_PRODUCES_REVERSE;
+  const bool asked_one = order_ == XPATH_WANT_DOC_ORDER || order_ == XPATH_WANT_REVERSE;
+  if (!one_order || !asked_one) return READ_COMPARING;
+  return have == order_ ? READ_FIRST : READ_LAST;
+}
+
 XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
   context->state->CountStep();
   // 0 reading, 1 a node kept while reading, 2 done.
@@ -380,7 +389,8 @@ XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
   if (state == 2) return nullptr;
   XPathNodeItem& kept = context->Item(kept_);
   XPathPositionRecord& record = context->Position(record_);
-  if (!order_) {
+  const Read read = ReadFor();
+  if (read == READ_FIRST) {
     XPathNodeItem* item = input_->Next(context);
     state = 2;
     record.size = item ? 1 : 0;
@@ -388,8 +398,10 @@ XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
   }
   while (XPathNodeItem* item = input_->Next(context)) {
     auto release = OnRaise([&] { item->Release(context); });
-    const bool take = state == 0 || (order_ & XPATH_WANT_DOC_ORDER ? !XPathNodeItem::Precedes(kept, *item)
-                                                                   : XPathNodeItem::Precedes(kept, *item));
+    // Each comparison walks the tree: an ordered input needs none.
+    const bool take = state == 0 || read == READ_LAST ||
+                      (order_ & XPATH_WANT_DOC_ORDER ? !XPathNodeItem::Precedes(kept, *item)
+                                                     : XPathNodeItem::Precedes(kept, *item));
     if (take) kept.CopyFrom(*item);
     state = 1;
     release.Pop();

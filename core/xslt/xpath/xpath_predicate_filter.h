@@ -108,6 +108,12 @@ class XPathFirstNodeProducer final : public XPathChainLink {
   int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }
 
  private:
+  // How the first node in the order asked is found: the input's first when
+  // it comes in that order, its last when it comes in the other, else by
+  // comparing every node with the one kept.
+  enum Read : uint32_t { READ_FIRST = 0, READ_LAST = 1, READ_COMPARING = 2 };
+  Read ReadFor() const noexcept;
+
   uint32_t order_;
   uint32_t state_;
   uint32_t kept_;

@@ -602,6 +602,45 @@ TEST_F(XPathTextTest, PathsThatSelectNothingAreEmpty) {
   EXPECT_EQ(compiled.expr->PeekProducer()->GetFlags(), 0xdu);
 }
 
+// The first node in document order of a path that comes in an order is
+// read without the rest (blocking after every step counts how many were
+// read), and one in the other order needs no comparisons.
+TEST_F(XPathTextTest, TheFirstNodeOfAnOrderedPathIsFoundWithoutReadingAll) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 2000; ++i) xml += "<a n='" + std::to_string(i) + "'/>";
+  xml += "<d>";
+  for (int i = 0; i < 500; ++i) xml += "<e>";
+  for (int i = 0; i < 500; ++i) xml += "</e>";
+  xml += "</d></r>";
+  XmlTree tree(xml, false);
+  ASSERT_TRUE(tree.view);
+  const struct {
+    const char* xpath;
+    std::string wanted;
+    int32_t most_blocks;
+  } rows[] = {
+      {"string(/r/a/@n)", "s:\"0\"", 20},
+      {"name(//a)", "s:\"a\"", 20},
+      {"number(/r/a[position() > 10]/@n)", xpath_test::NumberLine(10), 60},
+      // Reverse axes are read whole, their last node kept.
+      {"string(/r/a[last()]/preceding-sibling::a/@n)", "s:\"0\"", 1 << 30},
+      {"name(//e[not(*)]/ancestor::*)", "s:\"r\"", 1 << 30},
+  };
+  for (const auto& row : rows) {
+    EvalOptions options;
+    const xpath_test::Evaluation whole =
+        EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+    ASSERT_EQ(whole.status, STATUS_OK) << row.xpath << ": " << whole.error;
+    EXPECT_EQ(whole.line, row.wanted) << row.xpath;
+    options.budget = 1;
+    const xpath_test::Evaluation stepped =
+        EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+    EXPECT_EQ(stepped.line, row.wanted) << row.xpath;
+    EXPECT_LE(stepped.blocks, row.most_blocks) << row.xpath;
+    EXPECT_EQ(stepped.items_in_use, 0) << row.xpath;
+  }
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
