@@ -2616,6 +2616,107 @@ TEST_F(NavigationTest, TheWindowShowsEachPagesTitleIconAndProgress) {
   nginx_.Stop();
 }
 
+// An image asked for after the page finished loads the window again, its
+// count back in the progress; the window ends idle once the image came,
+// once its load failed, and once the page was left while it came.
+TEST_F(NavigationTest, ALateInlineLoadLoadsTheWindowAgainUntilItEnds) {
+  static const char gif[] =
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+      "D\x01\x00;";
+  NginxPeer::Options options;
+  // 444 drops the connection unanswered; one byte a second holds the load.
+  options.server_directives =
+      "location = /cut.gif { return 444; } location = /slow.gif { limit_rate 1; }";
+  options.files = {{"a.html", Page("a", "<p id=p>a</p>")},
+                   {"b.html", Page("b", "<p>b</p>")},
+                   {"late.gif", std::string(gif, sizeof(gif) - 1)},
+                   {"slow.gif", std::string(gif, sizeof(gif) - 1)}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  // What the counters hold at the end: a failed load leaves them.
+  const struct Case {
+    const char* image;
+    bool leave;
+    int32_t counted;
+  } cases[] = {{"/late.gif", false, 1}, {"/cut.gif", false, 0}, {"/slow.gif", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    Open("/a.html");
+    ASSERT_TRUE(PumpUntil([&] { return manager_->IsLoadFinished() && !window_->IsLoading(); }));
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    const int32_t total = window_->GetProgressInfo().resources_total;
+    control_->events.clear();
+    control_->progress.clear();
+    ASSERT_EQ(page->InlineWork().LoadInline(Url(c.image), INLINE_KIND_BACKGROUND, nullptr,
+                                            ElementById(page, u'p'), false, false, false, false),
+              INLINE_LOAD_STARTED);
+    if (c.leave) {
+      ASSERT_TRUE(PumpUntil([&] { return window_->IsLoading(); })) << "the window stays idle";
+      Open("/b.html");
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+      return !window_->IsLoading() && !window_->IsEndPosted() && control_->LoadEvents().size() == 2;
+    })) << "the window never ends its load";
+    EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
+    if (!c.leave) {
+      const int32_t n = total + c.counted;
+      const std::string counted = std::to_string(n) + "/" + std::to_string(n);
+      ASSERT_FALSE(control_->progress.empty());
+      EXPECT_EQ(control_->progress.back().rfind(counted + " ", 0), 0u) << control_->progress.back();
+    }
+  }
+  nginx_.Stop();
+}
+
+// An icon sent with no type is typed as one when it is named ".ico" and
+// its data starts as an icon file does; the window shows its two pixels.
+TEST_F(NavigationTest, AnIconSentWithoutATypeIsKnownByItsNameAndFirstBytes) {
+  // Two pixels, red then blue, 32 bits each, and their one-row mask.
+  static const unsigned char
+      ico[] = {0,  0, 1, 0, 1, 0,                                         // one image
+               2,  1, 0, 0, 1, 0, 32, 0, 52, 0, 0,   0,   22,  0, 0,  0,  // 2 x 1 at 22
+               40, 0, 0, 0, 2, 0, 0,  0, 2,  0, 0,   0,   1,   0, 32, 0,
+               0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0,   0,   0,   0, 0,  0,
+               0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 255, 255, 255, 0, 0,  255,  // red, blue
+               0,  0, 0, 0};
+  const std::string icon(reinterpret_cast<const char*>(ico), sizeof(ico));
+  const struct Case {
+    const char* name;
+    std::string data;
+    const char* type;
+    int32_t width;
+  } cases[] = {
+      {"a.ico", icon, "image/x-icon", 2},
+      // An icon by another name is decoded, but not typed.
+      {"b.bin", icon, "", 2},
+      {"c.ico", "no icon at all", "", 0},
+  };
+  NginxPeer::Options options;
+  options.server_directives = "location ~ \\.(ico|bin)$ { types { } default_type \"\"; }";
+  for (const Case& c : cases) {
+    options.files[std::string(c.name) + ".html"] =
+        Page(c.name, std::string("<link rel=icon href=/") + c.name + "><p>i</p>");
+    options.files[c.name] = c.data;
+  }
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  SetFavicons(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("/" + std::string(c.name) + ".html");
+    ASSERT_TRUE(PumpUntil([&] {
+      return manager_->IsLoadFinished() &&
+             window_->GetFaviconUrl().Record() == Url("/" + std::string(c.name)).Record();
+    })) << "no icon";
+    ByteString type;
+    window_->GetFaviconUrl().GetStringAttribute(URL_STR_CONTENT_TYPE, &type);
+    EXPECT_EQ(std::string(type.CStr() ? type.CStr() : ""), c.type);
+    const ImageHandle image = window_->GetFaviconImage();
+    EXPECT_EQ(image.IsEmpty() ? 0 : image.Width(), c.width);
+  }
+  nginx_.Stop();
+}
+
 // A window closed while its page's request is on its way leaves nothing
 // that posts to the routers it took along when the answer comes.
 TEST_F(NavigationTest, AWindowClosedWhileItsPageLoadsHearsNothingOfTheAnswer) {

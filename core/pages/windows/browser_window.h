@@ -26,6 +26,7 @@
 class BaseDocument;
 class BrowserWindow;
 class DocumentView;
+class ImageContentProvider;
 class MarkupNode;
 class MessageRouter;
 class NavigationManager;
@@ -552,6 +553,9 @@ class BrowserWindow : public ListItem,
   };
   FaviconListener favicon_listener_;
   void ReleaseFavicon();
+  // A new icon's type from its first bytes when the server named none.
+  // STATUS_NO_MEMORY.
+  static Status GuessIconType(ImageContentProvider* data, UrlHandle* icon);
   LoadProgressInfo progress_;
   int32_t expected_transfer_size_ = 0;
   int32_t current_position_ = 0;
