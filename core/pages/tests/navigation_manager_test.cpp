@@ -4791,6 +4791,35 @@ TEST_F(NavigationTest, TabAndTheJumpActionsStepThroughTheFramesPages) {
   nginx_.Stop();
 }
 
+// A jump to a link puts the link's address (without its fragment) where
+// the window list keeps its status text; one to a heading takes it away.
+TEST_F(NavigationTest, ALinkJumpNamesTheLinkInTheWindowListsStatusText) {
+  ASSERT_TRUE(
+      Serve({{"links.html", Page("Links",
+                                 "<p><a id='a' href='one.html#top'>one</a></p>"
+                                 "<h2 id='h'>head</h2><p><a id='b' href='two.html'>two</a></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/links.html", &page), nullptr);
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx_.Port());
+  const struct {
+    int32_t action;
+    std::string status;
+  } steps[] = {
+      {ACTION_NEXT_URL, base + "/one.html"},
+      {ACTION_NEXT_URL, base + "/two.html"},
+      {ACTION_PREVIOUS_HEADING, ""},
+      {ACTION_PREVIOUS_URL, base + "/one.html"},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(Act(s.action), 1) << s.status;
+    int32_t value = 0;
+    const uni_char* text = list_->GetStatusText(&value);
+    EXPECT_EQ(Narrow(text ? text : u""), s.status);
+  }
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, KeysTypedOnAShownPageReachItAsKeyEvents) {
   ASSERT_TRUE(Serve({{"page.html", Page("Page", "<p>text</p>")}})) << nginx_.Error();
   PageDocument* page = nullptr;

@@ -359,6 +359,10 @@ class BrowserWindow : public ListItem,
   // it away again.
   Status SetStatusMessage(const uni_char* text, int32_t flag, const uni_char* title);
   Status ShowUrlStatus(const UrlHandle& url, int32_t flag, const uni_char* title);
+  // As SetStatusMessage with the name and its anchor as "name#anchor"
+  // (the name alone without an anchor).
+  Status SetStatusMessageWithName(const uni_char* name, const uni_char* anchor, int32_t flag,
+                                  const uni_char* title);
 
   // The title: trimmed, "..." when empty; the host gets it cut to 124
   // characters and "..." from 128 on. Without force an equal title is not

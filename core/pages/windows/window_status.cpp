@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "core/base/format/substitute_args.h"
@@ -295,6 +296,13 @@ Status BrowserWindow::ShowUrlStatus(const UrlHandle& url, int32_t flag, const un
   UniString name;
   RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_DISPLAY, &name));
   return SetStatusMessage(name.CStr(), flag, title);
+}
+
+Status BrowserWindow::SetStatusMessageWithName(const uni_char* name, const uni_char* anchor,
+                                               int32_t flag, const uni_char* title) {
+  std::unique_ptr<uni_char[]> joined(BuildNameWithAnchor(name, anchor));
+  if (!joined) return STATUS_NO_MEMORY;
+  return SetStatusMessage(joined.get(), flag, title);
 }
 
 // --- Title ----------------------------------------------------------------------
