@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -978,6 +979,43 @@ TEST_F(NavigationTest, AFrameShowsALinkPageForContentItCannotShow) {
   const std::string tree = tree_builder_test::Dump(link_page->GetRootElement());
   EXPECT_NE(tree.find("/song.mp3"), std::string::npos) << tree;
   EXPECT_TRUE(control_->downloads.empty());
+  nginx_.Stop();
+}
+
+// A form the user changed inside an inline frame, or inside a frameset's
+// frame, leaves the window's top page pending; the top page's own forms
+// are untouched.
+TEST_F(NavigationTest, AChangedFormInsideAFrameIsPendingForTheTopPage) {
+  ASSERT_TRUE(
+      Serve({{"outer.html", Page("Outer", "<p>outer</p><iframe src='inner.html'></iframe>")},
+             {"set.html", FramesetPage("Set",
+                                       "<frameset cols='50%,*'><frame src='plain.html'>"
+                                       "<frame src='outer.html'></frameset>")},
+             {"plain.html", Page("Plain", "<p>plain</p>")},
+             {"inner.html", Page("Inner", "<form><input id='f' name='f'></form>")}}))
+      << nginx_.Error();
+  for (const char* path : {"/outer.html", "/set.html"}) {
+    SCOPED_TRACE(path);
+    Open(path);
+    PageDocument* top = manager_->CurrentPage();
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return top->IsAllLoaded(); }));
+    // The page that holds the form, however deep.
+    PageDocument* inner = nullptr;
+    std::function<void(PageDocument*)> find = [&](PageDocument* page) {
+      if (!page || inner) return;
+      if (ElementById(page, u'f')) inner = page;
+      page->ForEachFrameManager([&](NavigationManager* m) { find(m->CurrentPage()); });
+    };
+    find(top);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner, top);
+    EXPECT_FALSE(top->HasPendingFormInTree());
+    inner->GetFormDocument()->NoteUserChange(ElementById(inner, u'f'));
+    EXPECT_TRUE(top->HasPendingFormInTree());
+    PageFormDocument* own = top->FormDocumentIfMade();
+    EXPECT_FALSE(own && own->HasPendingForm());
+  }
   nginx_.Stop();
 }
 
@@ -4689,7 +4727,7 @@ TEST_F(NavigationTest, ALinksTargetOpensInTheFrameItMayReachOrInAWindowOfThatNam
 TEST_F(NavigationTest, AFormLeavingAProtectedPageForPlainHttpGoesOnlyWithTheUsersWord) {
   ASSERT_TRUE(Serve({{"form.html", Page("Form",
                                         "<form action='sent.html' method='get'>"
-                                        "<input name='q' value='x'>"
+                                        "<input id='q' name='q' value='x'>"
                                         "<input type='submit' id='s' value='go'></form>")},
                      {"sent.html", Page("Sent", "<p>sent</p>")}}))
       << nginx_.Error();
@@ -4711,6 +4749,9 @@ TEST_F(NavigationTest, AFormLeavingAProtectedPageForPlainHttpGoesOnlyWithTheUser
     ASSERT_EQ(url.SetIntAttribute(URL_INT_SECURITY_LEVEL, c.security), STATUS_OK);
     control_->insecure_forms.clear();
     control_->insecure_reply = nullptr;
+    // The user changed the field: the form is pending until it goes.
+    page->GetFormDocument()->NoteUserChange(ElementById(page, u'q'));
+    ASSERT_TRUE(page->HasPendingFormInTree());
     const size_t requests = nginx_.Requests().size();
     EXPECT_EQ(ClickLink(page, u's'), 3) << c.name;
     ASSERT_EQ(control_->insecure_forms.size(), c.asked ? 1u : 0u) << c.name;
@@ -4718,7 +4759,9 @@ TEST_F(NavigationTest, AFormLeavingAProtectedPageForPlainHttpGoesOnlyWithTheUser
       const std::string text = Narrow(control_->insecure_forms[0]);
       EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
       ASSERT_NE(control_->insecure_reply, nullptr);
+      EXPECT_TRUE(page->HasPendingFormInTree()) << c.name << ": no longer pending while asked";
       control_->insecure_reply->OnQuestionAnswered(c.answer);
+      EXPECT_EQ(page->HasPendingFormInTree(), !c.sent) << c.name;
     }
     if (c.sent) {
       ASSERT_TRUE(PumpUntil([&] { return Settled() && ShownPath() == "/sent.html?q=x"; }))
