@@ -779,6 +779,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t reflow_delayed_ = 0;
   int32_t immediate_reflow_posted_ = 0;
   int32_t deferred_work_posted_ = 0;
+  // An element's removal ended the page's last inline load.
+  int32_t loads_end_pending_ = 0;
   int32_t reflow_reason_ = 0;
   int32_t layout_suspension_count_ = 0;
   int32_t parse_end_done_ = 0;

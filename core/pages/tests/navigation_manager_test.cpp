@@ -2656,7 +2656,8 @@ TEST_F(NavigationTest, TheWindowShowsEachPagesTitleIconAndProgress) {
 
 // An image asked for after the page finished loads the window again, its
 // count back in the progress; the window ends idle once the image came,
-// once its load failed, and once the page was left while it came.
+// once its load failed, once the page was left while it came, and once its
+// element left the page.
 TEST_F(NavigationTest, ALateInlineLoadLoadsTheWindowAgainUntilItEnds) {
   static const char gif[] =
       "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
@@ -2676,7 +2677,11 @@ TEST_F(NavigationTest, ALateInlineLoadLoadsTheWindowAgainUntilItEnds) {
     const char* image;
     bool leave;
     int32_t counted;
-  } cases[] = {{"/late.gif", false, 1}, {"/cut.gif", false, 0}, {"/slow.gif", true, 0}};
+    bool remove = false;
+  } cases[] = {{"/late.gif", false, 1},
+               {"/cut.gif", false, 0},
+               {"/slow.gif", true, 0},
+               {"/slow.gif", false, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     Open("/a.html");
@@ -2689,15 +2694,20 @@ TEST_F(NavigationTest, ALateInlineLoadLoadsTheWindowAgainUntilItEnds) {
     ASSERT_EQ(page->InlineWork().LoadInline(Url(c.image), INLINE_KIND_BACKGROUND, nullptr,
                                             ElementById(page, u'p'), false, false, false, false),
               INLINE_LOAD_STARTED);
-    if (c.leave) {
+    if (c.leave || c.remove) {
       ASSERT_TRUE(PumpUntil([&] { return window_->IsLoading(); })) << "the window stays idle";
-      Open("/b.html");
+    }
+    if (c.leave) Open("/b.html");
+    if (c.remove) {
+      auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+      ASSERT_NE(hosts, nullptr);
+      hosts->TreeView()->NodeRemoved(ElementById(page, u'p'));
     }
     ASSERT_TRUE(PumpUntil([&] {
       return !window_->IsLoading() && !window_->IsEndPosted() && control_->LoadEvents().size() == 2;
     })) << "the window never ends its load";
     EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
-    if (!c.leave) {
+    if (!c.leave && !c.remove) {
       const int32_t n = total + c.counted;
       const std::string counted = std::to_string(n) + "/" + std::to_string(n);
       ASSERT_FALSE(control_->progress.empty());
