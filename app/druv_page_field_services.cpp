@@ -140,6 +140,5 @@ int32_t DruvWindowPageScripts::DispatchHostEvent(DruvWindowControl*, std::u16str
 
 bool DruvPagePendingForms::HasPendingForm(BaseDocument* document) {
   auto* page = dynamic_cast<PageDocument*>(document);
-  PageFormDocument* forms = page ? page->FormDocumentIfMade() : nullptr;
-  return forms && forms->HasPendingForm();
+  return page && page->HasPendingFormInTree();
 }

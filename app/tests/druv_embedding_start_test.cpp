@@ -914,6 +914,122 @@ TEST_F(DruvEmbeddingStartTest, ASelfSignedServersPageLoadsOnlyWhenTheHostAccepts
   CertificateHost::current = nullptr;
 }
 
+// The host of the insecure-form test: it takes the self-signed
+// certificate and keeps the request word of each host message 26.
+struct InsecureFormHost {
+  static int32_t Callback(void* data, void* window, int32_t code, DruvHostMessage* message) {
+    if (code == 31 && message && message->words[1] == 7) {
+      auto answer = reinterpret_cast<int32_t (*)(void*, int32_t, const char*)>(message->words[9]);
+      static_cast<void>(answer(reinterpret_cast<void*>(message->words[8]), 1, nullptr));
+    }
+    if (code == 26 && message) {
+      std::lock_guard<std::mutex> hold(current->lock);
+      current->requests.push_back(reinterpret_cast<void*>(message->words[0]));
+    }
+    return RecordingHost::Callback(data, window, code, message);
+  }
+  size_t Asked() {
+    std::lock_guard<std::mutex> hold(lock);
+    return requests.size();
+  }
+  static InsecureFormHost* current;
+  std::mutex lock;
+  std::vector<void*> requests;
+};
+InsecureFormHost* InsecureFormHost::current = nullptr;
+
+// A typed form on an https page bound for plain http goes only with the
+// host's word: host message 26 asks and the host answers through
+// DRUV_AnswerMessageBox. A no sends nothing and leaves the form pending
+// with its text; a yes sends it and the mark goes.
+TEST_F(DruvEmbeddingStartTest, AFormLeavingAnHttpsPageForPlainHttpGoesOnlyWithTheHostsYes) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["got.html"] = "<html><body>got</body></html>";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  std::map<std::string, std::string> files = SelfSignedFiles();
+  ASSERT_EQ(files.size(), 2u);
+  files["form.html"] =
+      "<html><body style=\"margin:0\"><form method=get style=\"margin:0\" "
+      "action=\"http://127.0.0.1:" +
+      std::to_string(nginx.Port()) +
+      "/got.html\"><input id=single name=q value=v style=\"display:block;box-sizing:border-box;"
+      "margin:0;width:200px;height:40px\"></form></body></html>";
+  nimbo_testing::TestPeer server;
+  ASSERT_TRUE(server.Start(
+      {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0", "-no_ticket", "-WWW",
+       "-accept", "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"},
+      files))
+      << server.Error();
+  InsecureFormHost host;
+  InsecureFormHost::current = &host;
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &InsecureFormHost::Callback, nullptr), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  const std::string url = "https://localhost:" + std::to_string(server.Port()) + "/form.html";
+  const struct {
+    const char* name;
+    intptr_t yes;
+  } cases[] = {{"refused", 0}, {"sent", 1}};
+  ASSERT_EQ(DRUV_OpenUrl(window_, url.c_str()), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  ASSERT_NO_FATAL_FAILURE(Tap(view_, 100, 20));
+  ASSERT_EQ(FocusedKind(instance_), EDIT_KIND);
+  ASSERT_EQ(DRUV_SetEditText(0, u"typed"), 0);
+  ASSERT_EQ(DRUV_HasPendingForm(window_), 1);
+  // The same typed form, refused first and then sent.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t asked = host.Asked();
+    {
+      std::lock_guard<std::mutex> hold(host_.lock);
+      host_.finished_phases.clear();
+    }
+    ASSERT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&SubmitFirstForm),
+                                        reinterpret_cast<intptr_t>(window_), 0, 0),
+              0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host.Asked() == asked && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(host.Asked(), asked + 1) << "the host was not asked";
+    // Asked, nothing has gone yet.
+    EXPECT_TRUE(nginx.Requests(0, 0).empty());
+    EXPECT_EQ(DRUV_HasPendingForm(window_), 1);
+    void* request = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(host.lock);
+      request = host.requests.back();
+    }
+    ASSERT_EQ(DRUV_AnswerMessageBox(request, c.yes), 0);
+    if (c.yes) {
+      // The form's request first; the new page's icon may follow.
+      const std::vector<nimbo_testing::NginxPeer::Request> got = nginx.Requests(1, 30000);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got[0].request_line.rfind("GET /got.html?q=typed ", 0), 0u) << got[0].request_line;
+      ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+      EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_TRUE(nginx.Requests(0, 0).empty());
+      EXPECT_EQ(DRUV_HasPendingForm(window_), 1) << "a refused form is no longer pending";
+      EXPECT_EQ(ReadOnCore(window_, "single").text, u"typed");
+    }
+  }
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  DRUV_Shutdown();
+  InsecureFormHost::current = nullptr;
+  nginx.Stop();
+}
+
 TEST_F(DruvEmbeddingStartTest, AHandedOffFileReachesTheDevicesDrmStoreWithItsHeader) {
   WriteHostFile("My Documents/tune.dcf", "DCF");
   StartWindow();

@@ -186,10 +186,11 @@ TEST_F(ScrollTest, TheRootsOverflowAndTheModeDecideTheBars) {
       {VIEW_SCROLLING_AUTO, VIEW_OVERFLOW_SCROLL, false, 1, 10, 10, true, true},
       {VIEW_SCROLLING_ALWAYS, 0, false, 1, 10, 10, true, true},
       {VIEW_SCROLLING_NEVER, 0, false, 1, 200, 200, false, false},
-      // A frame set stacked as one page shows none; scrolling as one, its
-      // own mode.
-      {VIEW_SCROLLING_AUTO, 0, true, 0, 200, 200, false, false},
-      {VIEW_SCROLLING_AUTO, 0, true, 2, 200, 200, true, true},
+      // A frame set whose frames scroll themselves shows none; stacked or
+      // fitted, the view scrolls the whole set in its own mode.
+      {VIEW_SCROLLING_AUTO, 0, true, VIEW_FRAME_MODE_NORMAL, 200, 200, false, false},
+      {VIEW_SCROLLING_AUTO, 0, true, VIEW_FRAME_MODE_STACKED, 200, 200, true, true},
+      {VIEW_SCROLLING_AUTO, 0, true, VIEW_FRAME_MODE_FITTED, 200, 200, true, true},
   };
   for (const Case& c : cases) {
     view_.SetScrollingMode(c.mode);
@@ -388,6 +389,31 @@ TEST_F(ScrollTest, ResizingReflowsThePageAndTellsTheNavigationManager) {
   view_.SetSize(40, 40);
   ASSERT_FALSE(node_.invalidated.empty());
   EXPECT_EQ(Text(node_.invalidated.back()), "49,0,1,40");
+}
+
+// A stacked frame set is laid out by its top page, so a new view size
+// leaves its reflow to that page; every other page reflows at once.
+TEST_F(ScrollTest, ANewSizeReflowsEveryPageButAStackedFrameSet) {
+  struct Case {
+    bool frameset;
+    int32_t frame_mode;
+    bool reflows;
+  } cases[] = {
+      {false, VIEW_FRAME_MODE_NORMAL, true}, {false, VIEW_FRAME_MODE_STACKED, true},
+      {true, VIEW_FRAME_MODE_NORMAL, true},  {true, VIEW_FRAME_MODE_STACKED, false},
+      {true, VIEW_FRAME_MODE_FITTED, true},
+  };
+  int32_t width = 60;
+  for (const Case& c : cases) {
+    document_.frameset = c.frameset;
+    document_.frame_mode = c.frame_mode;
+    const int32_t reflows = document_.reflows;
+    const size_t sizes = manager_.view_sizes.size();
+    view_.SetSize(++width, 40);
+    EXPECT_EQ(document_.reflows - reflows, c.reflows ? 1 : 0) << c.frameset << " " << c.frame_mode;
+    // The navigation manager hears of the size either way.
+    EXPECT_GT(manager_.view_sizes.size(), sizes);
+  }
 }
 
 TEST_F(ScrollTest, TheContentSizeReachesTheBarsAndTheWindowOnce) {

@@ -389,7 +389,7 @@ class ScriptedDocument : public ViewPageDocument {
   bool right_to_left = false;
   bool fixed_content = false;
   bool frameset = false;
-  int32_t frame_mode = 1;
+  int32_t frame_mode = VIEW_FRAME_MODE_NORMAL;
   int32_t root_box_height = 0;
   bool active_frame = false;
   bool active_element = false;

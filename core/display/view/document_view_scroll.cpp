@@ -243,9 +243,9 @@ void DocumentView::Resize(int32_t visible_width, int32_t visible_height, bool fr
     ViewPageDocument* document =
         navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
     if (!from_scroll_bars && size_changed) {
-      // A frame set stacked as one page is laid out by its top page.
-      const bool stacked =
-          document && document->IsFramesetDocument() && document->GetViewFrameMode() == 0;
+      // A frame set stacked into one column is laid out by its top page.
+      const bool stacked = document && document->IsFramesetDocument() &&
+                           document->GetViewFrameMode() == VIEW_FRAME_MODE_STACKED;
       if (reflow_now && document && !stacked) {
         const Status status = document->ReflowForView();
         if (status == STATUS_NO_MEMORY) RecordOutOfMemory();
@@ -309,8 +309,10 @@ int32_t DocumentView::EffectiveScrollingMode() {
   ViewPageDocument* document =
       navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (!document) return mode;
-  if (document->IsFramesetDocument() && document->GetViewFrameMode() != 1) {
-    if (document->GetViewFrameMode() != 2) mode = VIEW_SCROLLING_NEVER;
+  // A frame set whose frames scroll themselves leaves the view no bars.
+  if (document->IsFramesetDocument() && document->GetViewFrameMode() != VIEW_FRAME_MODE_STACKED &&
+      document->GetViewFrameMode() != VIEW_FRAME_MODE_FITTED) {
+    mode = VIEW_SCROLLING_NEVER;
   }
   const int32_t overflow = document->GetRootOverflowKeyword();
   if (overflow == VIEW_OVERFLOW_HIDDEN) mode = VIEW_SCROLLING_NEVER;
@@ -490,8 +492,9 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool) {
   }
   ViewPageDocument* document =
       navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
-  if (document && document->IsFramesetDocument() && document->GetViewFrameMode() != 1 &&
-      document->GetViewFrameMode() != 2) {
+  if (document && document->IsFramesetDocument() &&
+      document->GetViewFrameMode() != VIEW_FRAME_MODE_STACKED &&
+      document->GetViewFrameMode() != VIEW_FRAME_MODE_FITTED) {
     return;
   }
   if (viewNode && (contentWidth > 0 || contentHeight > 0)) {

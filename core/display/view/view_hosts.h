@@ -33,6 +33,11 @@ struct WidgetColors;
 // view's scrolling mode.
 inline constexpr int32_t VIEW_OVERFLOW_SCROLL = 2;
 inline constexpr int32_t VIEW_OVERFLOW_HIDDEN = 148;
+// A frameset page's frame modes: its frames as the frameset places them,
+// stacked into one column the top view scrolls, or fitted to their content.
+inline constexpr int32_t VIEW_FRAME_MODE_NORMAL = 0;
+inline constexpr int32_t VIEW_FRAME_MODE_STACKED = 1;
+inline constexpr int32_t VIEW_FRAME_MODE_FITTED = 2;
 // Windows whose bars never meet the platform window's corner.
 inline constexpr int32_t VIEW_WINDOW_TYPE_NO_CORNER_A = 12;
 inline constexpr int32_t VIEW_WINDOW_TYPE_NO_CORNER_B = 14;
@@ -63,8 +68,8 @@ class ViewPageDocument : public FontDocument {
   virtual bool HasFixedPositionContent() { return false; }
   virtual bool IsBusyForView() { return false; }
   virtual bool IsFramesetDocument() { return false; }
-  // 0 stacked, 1 frames, 2 frames that scroll as one.
-  virtual int32_t GetViewFrameMode() { return 1; }
+  // One of the VIEW_FRAME_MODE_* values.
+  virtual int32_t GetViewFrameMode() { return VIEW_FRAME_MODE_NORMAL; }
   // The height of the root element's box, document units.
   virtual int32_t GetRootBoxHeight() { return 0; }
   // This page is the active frame of its window's top page.

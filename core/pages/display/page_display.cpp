@@ -7,7 +7,9 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/hooks/markup_environment.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
@@ -455,16 +457,51 @@ Status PageDocument::ResetForReload(const UrlHandle& url, bool keep, bool drop_s
 }
 
 Status PageDocument::ForgetElementLoads(MarkupNode* element) {
-  if (!element || element->IsText() || !inline_frame_root_ || !frame_trees_ || destroying_)
-    return STATUS_OK;
-  FrameNode* frame = frame_trees_->FindChildFor(inline_frame_root_, element);
-  if (!frame) return STATUS_OK;
-  PageDocument* shown = PageDocument::FromDocument(frame->GetCurrentDocument());
-  // A running script may still stand on the frame's document.
-  if (shown && (shown->IsScriptRunning() || shown->IsScriptBusy())) return DoomFrame(frame);
-  frame_trees_->Detach(frame);
-  frame_trees_->Delete(frame);
-  return STATUS_OK;
+  if (!element || element->IsText()) return STATUS_OK;
+  Status status = STATUS_OK;
+  FrameNode* frame = inline_frame_root_ && frame_trees_ && !destroying_
+                         ? frame_trees_->FindChildFor(inline_frame_root_, element)
+                         : nullptr;
+  if (frame) {
+    PageDocument* shown = PageDocument::FromDocument(frame->GetCurrentDocument());
+    // A running script may still stand on the frame's document.
+    if (shown && (shown->IsScriptRunning() || shown->IsScriptBusy())) {
+      status = DoomFrame(frame);
+    } else {
+      frame_trees_->Detach(frame);
+      frame_trees_->Delete(frame);
+    }
+  }
+  if (destroying_) return status;
+  // Loads outside the element's slots (sheets, seed data, objects, the
+  // URL of a processing instruction) are found only in the URLs' records;
+  // other elements have them there only while parsed or bound to events.
+  bool every_url = element->GetNamespaceType() != XML_NS_TYPE_HTML;
+  switch (element->Type()) {
+    case NODE_TYPE_ROOT:
+    case NODE_TYPE_PROCESSING_INSTRUCTION:
+    case HTML_ELEMENT_FORM:
+    case HTML_ELEMENT_EMBED:
+    case HTML_ELEMENT_OBJECT:
+    case HTML_ELEMENT_APPLET:
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_LINK:
+    case HTML_ELEMENT_DATALIST:
+      every_url = true;
+      break;
+    default:
+      if (element->GetAttribute(XmlEventsListener::PRIVATE_CODE, ATTR_EVENT_BINDING, 0,
+                                ATTR_GROUP_MARKUP, true) != 0)
+        every_url = true;
+      break;
+  }
+  // The page's load may have waited only for this element's loads; its
+  // end is left to the deferred work, outside the tree's change.
+  if (inline_work_.ForgetElement(element, every_url)) {
+    loads_end_pending_ = 1;
+    if (status.IsOk()) status = PostDeferredWork();
+  }
+  return status;
 }
 
 UrlHandle PageDocument::InlineFrameUrl(MarkupNode* element) const {

@@ -171,6 +171,10 @@ void PageDocument::HandleMessage(MessageId id, MessageParam first, MessageParam 
     undisplay_pending_ = 0;
     if (!IsShown()) (void)Undisplay(false);
   }
+  if (loads_end_pending_) {
+    loads_end_pending_ = 0;
+    if (IsShown()) inline_work_.EndWhenDone();
+  }
 }
 
 const uni_char* PageDocument::GetTitle(TextBuffer* buffer) {

@@ -527,8 +527,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   Status OpenUrl(const OpenUrlRequest& request);
   // A named target that no frame has stays in *name, the frame id -1.
   void ResolveTarget(UniString* name, int32_t* frame_id);
+  // A form's submission clears the pending-form mark only once it goes.
   Status AskConfirmation(const UrlHandle& url, std::u16string_view target, int32_t first_word,
-                         int32_t second_word, ScriptTask* task);
+                         int32_t second_word, ScriptTask* task, bool form_submission = false);
   OpenConfirmation* GetPendingConfirmation() const { return pending_confirmation_; }
   // The page lets go of its reference to the request.
   void ForgetConfirmation(OpenConfirmation* confirmation);
@@ -668,6 +669,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // out of memory.
   PageFormDocument* GetFormDocument();
   PageFormDocument* FormDocumentIfMade() const { return form_document_.get(); }
+  // A form of this page, or of a page its frames show, holds values the
+  // user changed and has not sent.
+  bool HasPendingFormInTree();
 
  private:
   // The pointer side of the page whose selection this page's selection
@@ -778,6 +782,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t reflow_delayed_ = 0;
   int32_t immediate_reflow_posted_ = 0;
   int32_t deferred_work_posted_ = 0;
+  // An element's removal ended the page's last inline load.
+  int32_t loads_end_pending_ = 0;
   int32_t reflow_reason_ = 0;
   int32_t layout_suspension_count_ = 0;
   int32_t parse_end_done_ = 0;

@@ -5,6 +5,7 @@
 
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -85,7 +86,11 @@ int32_t OpenConfirmation::Proceed() {
   Status opened = services_->OpenInWindow(
       url_, page_->GetFrameId(), std::u16string_view(target_.CStr(), target_.Length()),
       first_word_, second_word_, task);
-  return opened.IsError() ? opened.Value() : CONFIRMATION_DONE;
+  if (opened.IsError()) return opened.Value();
+  if (form_submission_ && page_) {
+    if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->ClearPendingForm();
+  }
+  return CONFIRMATION_DONE;
 }
 
 void OpenConfirmation::Cancel() {

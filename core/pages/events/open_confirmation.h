@@ -46,6 +46,9 @@ class OpenConfirmation {
   void Cancel();
   // The script task waits until the answer arrives or it ends.
   Status AttachTask(ScriptTask* task);
+  // A form's submission: once it goes, the page's typed values are no
+  // longer pending.
+  void MarkFormSubmission() noexcept { form_submission_ = true; }
 
   bool IsAnswered() const noexcept { return answered_; }
   bool IsCancelled() const noexcept { return cancelled_; }
@@ -82,6 +85,7 @@ class OpenConfirmation {
   bool waiting_ = false;
   bool cancelled_ = false;
   bool acted_ = false;
+  bool form_submission_ = false;
   int32_t answer_ = 0;
   int32_t references_ = 1;
 };

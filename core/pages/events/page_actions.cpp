@@ -16,6 +16,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_submit_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
@@ -185,11 +186,17 @@ Status PageDocument::FollowLink(const UrlHandle& url, std::u16string_view target
   if (event != PAGE_EVENT_CLICK && event != PAGE_EVENT_SUBMIT) return STATUS_OK;
   if (event_services_) event_services_->LinkFollowed();
   if (url.GetIntAttribute(URL_INT_NEVER_SHARE) != 0) {
-    Status asked = AskConfirmation(url, target, first_word, second_word, task);
+    Status asked =
+        AskConfirmation(url, target, first_word, second_word, task, event == PAGE_EVENT_SUBMIT);
     return asked == Status(3) ? STATUS_OK : asked;
   }
-  if (event_services_)
-    return event_services_->OpenInWindow(url, frame_id_, target, first_word, second_word, task);
+  if (event_services_) {
+    const Status opened =
+        event_services_->OpenInWindow(url, frame_id_, target, first_word, second_word, task);
+    if (!opened.IsError() && event == PAGE_EVENT_SUBMIT && form_document_)
+      form_document_->ClearPendingForm();
+    return opened;
+  }
   // Without services the window list opens it from this page, for this
   // window and frame, as the user asked.
   BrowserWindowList* windows = BrowserWindowList::Current();

@@ -266,12 +266,14 @@ void PageDocument::ResolveTarget(UniString* name, int32_t* frame_id) {
 }
 
 Status PageDocument::AskConfirmation(const UrlHandle& url, std::u16string_view target,
-                                     int32_t first_word, int32_t second_word, ScriptTask* task) {
+                                     int32_t first_word, int32_t second_word, ScriptTask* task,
+                                     bool form_submission) {
   CancelConfirmation();
   if (!event_services_) return Status(3);
   OpenConfirmation* request =
       OpenConfirmation::Create(this, event_services_, url, target, first_word, second_word);
   if (!request) return STATUS_NO_MEMORY;
+  if (form_submission) request->MarkFormSubmission();
   // The host keeps its own reference when it keeps the request.
   event_services_->AskHost(request);
   int32_t answer = request->Proceed();

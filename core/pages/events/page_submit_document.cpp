@@ -115,13 +115,11 @@ Status PageSubmitDocument::OpenUrlInTarget(const UrlHandle& url, const uni_char*
                                            FormSubmissionDocument*) {
   // A script action needs the page's own script environment to run in.
   if (url.Type() == URL_TYPE_JAVASCRIPT && !page_->GetEventServices()) return STATUS_OK;
-  const Status opened = page_->FollowLink(
-      url, target ? std::u16string_view(target) : std::u16string_view(), PAGE_EVENT_SUBMIT,
-      (load_flags & 2) ? 1 : 0, (load_flags & 1) ? 1 : 0, nullptr, nullptr);
-  if (opened.IsOk()) {
-    if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->ClearPendingForm();
-  }
-  return opened;
+  // The pending-form mark goes when the submission does, which may wait
+  // for the user's word.
+  return page_->FollowLink(url, target ? std::u16string_view(target) : std::u16string_view(),
+                           PAGE_EVENT_SUBMIT, (load_flags & 2) ? 1 : 0, (load_flags & 1) ? 1 : 0,
+                           nullptr, nullptr);
 }
 
 void PageSubmitDocument::PostConsoleMessage(std::u16string_view text) {

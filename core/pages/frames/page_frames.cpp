@@ -7,6 +7,7 @@
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_pointer_side.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
 #include "core/pages/navigation/history_entry.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Frames made by layout or by scripts have an origin of 3 and up.
 constexpr int32_t ORIGIN_GENERATED = 3;
+// Walks through pages inside frames stop this deep.
+constexpr int32_t kMaxFrameNesting = 32;
 
 FrameNode* RootOf(FrameNode* node) {
   while (FrameNode* parent = node->GetParentFrame()) node = parent;
@@ -229,6 +232,21 @@ void PageDocument::ForEachFrameManagerOf(void (*call)(NavigationManager*, void*)
   if (!root) return;
   for (FrameNode* node = root->FirstChildFrame(); node; node = NextBelow(node, root))
     if (NavigationManager* manager = node->GetNavigationManager()) call(manager, data);
+}
+
+bool PageDocument::HasPendingFormInTree() {
+  struct Walk {
+    static bool Any(PageDocument* page, int32_t depth) {
+      if (!page || depth > kMaxFrameNesting) return false;
+      if (page->form_document_ && page->form_document_->HasPendingForm()) return true;
+      bool found = false;
+      page->ForEachFrameManager([&](NavigationManager* manager) {
+        if (!found) found = Any(manager->CurrentPage(), depth + 1);
+      });
+      return found;
+    }
+  };
+  return Walk::Any(this, 0);
 }
 
 void PageDocument::ForgetFrame(const FrameNode* frame) {

@@ -976,6 +976,50 @@ void PageInlineLoads::RemoveInlineLoad(const UrlHandle& url, MarkupNode* element
   kept.AbortLoad(page_->GetMessageRouter());
 }
 
+bool PageInlineLoads::ForgetElement(MarkupNode* element, bool every_url) {
+  const bool was_done = AreInlineLoadsDone();
+  for (int32_t kind :
+       {INLINE_KIND_IMAGE, INLINE_KIND_BACKGROUND, INLINE_KIND_SCRIPT_SOURCE, INLINE_KIND_EMBED}) {
+    if (InlineLoadRecord* record = ElementRecord(element, kind)) {
+      const UrlHandle url = record->Url();
+      RemoveInlineLoad(url, element, kind);
+      // One its URL's record did not list goes on its own.
+      if (InlineLoadRecord* left = ElementRecord(element, kind)) delete left;
+    }
+  }
+  if (every_url) {
+    InlineLoadIterator walk;
+    walk.Init(&page_->inline_loads_);
+    for (ListItem* item = walk.First(); item; item = walk.Next()) {
+      auto* url_record = static_cast<InlineUrlRecord*>(item);
+      bool uses = false;
+      for (InlineLoadRecord* record = url_record->FirstLoad(); record && !uses;
+           record = record->NextRecord())
+        uses = record->Element() == element;
+      if (!uses) continue;
+      url_record->RemoveLoadsOf(element);
+      if (!url_record->HasNoLoads() || url_record->HasListeners() ||
+          url_record->HasFlag(InlineUrlRecord::FLAG_BEING_PROCESSED))
+        continue;
+      UrlHandle kept = url_record->Url();
+      RemoveInlineUrl(url_record);
+      kept.AbortLoad(page_->GetMessageRouter());
+    }
+  }
+  return !was_done && AreInlineLoadsDone();
+}
+
+void PageInlineLoads::EndWhenDone() {
+  if (!AreInlineLoadsDone()) return;
+  page_->FlushPendingReflow();
+  AfterUrlSettled();
+  NavigationManager* manager = page_->GetNavigationManager();
+  if (manager && manager->IsLoadFinished()) {
+    if (DocumentView* view = page_->GetDocumentView()) view->EndUpdateDelay();
+    manager->PageInlineLoadsEnded();
+  }
+}
+
 int32_t PageInlineLoads::ReloadImages(bool first_only) {
   InlineLoadIterator walk;
   walk.Init(&page_->inline_loads_);

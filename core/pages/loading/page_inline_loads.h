@@ -72,6 +72,13 @@ class PageInlineLoads : public InlineLoadDocument {
   // The element's load of exactly that kind goes; a URL nothing loads or
   // listens to any more leaves the page and its load stops.
   void RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind);
+  // An element leaving the page takes its loads along: those its slots
+  // hold, and with `every_url` its loads in every URL record. A URL left
+  // without loads stops. True when that ended the page's last load.
+  bool ForgetElement(MarkupNode* element, bool every_url);
+  // With every inline load in, the page's load ends as when the last one
+  // arrived.
+  void EndWhenDone();
   // With by_record the URL record is the table's key; else the URL or,
   // for one counted loading, its redirect target matches.
   InlineUrlRecord* FindInlineUrlRecord(const UrlRecord* url, bool by_record);

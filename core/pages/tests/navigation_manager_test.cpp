@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -921,6 +922,43 @@ TEST_F(NavigationTest, AFrameShowsALinkPageForContentItCannotShow) {
   const std::string tree = tree_builder_test::Dump(link_page->GetRootElement());
   EXPECT_NE(tree.find("/song.mp3"), std::string::npos) << tree;
   EXPECT_TRUE(control_->downloads.empty());
+  nginx_.Stop();
+}
+
+// A form the user changed inside an inline frame, or inside a frameset's
+// frame, leaves the window's top page pending; the top page's own forms
+// are untouched.
+TEST_F(NavigationTest, AChangedFormInsideAFrameIsPendingForTheTopPage) {
+  ASSERT_TRUE(
+      Serve({{"outer.html", Page("Outer", "<p>outer</p><iframe src='inner.html'></iframe>")},
+             {"set.html", FramesetPage("Set",
+                                       "<frameset cols='50%,*'><frame src='plain.html'>"
+                                       "<frame src='outer.html'></frameset>")},
+             {"plain.html", Page("Plain", "<p>plain</p>")},
+             {"inner.html", Page("Inner", "<form><input id='f' name='f'></form>")}}))
+      << nginx_.Error();
+  for (const char* path : {"/outer.html", "/set.html"}) {
+    SCOPED_TRACE(path);
+    Open(path);
+    PageDocument* top = manager_->CurrentPage();
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return top->IsAllLoaded(); }));
+    // The page that holds the form, however deep.
+    PageDocument* inner = nullptr;
+    std::function<void(PageDocument*)> find = [&](PageDocument* page) {
+      if (!page || inner) return;
+      if (ElementById(page, u'f')) inner = page;
+      page->ForEachFrameManager([&](NavigationManager* m) { find(m->CurrentPage()); });
+    };
+    find(top);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner, top);
+    EXPECT_FALSE(top->HasPendingFormInTree());
+    inner->GetFormDocument()->NoteUserChange(ElementById(inner, u'f'));
+    EXPECT_TRUE(top->HasPendingFormInTree());
+    PageFormDocument* own = top->FormDocumentIfMade();
+    EXPECT_FALSE(own && own->HasPendingForm());
+  }
   nginx_.Stop();
 }
 
@@ -2556,6 +2594,117 @@ TEST_F(NavigationTest, TheWindowShowsEachPagesTitleIconAndProgress) {
   EXPECT_TRUE(window_->GetFaviconUrl().IsEmpty()) << "a page whose icon is missing shows none";
   EXPECT_TRUE(window_->IsTitleFromUrl());
   EXPECT_NE(Narrow(control_->titles.back()).find("/plain.html"), std::string::npos);
+  nginx_.Stop();
+}
+
+// An image asked for after the page finished loads the window again, its
+// count back in the progress; the window ends idle once the image came,
+// once its load failed, once the page was left while it came, and once its
+// element left the page.
+TEST_F(NavigationTest, ALateInlineLoadLoadsTheWindowAgainUntilItEnds) {
+  static const char gif[] =
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+      "D\x01\x00;";
+  NginxPeer::Options options;
+  // 444 drops the connection unanswered; one byte a second holds the load.
+  options.server_directives =
+      "location = /cut.gif { return 444; } location = /slow.gif { limit_rate 1; }";
+  options.files = {{"a.html", Page("a", "<p id=p>a</p>")},
+                   {"b.html", Page("b", "<p>b</p>")},
+                   {"late.gif", std::string(gif, sizeof(gif) - 1)},
+                   {"slow.gif", std::string(gif, sizeof(gif) - 1)}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  // What the counters hold at the end: a failed load leaves them.
+  const struct Case {
+    const char* image;
+    bool leave;
+    int32_t counted;
+    bool remove = false;
+  } cases[] = {{"/late.gif", false, 1},
+               {"/cut.gif", false, 0},
+               {"/slow.gif", true, 0},
+               {"/slow.gif", false, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    Open("/a.html");
+    ASSERT_TRUE(PumpUntil([&] { return manager_->IsLoadFinished() && !window_->IsLoading(); }));
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    const int32_t total = window_->GetProgressInfo().resources_total;
+    control_->events.clear();
+    control_->progress.clear();
+    ASSERT_EQ(page->InlineWork().LoadInline(Url(c.image), INLINE_KIND_BACKGROUND, nullptr,
+                                            ElementById(page, u'p'), false, false, false, false),
+              INLINE_LOAD_STARTED);
+    if (c.leave || c.remove) {
+      ASSERT_TRUE(PumpUntil([&] { return window_->IsLoading(); })) << "the window stays idle";
+    }
+    if (c.leave) Open("/b.html");
+    if (c.remove) {
+      auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+      ASSERT_NE(hosts, nullptr);
+      hosts->TreeView()->NodeRemoved(ElementById(page, u'p'));
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+      return !window_->IsLoading() && !window_->IsEndPosted() && control_->LoadEvents().size() == 2;
+    })) << "the window never ends its load";
+    EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
+    if (!c.leave && !c.remove) {
+      const int32_t n = total + c.counted;
+      const std::string counted = std::to_string(n) + "/" + std::to_string(n);
+      ASSERT_FALSE(control_->progress.empty());
+      EXPECT_EQ(control_->progress.back().rfind(counted + " ", 0), 0u) << control_->progress.back();
+    }
+  }
+  nginx_.Stop();
+}
+
+// An icon sent with no type is typed as one when it is named ".ico" and
+// its data starts as an icon file does; the window shows its two pixels.
+TEST_F(NavigationTest, AnIconSentWithoutATypeIsKnownByItsNameAndFirstBytes) {
+  // Two pixels, red then blue, 32 bits each, and their one-row mask.
+  static const unsigned char
+      ico[] = {0,  0, 1, 0, 1, 0,                                         // one image
+               2,  1, 0, 0, 1, 0, 32, 0, 52, 0, 0,   0,   22,  0, 0,  0,  // 2 x 1 at 22
+               40, 0, 0, 0, 2, 0, 0,  0, 2,  0, 0,   0,   1,   0, 32, 0,
+               0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0,   0,   0,   0, 0,  0,
+               0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 255, 255, 255, 0, 0,  255,  // red, blue
+               0,  0, 0, 0};
+  const std::string icon(reinterpret_cast<const char*>(ico), sizeof(ico));
+  const struct Case {
+    const char* name;
+    std::string data;
+    const char* type;
+    int32_t width;
+  } cases[] = {
+      {"a.ico", icon, "image/x-icon", 2},
+      // An icon by another name is decoded, but not typed.
+      {"b.bin", icon, "", 2},
+      {"c.ico", "no icon at all", "", 0},
+  };
+  NginxPeer::Options options;
+  options.server_directives = "location ~ \\.(ico|bin)$ { types { } default_type \"\"; }";
+  for (const Case& c : cases) {
+    options.files[std::string(c.name) + ".html"] =
+        Page(c.name, std::string("<link rel=icon href=/") + c.name + "><p>i</p>");
+    options.files[c.name] = c.data;
+  }
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  SetFavicons(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("/" + std::string(c.name) + ".html");
+    ASSERT_TRUE(PumpUntil([&] {
+      return manager_->IsLoadFinished() &&
+             window_->GetFaviconUrl().Record() == Url("/" + std::string(c.name)).Record();
+    })) << "no icon";
+    ByteString type;
+    window_->GetFaviconUrl().GetStringAttribute(URL_STR_CONTENT_TYPE, &type);
+    EXPECT_EQ(std::string(type.CStr() ? type.CStr() : ""), c.type);
+    const ImageHandle image = window_->GetFaviconImage();
+    EXPECT_EQ(image.IsEmpty() ? 0 : image.Width(), c.width);
+  }
   nginx_.Stop();
 }
 
@@ -4482,7 +4631,7 @@ TEST_F(NavigationTest, ALinksTargetOpensInTheFrameItMayReachOrInAWindowOfThatNam
 TEST_F(NavigationTest, AFormLeavingAProtectedPageForPlainHttpGoesOnlyWithTheUsersWord) {
   ASSERT_TRUE(Serve({{"form.html", Page("Form",
                                         "<form action='sent.html' method='get'>"
-                                        "<input name='q' value='x'>"
+                                        "<input id='q' name='q' value='x'>"
                                         "<input type='submit' id='s' value='go'></form>")},
                      {"sent.html", Page("Sent", "<p>sent</p>")}}))
       << nginx_.Error();
@@ -4504,6 +4653,9 @@ TEST_F(NavigationTest, AFormLeavingAProtectedPageForPlainHttpGoesOnlyWithTheUser
     ASSERT_EQ(url.SetIntAttribute(URL_INT_SECURITY_LEVEL, c.security), STATUS_OK);
     control_->insecure_forms.clear();
     control_->insecure_reply = nullptr;
+    // The user changed the field: the form is pending until it goes.
+    page->GetFormDocument()->NoteUserChange(ElementById(page, u'q'));
+    ASSERT_TRUE(page->HasPendingFormInTree());
     const size_t requests = nginx_.Requests().size();
     EXPECT_EQ(ClickLink(page, u's'), 3) << c.name;
     ASSERT_EQ(control_->insecure_forms.size(), c.asked ? 1u : 0u) << c.name;
@@ -4511,7 +4663,9 @@ TEST_F(NavigationTest, AFormLeavingAProtectedPageForPlainHttpGoesOnlyWithTheUser
       const std::string text = Narrow(control_->insecure_forms[0]);
       EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
       ASSERT_NE(control_->insecure_reply, nullptr);
+      EXPECT_TRUE(page->HasPendingFormInTree()) << c.name << ": no longer pending while asked";
       control_->insecure_reply->OnQuestionAnswered(c.answer);
+      EXPECT_EQ(page->HasPendingFormInTree(), !c.sent) << c.name;
     }
     if (c.sent) {
       ASSERT_TRUE(PumpUntil([&] { return Settled() && ShownPath() == "/sent.html?q=x"; }))
@@ -4580,6 +4734,35 @@ TEST_F(NavigationTest, TabAndTheJumpActionsStepThroughTheFramesPages) {
   for (const auto& s : steps) {
     EXPECT_EQ(Act(s.action), s.handled) << s.at;
     EXPECT_EQ(at(), s.at);
+  }
+  nginx_.Stop();
+}
+
+// A jump to a link puts the link's address (without its fragment) where
+// the window list keeps its status text; one to a heading takes it away.
+TEST_F(NavigationTest, ALinkJumpNamesTheLinkInTheWindowListsStatusText) {
+  ASSERT_TRUE(
+      Serve({{"links.html", Page("Links",
+                                 "<p><a id='a' href='one.html#top'>one</a></p>"
+                                 "<h2 id='h'>head</h2><p><a id='b' href='two.html'>two</a></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/links.html", &page), nullptr);
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx_.Port());
+  const struct {
+    int32_t action;
+    std::string status;
+  } steps[] = {
+      {ACTION_NEXT_URL, base + "/one.html"},
+      {ACTION_NEXT_URL, base + "/two.html"},
+      {ACTION_PREVIOUS_HEADING, ""},
+      {ACTION_PREVIOUS_URL, base + "/one.html"},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(Act(s.action), 1) << s.status;
+    int32_t value = 0;
+    const uni_char* text = list_->GetStatusText(&value);
+    EXPECT_EQ(Narrow(text ? text : u""), s.status);
   }
   nginx_.Stop();
 }

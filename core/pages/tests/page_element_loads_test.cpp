@@ -248,6 +248,48 @@ TEST_F(PageElementLoadsTest, ALinkThatLeavesThePageTakesItsStalledSheetAlong) {
   EXPECT_EQ(Records("/a.css"), 1);
 }
 
+// An element that leaves the page takes its loads along: an image's from
+// its slot, a form's from the URL records; a URL nothing else loads stops
+// and no longer counts as outstanding.
+TEST_F(PageElementLoadsTest, AnElementThatLeavesThePageTakesItsLoadsAlong) {
+  ASSERT_TRUE(
+      silent_.Start({ServerScript().ReadRequest().Stall(), ServerScript().ReadRequest().Stall(),
+                     ServerScript().ReadRequest().Stall()}))
+      << silent_.Error();
+  NginxPeer::Options options;
+  options.files["page.html"] = "<html><body><img id=i><img id=j><form id=f></form></body></html>";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  OpenPage("/page.html");
+  PageInlineLoads& loads = page_->InlineWork();
+  const struct {
+    const char16_t* id;
+    std::string url;
+    int32_t kind;
+  } elements[] = {{u"f", At(silent_, "/f.xml"), INLINE_KIND_TABLE_ONLY},
+                  {u"i", At(silent_, "/i.gif"), INLINE_KIND_IMAGE},
+                  {u"j", At(silent_, "/j.gif"), INLINE_KIND_IMAGE}};
+  for (const auto& e : elements) {
+    ASSERT_EQ(loads.LoadInline(Url(e.url), e.kind, nullptr, ById(e.id), false, false, false, false),
+              INLINE_LOAD_STARTED);
+    ASSERT_EQ(Records(e.url), 1);
+  }
+  auto Outstanding = [&] {
+    const InlineProgressTotals totals = loads.SumInlineProgress();
+    return totals.loads_started - totals.loads_done;
+  };
+  for (size_t n = 0; n < std::size(elements); ++n) {
+    MarkupNode* element = ById(elements[n].id);
+    ASSERT_NE(element, nullptr);
+    const int64_t outstanding = Outstanding();
+    hosts_->TreeView()->NodeRemoved(element);
+    EXPECT_EQ(Outstanding(), outstanding - 1) << n;
+    EXPECT_EQ(Inline(elements[n].url), nullptr) << n;
+    if (n + 1 < std::size(elements)) {
+      EXPECT_EQ(Records(elements[n + 1].url), 1) << n;
+    }
+  }
+}
+
 TEST_F(PageElementLoadsTest, AServedPageNeverReadsALocalFile) {
   prefs_.Folder().PutFile(u"\\site\\local.css", "div.box { width: 50px }");
   prefs_.Folder().PutFile(u"\\site\\local.gif", "GIF89a-local");

@@ -168,6 +168,30 @@ TEST_F(WindowStatusTest, TheStatusLineIsTheScriptsTextElseTheDefaultOne) {
   EXPECT_EQ(control_->status_lines.size(), 5u);
 }
 
+// A link named with its anchor shows as "name#anchor", on the line and as
+// the window list's status text, whose kind is the flag given.
+TEST_F(WindowStatusTest, ALinksNameAndAnchorShowJoined) {
+  const struct Case {
+    const char16_t* name;
+    const char16_t* anchor;
+    int32_t flag;
+    std::u16string shown;
+  } cases[] = {
+      {u"http://a.test/p", u"part", 1, u"http://a.test/p#part"},
+      {u"http://a.test/p", nullptr, 2, u"http://a.test/p"},
+      {nullptr, u"part", 0, u"#part"},
+  };
+  for (const Case& c : cases) {
+    control_->link_texts.clear();
+    ASSERT_EQ(window_->SetStatusMessageWithName(c.name, c.anchor, c.flag, nullptr), STATUS_OK);
+    EXPECT_EQ(control_->link_texts, std::vector<std::u16string>{c.shown});
+    int32_t value = -1;
+    const uni_char* listed = list_->GetStatusText(&value);
+    EXPECT_EQ(std::u16string(listed ? listed : u""), c.shown);
+    EXPECT_EQ(list_->GetStatusKind(), c.flag);
+  }
+}
+
 TEST_F(WindowStatusTest, BrowsingWindowsShowBusyPointersWhileLoadingAndThePagesOwnAfter) {
   window_->SetCursorLoadState(0);
   EXPECT_EQ(window_->GetCurrentCursor(), 14) << "a new page loads";

@@ -26,6 +26,7 @@
 class BaseDocument;
 class BrowserWindow;
 class DocumentView;
+class ImageContentProvider;
 class MarkupNode;
 class MessageRouter;
 class NavigationManager;
@@ -358,6 +359,10 @@ class BrowserWindow : public ListItem,
   // it away again.
   Status SetStatusMessage(const uni_char* text, int32_t flag, const uni_char* title);
   Status ShowUrlStatus(const UrlHandle& url, int32_t flag, const uni_char* title);
+  // As SetStatusMessage with the name and its anchor as "name#anchor"
+  // (the name alone without an anchor).
+  Status SetStatusMessageWithName(const uni_char* name, const uni_char* anchor, int32_t flag,
+                                  const uni_char* title);
 
   // The title: trimmed, "..." when empty; the host gets it cut to 124
   // characters and "..." from 128 on. Without force an equal title is not
@@ -552,6 +557,9 @@ class BrowserWindow : public ListItem,
   };
   FaviconListener favicon_listener_;
   void ReleaseFavicon();
+  // A new icon's type from its first bytes when the server named none.
+  // STATUS_NO_MEMORY.
+  static Status GuessIconType(ImageContentProvider* data, UrlHandle* icon);
   LoadProgressInfo progress_;
   int32_t expected_transfer_size_ = 0;
   int32_t current_position_ = 0;

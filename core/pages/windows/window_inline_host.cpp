@@ -49,6 +49,15 @@ void WindowInlineHost::SetSecurityState(int32_t level, const UniString* text) {
     window->SetSecurityState(level, 0, text ? text->CStr() : nullptr);
 }
 
+void WindowInlineHost::SetLoadingRuns() {
+  BrowserWindow* window = Window();
+  NavigationManager* manager = page_->GetNavigationManager();
+  // A page in the history loads for nobody; the shown one, frames
+  // included, keeps its window's progress going.
+  if (!window || !page_->IsShown() || manager->CurrentPage() != page_) return;
+  window->StartLoading(false, false);
+}
+
 void WindowInlineHost::UpdateProgress(const InlineProgressTotals&) {
   // The window reads the counters of its current page itself.
   if (BrowserWindow* window = Window()) window->UpdateProgress();

@@ -24,6 +24,9 @@ class WindowInlineHost : public PageInlineHost {
   bool WasRequestedThisLoad(const UrlHandle& url) override;
   void RecordRequested(const UrlHandle& url) override;
   void SetSecurityState(int32_t level, const UniString* text) override;
+  // An inline load begun after the page finished: the window loads again
+  // until the page's last inline load ends (its manager ends it then).
+  void SetLoadingRuns() override;
   void UpdateProgress(const InlineProgressTotals& totals) override;
   void UpdateIcon(const UrlHandle& url) override;
   int32_t ReloadWords() override;

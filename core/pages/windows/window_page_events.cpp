@@ -472,11 +472,27 @@ bool WindowPageEvents::WindowJump(int32_t kind, bool next) {
     highest = STEP_TYPE_H6;
   }
   const int32_t answer = stepper->StepToElement(lowest, highest, next, false);
-  if (stepper->lastStatus == STATUS_NO_MEMORY) {
+  Status status = stepper->lastStatus;
+  // The link a jump lands on names itself where the status line reads.
+  if (answer == 1 && kind == JUMP_LINK && status != STATUS_NO_MEMORY) status = ShowLinkName(page);
+  if (status == STATUS_NO_MEMORY) {
     if (BrowserWindow* window = Window()) window->RaiseErrorStatus(STATUS_NO_MEMORY);
     return false;
   }
   return answer == 1;
+}
+
+Status WindowPageEvents::ShowLinkName(PageDocument* page) {
+  BrowserWindowList* windows = BrowserWindowList::Current();
+  if (!windows) return STATUS_OK;
+  UrlHandle url;
+  UniString target;
+  RETURN_IF_ERROR(page->GetHighlightedLinkUrl(&url, &target));
+  if (url.IsEmpty()) return STATUS_OK;
+  UniString name;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_CONSOLE, &name));
+  if (name.IsEmpty()) return STATUS_OK;
+  return windows->SetStatusText(name.CStr(), 0, 0);
 }
 
 bool WindowPageEvents::FocusNextFrame(bool backwards) {

@@ -99,6 +99,9 @@ class WindowPageEvents final : public PageEventServices {
 
  private:
   BrowserWindow* Window() const noexcept;
+  // The highlighted link's name becomes the window list's status text.
+  // STATUS_NO_MEMORY.
+  static Status ShowLinkName(PageDocument* page);
 
   PageDocument* page_;
 };

@@ -3,6 +3,9 @@
 // change reaches the host through the window control.
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "core/base/format/substitute_args.h"
 #include "core/base/language/language_module.h"
@@ -10,6 +13,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/loads/inline_load_host.h"
+#include "core/graphics/images/image_content_provider.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
@@ -294,6 +298,13 @@ Status BrowserWindow::ShowUrlStatus(const UrlHandle& url, int32_t flag, const un
   return SetStatusMessage(name.CStr(), flag, title);
 }
 
+Status BrowserWindow::SetStatusMessageWithName(const uni_char* name, const uni_char* anchor,
+                                               int32_t flag, const uni_char* title) {
+  std::unique_ptr<uni_char[]> joined(BuildNameWithAnchor(name, anchor));
+  if (!joined) return STATUS_NO_MEMORY;
+  return SetStatusMessage(joined.get(), flag, title);
+}
+
 // --- Title ----------------------------------------------------------------------
 
 Status BrowserWindow::SetTitle(std::u16string_view title, bool force, bool from_url) {
@@ -358,10 +369,13 @@ Status BrowserWindow::SetFavicon(const UrlHandle* url) {
   InlineImageFeeds* feeds = GetInlineImageFeeds();
   if (!icon.IsEmpty() && feeds) {
     UrlImageFeeder* feeder = feeds->Find(icon);
-    if (!feeder) feeder = feeds->Create(icon);
     if (!feeder) {
-      favicon_url_ = UrlHandle();
-      return STATUS_NO_MEMORY;
+      feeder = feeds->Create(icon);
+      if (!feeder) {
+        favicon_url_ = UrlHandle();
+        return STATUS_NO_MEMORY;
+      }
+      RETURN_IF_ERROR(GuessIconType(feeds->Provider(feeder), &icon));
     }
     feeds->IncRef(feeder);
     favicon_feeder_ = feeder;
@@ -369,6 +383,23 @@ Status BrowserWindow::SetFavicon(const UrlHandle* url) {
   }
   if (control_) control_->OnFaviconChanged();
   return STATUS_OK;
+}
+
+// Servers often send a site icon with no type: one named ".ico" whose data
+// starts as an icon file does is typed as one.
+Status BrowserWindow::GuessIconType(ImageContentProvider* data, UrlHandle* icon) {
+  if (icon->GetIntAttribute(URL_INT_IS_IMAGE) != 0) return STATUS_OK;
+  const uint8_t* bytes = nullptr;
+  int32_t length = 0;
+  bool more = false;
+  const Status read = data->GetData(&bytes, &length, &more);
+  if (read == STATUS_NO_MEMORY) return read;
+  static constexpr uint8_t kIconStart[] = {0, 0, 1, 0};
+  if (!read.IsOk() || length < 4 || std::memcmp(bytes, kIconStart, 4) != 0) return STATUS_OK;
+  UniString extension;
+  RETURN_IF_ERROR(icon->CopyUniStringAttribute(URL_USTR_EXTENSION, &extension));
+  if (!extension.CStr() || std::u16string_view(extension.CStr()) != u"ico") return STATUS_OK;
+  return icon->SetStringAttribute(URL_STR_CONTENT_TYPE, "image/x-icon");
 }
 
 void BrowserWindow::ReleaseFavicon() {
