@@ -166,6 +166,14 @@ class ViewScrollListener {
   virtual void OnViewScrolled(DocumentView* view, int32_t dx, int32_t dy, bool deferred) = 0;
 };
 
+// The "Open link" actions: 45 in this window, 46 a new page, 47 a new
+// window, 48 and 49 the same behind this window.
+inline constexpr int32_t VIEW_ACTION_OPEN_LINK = 45;
+inline constexpr int32_t VIEW_ACTION_OPEN_LINK_NEW_PAGE = 46;
+inline constexpr int32_t VIEW_ACTION_OPEN_LINK_NEW_WINDOW = 47;
+inline constexpr int32_t VIEW_ACTION_OPEN_LINK_BACKGROUND_PAGE = 48;
+inline constexpr int32_t VIEW_ACTION_OPEN_LINK_BACKGROUND_WINDOW = 49;
+
 class ViewWindow {
  public:
   virtual ~ViewWindow();

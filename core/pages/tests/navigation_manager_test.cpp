@@ -4738,6 +4738,62 @@ TEST_F(NavigationTest, TabAndTheJumpActionsStepThroughTheFramesPages) {
   nginx_.Stop();
 }
 
+// The "Open link" actions on the keypad's highlighted link: 45 opens it in
+// this window, 47 in a new window, 49 in a new window behind this one; the
+// link a menu was opened for opens the same way, once.
+TEST_F(NavigationTest, TheOpenLinkActionsOpenTheHighlightedOrTheMenusLink) {
+  ASSERT_TRUE(Serve({{"links.html", Page("Links", "<p><a id=a href=next.html>next</a></p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  auto act_on_highlighted = [&](int32_t action) {
+    InputCommand command(action, 0);
+    command.SetMarker(2);
+    return window_->GetDocumentView()->OnInputAction(&command);
+  };
+  const UrlHandle next = Url("/next.html");
+  auto shows_next = [&](BrowserWindow* window) {
+    PageDocument* page = window->GetNavigationManager()->CurrentPage();
+    return page && page->GetUrl().Record() == next.Record() && page->IsLoadComplete();
+  };
+  auto highlight_link = [&] {
+    Open("/links.html");
+    ASSERT_EQ(Act(ACTION_NEXT_URL), 1);
+  };
+  // Nothing highlighted: nothing opens.
+  Open("/links.html");
+  EXPECT_EQ(act_on_highlighted(VIEW_ACTION_OPEN_LINK), 0);
+
+  ASSERT_NO_FATAL_FAILURE(highlight_link());
+  const int32_t windows = list_->Count();
+  EXPECT_EQ(act_on_highlighted(VIEW_ACTION_OPEN_LINK), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && shows_next(window_); }));
+  EXPECT_EQ(list_->Count(), windows);
+
+  for (int32_t action :
+       {VIEW_ACTION_OPEN_LINK_NEW_WINDOW, VIEW_ACTION_OPEN_LINK_BACKGROUND_WINDOW}) {
+    SCOPED_TRACE(action);
+    ASSERT_NO_FATAL_FAILURE(highlight_link());
+    const int32_t before = list_->Count();
+    EXPECT_EQ(act_on_highlighted(action), 1);
+    ASSERT_EQ(list_->Count(), before + 1);
+    BrowserWindow* opened = nullptr;
+    for (BrowserWindow* w = list_->First(); w; w = static_cast<BrowserWindow*>(w->Next()))
+      if (w != window_ && !shows_next(w)) opened = w;
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return shows_next(opened); }));
+    // This window keeps its page.
+    EXPECT_EQ(ShownPath(), "/links.html");
+  }
+
+  // The menu's link: without a marker the window list's pending link opens,
+  // and only once.
+  Open("/links.html");
+  list_->SetMenuLink(window_, next);
+  EXPECT_EQ(Act(VIEW_ACTION_OPEN_LINK), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && shows_next(window_); }));
+  EXPECT_TRUE(list_->GetMenuLinkUrl().IsEmpty());
+}
+
 // A jump to a link puts the link's address (without its fragment) where
 // the window list keeps its status text; one to a heading takes it away.
 TEST_F(NavigationTest, ALinkJumpNamesTheLinkInTheWindowListsStatusText) {

@@ -597,6 +597,48 @@ Status BrowserWindow::OpenUrlInFrame(const UrlHandle& url, const UrlHandle& refe
   return manager->OpenUrl(url, referrer, options);
 }
 
+bool BrowserWindow::OpenHighlightedLink(bool new_page, bool background, Status* status) {
+  *status = STATUS_OK;
+  auto* page = dynamic_cast<PageDocument*>(GetCurrentDocument());
+  BrowserWindowList* list = BrowserWindowList::Current();
+  if (!page || !list) return false;
+  UrlHandle url;
+  UniString target;
+  *status = page->GetHighlightedLinkUrl(&url, &target);
+  if (status->IsError() || url.IsEmpty()) return false;
+  OpenRequest request;
+  request.user_action = true;
+  request.new_window = new_page;
+  request.background = new_page && background;
+  if (!new_page && target.CStr())
+    request.target = std::u16string_view(target.CStr(), target.Length());
+  *status = list->OpenUrlFromDocument(url, this, page, request);
+  return status->IsOk();
+}
+
+bool BrowserWindow::OpenPendingLink(int32_t action_id, Status* status) {
+  *status = STATUS_OK;
+  BrowserWindowList* list = BrowserWindowList::Current();
+  if (!list || list->GetMenuLinkWindow() != this) return false;
+  const UrlHandle url = list->GetMenuLinkUrl();
+  if (url.IsEmpty()) return false;
+  BaseDocument* document = GetCurrentDocument();
+  const UrlHandle referrer = document ? document->GetUrl() : UrlHandle();
+  list->SetMenuLink(nullptr, UrlHandle());
+  if (action_id == VIEW_ACTION_OPEN_LINK) {
+    if (!GetNavigationManager()) return false;
+    *status = OpenUrlInFrame(url, referrer, false, false, 0x8000, true, true);
+    return status->IsOk();
+  }
+  OpenRequest request;
+  request.user_action = true;
+  request.new_window = true;
+  request.background = action_id == VIEW_ACTION_OPEN_LINK_BACKGROUND_PAGE ||
+                       action_id == VIEW_ACTION_OPEN_LINK_BACKGROUND_WINDOW;
+  *status = list->OpenUrlFromDocument(url, this, document, request);
+  return status->IsOk();
+}
+
 void BrowserWindow::OpenUrlInTarget(const UrlHandle& url, const UrlHandle& referrer,
                                     int32_t frame_id, bool user_requested, bool background) {
   constexpr int32_t NEW_WINDOW = -2;

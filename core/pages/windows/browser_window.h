@@ -283,6 +283,15 @@ class BrowserWindow : public ListItem,
                        const SaveDocumentOptions& options);
   void RaiseErrorStatus(Status status) override;
 
+  // The "Open link" actions. The shown page's highlighted link opens here
+  // (its target's frame, else the top one) or, for a new page, in a new
+  // window, behind this one when asked; false without a link.
+  bool OpenHighlightedLink(bool new_page, bool background, Status* status) override;
+  // The link a menu was opened for: action 45 opens it in this window's top
+  // frame, 46 to 49 in a new window (48 and 49 behind this one); false when
+  // none is pending for this window.
+  bool OpenPendingLink(int32_t action_id, Status* status) override;
+
   // What the document view asks of its window.
   int32_t GetWindowType() override { return type_; }
   void OnUpdatesResumed() override;
