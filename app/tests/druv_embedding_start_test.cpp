@@ -187,10 +187,11 @@ class DruvEmbeddingStartTest : public wince::DeviceFixture {
     ASSERT_NE(window_, nullptr);
   }
 
-  // The same window on a screen, at the screen's size and shown.
-  void StartShownWindow() {
+  // The same window on a screen, at the screen's size and shown; the host
+  // hears it through the callback.
+  void StartShownWindow(DruvHostCallback callback = &RecordingHost::Callback) {
     ASSERT_EQ(DRUV_Start(), 0);
-    ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+    ASSERT_EQ(DRUV_CreateInstance(&instance_, callback, nullptr), 0);
     void* context = nullptr;
     void* pixels = nullptr;
     ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
@@ -963,17 +964,7 @@ TEST_F(DruvEmbeddingStartTest, AFormLeavingAnHttpsPageForPlainHttpGoesOnlyWithTh
       << server.Error();
   InsecureFormHost host;
   InsecureFormHost::current = &host;
-  ASSERT_EQ(DRUV_Start(), 0);
-  ASSERT_EQ(DRUV_CreateInstance(&instance_, &InsecureFormHost::Callback, nullptr), 0);
-  void* context = nullptr;
-  void* pixels = nullptr;
-  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
-  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
-  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
-  DruvRect rect{0, 0, 240, 320};
-  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
-  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
-  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow(&InsecureFormHost::Callback));
   const std::string url = "https://localhost:" + std::to_string(server.Port()) + "/form.html";
   const struct {
     const char* name;
