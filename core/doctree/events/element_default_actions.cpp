@@ -39,6 +39,13 @@ bool IsHtml(const MarkupNode* node, int32_t type) noexcept { return node->IsType
 
 uint32_t Button(const ElementEvent& event) noexcept { return event.key_or_button & 0xFFFF; }
 uint32_t ClickCount(const ElementEvent& event) noexcept { return event.key_or_button >> 16; }
+bool IsWheel(const ElementEvent& event) noexcept {
+  return event.type == EVENT_WHEEL_X || event.type == EVENT_WHEEL_Y;
+}
+// The wheel's amount, negative left or up.
+int32_t WheelAmount(const ElementEvent& event) noexcept {
+  return static_cast<int16_t>(event.key_or_button & 0xFFFF);
+}
 
 // The element's end tag came before the target: misnested markup put the
 // target outside it.
@@ -213,6 +220,12 @@ Step ActOnHtml(MarkupNode* element, const ElementEvent& event) noexcept {
 }
 
 Step ActOn(MarkupNode* element, const ElementEvent& event) noexcept {
+  // The first widget up the tree that scrolls, or could, takes the wheel.
+  if (IsWheel(event)) {
+    return event.host->ScrollElementWidget(element, event.type == EVENT_WHEEL_X, WheelAmount(event))
+               ? Step::kStop
+               : Step::kBubble;
+  }
   switch (element->GetNamespaceType()) {
     case XML_NS_TYPE_HTML:
       return ActOnHtml(element, event);
@@ -271,6 +284,14 @@ void ReleaseOnDocument(const ElementEvent& event) noexcept {
 }
 
 void ActOnDocument(const ElementEvent& event) noexcept {
+  if (IsWheel(event)) {
+    const int32_t amount = WheelAmount(event);
+    if (amount == 0) return;
+    const bool horizontal = event.type == EVENT_WHEEL_X;
+    const int32_t action = horizontal ? (amount < 0 ? 55 : 56) : (amount < 0 ? 57 : 58);
+    (void)event.host->InvokeScrollAction(action, amount < 0 ? -amount : amount);
+    return;
+  }
   if (Button(event) == MOUSE_BUTTON_NONE_OF_THE_DOCUMENT) return;
   switch (event.type) {
     case EVENT_MOUSEDOWN:

@@ -54,6 +54,15 @@ class ElementEventHost {
   virtual Status HandleMouseEvent(int32_t type, MarkupNode* target, int32_t x, int32_t y,
                                   uint32_t key_or_button, uint32_t modifiers) = 0;
   virtual void RunQueuedActions() = 0;
+  // A wheel turn reaching the element: true when its form widget scrolled
+  // by the amount (across or down) or could. The default has no widgets.
+  virtual bool ScrollElementWidget(MarkupNode* /*element*/, bool /*horizontal*/,
+                                   int32_t /*amount*/) {
+    return false;
+  }
+  // Nothing took a wheel turn: the page's view runs the scroll action
+  // (55 left, 56 right, 57 up, 58 down) by the amount; true when it did.
+  virtual bool InvokeScrollAction(int32_t /*action*/, int32_t /*amount*/) { return false; }
   // BrowserWindow::RaiseErrorStatus.
   virtual void RaiseErrorStatus(Status status) = 0;
 };

@@ -32,6 +32,19 @@ class ElementEventHostDouble : public ElementEventHost {
     log_->Add(entry.c_str(), element);
     return follow_status;
   }
+  // The widget of widget_element takes a wheel; the page's scroll is
+  // recorded.
+  bool ScrollElementWidget(MarkupNode* element, bool horizontal, int32_t amount) override {
+    if (element != widget_element) return false;
+    log_->Add(("widget:" + std::string(horizontal ? "x" : "y") + std::to_string(amount)).c_str(),
+              element);
+    return true;
+  }
+  bool InvokeScrollAction(int32_t action, int32_t amount) override {
+    log_->Add(("scroll:" + std::to_string(action) + "|" + std::to_string(amount)).c_str());
+    return true;
+  }
+  MarkupNode* widget_element = nullptr;
   bool ConfirmWmlTask(MarkupNode* element) override {
     log_->Add("confirm", element);
     return confirms_wml;

@@ -26,9 +26,11 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/scroll_by_action.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_match_host.h"
 #include "core/pages/reflow/page_tree_layout.h"
+#include "core/prefs/input/input_command.h"
 #include "core/prefs/pref_group.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/url/resource/url_attributes.h"
@@ -91,6 +93,50 @@ PageFrameTrees::~PageFrameTrees() = default;
 InteractiveSide::~InteractiveSide() = default;
 PageViewGeometry::~PageViewGeometry() = default;
 PageSvgService::~PageSvgService() = default;
+
+namespace {
+
+// The "Smooth Scrolling" display setting.
+constexpr int32_t DISPLAY_SMOOTH_SCROLLING = 211;
+
+// The page's view as the scroll actions read and move it.
+class PageScrollingView final : public ScrollingView {
+ public:
+  PageScrollingView(const PageDocument* page, DocumentView* view) noexcept
+      : page_(page), view_(view) {}
+  void GetVisibleRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) override {
+    PixelRect visible;
+    view_->GetVisibleDocRect(&visible);
+    int32_t view_x = 0, view_y = 0;
+    view_->GetViewPosition(&view_x, &view_y);
+    *x = view_x;
+    *y = view_y;
+    *width = visible.width;
+    *height = visible.height;
+  }
+  void GetDocumentExtent(int32_t* left_overflow, int32_t* width, int32_t* height) override {
+    *left_overflow = view_->GetLeftOverflow();
+    *width = view_->GetContentWidth();
+    *height = view_->GetContentHeight();
+  }
+  bool ScrollsSmoothly() override { return page_->ReadDisplayPref(DISPLAY_SMOOTH_SCROLLING) != 0; }
+  void ScrollTo(int32_t x, int32_t y, bool /*animated*/) override {
+    view_->ScrollTo(x, y, true, false);
+  }
+
+ private:
+  const PageDocument* page_;
+  DocumentView* view_;
+};
+
+}  // namespace
+
+bool PageDocument::HandleDocumentAction(InputCommand* action, int32_t count) {
+  DocumentView* view = GetDocumentView();
+  if (!action || !view) return false;
+  PageScrollingView scrolling(this, view);
+  return ScrollByAction(&scrolling, action->ActionId(), count) != 0;
+}
 
 bool PageDocument::HasFixedPositionContent() {
   InteractiveDocument* document = interactive_ ? interactive_->Document() : nullptr;

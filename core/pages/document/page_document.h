@@ -381,6 +381,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // the interactive document records it; the view forgets it before a
   // whole paint.
   bool HasFixedPositionContent() override;
+  // The scroll actions (line, page and whole-document scrolls) move the
+  // page's view by the count; false for other actions and an unmoved view.
+  bool HandleDocumentAction(InputCommand* action, int32_t count) override;
   void ClearFixedContentFlags() override;
   // The overflow the root element or the body hands the view.
   int32_t GetRootOverflowKeyword() override;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/base/module/core.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/validation/form_validation.h"
 #include "core/pages/document/page_document.h"
@@ -13,6 +14,7 @@
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/prefs/input/input_router.h"
 
 PageElementEvents::PageElementEvents(PageDocument* page, MarkupNode* target) noexcept
     : page_(page),
@@ -104,4 +106,11 @@ void PageElementEvents::RaiseErrorStatus(Status status) {
   } else {
     (void)RecordErrorCondition(status);
   }
+}
+
+bool PageElementEvents::InvokeScrollAction(int32_t action, int32_t amount) {
+  InputRouter* router = InputRouter::Current();
+  DocumentView* view = page_->GetDocumentView();
+  if (!router || !view) return false;
+  return router->InvokeAction(action, amount, nullptr, view->GetInputTarget());
 }

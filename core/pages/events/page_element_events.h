@@ -43,6 +43,9 @@ class PageElementEvents final : public ElementEventHost {
                           uint32_t key_or_button, uint32_t modifiers) override;
   // The interactive document queues no navigation actions of its own.
   void RunQueuedActions() override {}
+  // A widget under the pointer takes the wheel before the page does (the
+  // widgets' control host); what reaches the page scrolls its view.
+  bool InvokeScrollAction(int32_t action, int32_t amount) override;
   void RaiseErrorStatus(Status status) override;
 
  private:

@@ -66,6 +66,7 @@
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_find.h"
 #include "core/pages/interactive/page_view_input.h"
+#include "core/pages/interactive/scroll_by_action.h"
 #include "core/pages/interactive/window_find.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
@@ -4736,6 +4737,43 @@ TEST_F(NavigationTest, TabAndTheJumpActionsStepThroughTheFramesPages) {
     EXPECT_EQ(at(), s.at);
   }
   nginx_.Stop();
+}
+
+// A wheel turn over plain content scrolls the page: down for a positive
+// amount, back up for a negative one; the scroll actions move it too.
+TEST_F(NavigationTest, AWheelTurnOverThePageScrollsItsView) {
+  ASSERT_TRUE(Serve({{"tall.html", Page("Tall", "<div style='height:3000px'>tall</div>")}}))
+      << nginx_.Error();
+  AttachInput();
+  window_->SetViewSize(240, 200);
+  Open("/tall.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  DocumentView* view = window_->GetDocumentView();
+  auto view_y = [&] {
+    int32_t x = 0, y = 0;
+    view->GetViewPosition(&x, &y);
+    return y;
+  };
+  ASSERT_EQ(view_y(), 0);
+  ViewNodeInputListener* input = window_->GetViewInput();
+  input->OnPointerMove(PainterPoint{100, 100}, nullptr);
+  (void)input->OnWheel(3, 1, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view_y() > 0; })) << "the wheel did not scroll";
+  const int32_t down = view_y();
+  (void)input->OnWheel(-3, 1, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view_y() < down; }));
+  EXPECT_EQ(view_y(), 0);
+
+  // The keys' scroll actions move the same view: a page down, to the end,
+  // back to the start.
+  EXPECT_EQ(Act(ACTION_PAGE_DOWN), 1);
+  EXPECT_GT(view_y(), down);
+  EXPECT_EQ(Act(ACTION_GO_TO_END), 1);
+  EXPECT_GT(view_y(), 2000);
+  EXPECT_EQ(Act(ACTION_GO_TO_START), 1);
+  EXPECT_EQ(view_y(), 0);
 }
 
 // The "Open link" actions on the keypad's highlighted link: 45 opens it in

@@ -120,6 +120,39 @@ TEST_F(ElementDefaultActionsTest, ALinkWhoseEndTagCameBeforeTheTargetIsNotFollow
   link->SetEndTagNode(nullptr);
 }
 
+// A wheel turn goes to the nearest widget up the tree that takes it; when
+// none does, the page scrolls by the scroll action of its direction and
+// the amount without its sign. The queued actions run after either.
+TEST_F(ElementDefaultActionsTest, AWheelTurnScrollsTheNearestWidgetElseThePage) {
+  constexpr int32_t WHEEL_X = 14, WHEEL_Y = 15;
+  struct Row {
+    int32_t type;
+    int16_t amount;
+    const char* widget_id;  // the element whose widget takes the wheel
+    const char* log;
+  } rows[] = {
+      {WHEEL_Y, 3, nullptr, "scroll:58|3 queued"},
+      {WHEEL_Y, -2, nullptr, "scroll:57|2 queued"},
+      {WHEEL_X, 5, nullptr, "scroll:56|5 queued"},
+      {WHEEL_X, -1, nullptr, "scroll:55|1 queued"},
+      {WHEEL_Y, 0, nullptr, "queued"},
+      {WHEEL_Y, 4, "w", "widget:y4:<div> queued"},
+      {WHEEL_X, -3, "o", "widget:x-3:<div> queued"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(row.amount));
+    log_.text.clear();
+    TreeFeeder feeder;
+    feeder.Feed(u"<div id=o><div id=w><p><span id=t>text</span></p></div></div>", false);
+    host_.widget_element = nullptr;
+    if (row.widget_id) host_.widget_element = feeder.Root()->FindById(Wide(row.widget_id).c_str());
+    ElementEvent event = At(feeder, u"t", row.type);
+    event.key_or_button = static_cast<uint16_t>(row.amount);
+    EXPECT_EQ(event.target->HandleEvent(event), 0);
+    EXPECT_EQ(log_.text, row.log);
+  }
+}
+
 TEST_F(ElementDefaultActionsTest, AGeneratedElementActsThroughItsOwner) {
   TreeFeeder feeder;
   feeder.Feed(u"<a id=l href=http://example.com/x>x</a>", false);
