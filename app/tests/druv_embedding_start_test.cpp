@@ -832,6 +832,14 @@ std::map<std::string, std::string> SelfSignedFiles() {
   return files;
 }
 
+// openssl's own web server over TLS 1.0 with the certificate and key files
+// given to the peer, serving those files.
+std::vector<std::string> OpensslWwwServer() {
+  return {"openssl",    "s_server", "-tls1",   "-cipher",          "AES128-SHA:@SECLEVEL=0",
+          "-no_ticket", "-WWW",     "-accept", "127.0.0.1:{port}", "-cert",
+          "cert.pem",   "-key",     "key.pem"};
+}
+
 // The host of the certificate test: it answers the certificate question
 // inside its callback, on the core thread, as the request's answer
 // function asks.
@@ -879,11 +887,7 @@ TEST_F(DruvEmbeddingStartTest, ASelfSignedServersPageLoadsOnlyWhenTheHostAccepts
     // A server of its own each time, so nothing the first answer left for
     // its host and port decides the second.
     nimbo_testing::TestPeer server;
-    ASSERT_TRUE(server.Start(
-        {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0", "-no_ticket", "-WWW",
-         "-accept", "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"},
-        files))
-        << server.Error();
+    ASSERT_TRUE(server.Start(OpensslWwwServer(), files)) << server.Error();
     host.button = c.button;
     host.questions = 0;
     {
@@ -957,11 +961,7 @@ TEST_F(DruvEmbeddingStartTest, AFormLeavingAnHttpsPageForPlainHttpGoesOnlyWithTh
       "/got.html\"><input id=single name=q value=v style=\"display:block;box-sizing:border-box;"
       "margin:0;width:200px;height:40px\"></form></body></html>";
   nimbo_testing::TestPeer server;
-  ASSERT_TRUE(server.Start(
-      {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0", "-no_ticket", "-WWW",
-       "-accept", "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"},
-      files))
-      << server.Error();
+  ASSERT_TRUE(server.Start(OpensslWwwServer(), files)) << server.Error();
   InsecureFormHost host;
   InsecureFormHost::current = &host;
   ASSERT_NO_FATAL_FAILURE(StartShownWindow(&InsecureFormHost::Callback));

@@ -11,7 +11,20 @@ namespace {
 constexpr uint32_t RED = 0x000000FFu;  // 0x00BBGGRR
 const uint32_t INK = Word(0x00302010u);
 
-class BorderEdgeTest : public ViewPaintTest {};
+class BorderEdgeTest : public ViewPaintTest {
+ protected:
+  // A horizontal edge of the style drawn alone, as the top side (first)
+  // or the bottom one: the colour of each of its lines, from the outer one
+  // inwards.
+  std::vector<uint32_t> EdgeLines(int32_t style, int32_t width, bool first, uint32_t color) {
+    Clear();
+    const int y = first ? 2 : 20;
+    view_.DrawBorderEdge(0, y, 10, width, style, color, true, first, 0, 0);
+    std::vector<uint32_t> drawn;
+    for (int i = 0; i < width; ++i) drawn.push_back(At(4, first ? y + i : y - i));
+    return drawn;
+  }
+};
 
 TEST_F(BorderEdgeTest, DashesFitTheEdgeLength) {
   struct Case {
@@ -86,12 +99,8 @@ TEST_F(BorderEdgeTest, GrooveAndRidgeSplitTheirShades) {
       {CSS_KW_GROOVE, 1, true, {light}},
   };
   for (const Case& c : cases) {
-    Clear();
-    const int y = c.first ? 2 : 20;
-    view_.DrawBorderEdge(0, y, 10, c.width, c.style, RED, true, c.first, 0, 0);
-    std::vector<uint32_t> drawn;
-    for (int i = 0; i < c.width; ++i) drawn.push_back(At(4, c.first ? y + i : y - i));
-    EXPECT_EQ(drawn, c.lines) << c.style << " width " << c.width << (c.first ? " first" : " last");
+    EXPECT_EQ(EdgeLines(c.style, c.width, c.first, RED), c.lines)
+        << c.style << " width " << c.width << (c.first ? " first" : " last");
   }
   // The painter is back at the view's colour.
   EXPECT_EQ(painter_.GetColor(), 0xFF302010u);
@@ -111,12 +120,8 @@ TEST_F(BorderEdgeTest, ABevelWithoutAColourTakesTheDefaultGreys) {
       {CSS_KW_RIDGE, 2, false, {dark, light}}, {CSS_KW_SOLID, 2, true, {INK, INK}},
   };
   for (const Case& c : cases) {
-    Clear();
-    const int y = c.first ? 2 : 20;
-    view_.DrawBorderEdge(0, y, 10, c.width, c.style, VIEW_COLOR_DEFAULT_BEVEL, true, c.first, 0, 0);
-    std::vector<uint32_t> drawn;
-    for (int i = 0; i < c.width; ++i) drawn.push_back(At(4, c.first ? y + i : y - i));
-    EXPECT_EQ(drawn, c.lines) << c.style << " width " << c.width << (c.first ? " first" : " last");
+    EXPECT_EQ(EdgeLines(c.style, c.width, c.first, VIEW_COLOR_DEFAULT_BEVEL), c.lines)
+        << c.style << " width " << c.width << (c.first ? " first" : " last");
   }
   EXPECT_EQ(painter_.GetColor(), 0xFF302010u);
 }
