@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_listener.h"
@@ -88,7 +89,7 @@ class DeckWindow : public WmlNavigation,
     for (MessageId id : {MSG_NAV_OPEN_PENDING, MSG_WINDOW_BACK, MSG_WML_REFRESH})
       ASSERT_EQ(router.Subscribe(this, id, 0), STATUS_OK);
   }
-  UrlHandle PreviousUrl() override { return UrlHandle(); }
+  UrlHandle PreviousUrl() override { return previous; }
   Status SetNextLoad(const UrlHandle& url, bool user) override {
     UniString name;
     EXPECT_EQ(url.BuildUniName(URL_STR_NAME, true, &name), STATUS_OK);
@@ -102,6 +103,7 @@ class DeckWindow : public WmlNavigation,
   }
 
   UrlHandle current;
+  UrlHandle previous;
   bool refuse_context = false;
   int made = 0;
   int raised = 0;
@@ -350,8 +352,8 @@ std::string TagOf(const MarkupNode* node) { return node ? Ascii(node->GetTagName
 
 // A deck after the WML 1.3 standard's examples, as text and as the binary
 // deck Debian's xml2wbxml makes of it: both register the same tasks,
-// events, timer, access rule and select variables, and a pick and the
-// card's entry then behave alike.
+// events, timer, access rule and select variables, and the card's timer,
+// a pick, and the go, prev and refresh tasks then behave alike.
 TEST_F(WmlRegistrationTest, ABinaryDeckFromXml2wbxmlBehavesAsItsText) {
   const std::string deck =
       "<?xml version=\"1.0\"?>\n"
@@ -394,6 +396,7 @@ TEST_F(WmlRegistrationTest, ABinaryDeckFromXml2wbxmlBehavesAsItsText) {
     DeckWindow window;
     window.Listen();
     Show(&window, u"http://wap.example.com/app/deck.wml", text);
+    window.previous = MakeUrl(u"http://wap.example.com/app/first.wml");
     std::string out;
     WmlContext* context = window.context.get();
     if (!context) return std::string("no context");
@@ -410,6 +413,19 @@ TEST_F(WmlRegistrationTest, ABinaryDeckFromXml2wbxmlBehavesAsItsText) {
     out += " | refused " +
            std::to_string((context->CurrentState()->Flags() & WML_STATE_ACCESS_REFUSED) != 0);
     out += " | fi " + Ascii(context->GetVariable(u"fi"));
+    // Entered, the card starts its timer, which sends it on when it runs
+    // out.
+    context->EnterCard();
+    out += " | entered " + std::to_string(context->IsCardEntered()) + " timer " +
+           std::to_string((context->CurrentState()->Flags() & WML_STATE_TIMER_RUNS) != 0);
+    const double now = window.queue.NowMs();
+    const auto wait = window.queue.MillisecondsUntilNext(now);
+    out += " wait " + std::to_string(wait);
+    while (window.queue.DispatchNext(now + wait)) {
+    }
+    out += " then " + window.loads + window.posted;
+    window.loads.clear();
+    window.posted.clear();
     // The chosen option's pick runs its task.
     MarkupNode* select = nullptr;
     for (TreeNode* walk = deck_->document.Root(); walk && !select; walk = walk->Next())
@@ -419,15 +435,39 @@ TEST_F(WmlRegistrationTest, ABinaryDeckFromXml2wbxmlBehavesAsItsText) {
       out += " | pick " +
              std::to_string(MarkupNode::RunWmlSelectTask(select, nullptr, session_.get()));
     out += " | fruit " + Ascii(context->GetVariable(u"fruit"));
-    out += " | loads " + window.loads;
+    while (window.queue.DispatchNext(window.queue.NowMs())) {
+    }
+    out += " | loads " + window.loads + window.posted;
+    // Each task the deck registered runs as when its element is chosen, and
+    // the card's timer, once entered, sends it on when it runs out.
+    std::vector<WmlEventHandler*> handlers;
+    for (ListItem* item = context->CurrentState()->Handlers()->First(); item; item = item->Next())
+      handlers.push_back(static_cast<WmlEventHandler*>(item));
+    for (WmlEventHandler* handler : handlers) {
+      window.loads.clear();
+      window.posted.clear();
+      bool not_handled = false;
+      const bool card = handler->Element()->IsType(WML_ELEMENT_CARD, XML_NS_TYPE_WML);
+      const Status ran =
+          context->RunTask(handler, card ? WML_EVENT_ONTIMER : WML_EVENT_NONE, &not_handled);
+      while (window.queue.DispatchNext(window.queue.NowMs())) {
+      }
+      out += " | " + TagOf(handler->Element()) + " " + std::to_string(ran.Value()) +
+             (not_handled ? " unhandled" : "") + " " + window.loads + window.posted;
+    }
     Drop();
     return out;
   };
   const std::string text_summary = summary(from_text);
-  EXPECT_EQ(text_summary,
-            "do(back) card() onevent() do(accept) option() anchor() | slots card - onevent | timer "
-            "50 | refused 0 | "
-            "fi 2 | pick 0 | fruit b | loads http://wap.example.com/app/picked.wml user\n");
+  EXPECT_EQ(
+      text_summary,
+      "do(back) card() onevent() do(accept) option() anchor() | slots card - onevent | timer "
+      "50 | refused 0 | "
+      "fi 2 | entered 1 timer 1 wait 5000 then http://wap.example.com/app/deck.wml#second\n133 "
+      " | pick 0 | fruit b | loads http://wap.example.com/app/picked.wml user\n133 "
+      " | do 0 48  | card 0 http://wap.example.com/app/deck.wml#second\n133 "
+      " | onevent 0 143  | do 0 http://wap.example.com/app/next.wml\n133 "
+      " | option 0 unhandled  | anchor 0 48 ");
   EXPECT_EQ(summary(from_binary), text_summary);
 }
 
