@@ -218,6 +218,47 @@ TEST_F(DocStateSnapshotTest, AnInlineFrameKeepsItsDocumentAcrossTheRebuild) {
   ExpectAllReturned();
 }
 
+// Paths to the elements are made and followed without recursion.
+TEST_F(DocStateSnapshotTest, AHundredThousandLevelsDeepPageGetsItsStateBack) {
+  std::u16string deep = u"<body>";
+  for (int32_t i = 0; i < 100000; ++i) deep += u"<div>";
+  deep += u"<input id=name><p id=t>cc</p>";
+  {
+    DocStateHostDouble host;
+    Tree before(deep);
+    ASSERT_NE(before.Id(u"name"), nullptr);
+    host.root = before.page.document.Root();
+    host.highlighted = before.Id(u"name");
+    host.pointer = before.Id(u"t");
+    before.Text(u"name", u"typed");
+    host.changed = {before.Id(u"name")};
+    Own<DocStateSnapshot> snapshot;
+    ASSERT_EQ(DocStateSnapshot::Create(&snapshot, &host), STATUS_OK);
+    EXPECT_EQ(snapshot->CountFormValues(), 1);
+    host.highlighted = nullptr;
+    host.pointer = nullptr;
+    host.selection_start = {before.Id(u"t")->FirstChildNode(), 1};
+    host.selection_end = {before.Id(u"t")->FirstChildNode(), 2};
+    Own<DocStateSnapshot> selected;
+    ASSERT_EQ(DocStateSnapshot::Create(&selected, &host), STATUS_OK);
+
+    Tree after(deep);
+    host = DocStateHostDouble();
+    host.root = after.page.document.Root();
+    after.Text(u"name", u"");
+    ASSERT_EQ(snapshot->RestoreFocusAndSelection(), STATUS_OK);
+    EXPECT_EQ(host.highlighted, after.Id(u"name"));
+    EXPECT_EQ(host.hovered, after.Id(u"t"));
+    ASSERT_EQ(selected->RestoreFocusAndSelection(), STATUS_OK);
+    EXPECT_EQ(host.selects, 1);
+    EXPECT_EQ(host.selection_end.node, after.Id(u"t")->FirstChildNode());
+    EXPECT_EQ(host.selection_end.offset, 2);
+    EXPECT_EQ(snapshot->RestoreFormValues(), SNAPSHOT_RESTORED);
+    EXPECT_EQ(after.TextOf(u"name"), u"typed");
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(DocStateSnapshotTest, OutOfMemoryDiscardsTheWholeSnapshot) {
   Tree before(Page(u"three"));
   DocStateHostDouble host;
