@@ -112,6 +112,20 @@ TEST_F(PositionedRectsTest, TheWalkReachesEveryPositionedBoxWhereItWasPlaced) {
   }
 }
 
+// What an element paints holds its absolutely positioned descendants even
+// where they stand outside its own box.
+TEST_F(PositionedRectsTest, WhatABoxPaintsHoldsItsPositionedDescendantsOutsideIt) {
+  LayOut(kStyle, kBody, 600);
+  Rect painted{};
+  // in holds nothing in the flow at (17, 82); deep stands above it at
+  // (15, 46), placed against c.
+  ASSERT_TRUE(RectsWalkFixture::Walked("in", ELEMENT_RECT_EXTENT, &painted));
+  EXPECT_EQ(painted, (Rect{15, 46, 402, 36}));
+  // Everything c holds stands inside its border box.
+  ASSERT_TRUE(RectsWalkFixture::Walked("c", ELEMENT_RECT_EXTENT, &painted));
+  EXPECT_EQ(painted, (Rect{10, 40, 414, 214}));
+}
+
 // A relayout at another width moves the boxes anchored to the right and
 // the view's edges, and the walk finds them there.
 TEST_F(PositionedRectsTest, ARelayoutMovesTheAnchoredBoxesTheWalkFinds) {
