@@ -213,8 +213,9 @@ StyleDecl* Clip(const CS& style, int32_t property) noexcept {
   return decl;
 }
 
+// In hundreds, as a declaration holds it: written out it is 700, not 70000.
 StyleDecl* FontWeight(const CS& style, int32_t property) noexcept {
-  return Number(property, static_cast<float>(style.fontWeight * 100));
+  return Number(property, static_cast<float>(style.fontWeight));
 }
 
 StyleDecl* PageName(const CS& style, int32_t property) noexcept {

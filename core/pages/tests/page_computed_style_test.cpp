@@ -11,6 +11,8 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/layout/tests/cascade/chromium_style_rows.h"
+#include "core/layout/tests/cascade/chromium_styles.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -20,6 +22,8 @@
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/declarations/style_decl.h"
 #include "core/style/module/style_module.h"
+#include "core/style/names/css_names.h"
+#include "core/style/values/css_serialize.h"
 #include "core/style/values/css_value_tables.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/resource/url_attributes.h"
@@ -74,8 +78,9 @@ class PageComputedStyleTest : public PagesFixture {
     SetUrlReaderHook(nullptr);
     PagesFixture::TearDown();
   }
-  // The page parsed with the browser's sheet and laid out 400 px wide.
-  PageDocument* Show(const std::string& body) {
+  // The page parsed with the browser's sheet and laid out 400 px wide; a
+  // whole document takes the sheet into its head.
+  PageDocument* Show(const std::string& body, int32_t width = 400) {
     UrlHandle url = Url("http://pages.test/style.html");
     EXPECT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
     std::string sheet;
@@ -84,12 +89,14 @@ class PageComputedStyleTest : public PagesFixture {
       sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     EXPECT_FALSE(sheet.empty());
-    const std::string markup = "<style>" + sheet + "</style>" + body;
+    std::string markup = "<style>" + sheet + "</style>" + body;
+    if (const size_t head = body.find("<head>"); head != std::string::npos)
+      markup = std::string(body).insert(head + 6, "<style>" + sheet + "</style>");
     const std::u16string text(markup.begin(), markup.end());
     EXPECT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
     EXPECT_EQ(FinishGeneratedData(url), STATUS_OK);
-    setting_.view.SetViewSize(400, 320);
-    page_ = MakeOwn<PageDocument>(&setting_.manager, url, 400, 320, TOP_FRAME_ID, false);
+    setting_.view.SetViewSize(width, 320);
+    page_ = MakeOwn<PageDocument>(&setting_.manager, url, width, 320, TOP_FRAME_ID, false);
     EXPECT_EQ(page_->StartLoading(), Status(3));
     EXPECT_EQ(page_->FeedData(false), STATUS_OK);
     Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
@@ -152,7 +159,8 @@ TEST_F(PageComputedStyleTest, PropertiesReadInTheirShapes) {
       // 0.5 is kept as 127 of 255.
       {"box", CSS_PROPERTY_OPACITY, "n0.498/256"},
       {"box", CSS_PROPERTY_CURSOR, "k115"},
-      {"box", CSS_PROPERTY_FONT_WEIGHT, "n400/256"},
+      // In hundreds, as a declaration holds it.
+      {"box", CSS_PROPERTY_FONT_WEIGHT, "n4/256"},
       {"box", CSS_PROPERTY_Z_INDEX, "k12"},
       {"box", CSS_PROPERTY_BORDER_SPACING, "p3,4"},
       {"box", CSS_PROPERTY_BORDER_TOP_STYLE, "k151"},
@@ -174,6 +182,95 @@ TEST_F(PageComputedStyleTest, PropertiesReadInTheirShapes) {
   // not answered.
   EXPECT_EQ(Ask(page, "box", CSS_PROPERTY_COLOR, MarkupNode::STYLE_PART_BEFORE), "-");
   EXPECT_EQ(Ask(page, "box", CSS_PROPERTY_COLOR, 0, true), "-");
+}
+
+// The rows of the cascade's chromium comparison, read as a script reads
+// them and written as CSS text: each value equals chromium's
+// getComputedStyle, lengths within 1 px, but for the rows listed with why.
+TEST_F(PageComputedStyleTest, ValuesAsWrittenEqualChromiumsComputedStyle) {
+  struct Deviation {
+    const char* id;
+    const char* property;
+    const char* why;
+  };
+  const Deviation deviations[] = {
+      {"ex", "width", "an ex is half the font size, not the face's x-height"},
+      {"inherit_list_ul", "list-style-position",
+       "ul and ol put their markers outside as a built-in look"},
+      {"inherit_list", "list-style-position",
+       "ul and ol put their markers outside as a built-in look"},
+      {"align_center", "text-align", "align is plain text alignment, not -webkit-center"},
+      {"p_align", "text-align", "align is plain text alignment, not -webkit-right"},
+      {"center", "text-align", "center is plain text alignment, not -webkit-center"},
+      {"hr_noshade", "border-top-style", "a rule without shade is a grey box without borders"},
+      {"strong_in_h1", "font-weight", "b and strong are bold, not bolder than their parent"},
+      // Open: an image without a source and without alt text is laid out
+      // as nothing, so it has no rectangle to give its size from; chromium
+      // keeps the size its attributes ask for.
+      {"img_space", "width", "no rectangle for an empty image"},
+      {"img_space", "height", "no rectangle for an empty image"},
+  };
+  auto deviates = [&](const std::string& id, const std::string& property) {
+    for (const Deviation& d : deviations)
+      if (id == d.id && property == d.property) return true;
+    return false;
+  };
+  // Colours are written as "#" and six hex digits, chromium's as rgb():
+  // the same colour either way.
+  auto same = [](const std::string& ours, std::string theirs) {
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(theirs.c_str(), "rgb(%u, %u, %u)", &r, &g, &b) == 3) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "#%02x%02x%02x", r & 255, g & 255, b & 255);
+      theirs = hex;
+    }
+    return layout_test::SameCssValue(ours, theirs);
+  };
+  auto compare = [&](const auto& rows) {
+    const std::string markup = layout_test::MakePage(rows);
+    std::string error;
+    const auto chromium = layout_test::ChromiumComputedValues(markup, &error);
+    ASSERT_FALSE(chromium.empty()) << "chromium: " << error;
+    PageDocument* page = Show(markup, 800);
+    ASSERT_NE(page, nullptr);
+    for (const layout_test::StyleRow& row : rows) {
+      SCOPED_TRACE(row.id);
+      const auto found = chromium.find(row.id);
+      ASSERT_NE(found, chromium.end());
+      MarkupNode* element = ById(page, row.id);
+      ASSERT_NE(element, nullptr);
+      const std::vector<std::string> properties = layout_test::Words(row.properties);
+      ASSERT_EQ(found->second.size(), properties.size());
+      for (size_t i = 0; i < properties.size(); ++i) {
+        const std::u16string name(properties[i].begin(), properties[i].end());
+        const int32_t property = CssLookupPropertyName(name);
+        ASSERT_GE(property, 0) << properties[i];
+        StyleDecl* decl = nullptr;
+        ASSERT_EQ(element->GetComputedStyleValue(property, 0, page->GetMarkupDocument()->State(),
+                                                 false, &decl),
+                  STATUS_OK);
+        std::string ours = "(none)";
+        if (decl) {
+          TextBuffer text;
+          SerializeDeclarationValue(&text, decl, false);
+          ours = Narrow(text.CStr());
+          delete decl;
+        }
+        const bool equal = same(ours, found->second[i]);
+        if (deviates(row.id, properties[i])) {
+          EXPECT_FALSE(equal) << properties[i] << " now matches chromium";
+          continue;
+        }
+        EXPECT_TRUE(equal) << properties[i] << ": ours " << ours << ", chromium "
+                           << found->second[i];
+      }
+    }
+    page_.reset();
+    RunDue();
+  };
+  compare(layout_test::kCssRows);
+  compare(layout_test::kHtmlRows);
+  compare(layout_test::kNestedRows);
 }
 
 }  // namespace
