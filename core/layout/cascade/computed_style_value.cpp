@@ -14,6 +14,7 @@
 namespace {
 
 using CS = ComputedStyle;
+using Slot = SpecifiedUnits::Slot;
 
 constexpr uint32_t UNIT_NUMBER = 256;
 constexpr uint32_t UNIT_PX = 261;
@@ -142,29 +143,6 @@ StyleDecl* BoxSize(const CS& style, const LayoutRect* box, int32_t property) noe
   return Px(property, static_cast<float>(size));
 }
 
-// An offset stored as auto reads as the matching side of the box.
-StyleDecl* Offset(int32_t property, bool is_auto, int32_t value, const LayoutRect* box,
-                  int32_t side) noexcept {
-  if (!is_auto) return Px(property, static_cast<float>(value));
-  return box ? Px(property, static_cast<float>(side)) : nullptr;
-}
-
-StyleDecl* Maximum(int32_t property, int32_t value) noexcept {
-  return value == -1 || value == 32767 ? Keyword(property, CSS_KEYWORD_NONE)
-                                       : Px(property, static_cast<float>(value));
-}
-
-StyleDecl* Margin(const CS& style, int32_t property, int32_t value, uint32_t auto_flag) noexcept {
-  return (style.layoutFlags & auto_flag) ? Keyword(property, CSS_KEYWORD_AUTO)
-                                         : Px(property, static_cast<float>(value));
-}
-
-StyleDecl* LineHeight(const CS& style, int32_t property) noexcept {
-  if (style.lineHeight == CS::LINE_HEIGHT_NORMAL) return Keyword(property, CSS_KEYWORD_NORMAL);
-  if (style.lineHeight >= 0) return Px(property, style.lineHeight * 0.001f);
-  return Px(property, static_cast<float>(style.lineHeight) / -1000.0f * style.fontSize);
-}
-
 // The decoration bits as the keyword set of the declaration: none, or a
 // list of the keywords in their CSS order.
 StyleDecl* Decoration(const CS& style, int32_t property) noexcept {
@@ -229,6 +207,121 @@ StyleDecl* PageName(const CS& style, int32_t property) noexcept {
   return decl;
 }
 
+// The current style: values in the units the sheets used. Without a
+// record of units (a chain built without them) every length reads as px.
+struct Reading {
+  const CS& s;
+  bool current;
+  uint16_t UnitOf(Slot slot) const noexcept {
+    return current && s.specifiedUnits ? s.specifiedUnits->units[slot] : UNIT_PX;
+  }
+  bool IsKeyword(Slot slot) const noexcept {
+    return UnitOf(slot) == SpecifiedUnits::SPECIFIED_UNIT_KEYWORD;
+  }
+};
+
+StyleDecl* Length(int32_t property, float value, uint32_t unit) noexcept {
+  return new (std::nothrow) StyleNumberDecl(property, value, unit);
+}
+
+// A declared keyword (larger, smaller) is kept as its keyword.
+StyleDecl* DeclaredLength(const Reading& r, int32_t property, int32_t value, Slot slot) noexcept {
+  if (r.IsKeyword(slot)) return Keyword(property, value);
+  return Length(property, static_cast<float>(value), r.UnitOf(slot));
+}
+
+// auto as the keyword, a skin size as -n-skin, a percentage with its sign
+// back, anything else in its declared unit. A width marks auto and skin
+// sizes in 16 bits, a height in 32.
+StyleDecl* DeclaredSize(const Reading& r, int32_t property, int32_t stored) noexcept {
+  const bool width = property == CSS_PROPERTY_WIDTH;
+  const Slot slot = width ? SpecifiedUnits::WIDTH : SpecifiedUnits::HEIGHT;
+  const int32_t auto_value = width ? CS::AUTO_16 : CS::AUTO_32;
+  if (stored == auto_value + 2) return Keyword(property, CSS_KEYWORD_N_SKIN);
+  if (r.IsKeyword(slot) || stored == auto_value || stored == auto_value + 1)
+    return Keyword(property, CSS_KEYWORD_AUTO);
+  const uint16_t unit = r.UnitOf(slot);
+  if (unit == CSS_VALUE_PERCENTAGE) return Length(property, static_cast<float>(-stored), unit);
+  return Length(property, static_cast<float>(stored), unit);
+}
+
+// A declared weight keyword: normal and bold, bolder and lighter as such.
+StyleDecl* DeclaredWeight(const Reading& r, int32_t property) noexcept {
+  if (!r.IsKeyword(SpecifiedUnits::FONT_WEIGHT)) return FontWeight(r.s, property);
+  switch (r.s.fontWeight) {
+    case 4:
+      return Keyword(property, CSS_KEYWORD_NORMAL);
+    case 7:
+      return Keyword(property, CSS_KEYWORD_BOLD);
+    case CSS_KEYWORD_BOLDER:
+    case CSS_KEYWORD_LIGHTER:
+      return Keyword(property, r.s.fontWeight);
+    default:
+      return nullptr;
+  }
+}
+
+// A named colour keeps its name; system colours are resolved as for the
+// computed style.
+StyleDecl* DeclaredColor(const Reading& r, int32_t property, int32_t word) noexcept {
+  const auto value = static_cast<uint32_t>(word);
+  if (!r.current || word == CS::NO_COLOR || !(value & COLOR_NAMED) ||
+      (value & ~(COLOR_INDEX_MASK | COLOR_SYSTEM)) || (value & COLOR_SYSTEM) == COLOR_SYSTEM)
+    return Color(property, word);
+  const char* name = GetColorKeywordName(static_cast<int32_t>(value & COLOR_INDEX_MASK));
+  if (!name) return Color(property, word);
+  auto* decl = new (std::nothrow) StyleStringDecl(property, STYLE_STRING_QUOTED, false, false);
+  if (!decl) return nullptr;
+  uni_char text[64];
+  int32_t n = 0;
+  for (; name[n] && n < 63; ++n) text[n] = static_cast<uni_char>(name[n]);
+  if (decl->SetString(text, n) != STATUS_OK) {
+    delete decl;
+    return nullptr;
+  }
+  return decl;
+}
+
+// The face the family list chose, as a list of one.
+StyleDecl* FontFamily(const CS& style, int32_t property) noexcept {
+  if (style.fontNumber < 0) return nullptr;
+  const int16_t faces[1] = {style.fontNumber};
+  return StyleShortListDecl::Create(property, faces, 1);
+}
+
+// An offset stored as auto reads, in the computed style, as the matching
+// side of the box; in the current style as the keyword auto.
+StyleDecl* Offset(const Reading& r, int32_t property, bool is_auto, int32_t value,
+                  const LayoutRect* box, int32_t side, Slot slot) noexcept {
+  if (!is_auto) return Length(property, static_cast<float>(value), r.UnitOf(slot));
+  if (r.current) return Keyword(property, CSS_KEYWORD_AUTO);
+  return box ? Px(property, static_cast<float>(side)) : nullptr;
+}
+
+StyleDecl* Maximum(const Reading& r, int32_t property, int32_t value, Slot slot) noexcept {
+  return value == -1 || value == 32767
+             ? Keyword(property, CSS_KEYWORD_NONE)
+             : Length(property, static_cast<float>(value), r.UnitOf(slot));
+}
+
+StyleDecl* Margin(const Reading& r, int32_t property, int32_t value, uint32_t auto_flag,
+                  Slot slot) noexcept {
+  return (r.s.layoutFlags & auto_flag)
+             ? Keyword(property, CSS_KEYWORD_AUTO)
+             : Length(property, static_cast<float>(value), r.UnitOf(slot));
+}
+
+// Thousandths: a length, or a multiple of the font size; the current
+// style keeps a multiple as the plain number it was stored as.
+StyleDecl* LineHeight(const Reading& r, int32_t property) noexcept {
+  const CS& style = r.s;
+  if (style.lineHeight == CS::LINE_HEIGHT_NORMAL) return Keyword(property, CSS_KEYWORD_NORMAL);
+  if (style.lineHeight >= 0)
+    return Length(property, style.lineHeight * 0.001f, r.UnitOf(SpecifiedUnits::LINE_HEIGHT));
+  if (r.current) return Number(property, static_cast<float>(-style.lineHeight));
+  return Px(property, static_cast<float>(style.lineHeight) / -1000.0f * style.fontSize);
+}
+
 // The keyword-valued properties and their fields.
 struct KeywordField {
   int32_t property;
@@ -261,26 +354,27 @@ constexpr KeywordField KEYWORD_FIELDS[] = {
     {CSS_PROPERTY_BACKGROUND_ATTACHMENT, &CS::backgroundAttachment},
 };
 
-// Lengths held in pixels.
+// Lengths held in pixels, or in the current style in their declared unit.
 struct LengthField {
   int32_t property;
   int16_t CS::*field;
+  Slot slot;
 };
 constexpr LengthField LENGTH_FIELDS[] = {
-    {CSS_PROPERTY_MIN_WIDTH, &CS::minWidth},
-    {CSS_PROPERTY_MIN_HEIGHT, &CS::minHeight},
-    {CSS_PROPERTY_PADDING_TOP, &CS::paddingTop},
-    {CSS_PROPERTY_PADDING_LEFT, &CS::paddingLeft},
-    {CSS_PROPERTY_PADDING_RIGHT, &CS::paddingRight},
-    {CSS_PROPERTY_PADDING_BOTTOM, &CS::paddingBottom},
-    {CSS_PROPERTY_TEXT_INDENT, &CS::textIndent},
-    {CSS_PROPERTY_OUTLINE_WIDTH, &CS::outlineWidth},
-    {CSS_PROPERTY_LETTER_SPACING, &CS::letterSpacing},
-    {CSS_PROPERTY_BORDER_TOP_WIDTH, &CS::borderTopWidth},
-    {CSS_PROPERTY_BORDER_LEFT_WIDTH, &CS::borderLeftWidth},
-    {CSS_PROPERTY_BORDER_RIGHT_WIDTH, &CS::borderRightWidth},
-    {CSS_PROPERTY_BORDER_BOTTOM_WIDTH, &CS::borderBottomWidth},
-    {CSS_PROPERTY_FONT_SIZE, &CS::fontSize},
+    {CSS_PROPERTY_MIN_WIDTH, &CS::minWidth, SpecifiedUnits::MIN_WIDTH},
+    {CSS_PROPERTY_MIN_HEIGHT, &CS::minHeight, SpecifiedUnits::MIN_HEIGHT},
+    {CSS_PROPERTY_PADDING_TOP, &CS::paddingTop, SpecifiedUnits::PADDING_TOP},
+    {CSS_PROPERTY_PADDING_LEFT, &CS::paddingLeft, SpecifiedUnits::PADDING_LEFT},
+    {CSS_PROPERTY_PADDING_RIGHT, &CS::paddingRight, SpecifiedUnits::PADDING_RIGHT},
+    {CSS_PROPERTY_PADDING_BOTTOM, &CS::paddingBottom, SpecifiedUnits::PADDING_BOTTOM},
+    {CSS_PROPERTY_TEXT_INDENT, &CS::textIndent, SpecifiedUnits::TEXT_INDENT},
+    {CSS_PROPERTY_OUTLINE_WIDTH, &CS::outlineWidth, SpecifiedUnits::OUTLINE_WIDTH},
+    {CSS_PROPERTY_LETTER_SPACING, &CS::letterSpacing, SpecifiedUnits::LETTER_SPACING},
+    {CSS_PROPERTY_BORDER_TOP_WIDTH, &CS::borderTopWidth, SpecifiedUnits::BORDER_TOP_WIDTH},
+    {CSS_PROPERTY_BORDER_LEFT_WIDTH, &CS::borderLeftWidth, SpecifiedUnits::BORDER_LEFT_WIDTH},
+    {CSS_PROPERTY_BORDER_RIGHT_WIDTH, &CS::borderRightWidth, SpecifiedUnits::BORDER_RIGHT_WIDTH},
+    {CSS_PROPERTY_BORDER_BOTTOM_WIDTH, &CS::borderBottomWidth, SpecifiedUnits::BORDER_BOTTOM_WIDTH},
+    {CSS_PROPERTY_FONT_SIZE, &CS::fontSize, SpecifiedUnits::FONT_SIZE},
 };
 
 struct ColorField {
@@ -308,48 +402,63 @@ constexpr struct {
 
 // Null for a property the rules give no value; *known tells a failed
 // allocation from that.
-StyleDecl* Read(const CS& s, const CascadeNode* node, const LayoutRect* box, int32_t property,
+StyleDecl* Read(const Reading& r, const CascadeNode* node, const LayoutRect* box, int32_t property,
                 bool* known) noexcept {
+  const CS& s = r.s;
   *known = true;
   for (const auto& each : KEYWORD_FIELDS)
     if (each.property == property) return Keyword(property, s.*each.field);
   for (const auto& each : LENGTH_FIELDS)
-    if (each.property == property) return Px(property, static_cast<float>(s.*each.field));
+    if (each.property == property) return DeclaredLength(r, property, s.*each.field, each.slot);
   for (const auto& each : COLOR_FIELDS)
-    if (each.property == property) return Color(property, s.*each.field);
+    if (each.property == property) return DeclaredColor(r, property, s.*each.field);
   for (const auto& each : BORDER_STYLES)
     if (each.property == property) return Keyword(property, BorderStyle(s, node, each.field));
   switch (property) {
     case CSS_PROPERTY_COLOR:
-      return Color(property, static_cast<int32_t>(s.color));
+      return DeclaredColor(r, property, static_cast<int32_t>(s.color));
     case CSS_PROPERTY_MAX_WIDTH:
-      return Maximum(property, s.maxWidth);
+      return Maximum(r, property, s.maxWidth, SpecifiedUnits::MAX_WIDTH);
     case CSS_PROPERTY_MAX_HEIGHT:
-      return Maximum(property, s.maxHeight);
+      return Maximum(r, property, s.maxHeight, SpecifiedUnits::MAX_HEIGHT);
     case CSS_PROPERTY_MARGIN_TOP:
-      return Margin(s, property, s.marginTop, CS::LAYOUT_MARGIN_TOP_AUTO);
+      return Margin(r, property, s.marginTop, CS::LAYOUT_MARGIN_TOP_AUTO,
+                    SpecifiedUnits::MARGIN_TOP);
     case CSS_PROPERTY_MARGIN_LEFT:
-      return Margin(s, property, s.marginLeft, CS::LAYOUT_MARGIN_LEFT_AUTO);
+      return Margin(r, property, s.marginLeft, CS::LAYOUT_MARGIN_LEFT_AUTO,
+                    SpecifiedUnits::MARGIN_LEFT);
     case CSS_PROPERTY_MARGIN_RIGHT:
-      return Margin(s, property, s.marginRight, CS::LAYOUT_MARGIN_RIGHT_AUTO);
+      return Margin(r, property, s.marginRight, CS::LAYOUT_MARGIN_RIGHT_AUTO,
+                    SpecifiedUnits::MARGIN_RIGHT);
     case CSS_PROPERTY_MARGIN_BOTTOM:
-      return Px(property, s.marginBottom);
+      // auto only in the current style.
+      return Margin(r, property, s.marginBottom, r.current ? CS::LAYOUT_MARGIN_BOTTOM_AUTO : 0,
+                    SpecifiedUnits::MARGIN_BOTTOM);
     case CSS_PROPERTY_WORD_SPACING:
-      return Px(property, s.wordSpacing / 256.0f);
+      if (r.IsKeyword(SpecifiedUnits::WORD_SPACING)) return Keyword(property, CSS_KEYWORD_NORMAL);
+      return Length(property, s.wordSpacing / 256.0f, r.UnitOf(SpecifiedUnits::WORD_SPACING));
     case CSS_PROPERTY_TOP:
-      *known = box || !(s.top == CS::AUTO_32);
-      return Offset(property, s.top == CS::AUTO_32, s.top, box, box ? box->top : 0);
+      *known = r.current || box || !(s.top == CS::AUTO_32);
+      return Offset(r, property, s.top == CS::AUTO_32, s.top, box, box ? box->top : 0,
+                    SpecifiedUnits::TOP);
     case CSS_PROPERTY_LEFT:
-      *known = box || !(s.left == CS::AUTO_16);
-      return Offset(property, s.left == CS::AUTO_16, s.left, box, box ? box->left : 0);
+      *known = r.current || box || !(s.left == CS::AUTO_16);
+      return Offset(r, property, s.left == CS::AUTO_16, s.left, box, box ? box->left : 0,
+                    SpecifiedUnits::LEFT);
     case CSS_PROPERTY_RIGHT:
-      *known = box || !(s.right == CS::AUTO_16);
-      return Offset(property, s.right == CS::AUTO_16, s.right, box, box ? box->right : 0);
+      *known = r.current || box || !(s.right == CS::AUTO_16);
+      return Offset(r, property, s.right == CS::AUTO_16, s.right, box, box ? box->right : 0,
+                    SpecifiedUnits::RIGHT);
     case CSS_PROPERTY_BOTTOM:
-      *known = box || !(s.bottom == CS::AUTO_32);
-      return Offset(property, s.bottom == CS::AUTO_32, s.bottom, box, box ? box->bottom : 0);
+      *known = r.current || box || !(s.bottom == CS::AUTO_32);
+      return Offset(r, property, s.bottom == CS::AUTO_32, s.bottom, box, box ? box->bottom : 0,
+                    SpecifiedUnits::BOTTOM);
     case CSS_PROPERTY_WIDTH:
+      if (r.current) return DeclaredSize(r, property, s.width);
+      *known = box != nullptr;
+      return BoxSize(s, box, property);
     case CSS_PROPERTY_HEIGHT:
+      if (r.current) return DeclaredSize(r, property, s.height);
       *known = box != nullptr;
       return BoxSize(s, box, property);
     case CSS_PROPERTY_WIDOWS:
@@ -362,9 +471,12 @@ StyleDecl* Read(const CS& s, const CascadeNode* node, const LayoutRect* box, int
     case CSS_PROPERTY_OPACITY:
       return Number(property, s.opacity / 255.0f);
     case CSS_PROPERTY_LINE_HEIGHT:
-      return LineHeight(s, property);
+      return LineHeight(r, property);
     case CSS_PROPERTY_FONT_WEIGHT:
-      return FontWeight(s, property);
+      return r.current ? DeclaredWeight(r, property) : FontWeight(s, property);
+    case CSS_PROPERTY_FONT_FAMILY:
+      *known = s.fontNumber >= 0;
+      return FontFamily(s, property);
     case CSS_PROPERTY_FONT_STYLE:
       return Keyword(property, s.fontStyle == 1 ? CSS_KEYWORD_NORMAL : CSS_KEYWORD_ITALIC);
     case CSS_PROPERTY_TEXT_TRANSFORM: {
@@ -392,8 +504,9 @@ StyleDecl* Read(const CS& s, const CascadeNode* node, const LayoutRect* box, int
     case CSS_PROPERTY_LIST_STYLE_IMAGE:
       return Image(property, s.listStyleImage);
     case CSS_PROPERTY_BORDER_SPACING:
-      return new (std::nothrow)
-          StyleNumberPairDecl(property, s.borderSpacingH, s.borderSpacingV, UNIT_PX, UNIT_PX);
+      return new (std::nothrow) StyleNumberPairDecl(property, s.borderSpacingH, s.borderSpacingV,
+                                                    r.UnitOf(SpecifiedUnits::BORDER_SPACING_H),
+                                                    r.UnitOf(SpecifiedUnits::BORDER_SPACING_V));
     case CSS_PROPERTY_BACKGROUND_POSITION:
       return BackgroundPosition(s, box, property);
     case CSS_PROPERTY_CLIP:
@@ -409,7 +522,8 @@ StyleDecl* Read(const CS& s, const CascadeNode* node, const LayoutRect* box, int
 }  // namespace
 
 Status ComputedStyleValueDecl(const ComputedStyle& style, const CascadeNode* node,
-                              const LayoutRect* box, int32_t property, StyleDecl** out) noexcept {
+                              const LayoutRect* box, int32_t property, bool current,
+                              StyleDecl** out) noexcept {
   *out = nullptr;
   switch (property) {
     case CSS_PROPERTY_QUOTES:
@@ -424,6 +538,6 @@ Status ComputedStyleValueDecl(const ComputedStyle& style, const CascadeNode* nod
       break;
   }
   bool known = false;
-  *out = Read(style, node, box, property, &known);
+  *out = Read(Reading{style, current}, node, box, property, &known);
   return known && !*out ? STATUS_NO_MEMORY : STATUS_OK;
 }

@@ -17,8 +17,11 @@ struct LayoutRect;
 
 // The declaration for the property of the style, the last node of its
 // cascade chain (for values an inherit walks up to); box is the element's
-// laid-out rectangle, null without one. *out stays null for a property
-// with no value here (shorthands, aural and SVG properties, and the rest);
+// laid-out rectangle, null without one. The current style (a chain built
+// keeping its units) answers lengths in their declared units and auto
+// offsets and sizes as keywords. *out stays null for a property with no
+// value here (shorthands, aural and SVG properties, and the rest);
 // STATUS_NO_MEMORY.
 Status ComputedStyleValueDecl(const ComputedStyle& style, const CascadeNode* node,
-                              const LayoutRect* box, int32_t property, StyleDecl** out) noexcept;
+                              const LayoutRect* box, int32_t property, bool current,
+                              StyleDecl** out) noexcept;

@@ -51,13 +51,14 @@ Status PageStyleDefaults::ReadProperty(MarkupNode* node, MarkupNode* element, in
                                        bool first_line, bool current, MarkupDocState* state,
                                        StyleDecl** out) {
   *out = nullptr;
-  if (current || !node) return STATUS_OK;
+  if (!node) return STATUS_OK;
   // A text is styled by its parent.
   MarkupNode* styled = node->IsText() ? node->ParentNode() : node;
   if (!styled) return STATUS_OK;
   hosts_->Install();
   ListHead chain;
-  CascadeNode* cascade = GetCascadeForElement(styled, nullptr, &chain, state, false);
+  // The current style keeps the units the sheets used.
+  CascadeNode* cascade = GetCascadeForElement(styled, nullptr, &chain, state, current);
   if (!cascade) return STATUS_NO_MEMORY;
   Status status = STATUS_OK;
   const ComputedStyle* style = cascade->Style();
@@ -69,7 +70,8 @@ Status PageStyleDefaults::ReadProperty(MarkupNode* node, MarkupNode* element, in
     MarkupDocument* document = hosts_->Page() ? hosts_->Page()->GetMarkupDocument() : nullptr;
     LayoutRect box;
     const bool has_box = document && document->GetElementBoxRect(element, 4, &box);
-    status = ComputedStyleValueDecl(*style, cascade, has_box ? &box : nullptr, property, out);
+    status =
+        ComputedStyleValueDecl(*style, cascade, has_box ? &box : nullptr, property, current, out);
   }
   chain.DeleteAll();
   return status;

@@ -126,6 +126,22 @@ class PageComputedStyleTest : public PagesFixture {
     return shape;
   }
 
+  // The value as CSS text; "(none)" without one.
+  std::string Written(PageDocument* page, const char* id, int32_t property, bool current) {
+    MarkupNode* element = ById(page, id);
+    EXPECT_NE(element, nullptr) << id;
+    if (!element) return "?";
+    StyleDecl* decl = nullptr;
+    EXPECT_EQ(element->GetComputedStyleValue(property, 0, page->GetMarkupDocument()->State(),
+                                             current, &decl),
+              STATUS_OK);
+    if (!decl) return "(none)";
+    TextBuffer text;
+    SerializeDeclarationValue(&text, decl, false);
+    delete decl;
+    return Narrow(text.CStr());
+  }
+
   CharsetModule charsets_;
   StyleModule style_;
   CascadePoolsModule pools_;
@@ -178,10 +194,52 @@ TEST_F(PageComputedStyleTest, PropertiesReadInTheirShapes) {
     SCOPED_TRACE(std::string(row.id) + " " + std::to_string(row.property));
     EXPECT_EQ(Ask(page, row.id, row.property), row.shape);
   }
-  // Without a ::before rule there is no part to read; the current style is
-  // not answered.
+  // Without a ::before rule there is no part to read.
   EXPECT_EQ(Ask(page, "box", CSS_PROPERTY_COLOR, MarkupNode::STYLE_PART_BEFORE), "-");
-  EXPECT_EQ(Ask(page, "box", CSS_PROPERTY_COLOR, 0, true), "-");
+}
+
+// The current style answers in the units the sheets used: auto sizes and
+// offsets as the keyword, lengths in em and percent, a multiple line
+// height as the number stored (thousandths), a weight and a size declared
+// as a step (bolder, larger) as the keyword, a named colour by its name.
+TEST_F(PageComputedStyleTest, TheCurrentStyleReadsInTheUnitsTheSheetsUsed) {
+  PageDocument* page = Show(
+      "<div id=outer style='font-size:20px;color:red'>"
+      "<div id=box style='width:5em;padding-left:2em;position:absolute;top:1in;"
+      "line-height:1.5;font-weight:bolder;margin-bottom:auto;word-spacing:normal;"
+      "font-size:larger'>x</div>"
+      "<div id=half style='width:50%;height:3em;line-height:12px;font-weight:600;"
+      "border-spacing:2em 4px'>y</div><p id=plain>z</p></div>");
+  ASSERT_NE(page, nullptr);
+  struct Row {
+    const char* id;
+    int32_t property;
+    const char* current;
+    const char* computed;
+  } rows[] = {
+      // In em of the larger size, 24 px.
+      {"box", CSS_PROPERTY_WIDTH, "5em", "120px"},
+      {"box", CSS_PROPERTY_PADDING_LEFT, "2em", "48px"},
+      {"box", CSS_PROPERTY_TOP, "1in", "96px"},
+      {"box", CSS_PROPERTY_LEFT, "auto", "8px"},
+      {"box", CSS_PROPERTY_LINE_HEIGHT, "1500", "36px"},
+      {"box", CSS_PROPERTY_FONT_WEIGHT, "bold", "700"},
+      {"box", CSS_PROPERTY_MARGIN_BOTTOM, "auto", "0px"},
+      {"box", CSS_PROPERTY_WORD_SPACING, "normal", "0px"},
+      {"box", CSS_PROPERTY_FONT_SIZE, "larger", "24px"},
+      {"half", CSS_PROPERTY_WIDTH, "50%", "192px"},
+      {"half", CSS_PROPERTY_HEIGHT, "3em", "60px"},
+      {"half", CSS_PROPERTY_LINE_HEIGHT, "12px", "12px"},
+      {"half", CSS_PROPERTY_FONT_WEIGHT, "600", "600"},
+      {"half", CSS_PROPERTY_BORDER_SPACING, "2em 4px", "40px 4px"},
+      {"plain", CSS_PROPERTY_HEIGHT, "auto", nullptr},
+      {"outer", CSS_PROPERTY_COLOR, "\"red\"", "#ff0000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.id) + " " + std::to_string(row.property));
+    EXPECT_EQ(Written(page, row.id, row.property, true), row.current);
+    if (row.computed) EXPECT_EQ(Written(page, row.id, row.property, false), row.computed);
+  }
 }
 
 // The rows of the cascade's chromium comparison, read as a script reads
@@ -245,17 +303,7 @@ TEST_F(PageComputedStyleTest, ValuesAsWrittenEqualChromiumsComputedStyle) {
         const std::u16string name(properties[i].begin(), properties[i].end());
         const int32_t property = CssLookupPropertyName(name);
         ASSERT_GE(property, 0) << properties[i];
-        StyleDecl* decl = nullptr;
-        ASSERT_EQ(element->GetComputedStyleValue(property, 0, page->GetMarkupDocument()->State(),
-                                                 false, &decl),
-                  STATUS_OK);
-        std::string ours = "(none)";
-        if (decl) {
-          TextBuffer text;
-          SerializeDeclarationValue(&text, decl, false);
-          ours = Narrow(text.CStr());
-          delete decl;
-        }
+        const std::string ours = Written(page, row.id, property, false);
         const bool equal = same(ours, found->second[i]);
         if (deviates(row.id, properties[i])) {
           EXPECT_FALSE(equal) << properties[i] << " now matches chromium";
