@@ -308,6 +308,10 @@ class MarkupDocument : public AttrValueObject,
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
   bool HasScriptWrapper(MarkupNode* node) override;
+  MarkupDocument* ShownDocument() override { return this; }
+  ScriptEnvironmentView* PageScriptEnvironment() override {
+    return view_ ? view_->PageScriptEnvironment() : nullptr;
+  }
 
   // ScriptLoadHost
   DomEnv* ScriptEnvironment() noexcept override;
@@ -370,7 +374,11 @@ class MarkupDocument : public AttrValueObject,
   // provisional nodes leave the tree.
   bool StopIfAsked() noexcept;
   bool IsStopped() const noexcept { return stop_ != ParseStop::NONE; }
-  DocumentContext Context() noexcept { return DocumentContext{this, &state_}; }
+  DocumentContext Context() noexcept {
+    DocumentContext context;
+    DocumentContext::InitFromMarkupDocument(&context, this);
+    return context;
+  }
   // A new element of the type in the HTML namespace appended under the
   // parent; null when out of memory.
   MarkupNode* AppendElement(MarkupNode* parent, int32_t type, int32_t origin,

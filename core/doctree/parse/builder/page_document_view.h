@@ -7,6 +7,7 @@
 
 class ElementChangeHost;
 class MarkupDocState;
+class MarkupDocument;
 class MarkupNode;
 class ScriptEnvironmentView;
 class SubtreeReactions;
@@ -43,6 +44,10 @@ class PageDocumentView {
   virtual void ForgetElement(MarkupNode* /*element*/) {}
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
+  // The markup document the view shows, and the page's script environment;
+  // null when there is none (yet).
+  virtual MarkupDocument* ShownDocument() { return nullptr; }
+  virtual ScriptEnvironmentView* PageScriptEnvironment() { return nullptr; }
 };
 
 // A script's change brings its environment and the subtree reactions; the
@@ -55,4 +60,14 @@ struct DocumentContext {
   // The page document's side of attribute changes; null changes the tree
   // only.
   ElementChangeHost* changes = nullptr;
+  MarkupDocument* markup = nullptr;
+
+  // The page, the markup document it shows, that document's state and the
+  // page's script environment, each null where the one before has none.
+  static void InitFromDocument(DocumentContext* context, PageDocumentView* page) noexcept;
+  // From the markup document up to its page.
+  static void InitFromMarkupDocument(DocumentContext* context, MarkupDocument* document) noexcept;
+  // The environment's page as InitFromDocument, with this environment.
+  static void InitFromEnvironment(DocumentContext* context,
+                                  ScriptEnvironmentView* environment) noexcept;
 };

@@ -7,6 +7,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/doctree/document/element_hooks.h"
+#include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/script_environment_view.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -15,6 +16,31 @@
 #include "core/xml/xml_ns_registry.h"
 
 PageDocumentView::~PageDocumentView() = default;
+
+void DocumentContext::InitFromDocument(DocumentContext* context, PageDocumentView* page) noexcept {
+  *context = DocumentContext{};
+  context->page = page;
+  context->markup = page ? page->ShownDocument() : nullptr;
+  context->state = context->markup ? context->markup->State() : nullptr;
+  context->script = page ? page->PageScriptEnvironment() : nullptr;
+}
+
+void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
+                                             MarkupDocument* document) noexcept {
+  *context = DocumentContext{};
+  if (!document) return;
+  context->page = document->State()->PageView();
+  context->markup = document;
+  context->state = document->State();
+  context->script = context->page ? context->page->PageScriptEnvironment() : nullptr;
+}
+
+void DocumentContext::InitFromEnvironment(DocumentContext* context,
+                                          ScriptEnvironmentView* environment) noexcept {
+  MarkupDocState* state = environment ? environment->PageDocumentState() : nullptr;
+  InitFromDocument(context, state ? state->PageView() : nullptr);
+  context->script = environment;
+}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/markup_environment_double.h"
+#include "core/doctree/tests/script_attr_double.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 
@@ -24,7 +25,9 @@ class DocumentBookkeepingTest : public doctree_test::DoctreeFixture {};
 class ForgettingPage : public tree_builder_test::PageDouble {
  public:
   void ForgetElement(MarkupNode* element) override { forgotten.push_back(element); }
+  ScriptEnvironmentView* PageScriptEnvironment() override { return environment; }
   std::vector<MarkupNode*> forgotten;
+  ScriptEnvironmentView* environment = nullptr;
 };
 
 struct LoadedPage {
@@ -136,6 +139,50 @@ TEST_F(DocumentBookkeepingTest, AnImportMovesListenersDropsInlineLoadsAndAdoptsV
   delete record;
   from.document.State()->SetEnvironment(nullptr);
   to.document.State()->SetEnvironment(nullptr);
+}
+
+// A context is filled from a page, a markup document or a script
+// environment; each field is null where the one it is reached from has
+// none.
+TEST_F(DocumentBookkeepingTest, AContextIsFilledFromItsPageDocumentOrEnvironment) {
+  LoadedPage shown("<p id=p>x</p>");
+  doctree_test::ScriptEnvironmentDouble environment(shown.document.State());
+  shown.view.environment = &environment;
+  auto fields = [](const DocumentContext& c) {
+    return std::vector<const void*>{c.page, c.markup, c.state, c.script};
+  };
+  PageDocumentView* view = &shown.document;
+  const std::vector<const void*> whole = {view, &shown.document, shown.document.State(),
+                                          &environment};
+  DocumentContext context;
+  DocumentContext::InitFromDocument(&context, view);
+  EXPECT_EQ(fields(context), whole);
+  DocumentContext::InitFromMarkupDocument(&context, &shown.document);
+  EXPECT_EQ(fields(context), whole);
+  DocumentContext::InitFromEnvironment(&context, &environment);
+  EXPECT_EQ(fields(context), whole);
+  // Another environment of the same page keeps its own place.
+  doctree_test::ScriptEnvironmentDouble other(shown.document.State());
+  DocumentContext::InitFromEnvironment(&context, &other);
+  EXPECT_EQ(context.script, &other);
+  EXPECT_EQ(context.state, shown.document.State());
+
+  const std::vector<const void*> none = {nullptr, nullptr, nullptr, nullptr};
+  DocumentContext::InitFromDocument(&context, nullptr);
+  EXPECT_EQ(fields(context), none);
+  DocumentContext::InitFromMarkupDocument(&context, nullptr);
+  EXPECT_EQ(fields(context), none);
+  DocumentContext::InitFromEnvironment(&context, nullptr);
+  EXPECT_EQ(fields(context), none);
+  // An environment whose window has gone has no page document.
+  doctree_test::ScriptEnvironmentDouble orphan(nullptr);
+  DocumentContext::InitFromEnvironment(&context, &orphan);
+  EXPECT_EQ(fields(context), (std::vector<const void*>{nullptr, nullptr, nullptr, &orphan}));
+  // A page without a script environment yet.
+  shown.view.environment = nullptr;
+  DocumentContext::InitFromDocument(&context, view);
+  EXPECT_EQ(context.script, nullptr);
+  EXPECT_EQ(context.state, shown.document.State());
 }
 
 }  // namespace
