@@ -119,6 +119,25 @@ Status StyleDeclBinding::CreateForRule(ScriptRuleBinding* rule, StyleDeclBinding
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
+Status StyleDeclBinding::CreateInlineStyleObject(MarkupNode* element, StyleDeclBinding** out,
+                                                 StyleObjectHost* host) noexcept {
+  *out = new (std::nothrow) StyleDeclBinding(host, element, nullptr, MODE_DECLARATIONS, nullptr);
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+Status StyleDeclBinding::CreateComputedStyleObject(MarkupNode* element, StyleDeclBinding** out,
+                                                   StyleObjectHost* host,
+                                                   const uni_char* pseudo_element) noexcept {
+  *out = new (std::nothrow) StyleDeclBinding(host, element, nullptr, MODE_COMPUTED, pseudo_element);
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+Status StyleDeclBinding::CreateCurrentStyleObject(MarkupNode* element, StyleDeclBinding** out,
+                                                  StyleObjectHost* host) noexcept {
+  *out = new (std::nothrow) StyleDeclBinding(host, element, nullptr, MODE_CURRENT, nullptr);
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
 StyleDeclList* StyleDeclBinding::List() noexcept {
   if (rule_) return rule_->GetDeclarationList();
   return element_ ? host_->GetStyleDeclarations(element_) : nullptr;

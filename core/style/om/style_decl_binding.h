@@ -46,6 +46,16 @@ class StyleDeclBinding {
   // A rule's style object (mode 0); STATUS_NO_MEMORY.
   [[nodiscard]] static Status CreateForRule(ScriptRuleBinding* rule,
                                             StyleDeclBinding** out) noexcept;
+  // An element's style objects for scripts: its own "style" declarations,
+  // its computed style (of the named pseudo-element when one is given) and
+  // its current style; STATUS_NO_MEMORY.
+  [[nodiscard]] static Status CreateInlineStyleObject(MarkupNode* element, StyleDeclBinding** out,
+                                                      StyleObjectHost* host) noexcept;
+  [[nodiscard]] static Status CreateComputedStyleObject(MarkupNode* element, StyleDeclBinding** out,
+                                                        StyleObjectHost* host,
+                                                        const uni_char* pseudo_element) noexcept;
+  [[nodiscard]] static Status CreateCurrentStyleObject(MarkupNode* element, StyleDeclBinding** out,
+                                                       StyleObjectHost* host) noexcept;
 
   int32_t Mode() const noexcept { return mode_; }
   int32_t PseudoElement() const noexcept { return pseudo_; }

@@ -306,4 +306,37 @@ TEST_F(StyleObjectTest, ComputedStyleIsReadOnly) {
   EXPECT_EQ(Value(&computed, "width"), "");
 }
 
+// The element's three style objects as scripts make them; only the
+// computed one names a pseudo-element.
+TEST_F(StyleObjectTest, AnElementsStyleObjectsComeInTheirModes) {
+  struct Made {
+    Status status;
+    StyleDeclBinding* object = nullptr;
+  } inline_style, computed, current, plain;
+  inline_style.status =
+      StyleDeclBinding::CreateInlineStyleObject(element_, &inline_style.object, host_.get());
+  computed.status = StyleDeclBinding::CreateComputedStyleObject(element_, &computed.object,
+                                                                host_.get(), u"after");
+  plain.status =
+      StyleDeclBinding::CreateComputedStyleObject(element_, &plain.object, host_.get(), nullptr);
+  current.status =
+      StyleDeclBinding::CreateCurrentStyleObject(element_, &current.object, host_.get());
+  for (const Made* made : {&inline_style, &computed, &plain, &current}) {
+    ASSERT_EQ(made->status, STATUS_OK);
+    ASSERT_NE(made->object, nullptr);
+  }
+  EXPECT_EQ(inline_style.object->Mode(), StyleDeclBinding::MODE_DECLARATIONS);
+  EXPECT_EQ(computed.object->Mode(), StyleDeclBinding::MODE_COMPUTED);
+  EXPECT_EQ(computed.object->PseudoElement(), CssLookupPseudoClass(u"after"));
+  EXPECT_EQ(plain.object->PseudoElement(), 0);
+  EXPECT_EQ(current.object->Mode(), StyleDeclBinding::MODE_CURRENT);
+  // The inline object writes the element's own declarations.
+  int32_t error = -1;
+  ASSERT_EQ(inline_style.object->SetPropertyByName(u"width", u"12px", nullptr, &error), STATUS_OK);
+  StyleDeclBinding again(host_.get(), element_, nullptr, StyleDeclBinding::MODE_DECLARATIONS,
+                         nullptr);
+  EXPECT_EQ(Value(&again, "width"), "12px");
+  for (Made* made : {&inline_style, &computed, &plain, &current}) delete made->object;
+}
+
 }  // namespace
