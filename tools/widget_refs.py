@@ -403,8 +403,8 @@ class Skin:
 class SkinPainter:
     """Puts skin images onto the canvas's picture the way the software
     painter does: a scaled draw samples the nearest source pixel, stepping
-    through the source in 16.16 fixed point; images are alpha-blended, and
-    half transparency halves each pixel's alpha, an opacity scales it."""
+    through the source in 16.16 fixed point; images are mixed on by their
+    alpha, which half transparency halves and an opacity scales."""
 
     def __init__(self, canvas, skin):
         self.picture = canvas.image
@@ -423,11 +423,10 @@ class SkinPainter:
         a = a * self.opacity // 100
         if a == 0:
             return
-        if a == 255:
-            self.pixels[x, y] = (r, g, b)
-            return
+        # The platform's 8-bit mix, d + (s - d) * a / 256 rounded down, which
+        # leaves an opaque pixel a step short of its colour.
         d = self.pixels[x, y]
-        self.pixels[x, y] = tuple((s * a + t * (255 - a)) // 255 for s, t in zip((r, g, b), d))
+        self.pixels[x, y] = tuple(t + ((s - t) * a >> 8) for s, t in zip((r, g, b), d))
 
     def scaled(self, image, source, dest, half):
         sx, sy, sw, sh = source

@@ -3,8 +3,7 @@
 // tools/widget_refs.py draws with Pillow from the widgets' geometry alone:
 // sunken frames, the caret, a selection, arrows, tracks and knobs; under
 // the standard skin, the skin's own images placed by the element rules.
-// Text is not drawn either way. Every pixel must agree (skin images, which
-// are blended on, within one step a channel).
+// Text is not drawn either way. Every pixel must agree.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -273,30 +272,6 @@ class WidgetRefsTest : public WidgetFixture {
         const uint32_t ours = pixels_[size_t(y) * W + x] & 0xFFFFFF;
         const uint32_t theirs = reference[size_t(y) * W + x];
         if (ours == theirs) continue;
-        if (++count <= 12)
-          out << x << "," << y << " " << std::hex << ours << " " << theirs << std::dec << "; ";
-      }
-    }
-    if (count > 0) out << count << " pixels differ";
-    return out.str();
-  }
-  // As Differences, for pictures blended on: a channel may be one lower or
-  // higher than the reference's, which the painter's blending rounds.
-  std::string BlendedDifferences(const std::vector<uint32_t>& reference) {
-    auto close = [](uint32_t a, uint32_t b) {
-      for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d < -1 || d > 1) return false;
-      }
-      return true;
-    };
-    std::ostringstream out;
-    int count = 0;
-    for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) {
-        const uint32_t ours = pixels_[size_t(y) * W + x] & 0xFFFFFF;
-        const uint32_t theirs = reference[size_t(y) * W + x];
-        if (close(ours, theirs)) continue;
         if (++count <= 12)
           out << x << "," << y << " " << std::hex << ours << " " << theirs << std::dec << "; ";
       }
@@ -1045,7 +1020,7 @@ TEST_F(WidgetRefsTest, SkinnedPartsMatchTheirReferences) {
       "}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
-  EXPECT_EQ(BlendedDifferences(reference), "");
+  EXPECT_EQ(Differences(reference), "");
   others_.clear();
   boxes_.clear();
   edits_.clear();
