@@ -73,7 +73,7 @@ class Content : public SelectLayoutContent, public SelectContentFinder {
     const bool selected = option->HasAttribute(HTML_ATTRIBUTE_SELECTED, XML_NS_INDEX_HTML, false);
     RETURN_IF_ERROR(
         binding->SetItem(at, std::u16string_view(text.CStr(), static_cast<size_t>(text.Length())),
-                         selected, true, false));
+                         selected, true, false, option));
     binding->SetContentSized(true, true);
     return STATUS_OK;
   }

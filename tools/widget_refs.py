@@ -6,6 +6,11 @@ radio buttons, push buttons with the default button's frame, size grips,
 sliders with their ticks, closed drop-downs with their button and list
 boxes with their rows. No text is drawn.
 
+Under a skin (the scene's "skin" names a plain skin folder) the skinned
+parts are the skin's own images, cut, scaled and tiled by the element
+rules: push button faces, check and radio marks, edit and drop-down
+fields with the drop-down's button, scroll bar tracks, arrows and knobs.
+
     widget_refs.py SCENE.json OUT.png
 
 The scene names the picture's size and background, the UI colours by
@@ -347,6 +352,266 @@ class Canvas:
             self.arrow(x, y + length - arrow, w, arrow, "down")
 
 
+class Skin:
+    """A plain skin folder ("skin.ini" beside its PNG images), drawn by the
+    element rules: a kind 0 element scales its main image into the
+    rectangle, "BoxStretch" cuts its image into nine parts at its
+    "StretchBorder" and scales each, "BoxTile" tiles its four edge images
+    and its centre and scales its corners (reduced when they overlap)."""
+
+    NINE = ["Tile Center", "Tile Left", "Tile Top", "Tile Right", "Tile Bottom",
+            "Corner Topleft", "Corner Topright", "Corner Bottomright", "Corner Bottomleft"]
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.sections = {}
+        section = None
+        with open(folder + "/skin.ini", encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if not line or line.startswith(";"):
+                    continue
+                if line.startswith("["):
+                    section = self.sections.setdefault(line[1:-1], {})
+                elif "=" in line and section is not None:
+                    key, value = line.split("=", 1)
+                    section[key.strip()] = value.strip()
+        self.images = {}
+
+    def keys(self, name):
+        keys = self.sections[name]
+        if "Clone" in keys:
+            merged = dict(self.keys(keys["Clone"]))
+            merged.update({k: v for k, v in keys.items() if k != "Clone"})
+            return merged
+        return keys
+
+    def image(self, file_name):
+        if file_name not in self.images:
+            self.images[file_name] = Image.open(self.folder + "/" + file_name).convert("RGBA")
+        return self.images[file_name]
+
+    def size(self, name):
+        keys = self.keys(name)
+        return int(keys.get("Width", 0)), int(keys.get("Height", 0))
+
+    def margins(self, name):
+        keys = self.keys(name)
+        return [int(keys.get("Margin " + side, 0)) for side in ("Left", "Top", "Right", "Bottom")]
+
+
+class SkinPainter:
+    """Puts skin images onto the canvas's picture the way the software
+    painter does: a scaled draw samples the nearest source pixel, stepping
+    through the source in 16.16 fixed point; images are mixed on by their
+    alpha, which half transparency halves and an opacity scales."""
+
+    def __init__(self, canvas, skin):
+        self.picture = canvas.image
+        self.pixels = canvas.image.load()
+        self.skin = skin
+        self.clip = (0, 0) + canvas.image.size
+        self.opacity = 100
+
+    def put(self, x, y, rgba, half):
+        cx, cy, cw, ch = self.clip
+        if not (cx <= x < cx + cw and cy <= y < cy + ch):
+            return
+        r, g, b, a = rgba
+        if half:
+            a //= 2
+        a = a * self.opacity // 100
+        if a == 0:
+            return
+        # The platform's 8-bit mix, d + (s - d) * a / 256 rounded down, which
+        # leaves an opaque pixel a step short of its colour.
+        d = self.pixels[x, y]
+        self.pixels[x, y] = tuple(t + ((s - t) * a >> 8) for s, t in zip((r, g, b), d))
+
+    def scaled(self, image, source, dest, half):
+        sx, sy, sw, sh = source
+        dx, dy, dw, dh = dest
+        if sw <= 0 or sh <= 0 or dw <= 0 or dh <= 0:
+            return
+        src = image.load()
+        step_x, step_y = (sw << 16) // dw, (sh << 16) // dh
+        for j in range(dh):
+            py = (sy << 16) + j * step_y >> 16
+            for i in range(dw):
+                px = (sx << 16) + i * step_x >> 16
+                if px < image.width and py < image.height:
+                    self.put(dx + i, dy + j, src[px, py], half)
+
+    def tiled(self, image, strip, phase_x, phase_y, half):
+        x, y, w, h = strip
+        if w <= 0 or h <= 0:
+            return
+        src = image.load()
+        for j in range(h):
+            for i in range(w):
+                self.put(x + i, y + j, src[(i + phase_x) % image.width, (j + phase_y) % image.height], half)
+
+    def natural(self, image, x, y, half):
+        self.scaled(image, (0, 0, image.width, image.height), (x, y, image.width, image.height), half)
+
+    def draw(self, name, rect, clip=None, half=False):
+        # A hover variant is laid over the element drawn without it, at its
+        # "Blend" percent.
+        if ".hover" in name:
+            self.draw(name.replace(".hover", ""), rect, clip, half)
+            self.opacity = int(self.skin.keys(name).get("Blend", 0))
+            self.draw_state(name, rect, clip, half)
+            self.opacity = 100
+        else:
+            self.draw_state(name, rect, clip, half)
+
+    def draw_state(self, name, rect, clip, half):
+        saved = self.clip
+        if clip is not None:
+            self.clip = clip
+        keys = self.skin.keys(name)
+        x, y, w, h = rect
+        kind = keys.get("Type", "")
+        if w > 0 and h > 0:
+            if kind == "BoxStretch":
+                self.box_stretch(keys, rect, half)
+            elif kind == "BoxTile":
+                self.box_tile(keys, rect, half)
+            elif "Tile Center" in keys:
+                image = self.skin.image(keys["Tile Center"])
+                self.scaled(image, (0, 0, image.width, image.height), rect, half)
+        self.clip = saved
+
+    def box_stretch(self, keys, rect, half):
+        image = self.skin.image(keys["Tile Center"])
+        t = int(keys.get("StretchBorder", 0))
+        x, y, w, h = rect
+        iw, ih = image.size
+        if t < w and t < h:
+            for (sx, sy), (dx, dy) in (((0, 0), (x, y)), ((iw - t, 0), (x + w - t, y)),
+                                       ((0, ih - t), (x, y + h - t)), ((iw - t, ih - t), (x + w - t, y + h - t))):
+                self.scaled(image, (sx, sy, t, t), (dx, dy, t, t), half)
+        if t < h:
+            self.scaled(image, (0, t, t, ih - 2 * t), (x, y + t, t, h - 2 * t), half)
+            self.scaled(image, (iw - t, t, t, ih - 2 * t), (x + w - t, y + t, t, h - 2 * t), half)
+        if t < w:
+            self.scaled(image, (t, 0, iw - 2 * t, t), (x + t, y, w - 2 * t, t), half)
+            self.scaled(image, (t, ih - t, iw - 2 * t, t), (x + t, y + h - t, w - 2 * t, t), half)
+        if w - 2 * t > 0 and h - 2 * t > 0:
+            self.scaled(image, (t, t, iw - 2 * t, ih - 2 * t), (x + t, y + t, w - 2 * t, h - 2 * t), half)
+
+    def box_tile(self, keys, rect, half):
+        images = [self.skin.image(keys[k]) if k in keys else None for k in Skin.NINE]
+        x, y, w, h = rect
+
+        def extent(picks):
+            for index, horizontal in picks:
+                if images[index] is not None:
+                    v = images[index].width if horizontal else images[index].height
+                    if v:
+                        return v
+            return 0
+
+        left = extent([(1, True), (5, True), (8, True)])
+        top = extent([(2, False), (5, False), (6, False)])
+        right = extent([(3, True), (6, True), (7, True)])
+        bottom = extent([(4, False), (8, False), (7, False)])
+        right0, bottom0 = right, bottom
+
+        def reduce(a, b, size):
+            s_a, s_b, excess = a * 1000 // (a + b), b * 1000 // (a + b), a + b - size
+            return max(a - s_a * excess // 1000, 0), max(b - s_b * excess // 1000, 0)
+
+        if left + right > w and left != right:
+            left, right = reduce(left, right, w)
+        if top + bottom > h:
+            top, bottom = reduce(top, bottom, h)
+        cw, ch = w - left - right, h - top - bottom
+        if images[1] is not None and left > 0 and ch > 0:
+            self.tiled(images[1], (x, y + top, left, ch), 0, 0, half)
+        if images[2] is not None and top > 0 and cw > 0:
+            self.tiled(images[2], (x + left, y, cw, top), 0, 0, half)
+        if images[3] is not None and right > 0 and ch > 0:
+            self.tiled(images[3], (x + w - right, y + top, right, ch), 0, 0, half)
+        if images[4] is not None and bottom > 0 and cw > 0:
+            self.tiled(images[4], (x + left, y + h - bottom, cw, bottom), 0, bottom0 - bottom, half)
+        if images[0] is not None and cw > 0 and ch > 0:
+            self.tiled(images[0], (x + left, y + top, cw, ch), 0, 0, half)
+        corners = [(5, (0, 0, left, top), (x, y)),
+                   (6, (right0 - right, 0, right, top), (x + w - right, y)),
+                   (7, (right0 - right, bottom0 - bottom, right, bottom), (x + w - right, y + h - bottom)),
+                   (8, (0, bottom0 - bottom, left, bottom), (x, y + h - bottom))]
+        for index, source, (dx, dy) in corners:
+            if images[index] is not None and source[2] > 0 and source[3] > 0:
+                self.scaled(images[index], source, (dx, dy, source[2], source[3]), half)
+
+    # Widgets under the skin, each kept to its own rectangle.
+
+    def button(self, button):
+        # The face element over the whole button.
+        self.draw(button["element"], button["rect"], button["rect"], button.get("half", False))
+
+    def mark(self, box):
+        # A check box's or radio button's element at its own size, centred
+        # two pixels inside the box.
+        x, y, w, h = box["rect"]
+        ew, eh = self.skin.size(box["element"])
+        at = (x + int((w - ew - 4) / 2) + 2, y + int((h - eh - 4) / 2) + 2, ew, eh)
+        self.draw(box["element"], at, box["rect"], box.get("half", False))
+
+    def field(self, field):
+        self.draw(field["element"], field["rect"], field["rect"], field.get("half", False))
+
+    def dropdown(self, field):
+        # The field's element, then its button the button element's width
+        # wide at the right end, inside the button's margins.
+        x, y, w, h = field["rect"]
+        self.draw(field["element"], field["rect"], field["rect"], field.get("half", False))
+        button = field["button"]
+        bw, _ = self.skin.size(button.split(".")[0])
+        left, top, right, bottom = self.skin.margins(button)
+        self.draw(button, (x + w - bw - right, y + top, bw, h - top - bottom), field["rect"],
+                  field.get("half", False))
+
+    def scrollbar(self, bar):
+        # The track element under the whole bar; an arrow at each end one
+        # bar breadth long (half the length each when that does not fit),
+        # each clipped to its own rectangle; the knob by the bar's range, at
+        # least the knob element's minimum (8 without one) long.
+        x, y, w, h = bar["rect"]
+        horizontal = bar["horizontal"]
+        self.draw(bar["track"], bar["rect"], bar["rect"])
+        length = w if horizontal else h
+        arrow = bar["arrow"]
+        if length < 2 * arrow:
+            arrow = length // 2
+        track_plus_one = length - 2 * arrow + 1
+        lo, hi, visible, value = bar["minimum"], bar["maximum"], bar["visible"], bar["value"]
+        span = hi - lo
+        total = visible + span
+        knob = track_plus_one if total <= 0 else visible / total * track_plus_one
+        knob = max(knob, KNOB_MIN_LENGTH)
+        offset = 0
+        if span <= 0:
+            knob = track_plus_one - 1
+        else:
+            offset = int((track_plus_one - knob) / span * (value - lo))
+        knob = int(knob)
+        start = arrow + offset
+        breadth = bar["breadth"]
+        first, last = bar["arrows"]
+        if horizontal:
+            parts = [(first, (x, y, arrow, min(breadth, h))), (last, (x + length - arrow, y, arrow, min(breadth, h)))]
+            knob_rect = (x + start, y, knob, min(breadth, h))
+        else:
+            parts = [(first, (x, y, min(breadth, w), arrow)), (last, (x, y + length - arrow, min(breadth, w), arrow))]
+            knob_rect = (x, y + start, min(breadth, w), knob)
+        for element, rect in parts:
+            self.draw(element, rect, rect, element.endswith(".disabled"))
+        if knob <= track_plus_one and span > 0:
+            self.draw(bar["knob"], knob_rect, knob_rect)
+
+
 def main():
     with open(sys.argv[1]) as f:
         scene = json.load(f)
@@ -369,6 +634,18 @@ def main():
         canvas.slider(slider)
     for box in scene.get("lists", []):
         canvas.list_box(box)
+    if "skin" in scene:
+        skin = SkinPainter(canvas, Skin(scene["skin"]))
+        for bar in scene.get("skin_scrollbars", []):
+            skin.scrollbar(bar)
+        for button in scene.get("skin_buttons", []):
+            skin.button(button)
+        for box in scene.get("skin_marks", []):
+            skin.mark(box)
+        for field in scene.get("skin_fields", []):
+            skin.field(field)
+        for field in scene.get("skin_dropdowns", []):
+            skin.dropdown(field)
     canvas.image.save(sys.argv[2])
 
 

@@ -6,13 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/widgets/base/widget_prefs.h"
-#include "core/widgets/tests/list_fixture.h"
 #include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/tests/list_fixture.h"
 #include "core/widgets/tests/skin_fixture.h"
 
 namespace widgets_test {
@@ -436,6 +438,48 @@ TEST_F(ListWidgetTest, RowsTakeSelectionDisabledAndTheirOwnColours) {
     EXPECT_EQ(text_source_.text_view.log.CountOf("DrawString"), 1);
     list_.reset();
   }
+  widgets_.SetPainterSet(painters_.get());
+}
+
+// The field's background leaves out the strip a shown scroll bar covers
+// (the painter's 15 pixels), on whichever side the bar stands.
+TEST_F(ListWidgetTest, TheBackgroundLeavesOutTheStripOfAShownScrollbar) {
+  DistinctUi ui;
+  WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(nullptr, &ui));
+  widgets_.SetPainterSet(&painters);
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  ASSERT_NE(display, nullptr);
+  const struct {
+    int32_t items, left_handed;
+    PixelRect fill;
+  } cases[] = {
+      {2, 0, PixelRect{0, 0, 120, 3 * ROW + 4}},
+      {8, 0, PixelRect{0, 0, 120 - 15, 3 * ROW + 4}},
+      {8, 1, PixelRect{15, 0, 120 - 15, 3 * ROW + 4}},
+      {2, 1, PixelRect{0, 0, 120, 3 * ROW + 4}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(display->WriteInt(DISPLAY_PREF_LEFT_HANDED_UI, c.left_handed), STATUS_OK);
+    Make(false, {}, 3);
+    for (int32_t i = 0; i < c.items; ++i) ASSERT_EQ(list_->AddItem(u"row"), STATUS_OK);
+    ASSERT_EQ(list_->IsScrollbarVisible(), c.items > 3);
+    ASSERT_EQ(list_->GetScrollbar()->GetWidth(), 15);
+    view_.log.Clear();
+    list_->Paint(PixelRect{0, 0, 120, 3 * ROW + 4}, 0);
+    // The first fill in the field's background colour.
+    const ViewCall* fill = nullptr;
+    for (int i = 0; i + 1 < view_.log.Count() && fill == nullptr; ++i) {
+      if (view_.log.At(i).Is("SetColor") && view_.log.At(i).a == Ui(5) &&
+          view_.log.At(i + 1).Is("FillRect"))
+        fill = &view_.log.At(i + 1);
+    }
+    ASSERT_NE(fill, nullptr) << c.items << " " << c.left_handed;
+    EXPECT_EQ((std::array<int32_t, 4>{fill->a, fill->b, fill->c, fill->d}),
+              (std::array<int32_t, 4>{c.fill.x, c.fill.y, c.fill.width, c.fill.height}))
+        << c.items << " " << c.left_handed;
+    list_.reset();
+  }
+  ASSERT_EQ(display->WriteInt(DISPLAY_PREF_LEFT_HANDED_UI, 0), STATUS_OK);
   widgets_.SetPainterSet(painters_.get());
 }
 

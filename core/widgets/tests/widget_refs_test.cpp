@@ -1,8 +1,9 @@
 // Classic-look fields and scroll bars painted through the software painter
 // into a 240 x 320 buffer, against reference pictures that
 // tools/widget_refs.py draws with Pillow from the widgets' geometry alone:
-// sunken frames, the caret, a selection, arrows, tracks and knobs. Text
-// is not drawn either way. Every pixel must agree.
+// sunken frames, the caret, a selection, arrows, tracks and knobs; under
+// the standard skin, the skin's own images placed by the element rules.
+// Text is not drawn either way. Every pixel must agree.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -777,19 +778,30 @@ TEST_F(WidgetRefsTest, APressLandsOnTheCharacterPaintedUnderIt) {
 // the skin painter leaves to it: the track picture of tools/make_skin.py
 // (a 16 pixel tile, its first column 210 grey, the rest 236 grey) shows
 // between the arrows where nothing else paints.
+// The standard skin the build draws, opened plain from its folder, as the
+// primary painter.
+struct StandardSkin {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry;
+  explicit StandardSkin(PortUiDefaults* ui) : registry(&decoder, ui) {}
+  bool Load() {
+    skin_test::SkinFiles files;
+    for (const auto& entry : std::filesystem::directory_iterator(NIMBO_SKIN_DIR)) {
+      if (!entry.is_regular_file() || entry.path().extension() == ".zip") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      files[entry.path().filename().string()] = bytes.str();
+    }
+    return registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk();
+  }
+};
+
 TEST_F(WidgetRefsTest, WithTheStandardSkinAScrollbarLiesOnItsTrackElement) {
   MemoryBitmap::Install();
-  skin_test::SkinFiles files;
-  for (const auto& entry : std::filesystem::directory_iterator(NIMBO_SKIN_DIR)) {
-    if (!entry.is_regular_file() || entry.path().extension() == ".zip") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files[entry.path().filename().string()] = bytes.str();
-  }
-  PngSkinImageDecoder decoder;
-  SkinRegistry registry(&decoder, &ui_);
-  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  StandardSkin skin(&ui_);
+  ASSERT_TRUE(skin.Load());
+  SkinRegistry& registry = skin.registry;
   set_->SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry, &ui_, nullptr));
   pixel_view_.SetPainter(&painter_);
   ScrollbarWidget* bar = AddScrollbar(PixelRect{200, 8, 16, 150}, false, 100, 50, 0);
@@ -809,6 +821,209 @@ TEST_F(WidgetRefsTest, WithTheStandardSkinAScrollbarLiesOnItsTrackElement) {
   EXPECT_NEAR(grey(215, y), 236, 1);
   // Nothing outside the bar.
   EXPECT_EQ(grey(216, y), 0);
+  bars_.clear();
+  PortBitmap::SetMaker(nullptr);
+}
+
+// Under the standard skin every part is its skin element drawn by the
+// element rules, which the reference script applies to the skin's own
+// files: push buttons raised, pressed and default; check and radio marks
+// centred in their boxes; edit and drop-down fields with the drop-down's
+// button inside its margins; scroll bars with track, arrows (one that
+// cannot move further drawn disabled, half transparent) and knob.
+TEST_F(WidgetRefsTest, SkinnedPartsMatchTheirReferences) {
+  MemoryBitmap::Install();
+  StandardSkin skin(&ui_);
+  ASSERT_TRUE(skin.Load());
+  set_->SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&skin.registry, &ui_, nullptr));
+  pixel_view_.SetPainter(&painter_);
+  std::string buttons, marks, fields, dropdowns, bars;
+  auto add = [](std::string* list, const std::string& item) {
+    *list += (list->empty() ? "" : ", ") + item;
+  };
+
+  struct Button {
+    PixelRect rect;
+    bool is_default, pressed;
+    const char* element;
+  } button_rows[] = {{{8, 8, 60, 22}, false, false, "Push Button Skin"},
+                     {{76, 8, 60, 22}, true, false, "Push Default Button Skin"},
+                     {{144, 8, 40, 20}, false, true, "Push Button Skin.pressed"},
+                     {{8, 36, 3, 3}, false, false, "Push Button Skin"}};
+  ButtonWidget* held = nullptr;
+  for (const Button& b : button_rows) {
+    Own<ButtonWidget> button;
+    ASSERT_EQ(ButtonWidget::Create(&button, BUTTON_STYLE_PUSH, 0), STATUS_OK);
+    ButtonWidget* shown = AddWidget(std::move(button), b.rect);
+    shown->SetSkinRegistry(&skin.registry);
+    shown->SetDefault(b.is_default);
+    if (b.pressed) held = shown;
+    add(&buttons, "{\"rect\": " + RectJson(b.rect) + ", \"element\": \"" + b.element + "\"}");
+  }
+
+  struct Mark {
+    PixelRect rect;
+    bool radio, checked;
+    const char* element;
+  } mark_rows[] = {{{8, 48, 20, 20}, false, false, "Checkbox Skin"},
+                   {{32, 48, 20, 20}, false, true, "Checkbox Skin.selected"},
+                   {{56, 48, 13, 13}, false, true, "Checkbox Skin.selected"},
+                   {{76, 48, 17, 24}, true, false, "Radio Button Skin"},
+                   {{100, 48, 20, 20}, true, true, "Radio Button Skin.selected"},
+                   {{124, 48, 20, 20}, false, true, "Checkbox Skin.selected.disabled"}};
+  for (const Mark& m : mark_rows) {
+    UiControl* shown = nullptr;
+    if (m.radio) {
+      Own<RadiobuttonWidget> radio;
+      ASSERT_EQ(RadiobuttonWidget::Create(&radio), STATUS_OK);
+      shown = AddWidget(std::move(radio), m.rect);
+    } else {
+      Own<CheckboxWidget> box;
+      ASSERT_EQ(CheckboxWidget::Create(&box), STATUS_OK);
+      shown = AddWidget(std::move(box), m.rect);
+    }
+    shown->SetSkinRegistry(&skin.registry);
+    shown->SetIntValue(m.checked ? 1 : 0);
+    const bool disabled = std::string(m.element).find(".disabled") != std::string::npos;
+    if (disabled) (void)shown->SetEnabled(false);
+    add(&marks, "{\"rect\": " + RectJson(m.rect) + ", \"element\": \"" + m.element +
+                    "\", \"half\": " + (disabled ? "true" : "false") + "}");
+  }
+
+  EditWidget* edit = AddEdit(PixelRect{8, 80, 100, 22}, u"");
+  edit->SetSkinRegistry(&skin.registry);
+  add(&fields, "{\"rect\": [8, 80, 100, 22], \"element\": \"Edit Skin\"}");
+  EditWidget* narrow = AddEdit(PixelRect{116, 80, 5, 4}, u"");
+  narrow->SetSkinRegistry(&skin.registry);
+  add(&fields, "{\"rect\": [116, 80, 5, 4], \"element\": \"Edit Skin\"}");
+  EditWidget* disabled_edit = AddEdit(PixelRect{128, 80, 60, 22}, u"");
+  disabled_edit->SetSkinRegistry(&skin.registry);
+  (void)disabled_edit->SetEnabled(false);
+  add(&fields,
+      "{\"rect\": [128, 80, 60, 22], \"element\": \"Edit Skin.disabled\", \"half\": true}");
+
+  // Where the skin has no part of its own the classic look draws it: a
+  // check box smaller than the skin's mark, and sliders.
+  CheckboxWidget* small = AddCheckBox(PixelRect{150, 48, 10, 10}, true);
+  small->SetSkinRegistry(&skin.registry);
+  Own<SliderWidget> slider;
+  ASSERT_EQ(SliderWidget::Create(&slider), STATUS_OK);
+  SliderWidget* shown_slider = AddWidget(std::move(slider), PixelRect{8, 150, 150, 26});
+  shown_slider->SetSkinRegistry(&skin.registry);
+  shown_slider->SetMinimum(0);
+  shown_slider->SetMaximum(100);
+  shown_slider->SetStep(0);
+  shown_slider->SetStepBase(0);
+  ASSERT_EQ(shown_slider->SetText(u"30"), STATUS_OK);
+  const std::string classic =
+      ", \"check_boxes\": [{\"rect\": [150, 48, 10, 10], \"checked\": true, \"enabled\": true, "
+      "\"paddings\": [0, 0, 0, 0]}], \"sliders\": [{\"rect\": [8, 150, 150, 26], \"horizontal\": "
+      "true, "
+      "\"minimum\": 0, \"maximum\": 100, \"value\": 30, \"step\": 0, \"base\": 0, \"enabled\": "
+      "true}]";
+
+  struct Drop {
+    PixelRect rect;
+  } drop_rows[] = {{{8, 110, 100, 20}}, {{116, 110, 60, 26}}};
+  for (const Drop& d : drop_rows) {
+    Own<DropdownWidget> drop;
+    ASSERT_EQ(DropdownWidget::Create(&drop), STATUS_OK);
+    DropdownWidget* shown = AddWidget(std::move(drop), d.rect);
+    shown->SetSkinRegistry(&skin.registry);
+    add(&dropdowns, "{\"rect\": " + RectJson(d.rect) +
+                        ", \"element\": \"Dropdown Skin\", \"button\": \"Dropdown Button Skin\"}");
+  }
+
+  // The first bar's pointer hovers over its down arrow, the second's knob
+  // is held, the third's knob is hovered.
+  struct Bar {
+    PixelRect rect;
+    bool horizontal;
+    int32_t maximum, visible, value;
+    const char *first, *last, *knob;
+    WidgetPoint hover, press;
+  } bar_rows[] = {
+      {{200, 8, 16, 150},
+       false,
+       100,
+       50,
+       0,
+       "Scrollbar Vertical Up Skin.disabled",
+       "Scrollbar Vertical Down Skin.hover",
+       "Scrollbar Vertical Knob Skin",
+       {5, 145},
+       {-1, -1}},
+      {{220, 8, 16, 150},
+       false,
+       100,
+       25,
+       40,
+       "Scrollbar Vertical Up Skin",
+       "Scrollbar Vertical Down Skin",
+       "Scrollbar Vertical Knob Skin.pressed",
+       {-1, -1},
+       {5, 60}},
+      {{8, 290, 150, 16},
+       true,
+       300,
+       100,
+       300,
+       "Scrollbar Horizontal Left Skin",
+       "Scrollbar Horizontal Right Skin.disabled",
+       "Scrollbar Horizontal Knob Skin.hover",
+       {120, 5},
+       {-1, -1}},
+      {{8, 270, 20, 13},
+       true,
+       100,
+       10,
+       50,
+       "Scrollbar Horizontal Left Skin",
+       "Scrollbar Horizontal Right Skin",
+       "Scrollbar Horizontal Knob Skin",
+       {-1, -1},
+       {-1, -1}},
+  };
+  for (const Bar& b : bar_rows) {
+    ScrollbarWidget* bar = AddScrollbar(b.rect, b.horizontal, b.maximum, b.visible, b.value);
+    bar->SetSkinRegistry(&skin.registry);
+    if (b.hover.x >= 0) bar->OnPointerMove(b.hover);
+    if (b.press.x >= 0) {
+      bar->OnPointerDown(b.press, 0, 1);
+      ASSERT_TRUE(bar->IsDragging());
+    }
+    const std::string axis = b.horizontal ? "Horizontal" : "Vertical";
+    add(&bars,
+        "{\"rect\": " + RectJson(b.rect) +
+            ", \"horizontal\": " + (b.horizontal ? "true" : "false") +
+            ", \"minimum\": 0, \"maximum\": " + std::to_string(b.maximum) + ", \"visible\": " +
+            std::to_string(b.visible) + ", \"value\": " + std::to_string(b.value) +
+            ", \"arrow\": " + std::to_string(ui_.GetScrollbarWidth()) + ", \"breadth\": " +
+            std::to_string(b.horizontal ? ui_.GetScrollbarHeight() : ui_.GetScrollbarWidth()) +
+            ", \"track\": \"Scrollbar " + axis + " Skin\", \"knob\": \"" + b.knob +
+            "\", \"arrows\": [\"" + b.first + "\", \"" + b.last + "\"]}");
+  }
+
+  // The pressed button shows pressed while the pointer holds it down.
+  ASSERT_NE(held, nullptr);
+  view_.pointer_x = pixel_view_.pointer_x = 144 + 10;
+  view_.pointer_y = pixel_view_.pointer_y = 8 + 10;
+  held->DispatchPointerDown(WidgetPoint{10, 10}, 0, 1);
+  PaintAll();
+  held->DispatchPointerUp(WidgetPoint{10, 10}, 0, 1);
+
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"skin\": \"" NIMBO_SKIN_DIR "\", \"skin_scrollbars\": [" + bars +
+      "], \"skin_buttons\": [" + buttons + "], \"skin_marks\": [" + marks +
+      "], \"skin_fields\": [" + fields + "], \"skin_dropdowns\": [" + dropdowns + "]" + classic +
+      "}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+  others_.clear();
+  boxes_.clear();
+  edits_.clear();
   bars_.clear();
   PortBitmap::SetMaker(nullptr);
 }
