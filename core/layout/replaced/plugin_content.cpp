@@ -119,7 +119,7 @@ PluginInstance::~PluginInstance() = default;
 ActiveXHost::~ActiveXHost() = default;
 PluginHost::~PluginHost() = default;
 ActiveXPermissionList::~ActiveXPermissionList() = default;
-MimeHandlerList::~MimeHandlerList() = default;
+MimeActionSource::~MimeActionSource() = default;
 BackgroundSoundPlayer::~BackgroundSoundPlayer() = default;
 PluginScrollListener::~PluginScrollListener() = default;
 PluginDocumentHost::~PluginDocumentHost() = default;
@@ -263,7 +263,7 @@ int32_t PluginContent::CreateInstance(int32_t width, int32_t height) noexcept {
 
   UniString handler;
   int32_t action = PLUGIN_ACTION_NONE;
-  if (MimeHandlerList* handlers = g_services.handlers) {
+  if (MimeActionSource* handlers = g_services.handlers) {
     action = handlers->DetermineAction(View(url), View(type), &handler);
     if (handler.IsEmpty() && action == PLUGIN_ACTION_SAVE) {
       UniString by_extension;
@@ -558,7 +558,7 @@ std::u16string_view ActiveXContent::FindActiveXClass(MarkupNode* element) noexce
   const std::u16string_view named = AfterClsid(Attribute(element, HTML_ATTRIBUTE_CLASSID));
   if (!named.empty()) return named;
   PluginDocumentHost* host = g_services.document;
-  MimeHandlerList* handlers = g_services.handlers;
+  MimeActionSource* handlers = g_services.handlers;
   ActiveXPermissionList* permissions = g_services.permissions;
   if (!host || !handlers || !permissions) return {};
   UniString url;

@@ -114,9 +114,11 @@ class ActiveXPermissionList {
   virtual std::u16string_view ClassForName(std::u16string_view name) = 0;
 };
 
-class MimeHandlerList {
+// The MIME handler list of the pages (MimeHandlerList::DetermineAction) as
+// plug-in contents ask it.
+class MimeActionSource {
  public:
-  virtual ~MimeHandlerList();
+  virtual ~MimeActionSource();
   // The action for the data and its type; *handler the handling plug-in's
   // name, left empty when none handles it.
   virtual int32_t DetermineAction(std::u16string_view url, std::u16string_view mime_type,
@@ -125,7 +127,8 @@ class MimeHandlerList {
   [[nodiscard]] virtual Status TypeForExtension(std::u16string_view url, UniString* type) = 0;
 };
 
-// The view's sound output: a file played repeat times (negative: endlessly).
+// The view's sound output: a file played repeat times (the largest count
+// plays endlessly).
 class BackgroundSoundPlayer {
  public:
   virtual ~BackgroundSoundPlayer();
@@ -225,7 +228,7 @@ class PluginDocumentHost {
 struct PluginServices {
   PluginHost* plugins = nullptr;
   ActiveXPermissionList* permissions = nullptr;
-  MimeHandlerList* handlers = nullptr;
+  MimeActionSource* handlers = nullptr;
   BackgroundSoundPlayer* sounds = nullptr;
   PluginDocumentHost* document = nullptr;
 };

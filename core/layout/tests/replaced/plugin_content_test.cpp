@@ -186,7 +186,7 @@ class PermissionDouble : public ActiveXPermissionList {
   std::vector<std::u16string> asked;
 };
 
-class HandlerDouble : public MimeHandlerList {
+class HandlerDouble : public MimeActionSource {
  public:
   struct Answer {
     int32_t action;
