@@ -147,10 +147,12 @@ RuleResult EmbedRule(CascadeNode* node, LayoutContext* context, MarkupNode* elem
                                ? ACTIVEX_MODE_CLASS
                            : HasAttribute(element, HTML_ATTRIBUTE_TYPE) ? ACTIVEX_MODE_TYPE
                                                                         : ACTIVEX_MODE_SOURCE;
-      if (host->InitActiveX(content.get(), element, mode, class_id) != STATUS_OK) {
-        return ByDisplay();
+      // A control that does not start leaves the embed to a plug-in.
+      if (host->InitActiveX(content.get(), element, mode, class_id) == STATUS_OK) {
+        load_src = false;
+      } else {
+        content.reset();
       }
-      load_src = false;
     }
   }
   bool load_failed = false;

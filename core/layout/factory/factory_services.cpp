@@ -9,6 +9,7 @@
 #include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/factory/generated_content.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
@@ -77,6 +78,23 @@ FactoryChain* FactoryChain::Current() noexcept { return g_factory_chain; }
 void FactoryChain::Install(FactoryChain* chain) noexcept { g_factory_chain = chain; }
 
 BoxFactoryHost::~BoxFactoryHost() = default;
+
+std::u16string_view BoxFactoryHost::FindActiveXClass(MarkupNode* element) {
+  return ActiveXContent::FindActiveXClass(element);
+}
+
+bool BoxFactoryHost::IsActiveXClassAllowed(std::u16string_view class_id) {
+  return ActiveXContent::IsClassAllowed(
+      class_id, ACTIVEX_MODE_SOURCE | ACTIVEX_MODE_TYPE | ACTIVEX_MODE_CLASS);
+}
+
+Status BoxFactoryHost::InitActiveX(BoxContent* content, MarkupNode* element, int32_t mode,
+                                   std::u16string_view class_id) {
+  if (!content || !content->IsActiveX()) return STATUS_NOT_SUPPORTED;
+  const int32_t answer = static_cast<ActiveXContent*>(content)->Init(element, mode, class_id);
+  if (answer >= 0) return STATUS_OK;
+  return answer == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_NOT_SUPPORTED;
+}
 
 BoxFactoryHost* BoxFactoryHost::Current() noexcept {
   return g_factory_host ? g_factory_host : &g_default_host;

@@ -143,17 +143,18 @@ class BoxFactoryHost {
     return STATUS_OK;
   }
 
-  // ActiveXContent::FindActiveXClass: the class registered for the
-  // element's classid, MIME type or handler; empty for none.
-  virtual std::u16string_view FindActiveXClass(MarkupNode* /*element*/) { return {}; }
-  // The permission list of ActiveX controls (AxPermissionTable::IsAllowed)
-  // for the class and the page. Without a list no control is allowed.
-  virtual bool IsActiveXClassAllowed(std::u16string_view /*class_id*/) { return false; }
-  // ActiveXContent::Init for the element: STATUS_OK when the control runs.
-  virtual Status InitActiveX(BoxContent* /*content*/, MarkupNode* /*element*/, int32_t /*mode*/,
-                             std::u16string_view /*class_id*/) {
-    return STATUS_NOT_SUPPORTED;
-  }
+  // ActiveXContent::FindActiveXClass: the element's classid after
+  // "CLSID:", else the permission list's class for the handler of its
+  // data; empty for none.
+  virtual std::u16string_view FindActiveXClass(MarkupNode* element);
+  // The permission list (AxPermissionTable::IsAllowed) names the class.
+  // Without a list no control is allowed.
+  virtual bool IsActiveXClassAllowed(std::u16string_view class_id);
+  // ActiveXContent::Init for the element: STATUS_OK when the control runs,
+  // STATUS_NO_MEMORY, or an error when it does not (a refused class, no
+  // plug-in host).
+  virtual Status InitActiveX(BoxContent* content, MarkupNode* element, int32_t mode,
+                             std::u16string_view class_id);
 
   // The page layout state's content kept for the element across rebuilds
   // (PageLayoutState::TakeKeptContent); looked up only while reflowing.

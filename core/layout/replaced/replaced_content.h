@@ -8,12 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/replaced/plugin_content_host.h"
 #include "core/layout/replaced/replaced_size.h"
 
 // The narrow-shrinking limits of an element (group ATTR_GROUP_IMAGE): low
@@ -178,31 +181,173 @@ class SvgImageContent : public ReplacedContent {
 class PluginListener {
  public:
   virtual ~PluginListener();
+  // The plug-in wants to be drawn again.
+  virtual void OnRepaintWanted() noexcept {}
 };
 
+// An embed or object whose data a plug-in library shows in a child window
+// of the view (or windowless), or the placeholder naming the player that
+// would have been needed.
 class PluginContent : public ReplacedContent, public PluginListener {
  public:
-  bool IsEmbeddedObject() const noexcept override { return true; }
   static constexpr int32_t DIMENSION_UNSET = -10000;
   static constexpr uint32_t INITIAL_FLAGS = 4;
+  // State bits.
+  static constexpr uint32_t FLAG_WINDOWLESS = 1;
+  static constexpr uint32_t FLAG_BACKGROUND_SOUND = 2;
+  static constexpr uint32_t FLAG_VISIBLE = 4;
+  static constexpr uint32_t FLAG_CREATION_FAILED = 8;
+  static constexpr uint32_t FLAG_DO_NOT_INSTANTIATE = 16;
+  static constexpr int32_t MISSING_SHIFT = 5;
+  static constexpr uint32_t MISSING_MASK = 3u << MISSING_SHIFT;
+  // Missing-plug-in states.
+  static constexpr int32_t MISSING_NONE = 0;
+  static constexpr int32_t MISSING_NOT_REGISTERED = 1;
+  static constexpr int32_t MISSING_OTHER_HANDLER = 2;
+  // Which of GetDimension.
+  static constexpr int32_t SCREEN_X = 0;
+  static constexpr int32_t SCREEN_Y = 1;
+  static constexpr int32_t DOCUMENT_X = 2;
+  static constexpr int32_t DOCUMENT_Y = 3;
 
+  PluginContent() noexcept;
+  ~PluginContent() override;
+
+  bool IsEmbeddedObject() const noexcept override { return true; }
   bool IsPlugin() const noexcept override { return true; }
+  int32_t Paint(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  int32_t Activate(LayoutPageDocument* document) noexcept override;
+  void Deactivate(LayoutPageDocument* document) noexcept override;
+  uintptr_t GetPlatformWindow() noexcept override { return reinterpret_cast<uintptr_t>(window_); }
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
+  [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
+                                        int32_t* height, int32_t* ratio) noexcept override;
+  int32_t SetBorderBoxSize(CascadeNode* node, LayoutContext* context, int32_t width,
+                           int32_t height) noexcept override;
+  void OnRepaintWanted() noexcept override;
+
+  // Makes the instance for the used size (or repositions it): 0, or -2
+  // when out of memory (retried on the next activation).
+  int32_t CreateInstance(int32_t width, int32_t height) noexcept;
+  // A pointer event on the element; a click on the placeholder puts its
+  // message in the status line.
+  [[nodiscard]] Status HandleEvent(int32_t event_type, int32_t x, int32_t y, int32_t buttons,
+                                   int32_t modifiers) noexcept;
+  // The view scrolled: a windowless instance is told where it is now.
+  void OnViewScrolled() noexcept;
+
   int32_t GetDimension(int32_t which) const noexcept {
     return which >= 0 && which < 4 ? dimensions_[which] : DIMENSION_UNSET;
   }
   uint32_t GetPluginFlags() const noexcept { return plugin_flags_; }
+  int32_t GetMissingState() const noexcept {
+    return static_cast<int32_t>((plugin_flags_ & MISSING_MASK) >> MISSING_SHIFT);
+  }
+  bool HasInstance() const noexcept { return instance_ != nullptr; }
+  PluginInstance* GetInstance() const noexcept { return instance_.get(); }
+  const UniString& GetPlayerName() const noexcept { return player_name_; }
+  const UniString& GetDataUrl() const noexcept { return data_url_; }
+  const UniString& GetMimeType() const noexcept { return mime_type_; }
+  const UniString& GetPluginPage() const noexcept { return plugin_page_; }
+
+  // The latest windowless Flash content, or null.
+  static PluginContent* GetWindowlessFlash() noexcept;
+  // The player that handles the MIME type; empty for none.
+  static std::u16string_view PlayerNameFor(std::u16string_view mime_type) noexcept;
 
  private:
-  // The plug-in's second listener: its window.
-  PluginListener window_listener_;
+  // Links the content into the view's scroll listeners.
+  class ScrollItem : public PluginScrollListener {
+   public:
+    explicit ScrollItem(PluginContent* owner) noexcept : owner_(owner) {}
+    void OnViewScrolled() override { owner_->OnViewScrolled(); }
+
+   private:
+    PluginContent* owner_;
+  };
+
+  void SetPluginFlag(uint32_t bit, bool on) noexcept {
+    plugin_flags_ = on ? plugin_flags_ | bit : plugin_flags_ & ~bit;
+  }
+  void SetMissingState(int32_t state) noexcept {
+    plugin_flags_ =
+        (plugin_flags_ & ~MISSING_MASK) | (static_cast<uint32_t>(state & 3) << MISSING_SHIFT);
+  }
+  void Reposition(PluginDocumentHost* host, int32_t width, int32_t height) noexcept;
+  // The new instance is known to scripts and given its data.
+  [[nodiscard]] Status StartInstance(PluginDocumentHost* host, MarkupNode* element,
+                                     std::u16string_view url, std::u16string_view type) noexcept;
+  // The missing-plug-in state 1 with the element's type, data and player.
+  [[nodiscard]] Status FillMissingInfo(PluginDocumentHost* host) noexcept;
+  int32_t PlayAsSound(PluginDocumentHost* host, std::u16string_view url,
+                      int32_t content_type) noexcept;
+  void Destroy(PluginDocumentHost* host) noexcept;
+
+  ScrollItem scroll_item_{this};
+  bool in_view_ = false;
+  Own<PluginInstance> instance_;
+  NativeChildWindow* window_ = nullptr;
+  UniString player_name_;
+  UniString data_url_;
+  UniString mime_type_;
+  UniString plugin_page_;
   int32_t dimensions_[4] = {DIMENSION_UNSET, DIMENSION_UNSET, DIMENSION_UNSET, DIMENSION_UNSET};
   uint32_t plugin_flags_ = INITIAL_FLAGS;
+  // The used size the instance was made for.
+  int32_t used_width_ = 0;
+  int32_t used_height_ = 0;
 };
 
+// An embed or object run by an ActiveX control the permission list allows,
+// its window kept over the content box.
 class ActiveXContent : public ReplacedContent, public PluginListener {
  public:
+  ActiveXContent() noexcept;
+  ~ActiveXContent() override;
+
   bool IsEmbeddedObject() const noexcept override { return true; }
   bool IsActiveX() const noexcept override { return true; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  int32_t FinishLayout(LayoutContext* context) noexcept override;
+  int32_t Paint(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  int32_t Activate(LayoutPageDocument* document) noexcept override;
+  void Deactivate(LayoutPageDocument* document) noexcept override;
+  uintptr_t GetPlatformWindow() noexcept override { return reinterpret_cast<uintptr_t>(window_); }
+  [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
+                                        int32_t* height, int32_t* ratio) noexcept override;
+
+  // The control for the element in the mode (ACTIVEX_MODE_...): 0, -2 when
+  // out of memory or without a host, -9 when the permission list refuses
+  // the class, else the host's failure.
+  int32_t Init(MarkupNode* element, int32_t mode, std::u16string_view class_id) noexcept;
+  // The control's window of the content size (document units); 0, or -2
+  // when out of memory.
+  int32_t CreateWindow(int32_t width, int32_t height) noexcept;
+
+  int32_t GetMode() const noexcept { return mode_; }
+  ActiveXHost* GetHost() const noexcept { return host_.get(); }
+  NativeChildWindow* GetWindow() const noexcept { return window_; }
+
+  // The braced form of a class id written with or without braces; false
+  // for any other text.
+  static bool CanonicalClassId(std::u16string_view text, char16_t (&out)[38]) noexcept;
+  // The class id of an element: its classid after "CLSID:", else the
+  // permission list's class for the handler of its data; empty for none.
+  static std::u16string_view FindActiveXClass(MarkupNode* element) noexcept;
+  // The permission list allows the class in the mode. An unlisted class
+  // runs in no mode.
+  static bool IsClassAllowed(std::u16string_view class_id, int32_t mode) noexcept;
+
+ private:
+  [[nodiscard]] Status AddParameters(MarkupNode* element, UniString* class_id) noexcept;
+  int32_t ContentWidth() const noexcept;
+  int32_t ContentHeight() const noexcept;
+
+  Own<ActiveXHost> host_;
+  int32_t mode_ = 0;
+  int32_t pending_width_ = 0;
+  int32_t pending_height_ = 0;
+  NativeChildWindow* window_ = nullptr;
 };
 
 // An iframe: its size fields are read in quarter units.

@@ -14,6 +14,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_seed_document.h"
+#include "core/pages/loading/background_sound.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/content_codes.h"
@@ -166,6 +167,7 @@ Status PageDocument::FinishLoading() {
     if (load_services_) load_services_->DocumentLoaded();
   } else if (interactive_side_) {
     told = interactive_side_->DocumentLoaded();
+    if (told != STATUS_NO_MEMORY) told = PlayBackgroundSound(this);
   }
   if (told == STATUS_NO_MEMORY) return told;
   if (MessageRouter* router = GetMessageRouter())

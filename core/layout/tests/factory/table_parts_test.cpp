@@ -218,6 +218,22 @@ TEST_F(TablePartsTest, ActiveXControlsNeedThePermissionList) {
   SetText(failing, HTML_ATTRIBUTE_CLASSID, u"clsid:1234");
   ASSERT_EQ(MakeBox(failing), ELEMENT_LAYOUT_DONE);
   EXPECT_FALSE(failing->GetLayoutBox()->IsObjectContent());
+
+  // An embed whose control does not start falls back to a plug-in for its
+  // source; one that starts is the control.
+  host_.registered_class = u"1234";
+  MarkupNode* embed = Element(HTML_ELEMENT_EMBED, body);
+  SetText(embed, HTML_ATTRIBUTE_SRC, u"movie.swf");
+  ASSERT_EQ(MakeBox(embed), ELEMENT_LAYOUT_DONE);
+  ASSERT_NE(embed->GetLayoutBox(), nullptr);
+  EXPECT_TRUE(embed->GetLayoutBox()->IsPluginContent());
+  host_.activex_init = STATUS_OK;
+  MarkupNode* control = Element(HTML_ELEMENT_EMBED, body);
+  SetText(control, HTML_ATTRIBUTE_SRC, u"movie.swf");
+  ASSERT_EQ(MakeBox(control), ELEMENT_LAYOUT_DONE);
+  ASSERT_NE(control->GetLayoutBox(), nullptr);
+  EXPECT_FALSE(control->GetLayoutBox()->IsPluginContent());
+  EXPECT_EQ(host_.activex_modes.back(), ACTIVEX_MODE_SOURCE);
 }
 
 TEST_F(TablePartsTest, TrustedProtocolsComeFromThePreferences) {
