@@ -314,11 +314,23 @@ bool ScriptHeap::Refill(size_t n) noexcept {
   // Without a block of ten pieces the walk of the large list is skipped; a
   // walk that finds none learns the largest block it passed.
   size_t largest = 0;
-  for (FreeBlock** link = 10 * piece <= large_bound_ ? &large_ : nullptr; link && *link;
-       link = &(*link)->next) {
+  for (FreeBlock** link = 10 * piece <= large_bound_ ? &large_ : nullptr; link && *link;) {
     FreeBlock* block = *link;
     if (block->size < 10 * piece) {
+      // A block two small ones can make would be walked past by every
+      // refill until the next sweep, as by TakeLarge: it serves the small
+      // lists instead.
+      if (block->size < 2 * SMALL_LIMIT) {
+        *link = block->next;
+        const size_t whole = block->size;
+        const size_t half = (whole / 2 + 7) & ~size_t{7};
+        PushFree(reinterpret_cast<ScriptCell*>(block), half);
+        PushFree(reinterpret_cast<ScriptCell*>(reinterpret_cast<char*>(block) + half),
+                 whole - half);
+        continue;
+      }
       largest = std::max<size_t>(largest, block->size);
+      link = &block->next;
       continue;
     }
     *link = block->next;

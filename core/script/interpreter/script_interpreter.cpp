@@ -1623,17 +1623,25 @@ int Runner::DoDebugEvent(uint32_t word) {
 
 // The instructions the loop in Run finishes itself, each with its own
 // dispatch jump; slot 0 of the loop's table is the way out to Step.
-#define FAST_OPCODES(X)                                                                                        \
-  X(Nop) X(DebugEvent) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(JumpBackIfTrue)   \
-  X(Dup) X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) X(PushDouble) X(GetLocal)       \
-  X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean)    \
-  X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor)              \
-  X(ShiftLeft) X(ShiftRight) X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)         \
-  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(EnsureStack) X(GetName)          \
-  X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
-  X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
-  X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar) \
-  X(PushStringConstant) X(TestType) X(NewObjectOfClass)
+#define FAST_OPCODES(X)                                                                            \
+  X(Nop)                                                                                           \
+  X(DebugEvent) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(             \
+      JumpBackIfTrue) X(Dup) X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) \
+      X(PushDouble) X(GetLocal) X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(              \
+          ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean) X(Not) X(AddInt) X(Add) X(Subtract) \
+          X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor) X(ShiftLeft) X(ShiftRight)  \
+              X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)            \
+                  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return)      \
+                      X(EnsureStack) X(GetName) X(GetNameOrUndefined) X(GetNameWithThis)           \
+                          X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)             \
+                              X(GetProperty) X(PutProperty) X(GetElement) X(PutElement)            \
+                                  X(ToPropertyKey) X(Dup2) X(PushArgCount) X(GetArgument)          \
+                                      X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)       \
+                                          X(GetActivationVar) X(PutActivationVar)                  \
+                                              X(PushStringConstant) X(TestType)                    \
+                                                  X(NewObjectOfClass) X(SinkTop3) X(SinkTop4)      \
+                                                      X(JumpFar) X(JumpFarIfFalse)                 \
+                                                          X(JumpFarIfTrue) X(Negate) X(Sqrt)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1886,6 +1894,33 @@ int Runner::Run() {
     --sp;                                                                                             \
     NEXT(1)                                                                                           \
   }
+// A truth value a forward conditional jump tests at once is not pushed;
+// one an && or || tests (Dup, ToBoolean, jump) stays as the operator's
+// value when the jump is taken and is left for the Pop after it when not.
+#define TRUTH_RESULT(truth)                                                        \
+  {                                                                                \
+    const bool result = (truth);                                                   \
+    const unsigned next_op = InstructionOpcode(pc[1]);                             \
+    if (next_op == static_cast<unsigned>(Opcode::JumpIfTrue) ||                    \
+        next_op == static_cast<unsigned>(Opcode::JumpIfFalse)) {                   \
+      --sp;                                                                        \
+      NEXT(2 + (result == (next_op == static_cast<unsigned>(Opcode::JumpIfTrue))   \
+                    ? UnsignedOperand(pc[1])                                       \
+                    : 0))                                                          \
+    }                                                                              \
+    *sp = EngineValue::Boolean(result);                                            \
+    if (next_op == static_cast<unsigned>(Opcode::Dup) &&                           \
+        InstructionOpcode(pc[2]) == static_cast<unsigned>(Opcode::ToBoolean)) {    \
+      const unsigned jump_op = InstructionOpcode(pc[3]);                           \
+      if (jump_op == static_cast<unsigned>(Opcode::JumpIfTrue) ||                  \
+          jump_op == static_cast<unsigned>(Opcode::JumpIfFalse)) {                 \
+        NEXT(4 + (result == (jump_op == static_cast<unsigned>(Opcode::JumpIfTrue)) \
+                      ? UnsignedOperand(pc[3])                                     \
+                      : 0))                                                        \
+      }                                                                            \
+    }                                                                              \
+    NEXT(1)                                                                        \
+  }
 #define FAST_COMPARE(name, test, holds)  \
   fast_##name : {                        \
     const EngineValue& a = sp[-1];       \
@@ -2022,11 +2057,9 @@ int Runner::Run() {
     if (!sp->IsString() && (sp->IsObject() || UnsignedOperand(word) == 0)) goto slow;
     NEXT(1)
   fast_ToBoolean:
-    *sp = EngineValue::Boolean(sp->ToBoolean());
-    NEXT(1)
+    TRUTH_RESULT(sp->ToBoolean())
   fast_Not:
-    *sp = EngineValue::Boolean(!sp->ToBoolean());
-    NEXT(1)
+    TRUTH_RESULT(!sp->ToBoolean())
   fast_TestType:
     // Each test reads the value alone, but a host function's own answer.
     if (sp->IsObject() && ObjectOf(*sp)->IsHost()) goto slow;
@@ -2110,27 +2143,44 @@ int Runner::Run() {
     FAST_RELATION(LessOrEqual, <=)
     FAST_RELATION(Greater, >)
     FAST_RELATION(GreaterOrEqual, >=)
-    // Two objects may stand for others (host proxies): those are Step's.
-    // Values of two types other than the number types are never equal.
-#define FAST_STRICT_EQUALITY(name, equal)                                   \
-  fast_##name : {                                                           \
-    const EngineValue& a = sp[-1];                                          \
-    const EngineValue& b = sp[0];                                           \
-    if (NUMBERS) COMPARE_RESULT(NumberStrictEquals(a, b) == (equal))        \
-    if (a.Tag() != b.Tag()) COMPARE_RESULT(!(equal))                        \
-    if (a.IsString())                                                       \
-      COMPARE_RESULT(StringsEqual(static_cast<const StringCell*>(a.AsCell()),  \
-                                  static_cast<const StringCell*>(b.AsCell())) \
-                     == (equal))                                            \
-    if (a.IsObject()) goto slow;                                            \
-    COMPARE_RESULT(ScriptStrictEquals(a, b) == (equal))                     \
+    // A host object may stand for another (a proxy): those are Step's; two
+    // engine objects are equal when they are one. Values of two types other
+    // than the number types are never equal.
+#define FAST_STRICT_EQUALITY(name, equal)                                                 \
+  fast_##name : {                                                                         \
+    const EngineValue& a = sp[-1];                                                        \
+    const EngineValue& b = sp[0];                                                         \
+    if (NUMBERS) COMPARE_RESULT(NumberStrictEquals(a, b) == (equal))                      \
+    if (a.Tag() != b.Tag()) COMPARE_RESULT(!(equal))                                      \
+    if (a.IsString())                                                                     \
+      COMPARE_RESULT(StringsEqual(static_cast<const StringCell*>(a.AsCell()),             \
+                                  static_cast<const StringCell*>(b.AsCell())) == (equal)) \
+    if (a.IsObject()) {                                                                   \
+      if (ObjectOf(a)->IsHost() || ObjectOf(b)->IsHost()) goto slow;                      \
+      COMPARE_RESULT((a.AsCell() == b.AsCell()) == (equal))                               \
+    }                                                                                     \
+    COMPARE_RESULT(ScriptStrictEquals(a, b) == (equal))                                   \
   }
     FAST_STRICT_EQUALITY(StrictEquals, true)
     FAST_STRICT_EQUALITY(StrictNotEquals, false)
 #undef FAST_STRICT_EQUALITY
-    // A converted operand coming back (call state 1 or 2) is Step's.
-    FAST_COMPARE(Equals, NUMBERS && c.call_state == CALL_STATE_IDLE, NumberStrictEquals(a, b))
-    FAST_COMPARE(NotEquals, NUMBERS && c.call_state == CALL_STATE_IDLE, !NumberStrictEquals(a, b))
+    // A converted operand coming back (call state 1 or 2), an object that
+    // must first become a primitive, and a host object are Step's.
+#define FAST_LOOSE_EQUALITY(name, equal)                                                    \
+  fast_##name : {                                                                           \
+    const EngineValue& a = sp[-1];                                                          \
+    const EngineValue& b = sp[0];                                                           \
+    if (c.call_state != CALL_STATE_IDLE) goto slow;                                         \
+    if (NUMBERS) COMPARE_RESULT(NumberStrictEquals(a, b) == (equal))                        \
+    if ((a.IsObject() && ObjectOf(a)->IsHost()) || (b.IsObject() && ObjectOf(b)->IsHost())) \
+      goto slow;                                                                            \
+    const LooseEquality answer = ScriptEquals(a, b);                                        \
+    if (answer != LOOSE_EQUAL && answer != LOOSE_UNEQUAL) goto slow;                        \
+    COMPARE_RESULT((answer == LOOSE_EQUAL) == (equal))                                      \
+  }
+    FAST_LOOSE_EQUALITY(Equals, true)
+    FAST_LOOSE_EQUALITY(NotEquals, false)
+#undef FAST_LOOSE_EQUALITY
   fast_ForInNext:
     // A list ForInStart made and an index the loop counted.
     if (sp[-1].Tag() != TAG_CELL || !sp[0].IsInt32() || sp[0].AsInt32() < 0) goto slow;
@@ -2416,6 +2466,44 @@ int Runner::Run() {
   fast_Floor:
     *sp = ScriptFloor(*sp);
     NEXT(1)
+  fast_SinkTop3 : {
+    const EngineValue top = sp[0];
+    sp[0] = sp[-1];
+    sp[-1] = sp[-2];
+    sp[-2] = top;
+    NEXT(1)
+  }
+  fast_SinkTop4 : {
+    const EngineValue top = sp[0];
+    sp[0] = sp[-1];
+    sp[-1] = sp[-2];
+    sp[-2] = sp[-3];
+    sp[-3] = top;
+    NEXT(1)
+  }
+  fast_JumpFar:
+    if (budget <= 0) goto slow;
+    --budget;
+    pc = c.function->code + UnsignedOperand(c.function->code[UnsignedOperand(word)]);
+    DISPATCH()
+  fast_JumpFarIfFalse:
+  fast_JumpFarIfTrue:
+    if (budget <= 0) goto slow;
+    --budget;
+    if ((sp--)->PayloadWord() ==
+        (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::JumpFarIfTrue ? 1u : 0u)) {
+      pc = c.function->code + UnsignedOperand(c.function->code[UnsignedOperand(word)]);
+      DISPATCH()
+    }
+    NEXT(1)
+  fast_Negate:
+    if (!sp->IsNumber()) goto slow;
+    *sp = ScriptNegate(*sp);
+    NEXT(1)
+  fast_Sqrt:
+    if (!sp->IsNumber()) goto slow;
+    *sp = ScriptMathFunction(MATH_SQRT, *sp);
+    NEXT(1)
 #undef LEAVE_LOOP
 #undef INTEGERS
 #undef NUMBERS
@@ -2423,6 +2511,7 @@ int Runner::Run() {
 #undef FAST_COMPARE
 #undef FAST_RELATION
 #undef COMPARE_RESULT
+#undef TRUTH_RESULT
 #undef STORE_OR_PUSH
 #undef CONSTANT_OPERAND
 #undef STORE_INT

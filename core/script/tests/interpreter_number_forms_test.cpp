@@ -110,6 +110,36 @@ const std::vector<library_testing::Row> NUMBER_FORMS = {
      " return [x, y, z, x === one, a[z], o['1'], r, String(z), y.toFixed(1), 1 / nz, z - one === "
      "3].join(','); } f()",
      "1,3,4,true,e,k,sbc,4,3.0,-Infinity,true"},
+    // A truth value tested by the jump after it, and one an && or || keeps
+    // as its value, over every kind of operand.
+    {"function f(a, b) { var r = ''; if (!a) r += 'n'; if (!a && b) r += 'A'; if (a || !b) r += "
+     "'O'; var v = !a && b; var w = !b || a; var x = !!a; while (!a) { r += 'w'; a = 1; } return r "
+     "+ ',' + v + ',' + w + ',' + x + ';'; } f(0, 1) + f(1, 0) + f('', '') + f('x', null) + f(NaN, "
+     "{}) + f(undefined, -0)",
+     "nAw,1,0,false;O,false,true,true;nOw,,true,false;O,false,true,true;nAw,[object "
+     "Object],NaN,false;nOw,0,true,false;"},
+    // Loose and strict equality of objects, null, undefined, strings,
+    // booleans and objects that convert first.
+    {"function f(a, b) { return [a == b, a != b, a === b, a !== b, b == a].join(',') + ';'; } var "
+     "o = {}, p = {}, q = { valueOf: function () { return 2; } }, s = { toString: function () { "
+     "return 'x'; } }; f(o, o) + f(o, p) + f(null, undefined) + f(o, null) + f(undefined, o) + "
+     "f('1', 1) + f(true, 1) + f(false, '') + f(q, 2) + f(s, 'x') + f(q, true) + f('a', 'a') + "
+     "f(null, 0) + f(undefined, NaN) + f([1], 1) + f(f, f)",
+     "true,false,true,false,true;false,true,false,true,false;true,false,false,true,true;false,true,"
+     "false,true,false;false,true,false,true,false;true,false,false,true,true;true,false,false,"
+     "true,true;true,false,false,true,true;true,false,false,true,true;true,false,false,true,true;"
+     "false,true,false,true,false;true,false,true,false,true;false,true,false,true,false;false,"
+     "true,false,true,false;true,false,false,true,true;true,false,true,false,true;"},
+    // Chained stores, which sink the stored value under its target, and
+    // negation at -0 and the int32 ends.
+    {"function f(x) { var o = {}, a = []; o.p = o.q = x; a[0] = a[1] = -x; o[x] = a[2] = o.p; var "
+     "n = -x, m = Math.sqrt(x * x), k = -(x | 0); return [o.p, o.q, a.join(' '), o[x], 1 / n, m, 1 "
+     "/ k, -'3', Math.sqrt(-1), Math.sqrt('16')].join(',') + ';'; } f(0) + f(-2147483648) + "
+     "f(2.25) + f(-0)",
+     "0,0,0 0 0,0,-Infinity,0,-Infinity,-3,NaN,4;-2147483648,-2147483648,2147483648 2147483648 "
+     "-2147483648,-2147483648,4.656612873077393e-10,2147483648,4.656612873077393e-10,-3,NaN,4;2.25,"
+     "2.25,-2.25 -2.25 2.25,2.25,-0.4444444444444444,2.25,-0.5,-3,NaN,4;0,0,0 0 "
+     "0,0,Infinity,0,-Infinity,-3,NaN,4;"},
     // A variable a closure shares is not in a slot of the innermost scope.
     {"function f(n) { var t = 0; function g() { return t; } for (var i = 0; i < n; i++) t = t + i; "
      "return g(); } "
