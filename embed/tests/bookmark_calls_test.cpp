@@ -259,6 +259,10 @@ TEST_F(BookmarkRowsTest, FindComparesWholeNamesOrEntryUrlsInAnyCase) {
       {u"http://search.test/find", 1, 4},
       {u"http://search.test/", 1, 0},
       {u"News", 1, 2},  // a folder is found by its name in mode 1 too
+      // Any mode but 1 compares names, a folder id given as one too.
+      {u"news", 12, 2},
+      {u"http://daily.test/", 2, 0},
+      {u"daily", -1, 3},
       {u"http://daily.test/", 0, 0},
       {u"", 0, 0},
       {nullptr, 1, 0},
@@ -475,6 +479,16 @@ TEST_F(BookmarkRowsTest, SavedPagesAreFoundPathedAndSetInTheirOwnList) {
   uni_char buffer[32];
   EXPECT_EQ(DRUV_GetSvpItemPath(rome, buffer, 32), 10);
   EXPECT_EQ(std::u16string(buffer), u"Trips/Roma");
+  // A move takes the id itself and keeps it, with the page's file.
+  EXPECT_EQ(DRUV_MoveSvpItem(5, rome, 0), 1);
+  EXPECT_EQ(saved.ParentOf(5), rome);
+  EXPECT_EQ(saved.Children(1), (std::vector<int32_t>{static_cast<int32_t>(trips)}));
+  EXPECT_EQ(DRUV_FindSvpItemByName(u"Kept"), 5);
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::SHORT_NAME)), u"\\Saved\\moved.htm");
+  EXPECT_EQ(DRUV_MoveSvpItem(trips, rome, 0), 0) << "below itself";
+  EXPECT_EQ(DRUV_MoveSvpItem(rome, 5, 0), 0) << "into an entry";
+  EXPECT_EQ(DRUV_MoveSvpItem(99, 1, 0), 0);
+  EXPECT_EQ(saved.ParentOf(static_cast<int32_t>(rome)), trips);
   EXPECT_EQ(DRUV_SetSvpItem(3, u"Not here", nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(DRUV_SetSvpItem(99, u"n", nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(std::u16string(lists_.bookmarks.TextOf(3, DruvHotlist::NAME)), u"Daily");
