@@ -70,6 +70,7 @@ struct FrontEndHost {
   std::vector<std::string> addresses;
   std::vector<Counts> history_counts;
   std::vector<void*> new_windows;
+  std::vector<void*> finished_windows;
   int finished = 0;
 
   static int32_t Callback(void*, void* window, int32_t code, DruvHostMessage* message) {
@@ -82,7 +83,10 @@ struct FrontEndHost {
       host.history_counts.push_back({message->words[0], message->words[1]});
     if (code == 3) host.new_windows.push_back(window);
     // A finished load (no URL is handed over in this run).
-    if (code == 8) ++host.finished;
+    if (code == 8) {
+      ++host.finished;
+      host.finished_windows.push_back(window);
+    }
     host.changed.notify_all();
     return 0;
   }
@@ -107,6 +111,7 @@ struct FrontEndHost {
     std::lock_guard<std::mutex> hold(lock);
     codes.clear();
     addresses.clear();
+    finished_windows.clear();
     history_counts.clear();
   }
   static FrontEndHost* current;
@@ -475,15 +480,14 @@ TEST_F(FrontEndRunTest, APageSessionAsTheFrontEndDrivesIt) {
   ASSERT_EQ(DRUV_SetPrimaryWindow(window_), 0);
   EXPECT_EQ(DRUV_GetWindowType(window_), 16);
   host_.Forget();
-  const int before_copy = host_.Finished();
   ASSERT_EQ(DRUV_OpenGeneratedPage(window_), 0);
-  ASSERT_TRUE(host_.WaitFor([&](FrontEndHost& h) { return h.finished > before_copy; }));
   void* copy = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(host_.lock);
-    ASSERT_EQ(host_.new_windows.size(), 1u);
-    copy = host_.new_windows[0];
-  }
+  ASSERT_TRUE(host_.WaitFor([&](FrontEndHost& h) {
+    if (h.new_windows.size() != 1) return false;
+    copy = h.new_windows[0];
+    return std::find(h.finished_windows.begin(), h.finished_windows.end(), copy) !=
+           h.finished_windows.end();
+  })) << "the copy never loaded in its own window";
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, window_);
   EXPECT_EQ(DRUV_SetPrimaryWindow(copy), 1);
