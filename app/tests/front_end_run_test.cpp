@@ -584,3 +584,68 @@ TEST_F(FrontEndRunTest, APageSessionAsTheFrontEndDrivesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stopping a load before its page showed leaves the window on the page it
+// had; a copy of that page then either opens in a new window that loads
+// it, or is refused without a window: the front end is never offered a
+// window that stays empty.
+TEST_F(FrontEndRunTest, ACopyAfterAStoppedLoadOpensOnlyAWindowThatShowsIt) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["page.html"] = "<html><body>the page</body></html>";
+  options.files["slow.html"] = "<html><body>" + std::string(100000, 'x') + "</body></html>";
+  options.server_directives = "location = /slow.html { limit_rate 1; }";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &FrontEndHost::Callback, nullptr), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_NO_FATAL_FAILURE(
+      Load([&] { ASSERT_EQ(DRUV_OpenUrl(window_, (base + "page.html").c_str()), 0); },
+           base + "page.html"));
+  host_.Forget();
+  ASSERT_EQ(DRUV_OpenUrl(window_, (base + "slow.html").c_str()), 0);
+  ASSERT_TRUE(host_.WaitFor([](FrontEndHost& h) {
+    return std::any_of(h.codes.begin(), h.codes.end(), [](const auto& c) { return c.first == 7; });
+  })) << "the slow page never started";
+  ASSERT_EQ(DRUV_StopLoading(window_), 0);
+  const auto stop_limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (DRUV_IsLoading(window_) != 0 && std::chrono::steady_clock::now() < stop_limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(DRUV_IsLoading(window_), 0);
+
+  host_.Forget();
+  ASSERT_EQ(DRUV_OpenGeneratedPage(window_), 0);
+  // A synchronous call runs after the queued copy.
+  intptr_t back = -1;
+  intptr_t forward = -1;
+  ASSERT_EQ(DRUV_GetHistoryCounts(window_, &back, &forward), 0);
+  void* copy = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    if (!host_.new_windows.empty()) copy = host_.new_windows[0];
+  }
+  if (copy) {
+    EXPECT_TRUE(host_.WaitFor([&](FrontEndHost& h) {
+      return std::find(h.finished_windows.begin(), h.finished_windows.end(), copy) !=
+             h.finished_windows.end();
+    })) << "the front end was given a window that never loaded";
+    EXPECT_EQ(DRUV_DestroyWindow(instance_, copy), 0);
+  } else {
+    EXPECT_FALSE(host_.Heard(4)) << "a window was asked for and never made";
+  }
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  nginx.Stop();
+}
+
+}  // namespace
