@@ -41,6 +41,17 @@ PixelRect MatchForWindow(BrowserWindow* window, PageDocument* page, const Select
   return PixelRect{x, y, view->GetVisibleWidth(), view->GetVisibleHeight()};
 }
 
+// Every page of the window forgets its selection, so that the next search
+// starts at the document's start.
+void ClearPageSelections(BrowserWindow* window) {
+  PageDocument* pages[32];
+  const int32_t count = WindowFind::CollectPages(window, pages, 32);
+  for (int32_t i = 0; i < count; ++i) {
+    PageInteractiveHost* host = pages[i]->GetInteractive();
+    if (PageFind* find = host ? host->Find() : nullptr) find->Clear();
+  }
+}
+
 int32_t Answer(int32_t found) {
   if (found == STATUS_NO_MEMORY.Value()) return found;
   return found == FIND_FOUND ? DruvPageSearch::FOUND : DruvPageSearch::NOT_FOUND;
@@ -71,9 +82,12 @@ int32_t DruvWindowPageSearch::SearchFrom(BrowserWindow* window, FindState* state
   options.forward = state->Value(0) != 0;
   options.match_case = state->Value(1) != 0;
   options.whole_word = state->Value(2) != 0;
-  // Without a last match the search starts afresh.
+  // Without a last match the search starts afresh. A state that found
+  // nothing, or goes round again, starts at the document's start: from the
+  // selection its last match left it would only find that match again.
   options.repeat = state->LastMatch() != nullptr;
   options.wrap = false;
+  if (!options.repeat && !state->Restart()) ClearPageSelections(window);
   PixelRect match{};
   const int32_t found = Find(window, state->Text(), options, &match);
   if (found == FOUND) {

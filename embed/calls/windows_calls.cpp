@@ -286,32 +286,32 @@ PageDocument* ShownPage(BrowserWindow* browser) {
   return browser ? dynamic_cast<PageDocument*>(browser->GetCurrentDocument()) : nullptr;
 }
 
-// The copy of the source's page opened in the target. 1 when the copy
-// could not be written or opened: the host is not told of a page that is
-// not there.
-int32_t OpenSnapshot(PageDocument* page, BrowserWindow* target) {
-  UrlHandle url;
-  if (!target || !target->GetNavigationManager() || DruvWritePageSnapshot(page, &url).IsError())
-    return 1;
+// The copy of the page opened in the target. 1 when it could not be
+// opened.
+int32_t OpenCopy(const UrlHandle& copy, BrowserWindow* target) {
+  if (!target || !target->GetNavigationManager()) return 1;
   OpenUrlOptions options;
   // The copy's data is all there is: it is used as it is.
   options.expiry_rules = false;
   options.trusted = true;
   options.user_requested = true;
-  return target->GetNavigationManager()->OpenUrl(url, UrlHandle(), options).IsOk() ? 0 : 1;
+  return target->GetNavigationManager()->OpenUrl(copy, UrlHandle(), options).IsOk() ? 0 : 1;
 }
 
-// (window): the page copied into a new window of the source's size.
+// (window): the page copied into a new window of the source's size. The
+// copy is written first: a page that cannot be copied (one without its
+// tree) gets no new window, so the host is never offered an empty one.
 int32_t OpenGeneratedPage(DruvCall& call) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
   BrowserWindow* source = window ? DruvBrowserWindowOf(window) : nullptr;
   PageDocument* page = ShownPage(source);
   BrowserWindowList* list = BrowserWindowList::Current();
-  if (!page || !list) return 1;
+  UrlHandle copy;
+  if (!page || !list || DruvWritePageSnapshot(page, &copy).IsError()) return 1;
   int32_t width = 0;
   int32_t height = 0;
   if (PortWindow* port_window = window->GetPortWindow()) port_window->GetSize(&width, &height);
-  return OpenSnapshot(page, list->OpenNewWindow(source, width, height, -1, -1, true, -1));
+  return OpenCopy(copy, list->OpenNewWindow(source, width, height, -1, -1, true, -1));
 }
 
 // (window, other window): the window's page copied into the other one.
@@ -320,8 +320,9 @@ int32_t ShowPageInfo(DruvCall& call) {
   DruvWindow* other = LiveWindow(call.Pointer<void>(1));
   PageDocument* page = ShownPage(window ? DruvBrowserWindowOf(window) : nullptr);
   BrowserWindow* target = other ? DruvBrowserWindowOf(other) : nullptr;
-  if (!page || !target) return 1;
-  return OpenSnapshot(page, target);
+  UrlHandle copy;
+  if (!page || !target || DruvWritePageSnapshot(page, &copy).IsError()) return 1;
+  return OpenCopy(copy, target);
 }
 
 // (window, out back, out forward)

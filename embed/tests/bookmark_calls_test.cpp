@@ -259,6 +259,10 @@ TEST_F(BookmarkRowsTest, FindComparesWholeNamesOrEntryUrlsInAnyCase) {
       {u"http://search.test/find", 1, 4},
       {u"http://search.test/", 1, 0},
       {u"News", 1, 2},  // a folder is found by its name in mode 1 too
+      // Any mode but 1 compares names, a folder id given as one too.
+      {u"news", 12, 2},
+      {u"http://daily.test/", 2, 0},
+      {u"daily", -1, 3},
       {u"http://daily.test/", 0, 0},
       {u"", 0, 0},
       {nullptr, 1, 0},
@@ -397,6 +401,97 @@ TEST_F(BookmarkRowsTest, SavingClearingLoadingAndExportingReachTheListAndTheHost
   CoreFree(children);
   EXPECT_EQ(host_calls_[2].first_words[0], 0) << "an entry has no children";
   EXPECT_EQ(host_calls_[2].first_words[1], 0);
+}
+
+TEST_F(BookmarkRowsTest, SavedPagesAreFoundPathedAndSetInTheirOwnList) {
+  TreeDouble& saved = lists_.saved;
+  saved.Name(1, u"Saved pages");
+  saved.Entry(5, u"Kept", u"http://Kept.test/page", u"\\Saved\\kept.htm");
+  intptr_t trips = 0;
+  intptr_t rome = 0;
+  ASSERT_EQ(DRUV_AddSvpItem(&trips, 0, 0, 1, u"Trips", nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(DRUV_AddSvpItem(&rome, trips, 0, 1, u"Rome", nullptr, nullptr, nullptr), 1);
+
+  struct Find {
+    const uni_char* text;
+    intptr_t mode;
+    intptr_t found;
+  };
+  const Find finds[] = {
+      {u"KEPT", 0, 5},      {u"http://kept.test/PAGE", 1, 5},
+      {u"trips", 0, trips}, {u"Rome", 1, rome},  // a folder by its name in mode 1 too
+      {u"Kep", 0, 0},       {u"http://kept.test/", 1, 0},
+      {u"News", 0, 0},  // a bookmark's name is not a saved page's
+      {u"", 0, 0},          {nullptr, 0, 0},
+  };
+  for (const Find& f : finds) {
+    SCOPED_TRACE(f.text ? std::string(f.text, f.text + std::char_traits<char16_t>::length(f.text))
+                        : "null");
+    EXPECT_EQ(DRUV_FindSvpItem(f.text, f.mode), f.found);
+  }
+
+  // The path goes into the host's own buffer, cut to its room.
+  struct Path {
+    intptr_t id, size;
+    std::u16string path;
+    int32_t length;
+  };
+  const Path paths[] = {
+      {rome, 32, u"Trips/Rome", 10},
+      {trips, 32, u"Trips", 5},
+      {1, 32, u"/", 1},
+      {rome, 6, u"Trips", 5},
+      {5, 32, u"", 0},
+      {99, 32, u"", 0},
+      {rome, 0, u"", 0},
+  };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(testing::Message() << p.id << " in " << p.size);
+    uni_char buffer[32];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(DRUV_GetSvpItemPath(p.id, buffer, p.size), p.length);
+    if (p.length > 0) {
+      EXPECT_EQ(std::u16string(buffer), p.path);
+      EXPECT_EQ(buffer[p.length + 1], u'#');
+    } else {
+      EXPECT_EQ(buffer[0], u'#');
+    }
+  }
+  EXPECT_EQ(DRUV_GetSvpItemPath(rome, nullptr, 32), 0);
+
+  EXPECT_EQ(DRUV_GetSvpItemExtra(5), 0);
+  EXPECT_EQ(DRUV_GetSvpItemExtra(99), 0);
+
+  // A set renames, keeps the address and file when given empty ones and
+  // touches nothing in the bookmarks.
+  EXPECT_EQ(DRUV_SetSvpItem(5, u"Kept again", u"", u"", u"a copy"), 1);
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::NAME)), u"Kept again");
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::URL)), u"http://Kept.test/page");
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::SHORT_NAME)), u"\\Saved\\kept.htm");
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::DESCRIPTION)), u"a copy");
+  EXPECT_EQ(DRUV_SetSvpItem(5, u"Kept", u"http://moved.test/", u"\\Saved\\moved.htm", nullptr), 1);
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::URL)), u"http://moved.test/");
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::SHORT_NAME)), u"\\Saved\\moved.htm");
+  EXPECT_EQ(DRUV_FindSvpItemByUrl(u"http://moved.test/"), 5);
+  EXPECT_EQ(DRUV_SetSvpItem(rome, u"Roma", u"http://x/", nullptr, nullptr), 1);
+  EXPECT_EQ(std::u16string(saved.TextOf(static_cast<int32_t>(rome), DruvHotlist::NAME)), u"Roma");
+  EXPECT_EQ(saved.TextOf(static_cast<int32_t>(rome), DruvHotlist::URL), nullptr);
+  uni_char buffer[32];
+  EXPECT_EQ(DRUV_GetSvpItemPath(rome, buffer, 32), 10);
+  EXPECT_EQ(std::u16string(buffer), u"Trips/Roma");
+  // A move takes the id itself and keeps it, with the page's file.
+  EXPECT_EQ(DRUV_MoveSvpItem(5, rome, 0), 1);
+  EXPECT_EQ(saved.ParentOf(5), rome);
+  EXPECT_EQ(saved.Children(1), (std::vector<int32_t>{static_cast<int32_t>(trips)}));
+  EXPECT_EQ(DRUV_FindSvpItemByName(u"Kept"), 5);
+  EXPECT_EQ(std::u16string(saved.TextOf(5, DruvHotlist::SHORT_NAME)), u"\\Saved\\moved.htm");
+  EXPECT_EQ(DRUV_MoveSvpItem(trips, rome, 0), 0) << "below itself";
+  EXPECT_EQ(DRUV_MoveSvpItem(rome, 5, 0), 0) << "into an entry";
+  EXPECT_EQ(DRUV_MoveSvpItem(99, 1, 0), 0);
+  EXPECT_EQ(saved.ParentOf(static_cast<int32_t>(rome)), trips);
+  EXPECT_EQ(DRUV_SetSvpItem(3, u"Not here", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(DRUV_SetSvpItem(99, u"n", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(std::u16string(lists_.bookmarks.TextOf(3, DruvHotlist::NAME)), u"Daily");
 }
 
 TEST_F(BookmarkRowsTest, ASavedPageIsDeletedOnlyWithFilesInsideTheSavedPagesFolder) {

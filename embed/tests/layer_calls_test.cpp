@@ -3,6 +3,7 @@
 // nodes over a recording double of the view animation's image object.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ class RecordingImage final : public LayerImage {
     *w = width_;
     *h = height_;
   }
-  void SetSourceRect(int32_t, int32_t, int32_t, int32_t) override {}
-  void SetData(void*) override {}
+  void SetSourceRect(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    source_ = {x, y, w, h};
+  }
+  void SetData(void* data) override { data_ = data; }
   int32_t Draw(void*, const NodeTransform& transform, int32_t opacity, int32_t mode) override {
     Drawn drawn{0, 0, opacity, mode};
     transform.GetPoint(&drawn.x, &drawn.y);
@@ -54,13 +57,23 @@ class RecordingImage final : public LayerImage {
     return 7;
   }
 
+  std::vector<int32_t> source_;
+  void* data_ = nullptr;
+
  private:
   TestImage* image_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;
 };
 
-Own<LayerImage> MakeRecordingImage() { return MakeOwn<RecordingImage>(); }
+// The last image object made, to see what reached it.
+RecordingImage* g_last_image = nullptr;
+
+Own<LayerImage> MakeRecordingImage() {
+  Own<RecordingImage> image = MakeOwn<RecordingImage>();
+  g_last_image = image.get();
+  return image;
+}
 
 class StoppingListener final : public HandlerTickListener {
  public:
@@ -205,6 +218,45 @@ TEST_F(LayerCallsTest, AnImageNodeTakesItsImageAtItsOwnOrAGivenSize) {
   EXPECT_TRUE(Same(ImageSize(node), given));
   DRUV_LayerSetImageSize(node, DruvPair{20, 10});
   EXPECT_TRUE(Same(ImageSize(node), DruvPair{20, 10}));
+}
+
+TEST_F(LayerCallsTest, TheSourceRectangleAndDataReachOnlyAnImageNodesImageObject) {
+  void* plain = Layer(0);
+  void* group = Layer(1);
+  void* node = Layer(2);
+  int data = 0;
+  // Before any image there is no image object to hand them to.
+  g_last_image = nullptr;
+  DRUV_LayerSetImageRect(node, DruvPair{1, 2}, DruvPair{3, 4});
+  DRUV_LayerSetImageData(node, &data);
+  EXPECT_EQ(g_last_image, nullptr);
+  TestImage image{40, 30};
+  ASSERT_EQ(DRUV_LayerSetImage(node, nullptr, &image), 0);
+  RecordingImage* object = g_last_image;
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(object->source_.empty());
+  EXPECT_EQ(object->data_, nullptr);
+
+  DRUV_LayerSetImageRect(node, DruvPair{5, 6}, DruvPair{20, 10});
+  DRUV_LayerSetImageData(node, &data);
+  EXPECT_EQ(object->source_, (std::vector<int32_t>{5, 6, 20, 10}));
+  EXPECT_EQ(object->data_, &data);
+  // The rectangle is the image object's own: the node's size stays.
+  EXPECT_TRUE(Same(ImageSize(node), DruvPair{40, 30}));
+  DRUV_LayerSetImageRect(node, DruvPair{INT32_MIN, -1}, DruvPair{0, INT32_MAX});
+  EXPECT_EQ(object->source_, (std::vector<int32_t>{INT32_MIN, -1, 0, INT32_MAX}));
+  DRUV_LayerSetImageData(node, nullptr);
+  EXPECT_EQ(object->data_, nullptr);
+
+  // The other kinds and no node take neither, and no image object is made.
+  g_last_image = nullptr;
+  for (void* other : {plain, group, static_cast<void*>(nullptr)}) {
+    DRUV_LayerSetImageRect(other, DruvPair{1, 1}, DruvPair{1, 1});
+    DRUV_LayerSetImageData(other, &data);
+  }
+  EXPECT_EQ(g_last_image, nullptr);
+  EXPECT_EQ(object->source_, (std::vector<int32_t>{INT32_MIN, -1, 0, INT32_MAX}));
+  EXPECT_EQ(object->data_, nullptr);
 }
 
 TEST_F(LayerCallsTest, AnImageNodeIsHitOnItsAreaEdgesIncluded) {

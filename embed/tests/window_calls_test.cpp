@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
@@ -88,6 +89,65 @@ TEST_F(WindowCallsTest, EveryRowRefusesAHandleThatIsNoWindow) {
   EXPECT_EQ(DRUV_SetWindowValue(other, 5), 0);
   EXPECT_EQ(DRUV_GetWindowValue(window_), 0);
   EXPECT_TRUE(host_calls_.empty());
+}
+
+// The reserved rows and the two view preparations do nothing: on a window
+// with history, zoom and a primary mark each answers its word and leaves
+// all of it, and the host hears nothing.
+TEST_F(WindowCallsTest, ReservedRowsAndViewPreparationsAnswerAndChangeNothing) {
+  MakeHistory(window_, 3, 2);
+  ASSERT_EQ(DRUV_SetZoom(window_, 150), 0);
+  ASSERT_EQ(DRUV_SetPrimaryWindow(window_), 0);
+  DruvRect before{};
+  ASSERT_EQ(DRUV_GetWindowRect(window_, &before), 0);
+  host_calls_.clear();
+  const struct {
+    const char* row;
+    int32_t answer;
+    int32_t expected;
+  } rows[] = {
+      {"23", DRUV_Reserved23(window_, "text"), 1},
+      {"24", DRUV_Reserved24(1, 2, 3, 4), 1},
+      {"25", DRUV_Reserved25(u"text", window_), 1},
+      {"25 null", DRUV_Reserved25(nullptr, nullptr), 1},
+      {"26", DRUV_Reserved26(u"text", window_), 1},
+      {"26 null", DRUV_Reserved26(nullptr, nullptr), 1},
+      {"27", DRUV_Reserved27(u"text", 9), 1},
+      {"28", DRUV_Reserved28(1, 2), 1},
+      {"29", DRUV_Reserved29(window_), 1},
+      {"30", DRUV_Reserved30(window_), 1},
+      {"30 null", DRUV_Reserved30(nullptr), 1},
+      {"31", DRUV_Reserved31(window_), 1},
+      {"31 null", DRUV_Reserved31(nullptr), 1},
+      {"32", DRUV_Reserved32(window_, 1, 2), 1},
+      {"32 null", DRUV_Reserved32(nullptr, 1, 2), 1},
+      {"33", DRUV_Reserved33(window_, 7), 1},
+      {"33 null", DRUV_Reserved33(nullptr, 7), 1},
+      {"34", DRUV_Reserved34(INTPTR_MAX), 1},
+      {"35", DRUV_Reserved35(-1), 1},
+      {"180", DRUV_PrepareDocumentView(window_, 1, 2), 0},
+      {"180 null", DRUV_PrepareDocumentView(nullptr, 1, 2), 0},
+      {"181", DRUV_PrepareDocumentViewChecked(window_, INTPTR_MIN, INTPTR_MAX), 0},
+      {"181 null", DRUV_PrepareDocumentViewChecked(nullptr, 0, 0), 0},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.answer, row.expected) << row.row;
+  EXPECT_TRUE(host_calls_.empty());
+  intptr_t back = 0;
+  intptr_t forward = 0;
+  Counts(window_, &back, &forward);
+  EXPECT_EQ(back, 1);
+  EXPECT_EQ(forward, 1);
+  EXPECT_EQ(Browser(window_)->GetCurrentHistoryPosition(), 2);
+  intptr_t zoom = 0;
+  ASSERT_EQ(DRUV_GetZoom(window_, &zoom), 0);
+  EXPECT_EQ(zoom, 150);
+  DruvRect after{};
+  ASSERT_EQ(DRUV_GetWindowRect(window_, &after), 0);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(DRUV_GetWindowType(window_), 16);
+  // Still the primary window: marking another is refused.
+  void* second = OpenWindow();
+  EXPECT_EQ(DRUV_SetPrimaryWindow(second), 1);
 }
 
 TEST_F(WindowCallsTest, HistoryCountsStepsAndOffsetsStayInsideTheKeptPositions) {
