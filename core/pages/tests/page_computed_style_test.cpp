@@ -238,7 +238,9 @@ TEST_F(PageComputedStyleTest, TheCurrentStyleReadsInTheUnitsTheSheetsUsed) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.id) + " " + std::to_string(row.property));
     EXPECT_EQ(Written(page, row.id, row.property, true), row.current);
-    if (row.computed) EXPECT_EQ(Written(page, row.id, row.property, false), row.computed);
+    if (row.computed) {
+      EXPECT_EQ(Written(page, row.id, row.property, false), row.computed);
+    }
   }
 }
 
