@@ -333,6 +333,15 @@ void NavigationManager::UpdateViewSize() {
     page->SetViewSize(view_->GetViewWidth(), view_->GetViewHeight(), true);
 }
 
+int32_t NavigationManager::SetViewSettings(bool show_images) {
+  PageDocument* page = CurrentPage();
+  if (!page || !window_) return 0;
+  // A page that chose its own mode keeps it.
+  const int32_t mode =
+      window_->GetAutomaticModes() ? page->GetLayoutMode() : window_->GetLayoutMode();
+  return page->ApplyViewSettings(show_images, window_->LoadsImages(), mode, inline_expiry_mode_);
+}
+
 void NavigationManager::ReportError(Status status) {
   if (status != STATUS_NO_MEMORY) return;
   if (window_)

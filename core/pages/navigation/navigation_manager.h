@@ -278,6 +278,9 @@ class NavigationManager : public MessageListener {
   // Finished: idle or shown, and the document (if any) loaded as a whole.
   bool IsLoadFinished() const;
   void UpdateViewSize();
+  // The shown page takes the window's image and layout settings, with
+  // the show flag given; 0, or -2 when memory ran out.
+  int32_t SetViewSettings(bool show_images);
   // The shown page restyles its links to the URL, now visited; not while
   // the URL is the shown page's own and still loading.
   void RestyleLinksTo(const UrlHandle& url);

@@ -448,7 +448,8 @@ class BrowserWindow : public ListItem,
   bool LimitsParagraphWidth() const { return limits_paragraph_width_; }
   void SetLimitsParagraphWidth(bool on) { limits_paragraph_width_ = on; }
   int32_t GetParagraphLimit() const { return paragraph_limit_; }
-  void SetParagraphLimit(int32_t limit) { paragraph_limit_ = limit; }
+  // A new limit lays the shown page out again.
+  void SetParagraphLimit(int32_t limit);
   bool LoadsImages() const { return loads_images_; }
   void SetLoadsImages(bool on) { loads_images_ = on; }
   bool ShowsImages() const { return shows_images_; }
