@@ -133,8 +133,9 @@ int32_t DefaultViewerAction(const UrlHandle& url) {
   if (code == CONTENT_UNDETERMINED) return VIEWER_TYPE_UNKNOWN;
   if (IsShownContentCode(code) || url.GetIntAttribute(URL_INT_IS_IMAGE) != 0) return VIEWER_SHOW;
   // Application and download descriptors and DRM content go to the device
-  // the way shown content goes to a document.
-  if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM)
+  // the way shown content goes to a document; a shortcut opens its address.
+  if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM ||
+      code == CONTENT_SHORTCUT)
     return VIEWER_SHOW;
   return VIEWER_ASK;
 }
@@ -1284,12 +1285,14 @@ int32_t NavigationManager::ShowContent(bool reload, bool plugin, bool* failed) {
     // device as a download descriptor's does.
     case CONTENT_JAD:
     case CONTENT_DOWNLOAD_DESCRIPTOR:
+    // A shortcut opens the address it holds once it is in.
+    case CONTENT_SHORTCUT:
       SetLoadPhase(LOAD_PHASE_TO_FILE);
       if (loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING)
         ReportError(OnLoadFinished(IdOf(loading_url_), false));
       return 0;
     case CONTENT_USER_CERT: case CONTENT_CA_CERT: case CONTENT_PEM: case CONTENT_PKCS12:
-    case CONTENT_SHORTCUT: case CONTENT_DRM:
+    case CONTENT_DRM:
       // The device takes these; it reads the whole content, so a load still
       // under way is handed off once it has finished.
       load_phase_ = LOAD_PHASE_HANDED_OFF;
@@ -1640,6 +1643,7 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
   empty_document_ = false;
   if (!keep_window_loading) EndLoadingIfDone(false);
   Status status = STATUS_OK;
+  bool shortcut = false;
   if (saving) {
     status = FinishSavedContent();
   } else if (viewer_action_ == VIEWER_SHOW) {
@@ -1648,11 +1652,15 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
       HandOffLoadingUrl();
       return STATUS_OK;
     }
-    status = UpdateTitle();
-    // A page loaded for one of its parts shows that part.
-    if (PageDocument* page = CurrentPage(); page && status.IsOk())
-      status = ScrollToFragmentOf(page, page->GetUrl());
-    if (window_) window_->SetCursorLoadState(2);
+    if (code == CONTENT_SHORTCUT) {
+      shortcut = true;
+    } else {
+      status = UpdateTitle();
+      // A page loaded for one of its parts shows that part.
+      if (PageDocument* page = CurrentPage(); page && status.IsOk())
+        status = ScrollToFragmentOf(page, page->GetUrl());
+      if (window_) window_->SetCursorLoadState(2);
+    }
   } else if (viewer_action_ == VIEWER_NOT_CHOSEN && !keep_window_loading) {
     StopLoading(true, true, 0);
   }
@@ -1663,6 +1671,8 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
     replace_entry_ = false;
     viewer_action_ = VIEWER_NOT_CHOSEN;
   }
+  // The shortcut's address is a new load of its own.
+  if (shortcut) status = FinishShortcut();
   return status;
 }
 

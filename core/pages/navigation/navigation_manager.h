@@ -235,6 +235,13 @@ class NavigationManager : public MessageListener {
   // The application the saved content opens with: at most 255 units; null
   // or empty clears it.
   void SetApplicationPath(const uni_char* text);
+  // The URL of an Internet shortcut file (its "URL" in "InternetShortcut",
+  // relative to the shortcut) opens in the window as a link of the
+  // shortcut's page would: the shortcut is referrer and origin, so it
+  // reaches nothing that page could not, and a script URL never runs.
+  // STATUS_ERROR without the section, the key or a window;
+  // STATUS_NOT_ALLOWED for a script URL; else the open's status.
+  Status OpenShortcutFile(const uni_char* file, BrowserWindow* window, const UrlHandle& shortcut);
   const uni_char* GetApplicationPath() const { return application_path_.CStr(); }
   // Saves the URL's data into the folder ("Temporary Download Directory"
   // for the first) under its cleaned suggested name, made unique; path gets
@@ -319,6 +326,8 @@ class NavigationManager : public MessageListener {
   Status RunViewerAction(const UniString& application);
   // The saved content's end, by viewer action, once its data is in.
   Status FinishSavedContent();
+  // A downloaded shortcut, once in, opens from its data file.
+  Status FinishShortcut();
   void ConsoleRefusal(const UrlHandle& url, int32_t string_id);
   Status AddConsoleEntry(const UrlHandle& url, int32_t string_id, const char* fallback);
   // The window's host is told the address it shows, without credentials.
