@@ -998,6 +998,9 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
     case MSG_NAV_REFRESH:
       ReportError(OnRefresh(first));
       break;
+    case MSG_NAV_MERGE_HISTORY:
+      MergeSamePositionEntries();
+      break;
     case MSG_NAV_DRAIN:
       DrainQueue();
       break;
@@ -1735,13 +1738,49 @@ Status NavigationManager::UpdateTitle() {
 // --- History list ------------------------------------------------------------
 
 void NavigationManager::InsertEntry(HistoryEntry* entry) {
+  HistoryEntry* after = nullptr;
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry()) {
-    if (e->GetPosition() > entry->GetPosition()) {
-      entry->InsertBefore(e);
-      return;
-    }
+    if (e->GetPosition() > entry->GetPosition()) break;
+    after = e;
   }
-  entry->AppendTo(&history_);
+  // Equal positions keep their order of arrival.
+  if (after)
+    entry->InsertAfter(after);
+  else
+    entry->PrependTo(&history_);
+  if (after && after->GetPosition() == entry->GetPosition()) ScheduleMerge();
+}
+
+void NavigationManager::ScheduleMerge() {
+  if (merge_posted_ || !router_) return;
+  merge_posted_ = true;
+  // Without room for the message the entries stay apart until the next
+  // insertion asks again.
+  if (router_->Post(MSG_NAV_MERGE_HISTORY, 0, 0) != 1) merge_posted_ = false;
+}
+
+void NavigationManager::MergeSamePositionEntries() {
+  if (!merge_posted_) return;
+  merge_posted_ = false;
+  if (clearing_) return;
+  bool retry = false;
+  for (HistoryEntry* e = FirstEntry(); e;) {
+    HistoryEntry* next = e->NextEntry();
+    auto* older = static_cast<HistoryEntry*>(e->Previous());
+    if (older && older->GetPosition() == e->GetPosition() && older != current_entry_) {
+      BaseDocument* document = older->GetDocument();
+      PageDocument* page = document && document->GetType() == DOCUMENT_TYPE_PAGE
+                               ? static_cast<PageDocument*>(document)
+                               : nullptr;
+      if (page && page->IsScriptRunning()) {
+        if (!page->GetReplaces()) retry = true;
+      } else {
+        DeleteEntry(older);
+      }
+    }
+    e = next;
+  }
+  if (retry) ScheduleMerge();
 }
 
 void NavigationManager::RemoveEntries(int32_t from, int32_t to) {

@@ -257,6 +257,11 @@ class NavigationManager : public MessageListener {
   HistoryEntry* GetCurrentEntry() const { return current_entry_; }
   int32_t GetEntryCount() const { return entry_count_; }
   void InsertEntry(HistoryEntry* entry);
+  // Entries that came to share a position are merged soon after (message
+  // 49): the older one goes, unless its page is running scripts.
+  void ScheduleMerge();
+  void MergeSamePositionEntries();
+  bool IsMergePosted() const { return merge_posted_; }
   // The position of the entry a new document gets: the requested one, the
   // shown entry's when it is replaced, else a new one (new_position; the
   // window makes it once the entry exists). An empty, javascript: or
@@ -380,6 +385,7 @@ class NavigationManager : public MessageListener {
   bool replace_entry_ = false;
   bool in_message_ = false;
   bool clearing_ = false;
+  bool merge_posted_ = false;
   bool subscribed_ = false;
   bool error_target_ = false;
   int32_t requested_position_ = -1;

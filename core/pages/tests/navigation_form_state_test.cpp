@@ -13,7 +13,9 @@
 #include "core/forms/field_value.h"
 #include "core/forms/list_field_value.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/navigation/history_entry.h"
 #include "core/pages/testing/window_pages_fixture.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 
@@ -141,6 +143,49 @@ TEST_F(NavigationFormStateTest, BackAndForwardRestoreTypedTextCheckedBoxesAndSel
     EXPECT_EQ(SelectedIndex(page, u"one"), 2);
     budget->SetLimit(limit);
   }
+  nginx_.Stop();
+}
+
+// Entries that came to share a window position are merged once the core
+// runs again: the older goes with its page, the newer stands for the
+// position, and the shown entry is never the one to go.
+TEST_F(NavigationFormStateTest, EntriesThatCameToShareAPositionLeaveOnlyTheNewer) {
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")},
+                     {"b.html", Page("b", "<p>b</p>")},
+                     {"c.html", Page("c", "<p>c</p>")}}))
+      << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  PageDocument* b = manager_->CurrentPage();
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->GetEntryCount(), 2);
+  auto positions = [&] {
+    std::string out;
+    for (HistoryEntry* e = manager_->FirstEntry(); e; e = e->NextEntry())
+      out += std::to_string(e->GetPosition()) + (e == manager_->GetCurrentEntry() ? "*" : "") + " ";
+    return out;
+  };
+  // An entry for c at b's position, as a restored history adds one.
+  ASSERT_EQ(manager_->AddEntryForUrl(Url("/c.html"), false, 2, u"c"), STATUS_OK);
+  EXPECT_EQ(positions(), "1* 2 2 ");
+  EXPECT_TRUE(manager_->IsMergePosted());
+  ASSERT_TRUE(PumpUntil([&] { return !manager_->IsMergePosted(); }));
+  EXPECT_EQ(positions(), "1* 2 ");
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_NE(manager_->FirstEntry()->NextEntry()->GetDocument(), b);
+  // Forward reaches the newer entry, which loads its address.
+  window_->HistoryForward();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_NE(manager_->CurrentPage(), nullptr);
+  ByteString path;
+  manager_->CurrentPage()->GetUrl().GetStringAttribute(URL_STR_PATH_QUERY, &path);
+  EXPECT_STREQ(path.CStr(), "/c.html");
+
+  // The shown entry stays even when a newer one takes its position.
+  ASSERT_EQ(manager_->AddEntryForUrl(Url("/a.html"), false, 2, u"a"), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !manager_->IsMergePosted(); }));
+  EXPECT_EQ(positions(), "1 2* 2 ");
   nginx_.Stop();
 }
 
