@@ -381,7 +381,11 @@ class BrowserWindow : public ListItem,
   bool IsTitleFromUrl() const { return title_from_url_; }
   void PostUpdateTitle();
   void UpdateTitle();
-  Status AddToGlobalHistory(const UrlHandle&, std::u16string_view) { return STATUS_OK; }
+  // The URL and title enter the installed global history, when there is
+  // one, the window keeps history and the URL may be kept: not a request
+  // that carried credentials or a password, nor a page kept out of
+  // history, and only of the schemes history holds.
+  Status AddToGlobalHistory(const UrlHandle& url, std::u16string_view title);
   // The page's icon: a loaded URL (an http one answered 200 or 304)
   // becomes it; one still loading makes the page load its icon again;
   // null takes it away. STATUS_NO_MEMORY.
