@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -69,6 +70,7 @@ TEST_F(WindowDisplaySettingsTest, ImagesTurnedOffAndOnReachTheShownPage) {
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   window_->SetViewSize(240, 200);
   ASSERT_EQ(window_->GetImageMode(), 3);
+  control_->image_modes.clear();
   OpenUrlOptions typed;
   typed.trusted = typed.user_requested = true;
   ASSERT_EQ(manager_->OpenUrl(Url("/page.html"), UrlHandle(), typed), STATUS_OK);
@@ -108,6 +110,8 @@ TEST_F(WindowDisplaySettingsTest, ImagesTurnedOffAndOnReachTheShownPage) {
   EXPECT_EQ(slow.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
   EXPECT_TRUE(PumpUntil([&] { return window_->IsLoading(); }));
   EXPECT_EQ(WidthOf(page, u"pic"), 1);
+  // The host heard each mode: none, loaded ones only, all.
+  EXPECT_EQ(control_->image_modes, (std::vector<int32_t>{0, 1, 2}));
   nginx_.Stop();
 }
 

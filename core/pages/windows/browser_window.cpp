@@ -685,6 +685,7 @@ void BrowserWindow::SetImageMode(int32_t mode) {
   loads_images_ = mode >= 3;
   if (manager_ && manager_->SetViewSettings(shows_images_) == STATUS_NO_MEMORY.Value())
     RaiseErrorStatus(STATUS_NO_MEMORY);
+  if (control_) control_->OnImageModeChanged(GetImageMode() - 1);
 }
 
 void BrowserWindow::SetParagraphLimit(int32_t limit) {
