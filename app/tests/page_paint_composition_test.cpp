@@ -435,6 +435,30 @@ TEST_F(PagePaintCompositionTest, FloatsBeforeParagraphsStandWhereTheirMarginsHav
   EXPECT_EQ(At(first.x + 20, first.y - 1), WHITE);
 }
 
+// The window's image mode reaches the page it shows: with images off the
+// picture leaves the screen, and with them on again it comes back.
+TEST_F(PagePaintCompositionTest, ImagesTurnedOffAndOnLeaveAndComeBackOnTheShownPage) {
+  WriteHostFile("grey.png", std::string(GREY_PNG, sizeof GREY_PNG - 1));
+  WriteHostFile("picture.html",
+                "<!DOCTYPE html><html><body style=\"margin: 20px\">"
+                "<img id=picture src=\"grey.png\" alt=\"\"></body></html>");
+  ASSERT_NO_FATAL_FAILURE(Open("file:///picture.html"));
+  PaintScreen();
+  PaintScreen();
+  const Box image = BorderBox("picture");
+  ASSERT_EQ(image.width, 40);
+  const int32_t x = image.x + 20, y = image.y + 10;
+  ASSERT_EQ(At(x, y), 0x808080u);
+  window_->SetImageMode(1);
+  PaintScreen();
+  EXPECT_EQ(At(x, y), WHITE);
+  window_->SetImageMode(3);
+  RunCoreUntil([&] { return !window_->IsLoading(); });
+  PaintScreen();
+  PaintScreen();
+  EXPECT_EQ(At(x, y), 0x808080u);
+}
+
 TEST_F(PagePaintCompositionTest, AGzippedPageFromNginxPaintsAsTheFileDoes) {
   nimbo_testing::NginxPeer nginx;
   nimbo_testing::NginxPeer::Options options;

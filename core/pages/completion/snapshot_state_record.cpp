@@ -55,8 +55,11 @@ void SnapshotStateRecord::PutFormValue(MarkupNode* control, Own<AttrValueObject>
   FieldValue* current = FieldValue::Of(control);
   if (!current || !value) return;
   // The control keeps its own value object (and any widget bound to it)
-  // and takes the kept state.
-  if (TakeCurrentFieldValue(*value, current).IsError()) return;
+  // and takes the kept state. A list has no text of its own (its options
+  // carry the choice), yet stays the user's so that leaving the page again
+  // keeps it.
+  const Status taken = TakeCurrentFieldValue(*value, current);
+  if (taken.IsError() && taken != STATUS_NO_STEP) return;
   current->SetFlags(FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER, true);
 }
 

@@ -385,6 +385,101 @@ int32_t PageDocument::GetParagraphWidthLimit() const {
   return limit < 80 ? 80 : limit;
 }
 
+namespace {
+// Deeper frames than this are not made.
+constexpr int32_t kMaxFrameDepth = 32;
+}  // namespace
+
+void PageDocument::RefreshParagraphLimit() {
+  struct Walk {
+    static void Refresh(PageDocument* page, int32_t depth) {
+      if (!page || depth > kMaxFrameDepth) return;
+      if (MarkupNode* root = page->GetRootElement(); root && page->layout_host_) {
+        page->layout_host_->MarkRootForReflow(root);
+        page->PostReflowMessage(true, false);
+      }
+      page->ForEachFrameManager(
+          [&](NavigationManager* manager) { Refresh(manager->CurrentPage(), depth + 1); });
+    }
+  };
+  Walk::Refresh(this, 0);
+}
+
+int32_t PageDocument::ApplyViewSettings(bool show_images, bool load_images, int32_t layout_mode,
+                                        int32_t request) {
+  int32_t answer = 0;
+  auto each_frame = [&] {
+    ForEachFrameManager([&](NavigationManager* manager) {
+      PageDocument* page = manager->CurrentPage();
+      if (page && page->ApplyViewSettings(show_images, load_images, layout_mode, request) ==
+                      STATUS_NO_MEMORY.Value())
+        answer = STATUS_NO_MEMORY.Value();
+    });
+  };
+  if (frameset_root_) {
+    each_frame();
+    return answer;
+  }
+  if (!HasInteractiveDocument()) return 0;
+  const bool image_page = GetUrl().GetIntAttribute(URL_INT_IS_IMAGE) != 0;
+  bool images_on = false;
+  if (load_images != ((view_flags_ & PAGE_VIEW_LOADS_IMAGES) != 0)) {
+    if (load_images)
+      view_flags_ |= PAGE_VIEW_LOADS_IMAGES;
+    else
+      view_flags_ &= ~PAGE_VIEW_LOADS_IMAGES;
+    if (!image_page) {
+      if (load_images) {
+        images_on = true;
+        if (inline_work_.ReloadImages(false) == STATUS_NO_MEMORY.Value())
+          return STATUS_NO_MEMORY.Value();
+      } else {
+        inline_work_.StopImageLoads();
+      }
+    }
+  }
+  // A page that is itself an image always shows it.
+  const bool show = show_images || image_page;
+  const bool show_changed = show != ((view_flags_ & PAGE_VIEW_SHOWS_IMAGES) != 0);
+  if (show_changed) {
+    if (show)
+      view_flags_ |= PAGE_VIEW_SHOWS_IMAGES;
+    else
+      view_flags_ &= ~PAGE_VIEW_SHOWS_IMAGES;
+  }
+  bool changed = false;
+  bool restyle = show_changed;
+  MarkupNode* root = GetRootElement();
+  BrowserWindow* window = GetWindow();
+  if (MarkupDocState* state = markup_document_ ? markup_document_->State() : nullptr;
+      state && state->LayoutMode() != layout_mode) {
+    // Presentational attributes and sheets follow the mode.
+    state->SetLayoutMode(layout_mode);
+    changed = restyle = true;
+  } else if (window) {
+    const bool narrow = layout_mode_ == 1 || layout_mode_ == 2;
+    const bool window_narrow = window->GetLayoutMode() == 1 || window->GetLayoutMode() == 2;
+    changed = narrow != window_narrow;
+  }
+  // Pictures or their alternative texts: the boxes are made again.
+  if (restyle && root && layout_host_) {
+    layout_host_->RestyleForLayoutMode(root, false, show, false);
+    PostReflowMessage(true, false);
+    if (DocumentView* view = GetDocumentView()) view->InvalidateAll();
+  }
+  if (window && zoom_percentage_ != window->GetZoom()) {
+    zoom_percentage_ = window->GetZoom();
+    if (root && layout_host_) {
+      layout_host_->MarkRootForReflow(root);
+      PostReflowMessage(true, false);
+    }
+  } else if (!images_on && !show_changed && !changed) {
+    return 0;
+  }
+  each_frame();
+  return answer;
+}
+
 int32_t PageDocument::GetHistoryNavigationMode() const {
   if (history_mode_overrides_[1] != 1) return history_mode_overrides_[1];
   int32_t mode = 0;

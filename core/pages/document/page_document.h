@@ -131,6 +131,14 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void SetTextScale(int32_t percent);
   // -1 when paragraphs are not limited.
   int32_t GetParagraphWidthLimit() const;
+  // The page and every frame and inline frame in it lay out again to the
+  // window's paragraph limit.
+  void RefreshParagraphLimit();
+  // The window's image and layout settings reach the page, its frames and
+  // inline frames: images turned on load, turned off stop loading, a new
+  // show flag rebuilds and repaints. 0, or -2 when memory ran out.
+  int32_t ApplyViewSettings(bool show_images, bool load_images, int32_t layout_mode,
+                            int32_t request);
   int32_t GetHistoryNavigationMode() const;
   void SetHistoryModeOverrides(int32_t first, int32_t second) {
     history_mode_overrides_[0] = first;

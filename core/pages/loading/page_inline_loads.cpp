@@ -368,6 +368,32 @@ void PageInlineLoads::StopInlineLoads() {
   }
 }
 
+void PageInlineLoads::StopImageLoads() {
+  MessageRouter* router = page_->GetMessageRouter();
+  InlineLoadIterator walk;
+  walk.Init(&page_->inline_loads_);
+  for (ListItem* item = walk.First(); item; item = walk.Next()) {
+    auto* record = static_cast<InlineUrlRecord*>(item);
+    if (!record->HasFlag(InlineUrlRecord::FLAG_LOADING) || !record->FirstLoad()) continue;
+    bool images_only = true;
+    for (InlineLoadRecord* load = record->FirstLoad(); load && images_only;
+         load = load->NextRecord())
+      images_only = IsImageKind(load->Kind());
+    // A sheet or a script sharing the URL still needs its data.
+    if (!images_only || record->HasListeners()) continue;
+    UncountInlineUrl(record);
+    UrlHandle step = record->Url();
+    for (int32_t steps = 0; !step.IsEmpty() && steps <= MAX_REDIRECT_STEPS; ++steps) {
+      if (StateOf(step) == URL_LOAD_STATE_LOADING) {
+        step.AbortLoad(router);
+        break;
+      }
+      step = step.GetUrlAttribute(URL_URL_REDIRECT);
+    }
+  }
+  EndWhenDone();
+}
+
 void PageInlineLoads::ClearInlineLoads() {
   InlineLoadIterator walk;
   walk.Init(&page_->inline_loads_);

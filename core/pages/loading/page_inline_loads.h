@@ -87,6 +87,10 @@ class PageInlineLoads : public InlineLoadDocument {
   // Every counted load still arriving stops and is no longer counted; a
   // page that shows an image on its own keeps its load.
   void StopInlineLoads();
+  // Images are turned off: every counted load of a URL only images use
+  // stops and is no longer counted; the records stay, so turning images
+  // on again loads them.
+  void StopImageLoads();
   void UncountInlineUrl(InlineUrlRecord* url_record);
   void CountInlineUrl(InlineUrlRecord* url_record);
   void RecountInlineBytes(InlineUrlRecord* url_record);

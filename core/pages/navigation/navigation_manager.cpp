@@ -133,8 +133,9 @@ int32_t DefaultViewerAction(const UrlHandle& url) {
   if (code == CONTENT_UNDETERMINED) return VIEWER_TYPE_UNKNOWN;
   if (IsShownContentCode(code) || url.GetIntAttribute(URL_INT_IS_IMAGE) != 0) return VIEWER_SHOW;
   // Application and download descriptors and DRM content go to the device
-  // the way shown content goes to a document.
-  if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM)
+  // the way shown content goes to a document; a shortcut opens its address.
+  if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM ||
+      code == CONTENT_SHORTCUT)
     return VIEWER_SHOW;
   return VIEWER_ASK;
 }
@@ -331,6 +332,15 @@ void NavigationManager::UpdateViewSize() {
   PageDocument* page = CurrentPage();
   if (page && (page->GetViewWidth() != view_->GetViewWidth() || page->GetViewHeight() != view_->GetViewHeight()))
     page->SetViewSize(view_->GetViewWidth(), view_->GetViewHeight(), true);
+}
+
+int32_t NavigationManager::SetViewSettings(bool show_images) {
+  PageDocument* page = CurrentPage();
+  if (!page || !window_) return 0;
+  // A page that chose its own mode keeps it.
+  const int32_t mode =
+      window_->GetAutomaticModes() ? page->GetLayoutMode() : window_->GetLayoutMode();
+  return page->ApplyViewSettings(show_images, window_->LoadsImages(), mode, inline_expiry_mode_);
 }
 
 void NavigationManager::ReportError(Status status) {
@@ -988,6 +998,9 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
     case MSG_NAV_REFRESH:
       ReportError(OnRefresh(first));
       break;
+    case MSG_NAV_MERGE_HISTORY:
+      MergeSamePositionEntries();
+      break;
     case MSG_NAV_DRAIN:
       DrainQueue();
       break;
@@ -1275,12 +1288,14 @@ int32_t NavigationManager::ShowContent(bool reload, bool plugin, bool* failed) {
     // device as a download descriptor's does.
     case CONTENT_JAD:
     case CONTENT_DOWNLOAD_DESCRIPTOR:
+    // A shortcut opens the address it holds once it is in.
+    case CONTENT_SHORTCUT:
       SetLoadPhase(LOAD_PHASE_TO_FILE);
       if (loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING)
         ReportError(OnLoadFinished(IdOf(loading_url_), false));
       return 0;
     case CONTENT_USER_CERT: case CONTENT_CA_CERT: case CONTENT_PEM: case CONTENT_PKCS12:
-    case CONTENT_SHORTCUT: case CONTENT_DRM:
+    case CONTENT_DRM:
       // The device takes these; it reads the whole content, so a load still
       // under way is handed off once it has finished.
       load_phase_ = LOAD_PHASE_HANDED_OFF;
@@ -1631,6 +1646,7 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
   empty_document_ = false;
   if (!keep_window_loading) EndLoadingIfDone(false);
   Status status = STATUS_OK;
+  bool shortcut = false;
   if (saving) {
     status = FinishSavedContent();
   } else if (viewer_action_ == VIEWER_SHOW) {
@@ -1639,11 +1655,15 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
       HandOffLoadingUrl();
       return STATUS_OK;
     }
-    status = UpdateTitle();
-    // A page loaded for one of its parts shows that part.
-    if (PageDocument* page = CurrentPage(); page && status.IsOk())
-      status = ScrollToFragmentOf(page, page->GetUrl());
-    if (window_) window_->SetCursorLoadState(2);
+    if (code == CONTENT_SHORTCUT) {
+      shortcut = true;
+    } else {
+      status = UpdateTitle();
+      // A page loaded for one of its parts shows that part.
+      if (PageDocument* page = CurrentPage(); page && status.IsOk())
+        status = ScrollToFragmentOf(page, page->GetUrl());
+      if (window_) window_->SetCursorLoadState(2);
+    }
   } else if (viewer_action_ == VIEWER_NOT_CHOSEN && !keep_window_loading) {
     StopLoading(true, true, 0);
   }
@@ -1654,6 +1674,8 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
     replace_entry_ = false;
     viewer_action_ = VIEWER_NOT_CHOSEN;
   }
+  // The shortcut's address is a new load of its own.
+  if (shortcut) status = FinishShortcut();
   return status;
 }
 
@@ -1716,13 +1738,49 @@ Status NavigationManager::UpdateTitle() {
 // --- History list ------------------------------------------------------------
 
 void NavigationManager::InsertEntry(HistoryEntry* entry) {
+  HistoryEntry* after = nullptr;
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry()) {
-    if (e->GetPosition() > entry->GetPosition()) {
-      entry->InsertBefore(e);
-      return;
-    }
+    if (e->GetPosition() > entry->GetPosition()) break;
+    after = e;
   }
-  entry->AppendTo(&history_);
+  // Equal positions keep their order of arrival.
+  if (after)
+    entry->InsertAfter(after);
+  else
+    entry->PrependTo(&history_);
+  if (after && after->GetPosition() == entry->GetPosition()) ScheduleMerge();
+}
+
+void NavigationManager::ScheduleMerge() {
+  if (merge_posted_ || !router_) return;
+  merge_posted_ = true;
+  // Without room for the message the entries stay apart until the next
+  // insertion asks again.
+  if (router_->Post(MSG_NAV_MERGE_HISTORY, 0, 0) != 1) merge_posted_ = false;
+}
+
+void NavigationManager::MergeSamePositionEntries() {
+  if (!merge_posted_) return;
+  merge_posted_ = false;
+  if (clearing_) return;
+  bool retry = false;
+  for (HistoryEntry* e = FirstEntry(); e;) {
+    HistoryEntry* next = e->NextEntry();
+    auto* older = static_cast<HistoryEntry*>(e->Previous());
+    if (older && older->GetPosition() == e->GetPosition() && older != current_entry_) {
+      BaseDocument* document = older->GetDocument();
+      PageDocument* page = document && document->GetType() == DOCUMENT_TYPE_PAGE
+                               ? static_cast<PageDocument*>(document)
+                               : nullptr;
+      if (page && page->IsScriptRunning()) {
+        if (!page->GetReplaces()) retry = true;
+      } else {
+        DeleteEntry(older);
+      }
+    }
+    e = next;
+  }
+  if (retry) ScheduleMerge();
 }
 
 void NavigationManager::RemoveEntries(int32_t from, int32_t to) {

@@ -235,6 +235,13 @@ class NavigationManager : public MessageListener {
   // The application the saved content opens with: at most 255 units; null
   // or empty clears it.
   void SetApplicationPath(const uni_char* text);
+  // The URL of an Internet shortcut file (its "URL" in "InternetShortcut",
+  // relative to the shortcut) opens in the window as a link of the
+  // shortcut's page would: the shortcut is referrer and origin, so it
+  // reaches nothing that page could not, and a script URL never runs.
+  // STATUS_ERROR without the section, the key or a window;
+  // STATUS_NOT_ALLOWED for a script URL; else the open's status.
+  Status OpenShortcutFile(const uni_char* file, BrowserWindow* window, const UrlHandle& shortcut);
   const uni_char* GetApplicationPath() const { return application_path_.CStr(); }
   // Saves the URL's data into the folder ("Temporary Download Directory"
   // for the first) under its cleaned suggested name, made unique; path gets
@@ -250,6 +257,11 @@ class NavigationManager : public MessageListener {
   HistoryEntry* GetCurrentEntry() const { return current_entry_; }
   int32_t GetEntryCount() const { return entry_count_; }
   void InsertEntry(HistoryEntry* entry);
+  // Entries that came to share a position are merged soon after (message
+  // 49): the older one goes, unless its page is running scripts.
+  void ScheduleMerge();
+  void MergeSamePositionEntries();
+  bool IsMergePosted() const { return merge_posted_; }
   // The position of the entry a new document gets: the requested one, the
   // shown entry's when it is replaced, else a new one (new_position; the
   // window makes it once the entry exists). An empty, javascript: or
@@ -278,6 +290,9 @@ class NavigationManager : public MessageListener {
   // Finished: idle or shown, and the document (if any) loaded as a whole.
   bool IsLoadFinished() const;
   void UpdateViewSize();
+  // The shown page takes the window's image and layout settings, with
+  // the show flag given; 0, or -2 when memory ran out.
+  int32_t SetViewSettings(bool show_images);
   // The shown page restyles its links to the URL, now visited; not while
   // the URL is the shown page's own and still loading.
   void RestyleLinksTo(const UrlHandle& url);
@@ -316,6 +331,8 @@ class NavigationManager : public MessageListener {
   Status RunViewerAction(const UniString& application);
   // The saved content's end, by viewer action, once its data is in.
   Status FinishSavedContent();
+  // A downloaded shortcut, once in, opens from its data file.
+  Status FinishShortcut();
   void ConsoleRefusal(const UrlHandle& url, int32_t string_id);
   Status AddConsoleEntry(const UrlHandle& url, int32_t string_id, const char* fallback);
   // The window's host is told the address it shows, without credentials.
@@ -368,6 +385,7 @@ class NavigationManager : public MessageListener {
   bool replace_entry_ = false;
   bool in_message_ = false;
   bool clearing_ = false;
+  bool merge_posted_ = false;
   bool subscribed_ = false;
   bool error_target_ = false;
   int32_t requested_position_ = -1;

@@ -189,6 +189,52 @@ TEST_F(PageReflowTest, ADestroyedPageLeavesNothingPending) {
   EXPECT_TRUE(forwarder_.reflows.empty());
 }
 
+// Each kind of pending work on its own: a page destroyed with it leaves no
+// subscription behind, and nothing reaches it once it is gone (the inline
+// time-outs, 60, have their own test with a server that never answers).
+TEST_F(PageReflowTest, APageDestroyedWithAnyOneKindPendingLeavesNothingBehind) {
+  const struct {
+    const char* what;
+    void (*pend)(PageDocument* page, MessageRouter* router);
+  } cases[] = {
+      {"deferred work (25)",
+       [](PageDocument* page, MessageRouter*) { ASSERT_EQ(page->PostDeferredWork(), STATUS_OK); }},
+      {"a sheet held back (95)",
+       [](PageDocument* page, MessageRouter*) { ASSERT_EQ(page->CanApplyStyleSheetNow(), 0); }},
+      {"a reflow (99)",
+       [](PageDocument* page, MessageRouter*) { page->PostReflowMessage(true, false); }},
+      {"a delayed reflow (99)",
+       [](PageDocument* page, MessageRouter*) { page->PostReflowMessage(false, true); }},
+      {"a reparse as HTML (107)",
+       [](PageDocument* page, MessageRouter*) {
+         ASSERT_EQ(page->ReparseAsHtml(false), STATUS_OK);
+       }},
+      {"a suspension's end (141)",
+       [](PageDocument* page, MessageRouter* router) {
+         page->SuspendLayout();
+         ASSERT_EQ(router->Post(MSG_DOC_SUSPENSION_END, TOP_FRAME_ID, 0, 500), 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    forwarder_.page = nullptr;
+    page_ = MakeOwn<PageDocument>(&setting_.manager, Url("http://pages.test/r.html"), 240, 320,
+                                  TOP_FRAME_ID, false);
+    ASSERT_TRUE(page_);
+    page_->SetScriptScheduler(&scheduler_);
+    forwarder_.page = page_.get();
+    const int32_t registrations = setting_.router.RegistrationCount();
+    c.pend(page_.get(), &setting_.router);
+    forwarder_.page = nullptr;
+    page_.reset();
+    EXPECT_LE(setting_.router.RegistrationCount(), registrations);
+    EXPECT_EQ(setting_.router.RegistrationCount(), 2);
+    // Under the address sanitizer a message reaching the page would fail.
+    Wait(5000);
+    EXPECT_TRUE(forwarder_.reflows.empty());
+  }
+}
+
 // A page with a tree: an image URL shows its wrapper page at once.
 class PageTreeReflowTest : public PageReflowTest {
  protected:

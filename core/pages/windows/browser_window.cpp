@@ -683,6 +683,16 @@ int32_t BrowserWindow::GetImageMode() const {
 void BrowserWindow::SetImageMode(int32_t mode) {
   shows_images_ = mode >= 2;
   loads_images_ = mode >= 3;
+  if (manager_ && manager_->SetViewSettings(shows_images_) == STATUS_NO_MEMORY.Value())
+    RaiseErrorStatus(STATUS_NO_MEMORY);
+  if (control_) control_->OnImageModeChanged(GetImageMode() - 1);
+}
+
+void BrowserWindow::SetParagraphLimit(int32_t limit) {
+  const bool changed = limit != paragraph_limit_;
+  paragraph_limit_ = limit;
+  PageDocument* page = manager_ ? manager_->CurrentPage() : nullptr;
+  if (changed && page) page->RefreshParagraphLimit();
 }
 
 void BrowserWindow::ComputeAutoScrollMargin(int32_t dpi, bool known) {

@@ -381,7 +381,11 @@ class BrowserWindow : public ListItem,
   bool IsTitleFromUrl() const { return title_from_url_; }
   void PostUpdateTitle();
   void UpdateTitle();
-  Status AddToGlobalHistory(const UrlHandle&, std::u16string_view) { return STATUS_OK; }
+  // The URL and title enter the installed global history, when there is
+  // one, the window keeps history and the URL may be kept: not a request
+  // that carried credentials or a password, nor a page kept out of
+  // history, and only of the schemes history holds.
+  Status AddToGlobalHistory(const UrlHandle& url, std::u16string_view title);
   // The page's icon: a loaded URL (an http one answered 200 or 304)
   // becomes it; one still loading makes the page load its icon again;
   // null takes it away. STATUS_NO_MEMORY.
@@ -448,7 +452,8 @@ class BrowserWindow : public ListItem,
   bool LimitsParagraphWidth() const { return limits_paragraph_width_; }
   void SetLimitsParagraphWidth(bool on) { limits_paragraph_width_ = on; }
   int32_t GetParagraphLimit() const { return paragraph_limit_; }
-  void SetParagraphLimit(int32_t limit) { paragraph_limit_ = limit; }
+  // A new limit lays the shown page out again.
+  void SetParagraphLimit(int32_t limit);
   bool LoadsImages() const { return loads_images_; }
   void SetLoadsImages(bool on) { loads_images_ = on; }
   bool ShowsImages() const { return shows_images_; }

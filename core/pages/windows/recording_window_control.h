@@ -85,6 +85,7 @@ class RecordingWindowControl : public WindowControl {
                       std::u16string(mime.begin(), mime.end()));
   }
   void OnZoomChanged(int32_t percent) override { Keep(&zooms, percent); }
+  void OnImageModeChanged(int32_t mode) override { Keep(&image_modes, mode); }
   void OnHighlightMoved() override { Keep(&events, "highlight moved"); }
   void OnHighlightGone() override { Keep(&events, "highlight gone"); }
   void PassFocusOut(int32_t angle, const PixelRect* focused) override {
@@ -128,6 +129,7 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> download_names;
   std::vector<int32_t> errors;
   std::vector<int32_t> zooms;
+  std::vector<int32_t> image_modes;
   // "address stored-file type" of each URL the device stored.
   std::vector<std::u16string> stored;
   WindowQuestionReply* asked = nullptr;

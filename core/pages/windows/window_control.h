@@ -125,6 +125,9 @@ class WindowControl {
   virtual void OnUpdatesResumed() {}
   // The window's zoom changed; the default ignores it.
   virtual void OnZoomChanged(int32_t /*percent*/) {}
+  // The window's image mode changed: 0 no images, 1 only those already
+  // loaded, 2 all; the default ignores it.
+  virtual void OnImageModeChanged(int32_t /*mode*/) {}
   // The keypad highlight moved to another element, or went; the defaults
   // ignore them.
   virtual void OnHighlightMoved() {}

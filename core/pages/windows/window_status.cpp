@@ -12,12 +12,14 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/base/time/current_time.h"
 #include "core/doctree/loads/inline_load_host.h"
 #include "core/graphics/images/image_content_provider.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/global_history.h"
 #include "core/pages/windows/window_control.h"
 #include "core/port/port_window.h"
 #include "core/url/resource/content_codes.h"
@@ -303,6 +305,36 @@ Status BrowserWindow::SetStatusMessageWithName(const uni_char* name, const uni_c
   std::unique_ptr<uni_char[]> joined(BuildNameWithAnchor(name, anchor));
   if (!joined) return STATUS_NO_MEMORY;
   return SetStatusMessage(joined.get(), flag, title);
+}
+
+// --- Global history -------------------------------------------------------------
+
+namespace {
+
+bool MayEnterHistory(const UrlHandle& url) {
+  if (url.IsEmpty() || url.GetIntAttribute(URL_INT_NO_SHARE) != 0 ||
+      url.GetIntAttribute(URL_INT_SENT_PASSWORD) != 0 ||
+      url.GetIntAttribute(URL_INT_SENT_CREDENTIALS) != 0)
+    return false;
+  const int type = url.GetIntAttribute(URL_INT_REAL_TYPE);
+  return (type >= URL_TYPE_HTTP && type <= URL_TYPE_TELNET) || type == URL_TYPE_HTTPS ||
+         type == URL_TYPE_SNEWS || type == URL_TYPE_TN3270 || type == URL_TYPE_22 ||
+         type == URL_TYPE_23;
+}
+
+}  // namespace
+
+Status BrowserWindow::AddToGlobalHistory(const UrlHandle& url, std::u16string_view title) {
+  GlobalHistory* history = GlobalHistory::Current();
+  if (!history || !HasCapability(WINDOW_CAN_KEEP_HISTORY) || !MayEnterHistory(url))
+    return STATUS_OK;
+  // The history's form of the name leaves the password out.
+  ByteString name;
+  url.GetStringAttribute(URL_STR_HISTORY_NAME, &name);
+  UniString wide;
+  RETURN_IF_ERROR(wide.SetFromUtf8(name.CStr() ? name.CStr() : ""));
+  const uni_char* text = wide.CStr() ? wide.CStr() : u"";
+  return history->AddEntry(std::u16string_view(text), title, GetCurrentTimeSeconds(), 1, -1);
 }
 
 // --- Title ----------------------------------------------------------------------

@@ -1,0 +1,118 @@
+// The window's display settings reach the page it shows: turning images
+// off stops their loads and shows the pages without them, turning them on
+// fetches them again; nginx serves the pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/doctree/loads/inline_url_record.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_restyle.h"
+#include "core/pages/loading/inline_load_table.h"
+#include "core/pages/testing/window_pages_fixture.h"
+
+namespace {
+
+using nimbo_testing::NginxPeer;
+
+// A 1 x 1 GIF.
+const char GIF[] =
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+    "D\x01\x00;";
+
+std::string Page(const std::string& body) {
+  return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>";
+}
+
+class WindowDisplaySettingsTest : public WindowPagesFixture {
+ protected:
+  static MarkupNode* ElementById(PageDocument* page, const std::u16string& id) {
+    for (TreeNode* node = page ? page->GetRootElement() : nullptr; node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && id == value) return e;
+    }
+    return nullptr;
+  }
+  // The element's border-box width once the page is laid out, -1 without
+  // a box.
+  int32_t WidthOf(PageDocument* page, const std::u16string& id) {
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+    MarkupNode* element = ElementById(page, id);
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    if (!hosts || !element ||
+        !hosts->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom))
+      return -1;
+    return right - left + 1;
+  }
+  // Whether the page counts the URL's load as still arriving.
+  static bool Loading(PageDocument* page, const UrlHandle& url) {
+    InlineUrlRecord* record = page->InlineWork().FindInlineUrlRecord(url.Record(), true);
+    return record && record->HasFlag(InlineUrlRecord::FLAG_LOADING);
+  }
+};
+
+// Images turned off on a shown page: the load still arriving stops and the
+// window's load ends, the picture that came gives way to its alternative;
+// turned on again, the pictures are asked for again and shown.
+TEST_F(WindowDisplaySettingsTest, ImagesTurnedOffAndOnReachTheShownPage) {
+  NginxPeer::Options options;
+  // One byte a second holds the load.
+  options.server_directives = "location = /slow.gif { limit_rate 1; }";
+  options.files = {{"page.html", Page("<p><img id=pic src=/pic.gif alt='A long alternative'>"
+                                      "<img id=slow src=/slow.gif></p>")},
+                   {"pic.gif", std::string(GIF, sizeof GIF - 1)},
+                   {"slow.gif", std::string(GIF, sizeof GIF - 1)}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  ASSERT_EQ(window_->GetImageMode(), 3);
+  control_->image_modes.clear();
+  OpenUrlOptions typed;
+  typed.trusted = typed.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("/page.html"), UrlHandle(), typed), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = manager_->CurrentPage();
+    return shown && shown->IsParseEndDone();
+  }));
+  PageDocument* page = manager_->CurrentPage();
+  const UrlHandle pic = Url("/pic.gif");
+  const UrlHandle slow = Url("/slow.gif");
+  ASSERT_TRUE(
+      PumpUntil([&] { return pic.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED; }));
+  ASSERT_TRUE(Loading(page, slow));
+  ASSERT_TRUE(window_->IsLoading());
+  EXPECT_EQ(WidthOf(page, u"pic"), 1);
+
+  window_->SetImageMode(1);
+  EXPECT_EQ(page->GetViewFlags() & (PAGE_VIEW_LOADS_IMAGES | PAGE_VIEW_SHOWS_IMAGES), 0u);
+  EXPECT_FALSE(Loading(page, slow));
+  EXPECT_NE(slow.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
+  ASSERT_TRUE(PumpUntil([&] { return !window_->IsLoading() && !window_->IsEndPosted(); }))
+      << "the window waits for the stopped image";
+  // The alternative text is wider than the one pixel of the picture.
+  EXPECT_GT(WidthOf(page, u"pic"), 10);
+
+  // Shown again: what is in the cache shows, nothing is fetched.
+  window_->SetImageMode(2);
+  EXPECT_EQ(page->GetViewFlags() & (PAGE_VIEW_LOADS_IMAGES | PAGE_VIEW_SHOWS_IMAGES),
+            PAGE_VIEW_SHOWS_IMAGES);
+  EXPECT_EQ(WidthOf(page, u"pic"), 1);
+  EXPECT_FALSE(Loading(page, slow));
+
+  // Loaded again: the stopped picture is asked for anew.
+  window_->SetImageMode(3);
+  EXPECT_EQ(page->GetViewFlags() & PAGE_VIEW_LOADS_IMAGES, PAGE_VIEW_LOADS_IMAGES);
+  EXPECT_TRUE(Loading(page, slow));
+  EXPECT_EQ(slow.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
+  EXPECT_TRUE(PumpUntil([&] { return window_->IsLoading(); }));
+  EXPECT_EQ(WidthOf(page, u"pic"), 1);
+  // The host heard each mode: none, loaded ones only, all.
+  EXPECT_EQ(control_->image_modes, (std::vector<int32_t>{0, 1, 2}));
+  nginx_.Stop();
+}
+
+}  // namespace
