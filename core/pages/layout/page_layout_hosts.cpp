@@ -515,6 +515,10 @@ uint32_t PageLayoutHosts::GetFlags() {
   return image_content_.ShowsImages() ? DOCUMENT_FLAG_SHOWS_IMAGES : 0;
 }
 
+bool PageLayoutHosts::IsFirstLetterPending(ContainerContent* container) {
+  return container && container->IsFirstLetterPending();
+}
+
 bool PageLayoutHosts::CompileFirstLetterStyle(MarkupNode* part) {
   MarkupDocState* state = GetParseState();
   if (!part || !state) return true;

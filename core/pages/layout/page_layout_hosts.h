@@ -244,6 +244,9 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool ShowsImages() override { return image_content_.ShowsImages(); }
   bool IsImageAvailable(MarkupNode* element) override;
   bool IsReflowing() override { return reflowing_; }
+  // A ::first-letter rule splits the first letter off while the
+  // container has placed nothing on its line.
+  bool IsFirstLetterPending(ContainerContent* container) override;
   bool CompileFirstLetterStyle(MarkupNode* part) override;
   // The ends of the page's selection, so text rebuilt inside it stays
   // selected.
