@@ -2276,6 +2276,23 @@ TEST_F(PageRepaintTest, BlocksMovedByAHoverRuleArePaintedWhereTheyWereAndWhereTh
   }
 }
 
+// A picture that decodes more is painted again where it lies in the
+// document, however far the page is scrolled: the view takes document
+// units.
+TEST_F(PageRepaintTest, ADecodedPictureIsPaintedAgainWhereItLiesOnAScrolledPage) {
+  LoadAndLayOut("<html><body style='margin:0'><div style='height:2000px'></div></body></html>",
+                240);
+  invalidations_.SetContentSize(240, 2000, 0);
+  page_->SetScrollY(300, false, 0);
+  ASSERT_EQ(page_->ScrollY(), 300);
+  invalidations_.rects.clear();
+  page_->InlineWork().Invalidate(InlinePaintRect{10, 400, 20, 30}, false);
+  ASSERT_EQ(invalidations_.rects.size(), 1u);
+  EXPECT_EQ(invalidations_.rects[0].x, 10);
+  EXPECT_EQ(invalidations_.rects[0].y, 400);
+  EXPECT_EQ(invalidations_.rects[0].height, 30);
+}
+
 // Blinking text is painted again every second of the core's clock, only
 // where its words are, and each tick turns the blink phase over.
 TEST_F(PageRepaintTest, BlinkingWordsAreInvalidatedEverySecond) {
