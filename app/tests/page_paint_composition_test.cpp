@@ -459,6 +459,41 @@ TEST_F(PagePaintCompositionTest, ImagesTurnedOffAndOnLeaveAndComeBackOnTheShownP
   EXPECT_EQ(At(x, y), 0x808080u);
 }
 
+// A hover rule that makes a block taller shows on the screen: the block
+// grows, and the blocks below it move down, painted where they are now and
+// cleared where they were, with nothing of the old layout left.
+TEST_F(PagePaintCompositionTest, AHoverThatGrowsABlockMovesTheBlocksBelowOnTheScreen) {
+  constexpr uint32_t BLUE = 0x0000FF;
+  WriteHostFile("pages/hover.html",
+                "<!DOCTYPE html><html><head><style>div { margin: 0 }"
+                "#grow { height: 20px; background: #ff0000 } #grow:hover { height: 50px }"
+                "#below { height: 30px; background: #0000ff }"
+                "#last { height: 10px; background: #00ff00 }</style></head>"
+                "<body style='margin:0'><div id=grow></div><div id=below></div>"
+                "<div id=last></div></body></html>");
+  Open("file:///pages/hover.html");
+  PaintScreen();
+  ASSERT_TRUE(Filled(BorderBox("grow"), RED));
+  ASSERT_TRUE(Filled(BorderBox("below"), BLUE));
+  ASSERT_TRUE(Filled(BorderBox("last"), GREEN));
+  ASSERT_EQ(At(10, 65), WHITE);
+
+  PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->OnPointerMove(10, 10, 0, false), STATUS_OK);
+  PaintScreen();
+  const Box grow = BorderBox("grow");
+  const Box below = BorderBox("below");
+  const Box last = BorderBox("last");
+  EXPECT_EQ(grow.height, 50);
+  EXPECT_EQ(below.y, 50);
+  EXPECT_EQ(last.y, 80);
+  EXPECT_TRUE(Filled(grow, RED)) << "where the block below stood";
+  EXPECT_TRUE(Filled(below, BLUE)) << "over where the last block stood";
+  EXPECT_TRUE(Filled(last, GREEN));
+  EXPECT_EQ(At(10, last.y + last.height), WHITE);
+}
+
 TEST_F(PagePaintCompositionTest, AGzippedPageFromNginxPaintsAsTheFileDoes) {
   nimbo_testing::NginxPeer nginx;
   nimbo_testing::NginxPeer::Options options;

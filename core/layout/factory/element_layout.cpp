@@ -374,7 +374,11 @@ int32_t SplitFirstLetter(CascadeNode* node, LayoutContext* context, MarkupNode* 
   if (!part_node) return FactoryFailed(context);
   MarkupNode* saved_stop = context ? context->stop_element : nullptr;
   if (context) context->stop_element = text;
-  const int32_t laid_out = LayOutElement(part_node, context, ELEMENT_LAYOUT_WITH_CHILDREN);
+  // An inline box on a line lays its letter out as it is laid out itself:
+  // laid out again as a child, the letter would stand on the line twice.
+  int32_t laid_out = LayOutElement(part_node, context, ELEMENT_LAYOUT_BOX_ONLY);
+  if (laid_out == ELEMENT_LAYOUT_DONE && letter && !letter->GetLayoutBox())
+    laid_out = LayOutChildren(part_node, context, ELEMENT_LAYOUT_WITH_CHILDREN, false);
   if (context) context->stop_element = saved_stop;
   if (laid_out == ELEMENT_LAYOUT_FAILED || !chain->PushChild(parent, context, text)) {
     return FactoryFailed(context);

@@ -130,25 +130,56 @@ void ListMarker::Compute(ListMarker* marker, CascadeNode* node, LayoutContext* c
     marker->width = static_cast<int16_t>(-marker->width);
 }
 
+namespace {
+
+// The URL the style's list-style image names, resolved against the
+// document's base; empty for none and for a skin element's name.
+UrlHandle ImageUrl(LayoutPageDocument* document, std::u16string_view reference) noexcept {
+  UrlHandle url;
+  const MarkupDocState* state = document->GetParseState();
+  UrlModule* urls = UrlModule::Current();
+  UrlFacade* facade = urls ? urls->Facade() : nullptr;
+  if (!state || !facade ||
+      facade->GetUrlRelative(&url, state->GetBaseUrl(), reference, false).IsError()) {
+    return UrlHandle();
+  }
+  return url;
+}
+
+// The reference text of the style's image; empty when nothing is to be
+// shown.
+std::u16string_view ImageReference(LayoutPageDocument* document,
+                                   const ComputedStyle* style) noexcept {
+  if (!style || style->listStyleImage == 0 || !document || !g_marker_images) return {};
+  if ((document->GetFlags() & DOCUMENT_FLAG_SHOWS_IMAGES) == 0) return {};
+  return g_marker_images->GetReferenceText(style->listStyleImage);
+}
+
+bool IsSkinName(std::u16string_view reference) noexcept {
+  return reference.size() >= 2 && reference.substr(0, 2) == u"s:";
+}
+
+}  // namespace
+
+ImageHandle ListMarker::GetImage(LayoutPageDocument* document,
+                                 const ComputedStyle* style) noexcept {
+  const std::u16string_view reference = ImageReference(document, style);
+  if (reference.empty()) return ImageHandle();
+  if (IsSkinName(reference)) return g_marker_images->GetSkinElementImage(reference.substr(2));
+  const UrlHandle url = ImageUrl(document, reference);
+  return url.IsEmpty() ? ImageHandle() : g_marker_images->GetImageForUrl(url);
+}
+
 bool ListMarker::GetImageSize(LayoutPageDocument* document, const ComputedStyle* style,
                               int32_t* width, int32_t* height) noexcept {
-  if (!style || style->listStyleImage == 0 || !document || !g_marker_images) return false;
-  if ((document->GetFlags() & DOCUMENT_FLAG_SHOWS_IMAGES) == 0) return false;
-  const std::u16string_view reference = g_marker_images->GetReferenceText(style->listStyleImage);
+  const std::u16string_view reference = ImageReference(document, style);
   if (reference.empty()) return false;
   ImageHandle image;
-  if (reference.size() >= 2 && reference.substr(0, 2) == u"s:") {
+  if (IsSkinName(reference)) {
     image = g_marker_images->GetSkinElementImage(reference.substr(2));
   } else {
-    const MarkupDocState* state = document->GetParseState();
-    UrlModule* urls = UrlModule::Current();
-    UrlFacade* facade = urls ? urls->Facade() : nullptr;
-    if (!state || !facade) return false;
-    UrlHandle url;
-    if (facade->GetUrlRelative(&url, state->GetBaseUrl(), reference, false).IsError() ||
-        url.IsEmpty()) {
-      return false;
-    }
+    const UrlHandle url = ImageUrl(document, reference);
+    if (url.IsEmpty()) return false;
     image = g_marker_images->GetImageForUrl(url);
     int32_t svg_width = 0;
     int32_t svg_height = 0;

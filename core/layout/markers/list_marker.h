@@ -51,6 +51,10 @@ struct ListMarker {
   // when it is known.
   static bool GetImageSize(LayoutPageDocument* document, const ComputedStyle* style, int32_t* width,
                            int32_t* height) noexcept;
+  // The style's list-style image itself, a skin element's or the URL's;
+  // empty when the document shows no images or none is known (an SVG
+  // document's is not drawn from here).
+  static ImageHandle GetImage(LayoutPageDocument* document, const ComputedStyle* style) noexcept;
 };
 
 class ListCounterHost {

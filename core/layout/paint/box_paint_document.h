@@ -96,6 +96,9 @@ class BoxPaintDocument {
                                    uint32_t paint_flags) = 0;
   // The record decodes at once, as far as its time slice allows.
   virtual void DecodeNow(MarkupNode* element) = 0;
+  // The element's list-style image is drawn over the area (document
+  // coordinates): its load keeps that place to decode and repaint.
+  virtual void NoteListMarkerImage(MarkupNode* /*element*/, const PixelRect& /*area*/) {}
   // The skin paints its part of that name over the rectangle with the
   // view's clip and translation; false when it has no such part.
   virtual bool PaintSkinPart(BoxPaintView* view, std::u16string_view name,

@@ -229,6 +229,10 @@ class PaintTraversal : public ViewRectTraversal {
   void NoteListMarker(CascadeNode* node, LayoutBox* box, const ComputedStyle* style) noexcept;
   void PaintMarkerBullet(const ComputedStyle* style, int32_t type, int32_t x, int32_t baseline,
                          int32_t size) noexcept;
+  // The list-style image at its own size, e to the left of the line's
+  // origin; false when there is none to draw.
+  bool PaintMarkerImage(MarkupNode* element, const ComputedStyle* style, bool rtl, int64_t e,
+                        int32_t shift) noexcept;
 
   BoxPaintDocument* paint_document_;
   MarkupNode* highlighted_ = nullptr;

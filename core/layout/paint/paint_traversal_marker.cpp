@@ -3,6 +3,7 @@
 // outer items' markers first where several items begin on one line.
 #include <algorithm>
 
+#include "core/base/status/status.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_box.h"
@@ -10,6 +11,7 @@
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/markers/list_marker.h"
+#include "core/layout/paint/box_paint_document.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/style/computed/computed_style.h"
@@ -21,6 +23,10 @@ namespace {
 constexpr int16_t POSITION_INSIDE = 104;
 constexpr int32_t LAST_NUMBERED_TYPE = 368;
 constexpr int32_t MARKER_TEXT_CAPACITY = 100;
+
+int32_t Clamp32(int64_t value) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 const ComputedStyle* StyleOf(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
@@ -60,6 +66,35 @@ void PaintTraversal::PaintMarkerBullet(const ComputedStyle* style, int32_t type,
   } else {
     view->FillEllipseValues(x, top, side, side);
   }
+}
+
+bool PaintTraversal::PaintMarkerImage(MarkupNode* element, const ComputedStyle* style, bool rtl,
+                                      int64_t e, int32_t shift) noexcept {
+  if (style->listStyleImage == 0) return false;
+  ImageHandle image = ListMarker::GetImage(document, style);
+  if (image.IsEmpty()) return false;
+  const int32_t width = image.Width();
+  const int32_t height = image.Height();
+  if (width <= 0 || height <= 0) return false;
+  if (rtl) e += width;
+  // A picture lower than the text sits where a bullet's middle would.
+  const int32_t size = style->fontSize;
+  const int32_t top = height < size ? (size - height) * 5 / 12 : 0;
+  const PixelRect area{Clamp32(-e + shift), top, width, height};
+  if (paint_document_ && element) {
+    // Placed, the load decodes for what it shows, and paints it again as
+    // more of it is decoded.
+    paint_document_->NoteListMarkerImage(
+        element, PixelRect{Clamp32(int64_t{area.x} + GetTranslationX()),
+                           Clamp32(int64_t{area.y} + GetTranslationY()), width, height});
+    if (!image.IsFullyDecoded()) image = ListMarker::GetImage(document, style);
+    if (image.IsEmpty()) return true;
+  }
+  if (view->DrawBackgroundImage(element, area, image, area, 0, 0, 0, 100, 100) ==
+      STATUS_NO_MEMORY.Value()) {
+    failed = 1;
+  }
+  return true;
 }
 
 void PaintTraversal::PaintListMarker(int32_t depth, CascadeNode* node, LineItem* line,
@@ -103,6 +138,7 @@ void PaintTraversal::PaintListMarker(int32_t depth, CascadeNode* node, LineItem*
   shift = std::max(shift, 0);
   const int32_t baseline = line->GetBaselineOffset();
   const int32_t type = style->listStyleType;
+  if (PaintMarkerImage(element, style, rtl, e, shift)) return;
   style->ApplyFontToView(view);
   if (type >= LIST_MARKER_DISC && type <= LIST_MARKER_BOX) {
     const int32_t size = style->fontSize;

@@ -126,9 +126,9 @@ int32_t TextBox::CutWords(const TextBoxRun& run, bool line_open) noexcept {
                          style->fontVariant == FONT_VARIANT_SMALL_CAPS || style->wordSpacing != 0;
   TextWords cutter(run.context ? run.context->parse_state : nullptr, 0);
   FontRunCursor fonts(style->fontNumber);
-  const uni_char* cursor = run.text;
+  const uni_char* cursor = run.text + run.first_letter;
   // Word starts are 16 bits: what lies beyond is not cut.
-  int32_t remaining = std::min(run.length, 0xFFFF);
+  int32_t remaining = std::min(run.length, 0xFFFF) - std::min(run.first_letter, 0xFFFF);
   uni_char previous = previous_;
   bool spaced = false;
   int32_t count = 0;
@@ -188,6 +188,8 @@ int32_t TextBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* /
   run.element = element;
   const MarkupNode* before = element->PrevSiblingNode();
   run.after_generated = before && before->GeneratedKind() != 0;
+  if (before && before->GeneratedKind() == MarkupNode::GENERATED_FIRST_LETTER)
+    run.first_letter = std::min(before->GetTextLength(), run.length);
   run.layout_mode = context->document ? context->document->GetLayoutMode() : 0;
   run.narrow_splitting = context->setting_tsh &&
                          !(run.layout_mode == 0 && run.style->whiteSpace == WHITE_SPACE_NOWRAP);

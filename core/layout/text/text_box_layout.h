@@ -35,6 +35,9 @@ struct TextBoxRun {
   MarkupNode* element = nullptr;
   // The text follows a generated node: its leading white space is dropped.
   bool after_generated = false;
+  // The characters at the start that a first-letter part before the text
+  // shows instead.
+  int32_t first_letter = 0;
   // The render mode's layout mode: 1 and 2 narrow the content.
   int32_t layout_mode = 0;
   // Words wider than the line may be split to fit ("tsh").

@@ -11,16 +11,20 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
+#include "core/layout/paint/paint_traversal.h"
 #include "core/layout/replaced/frame_content_host.h"
 #include "core/layout/replaced/replaced_content.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_content_widgets.h"
+#include "core/pages/layout/page_styled_walk.h"
+#include "core/pages/reflow/blink_tick.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/computed/image_references.h"
@@ -40,6 +44,10 @@ PageLayoutHosts* g_installed = nullptr;
 PageContentWidgets g_content_widgets;
 
 constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
+
+int32_t Clamp(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -123,6 +131,8 @@ void PageLayoutHosts::Install() noexcept {
   BoxRectHost::Install(&rects_);
   PositionedViewport::Install(this);
   ContentWidgetFactory::Install(&g_content_widgets);
+  ListCounterHost::Install(&list_markers_);
+  ListMarkerImages::Install(&list_markers_);
   SetStyleRootDefaultsReader(&ReadPageRootDefaults);
   ShareView();
   g_installed = this;
@@ -149,6 +159,8 @@ void PageLayoutHosts::Uninstall() noexcept {
   SetFrameContentHost(nullptr);
   BoxRectHost::Install(nullptr);
   ContentWidgetFactory::Install(nullptr);
+  ListCounterHost::Install(nullptr);
+  ListMarkerImages::Install(nullptr);
 }
 
 bool PageLayoutHosts::IsInstalled() const noexcept { return installed_ && g_installed == this; }
@@ -368,6 +380,9 @@ Status PageLayoutHosts::ReflowTree(MarkupNode* root, bool reason, bool) {
     if (reason) root->SetState(MarkupNode::STATE_STYLE_STALE, true);
   }
   bool reflowed = false;
+  // Blocks the pass moves or resizes are painted again where they were and
+  // where they went.
+  PageInvalidation::Scope invalidating(&invalidation_);
   const int32_t answer = state_.ReflowDocument(&reflowed, reason, false);
   if (answer == 0) return STATUS_OK;
   return Status(answer);
@@ -387,7 +402,24 @@ void PageLayoutHosts::MarkRootForReflow(MarkupNode* root) {
   if (root) root->SetState(MarkupNode::STATE_BOX_DIRTY, true);
 }
 
-void PageLayoutHosts::InvalidateBlinkingText(MarkupNode*, int32_t, int32_t, int32_t, int32_t) {}
+void PageLayoutHosts::InvalidateBlinkingText(MarkupNode* root, int32_t x, int32_t y, int32_t width,
+                                             int32_t height) {
+  DocumentView* view = page_->GetDocumentView();
+  if (!root || !view || width <= 0 || height <= 0 || !root->GetLayoutBox()) return;
+  // Every page paints its blinking words in the tick's phase.
+  SetBlinkPhase(!BlinkTick::Get().BlinkPhase());
+  Install();
+  // The rectangle is the view's; the walk culls in the document.
+  int32_t scroll_x = 0;
+  int32_t scroll_y = 0;
+  view->GetViewPosition(&scroll_x, &scroll_y);
+  const int64_t left = int64_t{scroll_x} + x;
+  const int64_t top = int64_t{scroll_y} + y;
+  const TraversalRect area{Clamp(left), Clamp(top), Clamp(left + width - 1),
+                           Clamp(top + height - 1)};
+  PageStyledWalk<BlinkInvalidator> walk(this, view, area);
+  (void)walk.TraverseDocument(root, nullptr, false);
+}
 
 MarkupNode* PageLayoutHosts::Root() { return page_->GetRootElement(); }
 
@@ -457,6 +489,12 @@ void PageLayoutHosts::NotifyContentChanged(MarkupNode* element) {
 
 void PageLayoutHosts::ImageLoaded(MarkupNode* element) noexcept {
   LayoutNode* box = element->GetLayoutBox();
+  // A marker sized before its picture arrived takes the picture's size.
+  if (const ListMarker* marker = box ? box->GetListMarker() : nullptr) {
+    const uint32_t flags = marker->ordinal_and_flags;
+    if ((flags & ListMarker::HAS_IMAGE) && !(flags & ListMarker::IMAGE_SIZE_KNOWN))
+      MarkDirty(element, this);
+  }
   auto* replaced = box ? dynamic_cast<ReplacedContent*>(box->GetContent()) : nullptr;
   // A box made before the image's size was known is made again with it.
   if (!replaced || replaced->IsSizeKnown()) return;
@@ -472,6 +510,29 @@ MarkupDocState* PageLayoutHosts::GetParseState() {
 }
 
 void PageLayoutHosts::SetBlinking() { page_->SetTicking(true); }
+
+uint32_t PageLayoutHosts::GetFlags() {
+  return image_content_.ShowsImages() ? DOCUMENT_FLAG_SHOWS_IMAGES : 0;
+}
+
+bool PageLayoutHosts::IsFirstLetterPending(ContainerContent* container) {
+  return container && container->IsFirstLetterPending();
+}
+
+bool PageLayoutHosts::CompileFirstLetterStyle(MarkupNode* part) {
+  MarkupDocState* state = GetParseState();
+  if (!part || !state) return true;
+  (void)UpdateStyleProperties(part, state, CSS_MEDIA_SCREEN, STYLE_PSEUDO_FIRST_LETTER, false);
+  return !state->OutOfMemory();
+}
+
+bool PageLayoutHosts::GetSelectionEnds(SelectionRange* selection, MarkupNode** start,
+                                       MarkupNode** end) {
+  if (!selection || selection->IsEmpty() || !selection->start.element) return false;
+  *start = selection->start.element;
+  *end = selection->end.element;
+  return true;
+}
 
 StyleDocumentView* PageLayoutHosts::GetView(MarkupDocState*) { return MeasuringView(); }
 

@@ -39,8 +39,10 @@
 #include "core/pages/layout/page_element_layout.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_interactive_host.h"
+#include "core/pages/layout/page_invalidation.h"
 #include "core/pages/layout/page_layout_paint.h"
 #include "core/pages/layout/page_layout_pointer.h"
+#include "core/pages/layout/page_list_markers.h"
 #include "core/pages/layout/page_match_host.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_defaults.h"
@@ -191,7 +193,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   MarkupDocState* GetParseState() override;
   SelectionRange* GetSelection() override { return pointer_.Selection(); }
   bool IsSelectionEmpty(const SelectionRange* range) override { return !range || range->IsEmpty(); }
-  uint32_t GetFlags() override { return 0; }
+  // List-style images show where the page shows images.
+  uint32_t GetFlags() override;
   int32_t GetMediaType() override { return MEDIUM_SCREEN; }
   bool WindowAsksNarrowing() override { return false; }
   int32_t GetWindowLayoutMode() override { return LayoutMode(); }
@@ -241,6 +244,13 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool ShowsImages() override { return image_content_.ShowsImages(); }
   bool IsImageAvailable(MarkupNode* element) override;
   bool IsReflowing() override { return reflowing_; }
+  // A ::first-letter rule splits the first letter off while the
+  // container has placed nothing on its line.
+  bool IsFirstLetterPending(ContainerContent* container) override;
+  bool CompileFirstLetterStyle(MarkupNode* part) override;
+  // The ends of the page's selection, so text rebuilt inside it stays
+  // selected.
+  bool GetSelectionEnds(SelectionRange* selection, MarkupNode** start, MarkupNode** end) override;
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_; }
   const RootCanvasRecord& RootCanvas() const noexcept { return canvas_; }
 
@@ -314,6 +324,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageTreeView tree_view_{page_, this};
   PageLayoutPaint paint_{page_, this};
   PageElementLayout element_layout_{page_, this};
+  PageInvalidation invalidation_{page_};
+  PageListMarkers list_markers_{page_};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

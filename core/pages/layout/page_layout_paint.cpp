@@ -197,6 +197,12 @@ void PageLayoutPaint::NoteInlineImageArea(MarkupNode* element, const PixelRect& 
       element, InlinePaintRect{area.x, area.y, area.width, area.height}, true, nullptr);
 }
 
+void PageLayoutPaint::NoteListMarkerImage(MarkupNode* element, const PixelRect& area) {
+  // An item's image load is its marker's.
+  page_->InlineWork().SetInlineLoadPosition(
+      element, InlinePaintRect{area.x, area.y, area.width, area.height}, false, nullptr);
+}
+
 void PageLayoutPaint::DecodeNow(MarkupNode* element) {
   if (InlineLoadRecord* record = BackgroundRecordOf(element)) record->DecodeNow(false);
 }

@@ -64,6 +64,7 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   void NoteInlineImageArea(MarkupNode* element, const PixelRect& area,
                            uint32_t paint_flags) override;
   void DecodeNow(MarkupNode* element) override;
+  void NoteListMarkerImage(MarkupNode* element, const PixelRect& area) override;
   bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
     return false;
   }

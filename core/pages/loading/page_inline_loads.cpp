@@ -1242,8 +1242,8 @@ void PageInlineLoads::GetViewPosition(int32_t* x, int32_t* y) {
 void PageInlineLoads::Invalidate(const InlinePaintRect& rect, bool) {
   DocumentView* view = page_->GetDocumentView();
   if (!view) return;
-  view->Invalidate(rect.x - page_->ScrollX(), rect.y - page_->ScrollY(), rect.width, rect.height,
-                   true);
+  // The records keep document units, which the view takes as they are.
+  view->Invalidate(rect.x, rect.y, rect.width, rect.height, true);
 }
 
 Status PageInlineLoads::SendLoadEvent(MarkupNode* element, int32_t event_type) {

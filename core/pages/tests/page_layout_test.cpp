@@ -39,6 +39,7 @@
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
+#include "core/layout/paint/paint_traversal.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
@@ -1135,6 +1136,34 @@ TEST_F(PageLayoutTest, SelectsLayOutAsListBoxesAndDropdownsOfTheirOptions) {
 // on a check box go to its widget, which checks it; the move between them
 // follows the widget that took the press; beside the box no control hears.
 // With the widgets' shared state, which tells the widget that took a press.
+// The part the box factory splits a first letter into is styled by the
+// page's ::first-letter rules, over what it inherits from its block.
+TEST_F(PageLayoutTest, AFirstLetterPartTakesThePagesFirstLetterRules) {
+  LoadAndLayOut(
+      "<html><head><style>p{color:#00ff00}p::first-letter{color:#ff0000}</style></head>"
+      "<body><p id=p>Hello</p></body></html>",
+      240);
+  MarkupNode* p = ById("p");
+  ASSERT_NE(p, nullptr);
+  auto* text = static_cast<MarkupNode*>(p->FirstChild());
+  MarkupDocState* state = page_->GetMarkupDocument()->State();
+  MarkupNode* part = MarkupNode::Create();
+  ASSERT_NE(part, nullptr);
+  ASSERT_EQ(
+      part->Construct(state, p->NamespaceIndex(), p->Type(), nullptr, NODE_ORIGIN_LAYOUT, false),
+      STATUS_OK);
+  part->SetGeneratedKind(MarkupNode::GENERATED_FIRST_LETTER);
+  part->InsertBefore(text);
+  hosts_->Install();
+  EXPECT_TRUE(hosts_->CompileFirstLetterStyle(part));
+  ListHead chain;
+  CascadeNode* node = GetCascadeForElement(part, nullptr, &chain, state, false);
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(node ? node->Style()->color : 0u, 0x0000FFu);
+  chain.DeleteAll();
+  MarkupNode::DeleteSubtree(part);
+}
+
 class PageControlPointerTest : public PageLayoutTest {
  protected:
   Status InstallMore() override {
@@ -2035,6 +2064,263 @@ TEST_F(PagePointerSelectionTest, AReleasedTreeLeavesNoSelectionOrPointerElement)
   EXPECT_EQ(Interactive()->pointerElement, nullptr);
   EXPECT_EQ(Interactive()->hoverRoot, nullptr);
   RunDue();
+}
+
+// A selection outlives a relayout at another width and a rebuild of every
+// box: the rebuilt text is marked selected again, reads as selected and
+// paints in the selection's colours.
+TEST_F(PagePointerSelectionTest, ASelectionStaysSelectedAcrossARelayoutAndARebuild) {
+  struct Case {
+    const char* name;
+    bool rebuild;
+  } cases[] = {{"a narrower view", false}, {"every box built again", true}};
+  for (const Case& c : cases) {
+    LoadText();
+    Press(At(6), LineOf("a"));
+    DragTo(At(10), LineOf("a"));
+    ASSERT_EQ(Selected(), u"beta") << c.name;
+    if (c.rebuild) {
+      hosts_->StyleSheetsChanged();
+    } else {
+      setting_.view.SetViewSize(200, 320);
+      page_->SetViewSize(200, 320, true);
+      hosts_->MarkRootForReflow(page_->GetRootElement());
+    }
+    ASSERT_EQ(page_->Reflow(true, false, false), 0) << c.name;
+    auto* text = static_cast<MarkupNode*>(ById("a")->FirstChild());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->GetLayoutBox(), nullptr) << c.name;
+    EXPECT_TRUE(text->GetLayoutBox()->GetElementMark()) << c.name;
+    EXPECT_FALSE(
+        static_cast<MarkupNode*>(ById("b")->FirstChild())->GetLayoutBox()->GetElementMark())
+        << c.name << ": text after the end is not selected";
+    EXPECT_EQ(Selected(), u"beta") << c.name;
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(240, 320);
+    view.SetPainter(&painter);
+    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    EXPECT_NE(view.drawn[u"beta"], view.drawn[u"alpha"]) << c.name;
+    EXPECT_EQ(view.drawn[u"gamma"], view.drawn[u"alpha"]) << c.name;
+    page_->ClearSelection(true, false);
+  }
+}
+
+// Text that comes into the tree inside a kept selection is laid out
+// selected: the next pass marks it from the selection's two ends.
+TEST_F(PagePointerSelectionTest, TextAddedInsideASelectionIsLaidOutSelected) {
+  LoadText();
+  Press(At(11), LineOf("a"));
+  DragTo(At(5), LineOf("b"));
+  ASSERT_EQ(Selected(), u"gamma\r\ndelta");
+  auto* end = static_cast<MarkupNode*>(ById("b")->FirstChild());
+  MarkupNode* added = MarkupNode::Create();
+  ASSERT_NE(added, nullptr);
+  added->InitDocumentNode();
+  ASSERT_EQ(added->InitText(u"new ", 4, false, false), STATUS_OK);
+  added->InsertBefore(end);
+  hosts_->MarkStructureDirty(ById("b"), hosts_);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  ASSERT_NE(added->GetLayoutBox(), nullptr);
+  EXPECT_TRUE(added->GetLayoutBox()->GetElementMark());
+  auto* after = static_cast<MarkupNode*>(ById("l")->FirstChild());
+  ASSERT_NE(after, nullptr);
+  ASSERT_NE(after->GetLayoutBox(), nullptr);
+  EXPECT_FALSE(after->GetLayoutBox()->GetElementMark()) << "text after the end stays unselected";
+  page_->ClearSelection(true, false);
+}
+
+// A view that keeps what the page asks it to paint again, in document
+// units.
+class InvalidationView final : public DocumentView {
+ public:
+  void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, bool) override {
+    rects.push_back(PixelRect{x, y, width, height});
+  }
+  void InvalidateAll() override { ++all; }
+  // Some one rectangle asked for holds the whole of r.
+  bool Covers(const Rect& r) const {
+    for (const PixelRect& at : rects) {
+      if (at.x <= r.x && at.y <= r.y && int64_t{at.x} + at.width >= int64_t{r.x} + r.width &&
+          int64_t{at.y} + at.height >= int64_t{r.y} + r.height) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Meets(const Rect& r) const {
+    for (const PixelRect& at : rects) {
+      if (at.x < r.x + r.width && r.x < at.x + at.width && at.y < r.y + r.height &&
+          r.y < at.y + at.height) {
+        return true;
+      }
+    }
+    return false;
+  }
+  std::vector<PixelRect> rects;
+  int all = 0;
+};
+
+// What the page's relayouts and blinking text ask its own view to paint
+// again.
+class PageRepaintTest : public PageInteractionTest {
+ protected:
+  void SetUp() override {
+    PageInteractionTest::SetUp();
+    invalidations_.SetViewSize(240, 320);
+    setting_.manager.SetDocumentView(&invalidations_);
+  }
+  void TearDown() override {
+    PageInteractionTest::TearDown();
+    setting_.manager.SetDocumentView(&setting_.view);
+  }
+  // The page painted over the areas into a grid of its box colours, cut
+  // to each area as a window's paint is.
+  class GridView final : public DocumentView {
+   public:
+    explicit GridView(std::vector<uint32_t>* grid) : grid_(grid) {
+      SetViewSize(240, 320);
+      PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels_.data()), nullptr,
+                        &buffer_);
+      painter_.Attach(&buffer_);
+      SetPainter(&painter_);
+    }
+    ~GridView() override {
+      SetPainter(nullptr);
+      painter_.Detach();
+    }
+    void ClearRect(const PixelRect& rect) override { Fill(rect, 0xFFFFFF); }
+    int32_t FillBackground(const BackgroundPaintRequest&, const PixelRect& rect,
+                           int32_t color) override {
+      int32_t x = 0, y = 0;
+      GetTranslation(&x, &y);
+      Fill(PixelRect{rect.x + x, rect.y + y, rect.width, rect.height},
+           static_cast<uint32_t>(color));
+      return 0;
+    }
+    PixelRect area;
+
+   private:
+    void Fill(const PixelRect& rect, uint32_t color) {
+      PixelRect cut;
+      PixelRect::Intersection(&cut, rect, area);
+      for (int32_t y = cut.y; y < cut.y + cut.height; ++y)
+        for (int32_t x = cut.x; x < cut.x + cut.width; ++x) (*grid_)[y * 240 + x] = color;
+    }
+    std::vector<uint32_t>* grid_;
+    // What text and borders draw on; the grid keeps the box colours.
+    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(240 * 320, 0);
+    PixelBuffer buffer_;
+    RecordingFontEngine fonts_;
+    BitmapPainter painter_{&fonts_};
+  };
+  void Paint(std::vector<uint32_t>* grid, const std::vector<PixelRect>& areas) {
+    GridView view(grid);
+    for (const PixelRect& area : areas) {
+      PixelRect::Intersection(&view.area, area, PixelRect{0, 0, 240, 320});
+      if (view.area.IsEmpty()) continue;
+      EXPECT_GE(hosts_->Painting()->Display(view.area, &view), 0);
+    }
+  }
+
+  InvalidationView invalidations_;
+};
+
+// A hover rule that makes a block taller moves the blocks below it: they
+// are painted again where they were and where they are now, so a window
+// that paints only what its view asked for shows what a whole new paint
+// shows, with nothing left where the moved blocks stood.
+TEST_F(PageRepaintTest, BlocksMovedByAHoverRuleArePaintedWhereTheyWereAndWhereTheyAre) {
+  LoadAndLayOut(
+      "<html><head><style>div{display:block;margin:0}#grow{height:20px}"
+      "#grow:hover{height:50px}#below{height:30px;background:#0000ff}"
+      "#last{height:10px;background:#00ff00}</style></head><body style='margin:0'>"
+      "<div id=grow>grow</div><div id=below>below</div><div id=last></div></body></html>",
+      240);
+  page_->SetEventServices(&services_);
+  const Rect below = Box("below");
+  const Rect last = Box("last");
+  std::vector<uint32_t> shown(240 * 320, 0);
+  Paint(&shown, {PixelRect{0, 0, 240, 320}});
+
+  invalidations_.rects.clear();
+  invalidations_.all = 0;
+  auto [x, y] = Inside("grow");
+  ASSERT_EQ(page_->OnPointerMove(x, y, 0, false), STATUS_OK);
+  RunDue();
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  ASSERT_EQ(Box("grow").height, 50) << "the hover rule applies to the block";
+  const Rect moved = Box("below");
+  ASSERT_EQ(moved.y, below.y + 30);
+  EXPECT_EQ(invalidations_.all, 0) << "only what changed is painted again";
+  for (const Rect& place : {below, moved, last, Box("last")}) {
+    EXPECT_TRUE(invalidations_.Covers(place))
+        << place.x << "," << place.y << " " << place.width << "x" << place.height;
+  }
+
+  Paint(&shown, invalidations_.rects);
+  std::vector<uint32_t> fresh(240 * 320, 0);
+  Paint(&fresh, {PixelRect{0, 0, 240, 320}});
+  for (int32_t row = 0; row < 320; ++row) {
+    ASSERT_TRUE(std::equal(shown.begin() + row * 240, shown.begin() + row * 240 + 240,
+                           fresh.begin() + row * 240))
+        << "row " << row << " keeps stale colours";
+  }
+}
+
+// A picture that decodes more is painted again where it lies in the
+// document, however far the page is scrolled: the view takes document
+// units.
+TEST_F(PageRepaintTest, ADecodedPictureIsPaintedAgainWhereItLiesOnAScrolledPage) {
+  LoadAndLayOut("<html><body style='margin:0'><div style='height:2000px'></div></body></html>",
+                240);
+  invalidations_.SetContentSize(240, 2000, 0);
+  page_->SetScrollY(300, false, 0);
+  ASSERT_EQ(page_->ScrollY(), 300);
+  invalidations_.rects.clear();
+  page_->InlineWork().Invalidate(InlinePaintRect{10, 400, 20, 30}, false);
+  ASSERT_EQ(invalidations_.rects.size(), 1u);
+  EXPECT_EQ(invalidations_.rects[0].x, 10);
+  EXPECT_EQ(invalidations_.rects[0].y, 400);
+  EXPECT_EQ(invalidations_.rects[0].height, 30);
+}
+
+// Blinking text is painted again every second of the core's clock, only
+// where its words are, and each tick turns the blink phase over.
+TEST_F(PageRepaintTest, BlinkingWordsAreInvalidatedEverySecond) {
+  LoadAndLayOut(
+      "<html><body style='margin:0'><p id=p style='margin:0'>still "
+      "<span id=b style='text-decoration:blink'>blinking</span></p>"
+      "<p id=q style='margin:0'>steady</p></body></html>",
+      240);
+  const Rect word = Box("b");
+  const Rect steady = Box("q");
+  const Rect still{0, word.y, word.x - 8, word.height};
+  bool phase = false;
+  for (int tick = 0; tick < 3; ++tick) {
+    SCOPED_TRACE(tick);
+    invalidations_.rects.clear();
+    clock_.Advance(999);
+    RunDue();
+    EXPECT_TRUE(invalidations_.rects.empty()) << "nothing before the second is up";
+    clock_.Advance(1);
+    RunDue();
+    EXPECT_TRUE(invalidations_.Meets(word));
+    EXPECT_FALSE(invalidations_.Meets(steady));
+    EXPECT_FALSE(invalidations_.Meets(still)) << "the words that do not blink stay";
+    if (tick > 0) {
+      EXPECT_NE(IsBlinkPhaseOn(), phase);
+    }
+    phase = IsBlinkPhaseOn();
+  }
 }
 
 TEST_F(PagePointerSelectionTest, ABlockLeavingTheTreeTakesTheSelectionsEndsOut) {
