@@ -241,9 +241,12 @@ TEST_F(UrlImageFeederTest, ARedirectFilesTheFeederUnderItsTarget) {
   EXPECT_EQ(feeder->Url().Record(), moved.Record());
 
   ASSERT_EQ(moved.Record()->SetUrlAttribute(URL_URL_REDIRECT, target), STATUS_OK);
-  // Until it follows, it waits in the bucket of the URL's own record.
+  // Until it follows, it waits in the bucket of the URL's own record (so a
+  // search by the target finds it only where the two share a bucket).
   EXPECT_EQ(table_.Find(moved), feeder);
-  EXPECT_EQ(table_.Find(target), nullptr);
+  if (bucket(moved) != bucket(target)) {
+    EXPECT_EQ(table_.Find(target), nullptr);
+  }
   table_.FollowRedirect(moved);
   EXPECT_EQ(feeder->Url().Record(), target.Record());
   EXPECT_EQ(table_.BucketIndexOf(feeder), bucket(target));
