@@ -52,6 +52,18 @@ bool ActivateFrameOfDocument(FrameNode* root, PageDocument* top, PageDocument* d
   return false;
 }
 
+Status PageViewInput::AttachTo(DocumentView* view) noexcept {
+  view->SetPageInput(this);
+  view->SetPagePaint(&paint_);
+  return view->AddScrollListener(&scroll_);
+}
+
+void PageViewInput::DetachFrom(DocumentView* view) noexcept {
+  view->SetPageInput(nullptr);
+  view->SetPagePaint(nullptr);
+  view->RemoveScrollListener(&scroll_);
+}
+
 void PageViewInput::ForgetWindow(const BrowserWindow* window) noexcept {
   if (tapped_window_ != window) return;
   tapped_window_ = nullptr;
