@@ -104,6 +104,8 @@ struct RecordingHost {
   std::vector<intptr_t> menu_flags;
   std::vector<std::string> menu_links;
   std::vector<std::string> downloads;
+  // The status line of the loading records (codes 9 and 11).
+  std::vector<std::string> progress_texts;
   bool keeps_clipboard = false;
   std::string clipboard;
   // The host's answer by code; 0 for the others.
@@ -125,6 +127,8 @@ struct RecordingHost {
       host.menu_links.emplace_back(
           message->words[3] ? reinterpret_cast<const char*>(message->words[3]) : "");
     }
+    if ((code == 9 || code == 11) && message && message->words[4])
+      host.progress_texts.emplace_back(reinterpret_cast<const char*>(message->words[4]));
     if (code == 22 && message && message->words[0]) {
       host.downloads.push_back(std::string(reinterpret_cast<const char*>(message->words[0])) + " " +
                                reinterpret_cast<const char*>(message->words[2]) + " " +
@@ -649,6 +653,34 @@ TEST_F(DruvEmbeddingStartTest, TheHostIsAskedForALinksMenuAndForADownload) {
     })) << "no download question";
     EXPECT_EQ(host_.downloads[0], base + "pack.zip application/zip 2");
   }
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  nginx.Stop();
+}
+
+// Over the network the loading records carry the window's status line
+// (the address being received), and a page's paints end its view's update
+// lock, which the host hears as code 53 without a window.
+TEST_F(DruvEmbeddingStartTest, TheHostHearsTheStatusLineAndTheViewsRepaints) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files = {{"page.html", "<html><body><p>words</p></body></html>"}};
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  ASSERT_EQ(
+      DRUV_OpenUrl(window_,
+                   ("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/page.html").c_str()),
+      0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  std::unique_lock<std::mutex> hold(host_.lock);
+  ASSERT_TRUE(host_.changed.wait_for(hold, std::chrono::seconds(30), [&] {
+    return std::find(host_.codes.begin(), host_.codes.end(), 53) != host_.codes.end();
+  })) << "no repaint heard";
+  const auto repainted = std::find(host_.codes.begin(), host_.codes.end(), 53);
+  EXPECT_EQ(host_.windows[static_cast<size_t>(repainted - host_.codes.begin())], nullptr);
+  ASSERT_FALSE(host_.progress_texts.empty());
+  EXPECT_EQ(host_.progress_texts.front(), "Receiving 127.0.0.1");
+  hold.unlock();
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   nginx.Stop();
 }
