@@ -1441,6 +1441,77 @@ TEST_F(DruvEmbeddingStartTest, ThePageBackgroundReadsAsItsRedGreenAndBlueBytes) 
   }
 }
 
+// The host serves a scheme of its own: registered, its page's load asks
+// the host (code 44), the host hands over the type, the markup in two
+// pieces and the end, and the window shows and paints the page.
+struct ProtocolHost {
+  static int32_t Callback(void* data, void* window, int32_t code, DruvHostMessage* message) {
+    if (code == 44 && message) {
+      std::lock_guard<std::mutex> hold(current->lock);
+      current->requests.push_back(reinterpret_cast<void*>(message->words[2]));
+      current->urls.emplace_back(reinterpret_cast<const char*>(message->words[0]));
+    }
+    return RecordingHost::Callback(data, window, code, message);
+  }
+  static ProtocolHost* current;
+  std::mutex lock;
+  std::vector<void*> requests;
+  std::vector<std::string> urls;
+};
+ProtocolHost* ProtocolHost::current = nullptr;
+
+TEST_F(DruvEmbeddingStartTest, APageOfASchemeTheHostServesIsShownAndPainted) {
+  ProtocolHost host;
+  ProtocolHost::current = &host;
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &ProtocolHost::Callback, nullptr), 0);
+  ASSERT_EQ(DRUV_RegisterProtocol(instance_, "appdata"), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_EQ(DRUV_OpenUrl(window_, "appdata:start"), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  void* request = nullptr;
+  while (!request && std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard<std::mutex> hold(host.lock);
+      if (!host.requests.empty()) request = host.requests.front();
+    }
+    if (!request) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(request, nullptr) << "the host was not asked";
+  EXPECT_EQ(host.urls.front(), "appdata:start");
+  const std::string first = "<html><head><title>Served</title></head>";
+  const std::string second = "<body style='margin:0;background:#123456'><p>x</p></body></html>";
+  EXPECT_EQ(DRUV_SetProtocolContentType(request, "text/html"), 0);
+  EXPECT_EQ(DRUV_AppendProtocolData(request, first.data(), static_cast<intptr_t>(first.size())), 0);
+  EXPECT_EQ(DRUV_AppendProtocolData(request, second.data(), static_cast<intptr_t>(second.size())),
+            0);
+  EXPECT_EQ(DRUV_FinishProtocolData(request), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  EXPECT_EQ(host_.finished_phases.front(), 0);
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    EXPECT_NE(std::find(host_.titles.begin(), host_.titles.end(), "Served"), host_.titles.end());
+  }
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  uint8_t bytes[4] = {};
+  EXPECT_EQ(DRUV_GetBackgroundColor(window_, bytes), 0);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{255, 0x12, 0x34, 0x56}));
+  // Below the text the page's background fills the view.
+  const auto* screen = static_cast<const uint32_t*>(pixels);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen[300 * 240 + 120] & 0xFFFFFFu, 0x123456u);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  ProtocolHost::current = nullptr;
+}
+
 TEST_F(DruvEmbeddingStartTest, ASavedPageIsItsLoadedBytesUnderThePathOrInTheFolderByItsName) {
   const std::string page =
       "<html><head><title>Kept</title></head><body><p>kept text</p></body></html>";
