@@ -32,8 +32,14 @@ int32_t Moved(int32_t at, int32_t by) {
 
 void PageDocument::UpdateHoverAt(int32_t x, int32_t y) {
   InteractiveDocument* interactive = GetFramesetRoot() ? nullptr : InteractiveOf(this);
+  if (!interactive) return;
   // The same document point the view's pointer entries give.
-  if (interactive) interactive->RefreshHover(Moved(x, ScrollX()), Moved(y, ScrollY()), false);
+  DocumentView* view = GetDocumentView();
+  if (view) {
+    x = view->ScaleToDoc(x);
+    y = view->ScaleToDoc(y);
+  }
+  interactive->RefreshHover(Moved(x, ScrollX()), Moved(y, ScrollY()), false);
 }
 
 void PageDocument::SendFocusEvent() {

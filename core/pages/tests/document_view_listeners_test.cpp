@@ -145,6 +145,30 @@ TEST_F(DocumentViewListenersTest, TheViewsOwnScrollMovesThePagesScrollPositionWi
   EXPECT_EQ(page->ScrollY(), 300);
 }
 
+// At a zoom the view's points are screen pixels: at 200 % a move at view
+// y 150 is over document y 75 (a), one at 250 over 125 (b); the page's
+// own hover answer reads the same.
+TEST_F(DocumentViewListenersTest, AtAZoomThePointerFindsWhatTheViewShowsThere) {
+  ASSERT_TRUE(Serve({{"blocks.html", Page(kBlocks)}})) << nginx_.Error();
+  PageDocument* page = ShowInTree("/blocks.html");
+  ASSERT_NE(page, nullptr);
+  window_->SetZoom(200);
+  ASSERT_EQ(window_->GetDocumentView()->GetScalePercent(), 200);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  InteractiveDocument* interactive = Interactive(page);
+  auto settled = [&] { return interactive->GetEventsInFlight() == 0; };
+  PageViewInput* input = window_->GetViewInput();
+  input->OnPointerMove(PainterPoint{20, 150}, nullptr);
+  ASSERT_TRUE(PumpUntil(settled));
+  EXPECT_EQ(Hovered(page), "a");
+  input->OnPointerMove(PainterPoint{20, 250}, nullptr);
+  ASSERT_TRUE(PumpUntil(settled));
+  EXPECT_EQ(Hovered(page), "b");
+  page->UpdateHoverAt(20, 450);
+  ASSERT_TRUE(PumpUntil(settled));
+  EXPECT_EQ(Hovered(page), "c");
+}
+
 // The node's paint walk asks its hook first: a page whose root waits for
 // layout is laid out then, and one laid out already is left alone.
 TEST_F(DocumentViewListenersTest, APaintOfAPageWaitingForLayoutLaysItOutFirst) {
