@@ -20,7 +20,16 @@ bool DocumentViewPaintListener::BeforePaint(intptr_t) {
   PageDocument* page = manager_ ? manager_->CurrentPage() : nullptr;
   if (!page || page->GetFramesetRoot() || page->IsReflowing() || page->IsLayoutSuspended())
     return true;
+  MarkupNode* root = page->GetRootElement();
   if (!RootNeedsLayout(page)) return true;
+  // A root whose boxes are merely dirty is laid out by the paint walk
+  // itself, after the view has set its bars for the paint; what the walk
+  // does not look at (a style not computed or stale, a reflow waiting for
+  // its message) is laid out here.
+  const bool walk_lays_out =
+      root->GetLayoutBox() && root->HasState(MarkupNode::STATE_STYLE_COMPUTED) &&
+      !root->HasState(MarkupNode::STATE_STYLE_STALE) && !page->IsReflowPosted();
+  if (walk_lays_out) return true;
   return page->Reflow(true, false, false) != REBUILD_INTERRUPTED;
 }
 

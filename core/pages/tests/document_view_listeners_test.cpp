@@ -241,4 +241,39 @@ TEST_F(DocumentViewListenersTest, AFrameBecomesTheActiveOneAndThePressedElementL
   EXPECT_FALSE(right_page->HasActiveElement());
 }
 
+// A frame's view taking the keyboard from outside the page's views, as a
+// press on it gives it, makes its frame the top page's active one; the
+// window's own view does not. Between two views of the page the focus
+// moves without that step.
+TEST_F(DocumentViewListenersTest, AFramesViewTakingTheFocusMakesItsFrameActive) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>p</title></head>"
+                      "<frameset cols='120,*'><frame src='left.html'><frame src='right.html'>"
+                      "</frameset></html>"},
+                     {"left.html", Page("<div id=l>left</div>")},
+                     {"right.html", Page("<div id=r>right</div>")}}))
+      << nginx_.Error();
+  PageDocument* top = ShowInTree("/pair.html");
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return top->IsAllLoaded(); }));
+  FrameNode* left = top->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_TRUE(right && left->GetView() && right->GetView());
+  top->SetActiveFrameNode(left);
+
+  right->GetView()->TakeFocus(INPUT_FOCUS_REASON_PRESS);
+  EXPECT_EQ(top->GetActiveFrameNode(), right);
+  EXPECT_TRUE(right->GetPageDocument()->IsActiveFrameOfTop());
+  left->GetView()->TakeFocus(INPUT_FOCUS_REASON_PRESS);
+  EXPECT_EQ(top->GetActiveFrameNode(), right);
+
+  left->GetView()->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_RELEASE);
+  left->GetView()->TakeFocus(INPUT_FOCUS_REASON_PRESS);
+  EXPECT_EQ(top->GetActiveFrameNode(), left);
+  left->GetView()->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_RELEASE);
+  window_->GetDocumentView()->TakeFocus(INPUT_FOCUS_REASON_PRESS);
+  EXPECT_EQ(top->GetActiveFrameNode(), left);
+}
+
 }  // namespace
