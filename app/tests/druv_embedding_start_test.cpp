@@ -104,6 +104,8 @@ struct RecordingHost {
   std::vector<intptr_t> menu_flags;
   std::vector<std::string> menu_links;
   std::vector<std::string> downloads;
+  // The status line of the loading records (codes 9 and 11).
+  std::vector<std::string> progress_texts;
   bool keeps_clipboard = false;
   std::string clipboard;
   // The host's answer by code; 0 for the others.
@@ -125,6 +127,8 @@ struct RecordingHost {
       host.menu_links.emplace_back(
           message->words[3] ? reinterpret_cast<const char*>(message->words[3]) : "");
     }
+    if ((code == 9 || code == 11) && message && message->words[4])
+      host.progress_texts.emplace_back(reinterpret_cast<const char*>(message->words[4]));
     if (code == 22 && message && message->words[0]) {
       host.downloads.push_back(std::string(reinterpret_cast<const char*>(message->words[0])) + " " +
                                reinterpret_cast<const char*>(message->words[2]) + " " +
@@ -649,6 +653,34 @@ TEST_F(DruvEmbeddingStartTest, TheHostIsAskedForALinksMenuAndForADownload) {
     })) << "no download question";
     EXPECT_EQ(host_.downloads[0], base + "pack.zip application/zip 2");
   }
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  nginx.Stop();
+}
+
+// Over the network the loading records carry the window's status line
+// (the address being received), and a page's paints end its view's update
+// lock, which the host hears as code 53 without a window.
+TEST_F(DruvEmbeddingStartTest, TheHostHearsTheStatusLineAndTheViewsRepaints) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files = {{"page.html", "<html><body><p>words</p></body></html>"}};
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  ASSERT_EQ(
+      DRUV_OpenUrl(window_,
+                   ("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/page.html").c_str()),
+      0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  std::unique_lock<std::mutex> hold(host_.lock);
+  ASSERT_TRUE(host_.changed.wait_for(hold, std::chrono::seconds(30), [&] {
+    return std::find(host_.codes.begin(), host_.codes.end(), 53) != host_.codes.end();
+  })) << "no repaint heard";
+  const auto repainted = std::find(host_.codes.begin(), host_.codes.end(), 53);
+  EXPECT_EQ(host_.windows[static_cast<size_t>(repainted - host_.codes.begin())], nullptr);
+  ASSERT_FALSE(host_.progress_texts.empty());
+  EXPECT_EQ(host_.progress_texts.front(), "Receiving 127.0.0.1");
+  hold.unlock();
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   nginx.Stop();
 }
@@ -1407,6 +1439,77 @@ TEST_F(DruvEmbeddingStartTest, ThePageBackgroundReadsAsItsRedGreenAndBlueBytes) 
     EXPECT_EQ(DRUV_GetBackgroundColor(window, untouched), -2) << "a window gone";
     EXPECT_EQ(untouched[0], 1);
   }
+}
+
+// The host serves a scheme of its own: registered, its page's load asks
+// the host (code 44), the host hands over the type, the markup in two
+// pieces and the end, and the window shows and paints the page.
+struct ProtocolHost {
+  static int32_t Callback(void* data, void* window, int32_t code, DruvHostMessage* message) {
+    if (code == 44 && message) {
+      std::lock_guard<std::mutex> hold(current->lock);
+      current->requests.push_back(reinterpret_cast<void*>(message->words[2]));
+      current->urls.emplace_back(reinterpret_cast<const char*>(message->words[0]));
+    }
+    return RecordingHost::Callback(data, window, code, message);
+  }
+  static ProtocolHost* current;
+  std::mutex lock;
+  std::vector<void*> requests;
+  std::vector<std::string> urls;
+};
+ProtocolHost* ProtocolHost::current = nullptr;
+
+TEST_F(DruvEmbeddingStartTest, APageOfASchemeTheHostServesIsShownAndPainted) {
+  ProtocolHost host;
+  ProtocolHost::current = &host;
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &ProtocolHost::Callback, nullptr), 0);
+  ASSERT_EQ(DRUV_RegisterProtocol(instance_, "appdata"), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_EQ(DRUV_OpenUrl(window_, "appdata:start"), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  void* request = nullptr;
+  while (!request && std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard<std::mutex> hold(host.lock);
+      if (!host.requests.empty()) request = host.requests.front();
+    }
+    if (!request) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(request, nullptr) << "the host was not asked";
+  EXPECT_EQ(host.urls.front(), "appdata:start");
+  const std::string first = "<html><head><title>Served</title></head>";
+  const std::string second = "<body style='margin:0;background:#123456'><p>x</p></body></html>";
+  EXPECT_EQ(DRUV_SetProtocolContentType(request, "text/html"), 0);
+  EXPECT_EQ(DRUV_AppendProtocolData(request, first.data(), static_cast<intptr_t>(first.size())), 0);
+  EXPECT_EQ(DRUV_AppendProtocolData(request, second.data(), static_cast<intptr_t>(second.size())),
+            0);
+  EXPECT_EQ(DRUV_FinishProtocolData(request), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  EXPECT_EQ(host_.finished_phases.front(), 0);
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    EXPECT_NE(std::find(host_.titles.begin(), host_.titles.end(), "Served"), host_.titles.end());
+  }
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  uint8_t bytes[4] = {};
+  EXPECT_EQ(DRUV_GetBackgroundColor(window_, bytes), 0);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{255, 0x12, 0x34, 0x56}));
+  // Below the text the page's background fills the view.
+  const auto* screen = static_cast<const uint32_t*>(pixels);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen[300 * 240 + 120] & 0xFFFFFFu, 0x123456u);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  ProtocolHost::current = nullptr;
 }
 
 TEST_F(DruvEmbeddingStartTest, ASavedPageIsItsLoadedBytesUnderThePathOrInTheFolderByItsName) {

@@ -43,7 +43,8 @@ int32_t DruvLoadingListener::PhaseOfKind(int32_t kind) {
 
 void DruvLoadingListener::FillRecord(DruvHostMessage* message) const {
   // The progress text is the empty text until the window has one.
-  message->words[4] = reinterpret_cast<intptr_t>("");
+  message->words[4] =
+      reinterpret_cast<intptr_t>(progress_text_.CStr() ? progress_text_.CStr() : "");
   BrowserWindow* window = control_ ? control_->GetWindow() : nullptr;
   if (!window) return;
   const UrlHandle url = window->GetCurrentUrl();
@@ -108,6 +109,23 @@ void DruvLoadingListener::OnLoadingEnded(int32_t kind) {
   counts.words[0] = window->GetCurrentHistoryPosition() - window->GetLowestHistoryPosition();
   counts.words[1] = window->GetHighestHistoryPosition() - window->GetCurrentHistoryPosition();
   sender_.Send(window_, CODE_HISTORY_COUNTS, &counts);
+}
+
+void DruvLoadingListener::OnProgressText(std::u16string_view text) {
+  const HostText utf8(text);
+  if (utf8.Failed() || progress_text_.Set(utf8.CStr()).IsError()) progress_text_.Delete(0);
+}
+
+void DruvLoadingListener::OnDocumentLoadingBegan() {
+  sender_.Send(window_, CODE_DOCUMENT_BEGAN, nullptr);
+}
+
+void DruvLoadingListener::OnDocumentLoadingEnded() {
+  DruvHostMessage message;
+  FillRecord(&message);
+  message.words[6] = 1;
+  message.words[7] = PhaseOfKind(0);
+  sender_.Send(window_, CODE_DOCUMENT_ENDED, &message);
 }
 
 bool DruvLoadingListener::OnUrlHandedOut(int32_t message_id, std::u16string_view url) {

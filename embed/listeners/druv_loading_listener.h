@@ -34,6 +34,8 @@ class DruvLoadingListener final : public WindowLoadingListener {
   static constexpr int32_t CODE_STARTED = 7;
   static constexpr int32_t CODE_FINISHED = 8;
   static constexpr int32_t CODE_PROGRESS = 9;
+  static constexpr int32_t CODE_DOCUMENT_BEGAN = 10;
+  static constexpr int32_t CODE_DOCUMENT_ENDED = 11;
   static constexpr int32_t CODE_HISTORY_COUNTS = 45;
 
   DruvLoadingListener(DruvInstance* instance, void* window, EmbeddedWindowControl* control) noexcept
@@ -49,6 +51,11 @@ class DruvLoadingListener final : public WindowLoadingListener {
   void OnProgress() override;
   void OnLoadingEnded(int32_t kind) override;
   bool OnUrlHandedOut(int32_t message_id, std::u16string_view url) override;
+  // Kept as UTF-8 for the records that follow; a text that cannot be
+  // converted leaves the empty one.
+  void OnProgressText(std::u16string_view text) override;
+  void OnDocumentLoadingBegan() override;
+  void OnDocumentLoadingEnded() override;
 
  private:
   void FillRecord(DruvHostMessage* message) const;
@@ -57,6 +64,7 @@ class DruvLoadingListener final : public WindowLoadingListener {
   void* window_;
   EmbeddedWindowControl* control_;
   DruvProgressEstimate progress_;
+  ByteString progress_text_;
   // One backlight user while this window loads, however often it is told
   // a load started.
   bool keeps_backlight_ = false;

@@ -122,7 +122,23 @@ int32_t HostRequest::SetContentType(const char* type) {
   }
   const Status typed = resource ? resource->SetStringAttribute(URL_STR_CONTENT_TYPE, type)
                                 : record->SetStringAttribute(URL_STR_CONTENT_TYPE, type);
-  return typed.IsError() ? typed.Value() : 0;
+  if (typed.IsError() || !resource) return typed.Value();
+  // The page's viewer goes by the MIME type and its content code, as for a
+  // server's Content-Type: without them a host's HTML page would be offered
+  // as a download.
+  const char* end = type;
+  while (*end && *end != ';' && *end != ' ') ++end;
+  ByteString mime;
+  UniString wide;
+  int code = CONTENT_UNDETERMINED;
+  Status settled = mime.Set(type, static_cast<int>(end - type));
+  if (settled.IsOk()) settled = resource->SetStringAttribute(URL_STR_MIME_TYPE, mime.CStr());
+  if (settled.IsOk()) settled = wide.SetFrom8(mime.CStr());
+  if (settled.IsOk())
+    settled = resource->DetectContentType(&code, mime.Length() > 0 ? wide.CStr() : nullptr, nullptr,
+                                          nullptr, true);
+  if (settled.IsOk()) settled = resource->SetIntAttribute(URL_INT_CONTENT_CODE, code);
+  return settled.IsError() ? settled.Value() : 0;
 }
 
 int32_t HostRequest::Finish() {

@@ -251,6 +251,64 @@ TEST_F(ListenersTest, LoadingReportsBecomeStartedAndFinishedWithTheirPhase) {
   EXPECT_EQ(host_.sent[2].words[9], 13);
 }
 
+// What the window reports around a load reaches the host through the
+// window control: its status line rides in the loading records (w4, as
+// UTF-8), a transfer's start and end are codes 10 and 11 (w6 1, phase 0),
+// an ended update lock is code 53 without a window, and a zoom change
+// reaches the UI listener, which sends nothing for it.
+TEST_F(ListenersTest, TheStatusLineTransfersRepaintsAndZoomReachTheirListeners) {
+  DruvLoadingListener loading(instance_.get(), window_, &control_);
+  DruvUiListener ui(instance_.get(), window_, &control_);
+  control_.SetListener1(&loading);
+  control_.SetListener2(&ui);
+  host_.text_words = 1u << 4;
+  WindowControl& core_side = control_;
+
+  core_side.OnProgressStatus(u"Sending to h\u00e9");
+  core_side.OnLoadingStarted();
+  core_side.OnProgress(LoadProgressInfo{});
+  core_side.OnTransferStarted();
+  core_side.OnTransferEnded();
+  core_side.OnProgressStatus(u"");
+  core_side.OnLoadingEnded(0);
+  core_side.OnUpdatesResumed();
+  core_side.OnZoomChanged(150);
+  const struct {
+    int32_t code;
+    bool to_window;
+    bool has_message;
+    const char* text;
+    intptr_t w6, w7;
+  } rows[] = {
+      {7, true, false, "", 0, 0},  {9, true, true, "Sending to h\xc3\xa9", 0, 1},
+      {10, true, false, "", 0, 0}, {11, true, true, "Sending to h\xc3\xa9", 1, 0},
+      {8, true, true, "", 0, 0},   {53, false, false, "", 0, 0},
+  };
+  ASSERT_EQ(host_.sent.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Sent& sent = host_.sent[i];
+    SCOPED_TRACE(rows[i].code);
+    EXPECT_EQ(sent.code, rows[i].code);
+    EXPECT_EQ(sent.window, rows[i].to_window ? window_ : nullptr);
+    EXPECT_EQ(sent.has_message, rows[i].has_message);
+    if (!sent.has_message) continue;
+    EXPECT_EQ(sent.texts[4], rows[i].text);
+    EXPECT_EQ(sent.words[6], rows[i].w6);
+    EXPECT_EQ(sent.words[7], rows[i].w7);
+  }
+
+  // The zoom reaches whichever UI listener is installed, once a change.
+  class ScaleRecorder : public WindowUiListener {
+   public:
+    void OnScaleChanged(int32_t percent) override { scales.push_back(percent); }
+    std::vector<int32_t> scales;
+  } scale_recorder;
+  control_.SetListener2(&scale_recorder);
+  core_side.OnZoomChanged(150);
+  EXPECT_EQ(scale_recorder.scales, std::vector<int32_t>{150});
+  control_.SetListener2(nullptr);
+}
+
 // A window's loads keep one backlight user from the start to the end, a
 // start told twice included, and a listener gone mid-load gives it back.
 TEST_F(ListenersTest, ALoadingWindowKeepsOneBacklightUser) {

@@ -7,6 +7,7 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/testing/url_data.h"
@@ -71,8 +72,14 @@ TEST_F(HostProtocolTest, TheHostServesARegisteredSchemesData) {
   EXPECT_EQ(asked_.url, "appdata:page/one");
   EXPECT_EQ(asked_.scheme, "appdata");
   void* request = asked_.request;
-  EXPECT_EQ(DRUV_SetProtocolContentType(request, "text/plain"), 0);
+  EXPECT_EQ(DRUV_SetProtocolContentType(request, "text/plain; charset=utf-8"), 0);
   EXPECT_EQ(url.GetIntAttribute(URL_INT_NO_SHARE), 1);
+  // The type decides the viewer as a server's would: its MIME type without
+  // parameters and its content code.
+  ByteString mime;
+  ASSERT_EQ(url.CopyStringAttribute(URL_STR_MIME_TYPE, &mime), STATUS_OK);
+  EXPECT_STREQ(mime.CStr(), "text/plain");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_TEXT);
   EXPECT_EQ(DRUV_AppendProtocolData(request, "hello ", 6), 0);
   EXPECT_EQ(DRUV_AppendProtocolData(request, "world", 5), 0);
   EXPECT_EQ(DRUV_FinishProtocolData(request), 0);

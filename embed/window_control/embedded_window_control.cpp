@@ -396,8 +396,8 @@ void EmbeddedWindowControl::SetScale(int32_t percent) {
   if (!window_) return;
   const int32_t scale = std::clamp(percent, MIN_SCALE, MAX_SCALE);
   if (scale == window_->GetZoom()) return;
+  // The window tells the UI listener through OnZoomChanged.
   window_->SetZoom(scale);
-  ui_->OnScaleChanged(scale);
 }
 
 int32_t EmbeddedWindowControl::GetRenderingMode() const {

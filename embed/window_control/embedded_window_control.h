@@ -180,6 +180,14 @@ class EmbeddedWindowControl final : public WindowControl,
   void OnHighlightGone() override { ui_->OnHighlightGone(); }
   // What the window shows around the page.
   void OnProgress(const LoadProgressInfo&) override { loading_->OnProgress(); }
+  void OnProgressStatus(std::u16string_view text) override { loading_->OnProgressText(text); }
+  void OnTransferStarted() override { loading_->OnDocumentLoadingBegan(); }
+  void OnTransferEnded() override { loading_->OnDocumentLoadingEnded(); }
+  // The UI listener hears every change of the window's zoom, whoever made
+  // it (the host's scale, a middle press, the wheel's zoom steps).
+  void OnZoomChanged(int32_t percent) override { ui_->OnScaleChanged(percent); }
+  // A view's update lock ended: the host hears that it was repainted.
+  void OnUpdatesResumed() override { ui_->OnViewRepainted(); }
   void OnLinkText(std::u16string_view text, std::u16string_view title) override {
     ui_->OnStatusText(text, title, 0);
   }

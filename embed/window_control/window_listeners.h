@@ -23,6 +23,11 @@ class WindowLoadingListener : public DruvListener {
   virtual void OnLoadingStarted() {}
   virtual void OnProgress() {}
   virtual void OnLoadingEnded(int32_t /*kind*/) {}
+  // The load's status line, which the loading records carry.
+  virtual void OnProgressText(std::u16string_view) {}
+  // A transfer of the document (an upload's body) began and ended.
+  virtual void OnDocumentLoadingBegan() {}
+  virtual void OnDocumentLoadingEnded() {}
   // True when the host took the URL.
   virtual bool OnUrlHandedOut(int32_t /*message_id*/, std::u16string_view) { return false; }
 };

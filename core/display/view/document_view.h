@@ -38,6 +38,7 @@ class UiControl;
 class ViewScrollListener;
 class ViewActionHook;
 class ViewNodeInputListener;
+class ViewPaintHook;
 class ViewPanCapture;
 class ViewSoundPlayer;
 class ViewSoundPlayerMaker;
@@ -277,6 +278,11 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // drag only pans.
   void SetPageInput(ViewNodeInputListener* input);
   ViewNodeInputListener* GetPageInput() const { return pageInput; }
+  // The page's paint of the view node (not owned; null for none): it may
+  // lay the page out before the node paints, then paints it through the
+  // view.
+  void SetPagePaint(ViewPaintHook* paint);
+  ViewPaintHook* GetPagePaint() const { return pagePaint; }
   void SetViewNode(DocumentViewNode* node) { viewNode = node; }
   DocumentViewNode* GetViewNode() const { return viewNode; }
   void SetSettings(ViewSettings* new_settings) { settings = new_settings; }
@@ -880,6 +886,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The view node: the tree link's, or one set from outside.
   Own<ViewTreeLink> treeLink;
   ViewNodeInputListener* pageInput = nullptr;
+  ViewPaintHook* pagePaint = nullptr;
   DocumentViewNode* viewNode = nullptr;
   int32_t pendingScrollX = 0;
   int32_t pendingScrollY = 0;

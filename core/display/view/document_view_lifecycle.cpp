@@ -100,6 +100,7 @@ Status DocumentView::InitControlHost(PortWindow* window, ViewNode* parent) {
   RETURN_IF_ERROR(ViewTreeLink::Create(&link, this, host_node, own_container));
   link->GetTreeNode()->SetVisible(true);
   if (pageInput) link->UsePageInput(pageInput);
+  if (pagePaint) link->UsePagePaint(pagePaint);
   treeLink = std::move(link);
   viewNode = treeLink.get();
   return STATUS_OK;
@@ -205,6 +206,11 @@ void DocumentView::ReleaseParts(bool destroying) {
 void DocumentView::SetPageInput(ViewNodeInputListener* input) {
   pageInput = input;
   if (treeLink) treeLink->UsePageInput(input);
+}
+
+void DocumentView::SetPagePaint(ViewPaintHook* paint) {
+  pagePaint = paint;
+  if (treeLink) treeLink->UsePagePaint(paint);
 }
 
 void DocumentView::LockContainerUpdates() {

@@ -51,6 +51,9 @@ class ViewTreeLink final : public DocumentViewNode {
   void UsePageInput(ViewNodeInputListener* input) {
     node_->SetInputListener(input ? input : &input_);
   }
+  // The page's paint hook paints the node in place of the view alone;
+  // null gives it back to the view.
+  void UsePagePaint(ViewPaintHook* paint) { node_->SetPaintHook(paint ? paint : &documentPaint_); }
   ViewNode* GetTreeNode() override { return node_.get(); }
   ViewNode* GetHostTreeNode() override { return host_; }
   PortChildView* GetPlatformView() override { return node_->GetPortView(); }

@@ -393,6 +393,16 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // page's view by the count; false for other actions and an unmoved view.
   bool HandleDocumentAction(InputCommand* action, int32_t count) override;
   void ClearFixedContentFlags() override;
+  // What the view asks of the page's interactive side (page_view_answers):
+  // hover at a view point after the page moved under the pointer, "focus"
+  // when the view takes the keyboard, the frame showing this page made the
+  // top page's active one, and the pressed element let go for a pan.
+  void UpdateHoverAt(int32_t x, int32_t y) override;
+  void SendFocusEvent() override;
+  void BecomeActiveFrame() override;
+  bool IsActiveFrameOfTop() override;
+  bool HasActiveElement() override;
+  void ClearPressedElement() override;
   // The overflow the root element or the body hands the view.
   int32_t GetRootOverflowKeyword() override;
   // What the view's bars and frames ask: whether the page is a frameset,

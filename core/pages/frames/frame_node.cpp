@@ -98,7 +98,7 @@ FrameNode::~FrameNode() {
   // The manager's documents paint in the view; they go first, and the
   // view keeps no pointer to the manager meanwhile.
   if (view_) view_->SetNavigationManager(nullptr);
-  if (view_) view_->SetPageInput(nullptr);
+  if (view_ && view_input_) view_input_->DetachFrom(view_.get());
   navigation_manager_.reset();
   view_.reset();
 }
@@ -188,7 +188,7 @@ Status FrameNode::Init(DocumentView* parent_view) {
   // Presses on the frame reach the page it shows, as on a window's view.
   view_input_ = MakeOwn<PageViewInput>(navigation_manager_.get());
   if (!view_input_) return STATUS_NO_MEMORY;
-  view->SetPageInput(view_input_.get());
+  RETURN_IF_ERROR(view_input_->AttachTo(view.get()));
   // Frames laid out inside their parent scroll with it.
   const bool inside =
       (flags_ & FLAG_INLINE) ? FrameMode() == FRAME_MODE_STACKED : FrameMode() != FRAME_MODE_NORMAL;

@@ -3,6 +3,7 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/pages/interactive/interactive_document.h"
 #include "core/pages/spatial/map_area_rect.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -97,4 +98,10 @@ bool LinkAtPoint::Highlighted(LinkPointHost* host, MarkupNode* area, MarkupNode*
   if (!href) return false;
   *out = LinkTarget{element, href, TargetOf(host, element), -1};
   return true;
+}
+
+bool GetHighlightedLink(const InteractiveDocument& document, LinkPointHost* host,
+                        LinkTarget* out) noexcept {
+  MarkupNode* area = document.highlightIsArea ? document.highlightArea : nullptr;
+  return LinkAtPoint::Highlighted(host, area, document.focusedElement, out);
 }

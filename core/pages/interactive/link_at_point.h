@@ -12,6 +12,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/pages/spatial/navigation_scorer.h"
 
+class InteractiveDocument;
 class MarkupNode;
 
 class LinkPointHost {
@@ -44,3 +45,9 @@ class LinkAtPoint {
   static bool Highlighted(LinkPointHost* host, MarkupNode* area, MarkupNode* focused,
                           LinkTarget* out) noexcept;
 };
+
+// The link the document's highlight stands on, which the "Open link"
+// actions open: its activated area while an area is highlighted, else its
+// focused element; false without a link there.
+bool GetHighlightedLink(const InteractiveDocument& document, LinkPointHost* host,
+                        LinkTarget* out) noexcept;

@@ -52,6 +52,18 @@ bool ActivateFrameOfDocument(FrameNode* root, PageDocument* top, PageDocument* d
   return false;
 }
 
+Status PageViewInput::AttachTo(DocumentView* view) noexcept {
+  view->SetPageInput(this);
+  view->SetPagePaint(&paint_);
+  return view->AddScrollListener(&scroll_);
+}
+
+void PageViewInput::DetachFrom(DocumentView* view) noexcept {
+  view->SetPageInput(nullptr);
+  view->SetPagePaint(nullptr);
+  view->RemoveScrollListener(&scroll_);
+}
+
 void PageViewInput::ForgetWindow(const BrowserWindow* window) noexcept {
   if (tapped_window_ != window) return;
   tapped_window_ = nullptr;
@@ -68,8 +80,11 @@ BrowserWindow* PageViewInput::Window() const noexcept {
 }
 
 ViewPoint PageViewInput::ToDocument(PageDocument* page, const ViewPoint& point) const noexcept {
-  const int64_t x = int64_t{point.x} + page->ScrollX();
-  const int64_t y = int64_t{point.y} + page->ScrollY();
+  // View points are screen pixels: at a zoom they cover fewer document
+  // units.
+  DocumentView* view = page->GetDocumentView();
+  const int64_t x = int64_t{view ? view->ScaleToDoc(point.x) : point.x} + page->ScrollX();
+  const int64_t y = int64_t{view ? view->ScaleToDoc(point.y) : point.y} + page->ScrollY();
   auto clamp = [](int64_t v) {
     return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
   };

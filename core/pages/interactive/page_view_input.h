@@ -13,6 +13,7 @@
 #include "core/display/tree/view_node.h"
 #include "core/pages/interactive/context_target.h"
 #include "core/pages/interactive/document_view_input_listener.h"
+#include "core/pages/interactive/document_view_listeners.h"
 #include "core/url/resource/url_handle.h"
 
 class BrowserWindow;
@@ -36,6 +37,13 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   explicit PageViewInput(NavigationManager* manager) noexcept : manager_(manager) {}
 
   DocumentViewInputListener* Listener() noexcept { return &listener_; }
+  DocumentViewPaintListener* PaintListener() noexcept { return &paint_; }
+  DocumentViewScrollListener* ScrollListener() noexcept { return &scroll_; }
+  // The view's pointer input, its node's paint and its scrolls come to
+  // the page through this object; STATUS_NO_MEMORY leaves the scroll
+  // listener out. Detach takes all three out again.
+  [[nodiscard]] Status AttachTo(DocumentView* view) noexcept;
+  void DetachFrom(DocumentView* view) noexcept;
   // The link under the last press and the window it was in; empty when
   // the press was off links.
   const UrlHandle& GetTappedLink() const noexcept { return tapped_link_; }
@@ -113,6 +121,8 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
 
   NavigationManager* manager_;
   DocumentViewInputListener listener_{this};
+  DocumentViewPaintListener paint_{manager_};
+  DocumentViewScrollListener scroll_{manager_};
   UrlHandle tapped_link_;
   BrowserWindow* tapped_window_ = nullptr;
   ContextTarget context_;

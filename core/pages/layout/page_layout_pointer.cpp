@@ -262,10 +262,8 @@ bool PageLayoutPointer::LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* 
 
 bool PageLayoutPointer::HighlightedLink(UrlHandle* url, UniString* target) {
   *url = UrlHandle();
-  const InteractiveDocument* document = hosts_->Interaction()->Document();
-  MarkupNode* area = document->highlightIsArea ? document->highlightArea : nullptr;
   LinkTarget link;
-  return LinkAtPoint::Highlighted(this, area, document->focusedElement, &link) &&
+  return GetHighlightedLink(*hosts_->Interaction()->Document(), this, &link) &&
          ResolveLink(link, url, target);
 }
 

@@ -317,6 +317,8 @@ ViewWindow* NavigationManager::ViewSide::GetWindow() { return manager_->window_;
 
 ViewPageDocument* NavigationManager::ViewSide::GetCurrentDocument() { return manager_->CurrentPage(); }
 
+int32_t NavigationManager::ViewSide::GetFrameId() { return manager_->GetFrameId(); }
+
 void NavigationManager::RestyleLinksTo(const UrlHandle& url) {
   PageDocument* page = CurrentPage();
   if (!page || url.IsEmpty()) return;

@@ -348,6 +348,9 @@ class NavigationManager : public MessageListener {
     int32_t GetLoadState() override { return manager_->GetLoadPhase(); }
     bool IsTopDocument() override { return !manager_->InFrame(); }
     ViewPageDocument* GetCurrentDocument() override;
+    // The frame's id, so that a frame's view taking the focus makes its
+    // frame the active one; -1 at the top.
+    int32_t GetFrameId() override;
 
    private:
     NavigationManager* manager_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/layout/testing/bmp_file.h"
+#include "core/pages/interactive/interactive_document.h"
 #include "core/pages/testing/laid_out_page_fixture.h"
 
 namespace {
@@ -108,6 +109,33 @@ TEST_F(LinkAtPointTest, TheHighlightedLinkIsTheAreasOrTheFocusedElements) {
   EXPECT_EQ(Narrow(link.href) + " " + Narrow(link.target), "a.html side");
   EXPECT_FALSE(LinkAtPoint::Highlighted(this, nullptr, nullptr, &link));
   EXPECT_FALSE(LinkAtPoint::Highlighted(this, nullptr, harness_->ElementById("plain"), &link));
+}
+
+// The document's highlight decides: an area while one is highlighted,
+// else the focused element, whatever area was highlighted before.
+TEST_F(LinkAtPointTest, TheDocumentsHighlightedLinkFollowsItsHighlight) {
+  InteractiveDocument document(nullptr);
+  const struct {
+    const char* area;
+    bool is_area;
+    const char* focused;
+    const char* link;  // href and target, null for none
+  } cases[] = {
+      {"a1", true, "l", "left.html base"}, {"a1", false, "l", "a.html side"},
+      {nullptr, true, "l", "a.html side"}, {nullptr, false, "plain", nullptr},
+      {nullptr, false, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    document.highlightArea = c.area ? harness_->ElementById(c.area) : nullptr;
+    document.highlightIsArea = c.is_area;
+    document.focusedElement = c.focused ? harness_->ElementById(c.focused) : nullptr;
+    LinkTarget link;
+    const bool found = GetHighlightedLink(document, this, &link);
+    EXPECT_EQ(found, c.link != nullptr) << (c.area ? c.area : "-") << " " << c.is_area;
+    if (found && c.link) {
+      EXPECT_EQ(Narrow(link.href) + " " + Narrow(link.target), c.link);
+    }
+  }
 }
 
 }  // namespace

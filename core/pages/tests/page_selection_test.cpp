@@ -380,6 +380,31 @@ TEST_F(PageSelectionTest, FindAllStepsThroughHits) {
   EXPECT_EQ(selection_->FindNextHit(&none), FIND_NOT_FOUND);
 }
 
+// A hit that cannot be kept leaves the hits and the current one as they
+// were; one that can becomes the current one at the end of the list.
+TEST_F(PageSelectionTest, AHitThatCannotBeKeptLeavesTheHitsAsTheyWere) {
+  Load("<p id=p1>ab ab</p>");
+  MarkupNode* text = Element("p1")->FirstChildNode();
+  const TextPoint start{text, 3}, end{text, 5};
+  const uint64_t failed = SweepAllocationFailures([&] {
+    const int32_t before = selection_->hitList.Count();
+    SearchHit* current = selection_->CurrentHit();
+    const Status added = selection_->AddSearchHit(start, end, true);
+    if (added.IsError()) {
+      EXPECT_EQ(added, STATUS_NO_MEMORY);
+      EXPECT_EQ(selection_->hitList.Count(), before);
+      EXPECT_EQ(selection_->CurrentHit(), current);
+      return;
+    }
+    EXPECT_EQ(selection_->hitList.Count(), before + 1);
+    ASSERT_NE(selection_->CurrentHit(), nullptr);
+    EXPECT_EQ(selection_->CurrentHit()->start.offset, 3);
+    EXPECT_EQ(selection_->CurrentHit()->NextHit(), nullptr);
+  });
+  EXPECT_GT(failed, 0u);
+  selection_->ClearSearchMarks();
+}
+
 TEST_F(PageSelectionTest, SelectionSurvivesAReflow) {
   Load("<p id=p1>alpha beta gamma</p>");
   ASSERT_EQ(Find("beta"), FIND_FOUND);

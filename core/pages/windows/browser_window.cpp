@@ -172,7 +172,7 @@ void BrowserWindow::Construct() {
   if (FontsModule* fonts = FontsModule::Active()) view_->SetFontCache(fonts->Cache());
   view_->SetRouter(router_.get());
   // Presses on the view reach the shown page: links follow, text selects.
-  view_->SetPageInput(view_input_.get());
+  RaiseIfError(view_input_->AttachTo(view_.get()));
   manager_->SetDocumentView(view_.get());
   manager_->UpdateViewSize();
 }

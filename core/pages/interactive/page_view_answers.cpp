@@ -1,0 +1,73 @@
+// The page's answers to what its document view asks of its interactive
+// side.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/display/view/document_view.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
+#include "core/pages/interactive/element_activation.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_view_input.h"
+#include "core/pages/layout/page_interactive_host.h"
+
+namespace {
+
+InteractiveDocument* InteractiveOf(const PageDocument* page) {
+  PageInteractiveHost* host = page->GetInteractive();
+  return host ? host->Document() : nullptr;
+}
+
+// The top page of the window when it is a frameset holding this page.
+PageDocument* FramesetTop(PageDocument* page) {
+  PageDocument* top = PageDocument::FromDocument(page->GetTopDocument());
+  return top && top != page && top->GetFramesetRoot() ? top : nullptr;
+}
+
+int32_t Moved(int32_t at, int32_t by) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{at} + by, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void PageDocument::UpdateHoverAt(int32_t x, int32_t y) {
+  InteractiveDocument* interactive = GetFramesetRoot() ? nullptr : InteractiveOf(this);
+  if (!interactive) return;
+  // The same document point the view's pointer entries give.
+  DocumentView* view = GetDocumentView();
+  if (view) {
+    x = view->ScaleToDoc(x);
+    y = view->ScaleToDoc(y);
+  }
+  interactive->RefreshHover(Moved(x, ScrollX()), Moved(y, ScrollY()), false);
+}
+
+void PageDocument::SendFocusEvent() {
+  if (!focus_guard_) (void)SendDocumentEvent(ACTIVATION_EVENT_FOCUS, 0);
+}
+
+void PageDocument::BecomeActiveFrame() {
+  if (PageDocument* top = FramesetTop(this)) {
+    if (top->GetActiveFrameNode() && top->GetActiveFrameNode()->GetPageDocument() == this) return;
+    if (ActivateFrameOfDocument(top->GetFramesetRoot(), top, this)) {
+      // The frames' active mark moves with it.
+      if (DocumentView* view = top->GetDocumentView()) view->InvalidateAll();
+    }
+  }
+}
+
+bool PageDocument::IsActiveFrameOfTop() {
+  PageDocument* top = FramesetTop(this);
+  FrameNode* active = top ? top->GetActiveFrameNode() : nullptr;
+  return active && active->GetPageDocument() == this;
+}
+
+bool PageDocument::HasActiveElement() {
+  InteractiveDocument* interactive = InteractiveOf(this);
+  return interactive && interactive->pressedElement;
+}
+
+void PageDocument::ClearPressedElement() {
+  if (InteractiveDocument* interactive = InteractiveOf(this))
+    interactive->SetActiveElement(nullptr);
+}
