@@ -920,16 +920,20 @@ class GeometryHarness {
     }
     styles_stale_ = false;
     if (!ComputeStyles()) return false;
-    size_t positioned = 0;
+    // Every element is compared after a restyle: a percentage below a
+    // positioned box takes its size from the box's containing block too.
+    size_t elements = 0;
+    positioned_ = false;
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       const ComputedStyle* style = chain_.StyleOf(static_cast<MarkupNode*>(walk));
-      if (static_cast<MarkupNode*>(walk)->IsElement() && style &&
-          style->position == CSS_KW_ABSOLUTE) {
-        ++positioned;
+      if (!static_cast<MarkupNode*>(walk)->IsElement() || !style) continue;
+      ++elements;
+      if (style->position == CSS_KW_ABSOLUTE || style->position == CSS_KW_FIXED) {
+        positioned_ = true;
       }
     }
     kept_.clear();
-    kept_.reserve(positioned);
+    kept_.reserve(positioned_ ? elements : 0);
     return true;
   }
 
@@ -1081,18 +1085,20 @@ class GeometryHarness {
     return true;
   }
 
-  // The offsets and margins of absolutely positioned boxes computed again
-  // against the boxes just laid out; changed says whether any moved. The
-  // records reuse what the first styles took, so the restyle asks no more
-  // memory of the test's heap; out of memory, every style is computed
-  // afresh before the next pass.
+  // On a page with absolutely positioned or fixed boxes, the offsets and
+  // margins computed again against the boxes just laid out and the window
+  // of the pass, as the page's chain computes them in its pass; changed
+  // says whether any moved. The records reuse what the first styles took,
+  // so the restyle asks no more memory of the test's heap; out of memory,
+  // every style is computed afresh before the next pass.
   bool RestyleAgainstBoxes(bool* changed) {
     *changed = false;
     kept_.clear();
+    if (!positioned_) return true;
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       auto* element = static_cast<MarkupNode*>(walk);
       const ComputedStyle* style = element->IsElement() ? chain_.StyleOf(element) : nullptr;
-      if (!style || style->position != CSS_KW_ABSOLUTE) continue;
+      if (!style) continue;
       if (kept_.size() == kept_.capacity()) break;
       kept_.push_back({element, {}});
       ValuesOf(*style, kept_.back().values);
@@ -1108,18 +1114,15 @@ class GeometryHarness {
       styles_stale_ = true;
       return false;
     }
+    // As the page's restyle of an element does, a box whose values moved
+    // is laid out again with the boxes around it.
     for (const KeptOffsets& before : kept_) {
       const ComputedStyle* style = chain_.StyleOf(before.element);
       int32_t now[8] = {};
       if (style) ValuesOf(*style, now);
-      if (!style || !std::equal(now, now + 8, before.values)) *changed = true;
-    }
-    // The page's restyle leaves the boxes to be laid out again from the
-    // top, as the first layout does.
-    if (*changed) {
-      for (TreeNode* at = document_->Root(); at; at = at->Next()) {
-        static_cast<MarkupNode*>(at)->SetState(MarkupNode::STATE_BOX_DIRTY, true);
-      }
+      if (style && std::equal(now, now + 8, before.values)) continue;
+      *changed = true;
+      dirty_marks_.MarkDirty(before.element, &page_);
     }
     return true;
   }
@@ -1254,6 +1257,8 @@ class GeometryHarness {
   std::vector<CascadeNode*> levels_;
   std::vector<KeptOffsets> kept_;
   bool styles_stale_ = false;
+  // Whether the page has absolutely positioned or fixed boxes.
+  bool positioned_ = false;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;

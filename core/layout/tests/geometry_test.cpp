@@ -742,3 +742,62 @@ TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages the reflow fuzz target found laid out otherwise after a pass at
+// another width and back: a block that skipped its layout at the first
+// width counted its top margin twice when it moved below a float after
+// all; a fixed box and a child of an absolute box kept the percentages
+// of the other window.
+TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  struct Row {
+    const char* body;
+    int32_t width;
+    int32_t other;
+    // Of the box "b" at the first width; -1 where only the way back is
+    // checked (the harness gives an absolute box's children the
+    // percentages of the box's own containing block).
+    int32_t x;
+    int32_t y;
+  };
+  const Row rows[] = {
+      // Below the float at 465, beside it at 705.
+      {"<div style=\"float:right;width:200px;height:45px\"></div><div id=\"b\" "
+       "style=\"width:476px;margin:100px 24px 0;overflow:auto;height:6px\"></div>",
+       465, 705, 24, 145},
+      {"<div style=\"float:left;width:100px;height:30px\"></div><div id=\"b\" "
+       "style=\"width:300px;margin-top:40px;overflow:hidden;height:6px\"></div>",
+       380, 600, 0, 70},
+      {"<div id=\"b\" style=\"position:fixed;left:50%;width:10px;height:5px\"></div>", 600, 900,
+       300, 0},
+      {"<div style=\"position:absolute;width:50%;height:10px\"><div id=\"b\" "
+       "style=\"margin-left:10%;height:5px\"></div></div>",
+       800, 500, -1, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_EQ(first.size(), 1u);
+    if (row.x >= 0) {
+      EXPECT_EQ(first[0].x, row.x);
+      EXPECT_EQ(first[0].y, row.y);
+    }
+    ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> there = harness_->Boxes();
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.other)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), there) << "against a fresh layout at " << row.other;
+    harness_->Unload();
+  }
+}
+
+}  // namespace
