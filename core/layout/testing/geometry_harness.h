@@ -966,6 +966,9 @@ class GeometryHarness {
   // The boxes laid out again for a window of another width, as a resized
   // window does.
   bool Relayout(int32_t width) {
+    // Styles that took their sizes from the boxes of another window start
+    // again from the window alone, as on a fresh layout at this width.
+    if (width != width_ && positioned_ && laid_out_) styles_stale_ = true;
     SetWidth(width);
     return laid_out_ ? Reflow() : LayOut();
   }
@@ -1069,8 +1072,11 @@ class GeometryHarness {
   // changed and another pass runs, at most as many as the page's.
   bool Reflow() {
     if (styles_stale_) {
-      chain_.Forget();
-      if (!ComputeStyles()) return Fail("a style could not be computed");
+      bool changed = false;
+      if (!RestyleAgainstBoxes(&changed, false)) {
+        chain_.Forget();
+        if (!ComputeStyles()) return Fail("a style could not be computed");
+      }
       styles_stale_ = false;
     }
     if (!ReflowPasses()) return false;
@@ -1086,12 +1092,13 @@ class GeometryHarness {
   }
 
   // On a page with absolutely positioned or fixed boxes, the offsets and
-  // margins computed again against the boxes just laid out and the window
-  // of the pass, as the page's chain computes them in its pass; changed
-  // says whether any moved. The records reuse what the first styles took,
-  // so the restyle asks no more memory of the test's heap; out of memory,
-  // every style is computed afresh before the next pass.
-  bool RestyleAgainstBoxes(bool* changed) {
+  // margins computed again against the window of the pass and, with
+  // boxes, the boxes just laid out, as the page's chain computes them in
+  // its pass; changed says whether any moved. The records reuse what the
+  // first styles took, so the restyle asks no more memory of the test's
+  // heap; out of memory, every style is computed afresh before the next
+  // pass.
+  bool RestyleAgainstBoxes(bool* changed, bool with_boxes = true) {
     *changed = false;
     kept_.clear();
     if (!positioned_) return true;
@@ -1106,8 +1113,10 @@ class GeometryHarness {
     if (kept_.empty()) return true;
     chain_.Forget();
     bool computed = false;
-    {
+    if (with_boxes) {
       internal::KeptBoxes boxes;
+      computed = ComputeStyles();
+    } else {
       computed = ComputeStyles();
     }
     if (!computed) {
@@ -1118,23 +1127,34 @@ class GeometryHarness {
     // is laid out again with the boxes around it.
     for (const KeptOffsets& before : kept_) {
       const ComputedStyle* style = chain_.StyleOf(before.element);
-      int32_t now[8] = {};
+      int32_t now[VALUES] = {};
       if (style) ValuesOf(*style, now);
-      if (style && std::equal(now, now + 8, before.values)) continue;
+      if (style && std::equal(now, now + VALUES, before.values)) continue;
       *changed = true;
       dirty_marks_.MarkDirty(before.element, &page_);
     }
     return true;
   }
 
+  static constexpr int32_t VALUES = 10;
   struct KeptOffsets {
     MarkupNode* element;
-    int32_t values[8];
+    int32_t values[VALUES];
   };
+  // What a box's place is computed from: an offset of whole pixels keeps
+  // its value when its containing block changes.
   static void ValuesOf(const ComputedStyle& s, int32_t* out) {
-    const int32_t all[8] = {s.left,       s.right,       s.top,       s.bottom,
-                            s.marginLeft, s.marginRight, s.marginTop, s.marginBottom};
-    std::copy(all, all + 8, out);
+    const int32_t all[VALUES] = {s.left,
+                                 s.right,
+                                 s.top,
+                                 s.bottom,
+                                 s.marginLeft,
+                                 s.marginRight,
+                                 s.marginTop,
+                                 s.marginBottom,
+                                 s.containingBlockWidth,
+                                 s.containingBlockHeight};
+    std::copy(all, all + VALUES, out);
   }
 
   bool ReflowPasses() {

@@ -749,7 +749,7 @@ namespace {
 // another width and back: a block that skipped its layout at the first
 // width counted its top margin twice when it moved below a float after
 // all; a fixed box and a child of an absolute box kept the percentages
-// of the other window.
+// of the other window; a float's place wrapped round its field.
 TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
   const std::string head =
       "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
@@ -778,6 +778,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:absolute;width:50%;height:10px\"><div id=\"b\" "
        "style=\"margin-left:10%;height:5px\"></div></div>",
        800, 500, -1, -1},
+      // A float pushed past the field's end by a huge negative margin
+      // wrapped round to its far side once its container widened.
+      {"<div style=\"float:right;padding:8px\"><span id=\"b\" style=\"float:right;"
+       "margin:29px -100000000px;padding:6px\">word spaced</span>word</div>",
+       639, 633, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
