@@ -4,7 +4,8 @@
 // elements and attributes go through the style cascade (author sheets
 // only), and every element's computed style is kept; the element layout
 // entry then builds and lays out the boxes over a page document in layout
-// mode 0 on the screen medium, measuring text with FreeTypeView. Each
+// mode 0 (or the mode SetWindow gives) on the screen medium, measuring
+// text with FreeTypeView. Each
 // element with an id answers its border box in document coordinates.
 //
 // The caller's core runs the console, URL, markup, style, cascade pools
@@ -400,18 +401,20 @@ class StepHost : public StyleStepHost {
   StyleDocumentView* view = nullptr;
 };
 
-// The page document boxes see: the measuring view, layout mode 0, screen.
+// The page document boxes see: the measuring view on the screen, in the
+// window's layout mode (0 unless the caller sets another), narrowing when
+// the window asks it.
 class HarnessPageDocument : public LayoutPageDocument {
  public:
-  int32_t GetLayoutMode() override { return 0; }
+  int32_t GetLayoutMode() override { return layout_mode; }
   LayoutView* GetDocumentView() override { return view; }
   MarkupDocState* GetParseState() override { return parse_state; }
   SelectionRange* GetSelection() override { return nullptr; }
   bool IsSelectionEmpty(const SelectionRange*) override { return true; }
-  uint32_t GetFlags() override { return 0; }
+  uint32_t GetFlags() override { return flags; }
   int32_t GetMediaType() override { return MEDIUM_SCREEN; }
-  bool WindowAsksNarrowing() override { return false; }
-  int32_t GetWindowLayoutMode() override { return 0; }
+  bool WindowAsksNarrowing() override { return narrows; }
+  int32_t GetWindowLayoutMode() override { return layout_mode; }
   bool TopDeclinesNarrowing() override { return false; }
   int32_t GetPlatformNarrowWidth() override { return -1; }
   int32_t GetTopViewWidth() override { return top_view_width; }
@@ -423,6 +426,9 @@ class HarnessPageDocument : public LayoutPageDocument {
   LayoutView* view = nullptr;
   MarkupDocState* parse_state = nullptr;
   int32_t top_view_width = 0;
+  int32_t layout_mode = 0;
+  bool narrows = false;
+  uint32_t flags = 0;
 };
 
 // The page layout state over a host of the window's size; nothing of the
@@ -890,6 +896,22 @@ class GeometryHarness {
     return images_.drawn;
   }
 
+  // The window the next Load lays pages out for: its layout mode (0
+  // normal, 1 and 2 the small-screen modes, 3 and 4 the others), whether
+  // it asks for narrowed content, and the page document's flag word
+  // (DOCUMENT_FLAG_TEXT_SHRINK lets long words split). The cascade keeps
+  // to its screen styles in every mode.
+  struct Window {
+    int32_t layout_mode = 0;
+    bool narrows = false;
+    uint32_t document_flags = 0;
+  };
+  void SetWindow(const Window& window) {
+    page_.layout_mode = window.layout_mode;
+    page_.narrows = window.narrows;
+    page_.flags = window.document_flags;
+  }
+
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.
   bool Load(const std::string& html, int32_t width) {
@@ -898,7 +920,7 @@ class GeometryHarness {
     document_ = std::make_unique<MarkupDocument>(&quiet_page_, nullptr, nullptr, nullptr);
     environment_ = std::make_unique<internal::StyleOnlyEnvironment>(document_->State());
     document_->State()->SetEnvironment(environment_.get());
-    document_->State()->SetLayoutMode(0);
+    document_->State()->SetLayoutMode(page_.layout_mode);
     // Boxes that ask for a follow-up pass name their element to it.
     document_->SetLayoutState(&state_);
     doctree_testing::Utf8PageLoader loader(4096);

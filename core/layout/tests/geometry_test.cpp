@@ -806,3 +806,89 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the narrowing modes leave CSS on purpose the boxes hold their own
+// figures: long words split to the room left when text may shrink, and a
+// circled number starting a new line in the small-screen modes 1 and 2;
+// a line narrowed to 95 % of the view when the window asks for narrowed
+// content still takes what it holds. The same page in a plain window of
+// mode 0 lays out as CSS has it.
+TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  using Window = geometry_testing::GeometryHarness::Window;
+  struct Row {
+    const char* what;
+    Window window;
+    const char* body;
+    int32_t width;
+    geometry_testing::ElementBox in_mode;  // of the box "b"
+    geometry_testing::ElementBox plain;
+  };
+  const char* const kBlocks =
+      "<div><span style=\"display:inline-block;width:200px;height:10px\"></span><span id=\"b\" "
+      "style=\"display:inline-block;width:190px;height:10px\"></span><div></div></div>";
+  const char* const kLongWord =
+      "<div id=\"b\" style=\"width:100px\">nowrapnowrapnowrap<div></div></div>";
+  const char* const kCircled = "<div id=\"b\" style=\"width:300px\">a \u2460b c</div>";
+  const Row rows[] = {
+      {"a line narrowed to 380 of 400 takes the 390 it holds",
+       {0, true, 0},
+       kBlocks,
+       400,
+       {"b", 200, 5, 190, 10},
+       {"b", 200, 5, 190, 10}},
+      {"a long word split to the room",
+       {0, false, DOCUMENT_FLAG_TEXT_SHRINK},
+       kLongWord,
+       400,
+       {"b", 0, 0, 100, 40},
+       {"b", 0, 0, 100, 20}},
+      {"a circled number in mode 1",
+       {1, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 40},
+       {"b", 0, 0, 300, 20}},
+      {"a circled number in mode 2",
+       {2, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 40},
+       {"b", 0, 0, 300, 20}},
+      {"a circled number in mode 3",
+       {3, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 20},
+       {"b", 0, 0, 300, 20}},
+      {"a circled number in mode 4",
+       {4, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 20},
+       {"b", 0, 0, 300, 20}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const bool plain : {false, true}) {
+      harness_->SetWindow(plain ? Window{} : row.window);
+      ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width))
+          << harness_->Error();
+      ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+      const std::vector<geometry_testing::ElementBox> boxes = harness_->Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      const geometry_testing::ElementBox& b = boxes[0];
+      EXPECT_EQ(b, plain ? row.plain : row.in_mode) << (plain ? "plain " : "in mode ") << b.x << ","
+                                                    << b.y << " " << b.width << "x" << b.height;
+      harness_->Unload();
+    }
+  }
+  harness_->SetWindow(Window{});
+}
+
+}  // namespace
