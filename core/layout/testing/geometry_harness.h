@@ -988,9 +988,6 @@ class GeometryHarness {
   // The boxes laid out again for a window of another width, as a resized
   // window does.
   bool Relayout(int32_t width) {
-    // Styles that took their sizes from the boxes of another window start
-    // again from the window alone, as on a fresh layout at this width.
-    if (width != width_ && positioned_ && laid_out_) styles_stale_ = true;
     SetWidth(width);
     return laid_out_ ? Reflow() : LayOut();
   }
@@ -1094,11 +1091,8 @@ class GeometryHarness {
   // changed and another pass runs, at most as many as the page's.
   bool Reflow() {
     if (styles_stale_) {
-      bool changed = false;
-      if (!RestyleAgainstBoxes(&changed, false)) {
-        chain_.Forget();
-        if (!ComputeStyles()) return Fail("a style could not be computed");
-      }
+      chain_.Forget();
+      if (!ComputeStyles()) return Fail("a style could not be computed");
       styles_stale_ = false;
     }
     if (!ReflowPasses()) return false;
@@ -1114,13 +1108,12 @@ class GeometryHarness {
   }
 
   // On a page with absolutely positioned or fixed boxes, the offsets and
-  // margins computed again against the window of the pass and, with
-  // boxes, the boxes just laid out, as the page's chain computes them in
-  // its pass; changed says whether any moved. The records reuse what the
-  // first styles took, so the restyle asks no more memory of the test's
-  // heap; out of memory, every style is computed afresh before the next
-  // pass.
-  bool RestyleAgainstBoxes(bool* changed, bool with_boxes = true) {
+  // margins computed again against the boxes just laid out and the window
+  // of the pass, as the page's chain computes them in its pass; changed
+  // says whether any moved. The records reuse what the first styles took,
+  // so the restyle asks no more memory of the test's heap; out of memory,
+  // every style is computed afresh before the next pass.
+  bool RestyleAgainstBoxes(bool* changed) {
     *changed = false;
     kept_.clear();
     if (!positioned_) return true;
@@ -1135,10 +1128,8 @@ class GeometryHarness {
     if (kept_.empty()) return true;
     chain_.Forget();
     bool computed = false;
-    if (with_boxes) {
+    {
       internal::KeptBoxes boxes;
-      computed = ComputeStyles();
-    } else {
       computed = ComputeStyles();
     }
     if (!computed) {
@@ -1163,9 +1154,10 @@ class GeometryHarness {
     MarkupNode* element;
     int32_t values[VALUES];
   };
-  // What a box's place is computed from: an offset of whole pixels keeps
-  // its value when its containing block changes.
+  // What a box's place is computed from; a positioned box's offsets of
+  // whole pixels keep their values when its containing block changes.
   static void ValuesOf(const ComputedStyle& s, int32_t* out) {
+    const bool positioned = s.position == CSS_KW_ABSOLUTE || s.position == CSS_KW_FIXED;
     const int32_t all[VALUES] = {s.left,
                                  s.right,
                                  s.top,
@@ -1174,8 +1166,8 @@ class GeometryHarness {
                                  s.marginRight,
                                  s.marginTop,
                                  s.marginBottom,
-                                 s.containingBlockWidth,
-                                 s.containingBlockHeight};
+                                 positioned ? s.containingBlockWidth : 0,
+                                 positioned ? s.containingBlockHeight : 0};
     std::copy(all, all + VALUES, out);
   }
 
