@@ -892,3 +892,30 @@ TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Words keep the widths they were measured with, and spaces theirs: a
+// relayout at another width and back measures no text again, only breaks
+// the lines anew. (Numbered list markers are measured with each layout of
+// their item; no page here has one.)
+TEST_F(GeometryTest, ARelayoutAtAnotherWidthMeasuresNoText) {
+  int32_t measured_first = 0;
+  for (const GeometryCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    const int32_t before = harness_->View()->measure_calls;
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const int32_t laid_out = harness_->View()->measure_calls;
+    measured_first += laid_out - before;
+    for (const int32_t other : {c.width - 200, c.width + 150}) {
+      ASSERT_TRUE(harness_->Relayout(other)) << harness_->Error();
+      ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    }
+    EXPECT_EQ(harness_->View()->measure_calls, laid_out);
+    harness_->Unload();
+  }
+  EXPECT_GT(measured_first, 0) << "the first layouts measured their text through the view";
+}
+
+}  // namespace
