@@ -672,6 +672,13 @@ class QuietFactoryHost : public BoxFactoryHost {
     return !image.empty && image.width > 0 && image.height > 0;
   }
   bool ShowsImages() override { return images != nullptr; }
+  // As the oracle: scripts may draw on canvases and inline frames are
+  // shown (empty, as nothing loads).
+  bool IsScriptingAllowed() override { return true; }
+  bool DisplayPreference(int32_t index) override {
+    return index == FACTORY_PREF_ENABLE_CANVAS || index == FACTORY_PREF_IFRAMES;
+  }
+  bool IsFrameUrlAllowed(const UrlHandle&) override { return true; }
   RootCanvasRecord canvas;
   ImageFiles* images = nullptr;
   MarkupDocState* parse_state = nullptr;
@@ -837,6 +844,7 @@ class GeometryHarness {
 
   GeometryHarness() {
     cascade_document_.host = u"localhost";
+    cascade_document_.prefs[CascadePref::IFRAMES] = true;
     chain_host_.document = &cascade_document_;
     chain_host_.view = &view_;
     compiler_.set = &sheets_;

@@ -102,6 +102,7 @@ const GeometryCase kCases[] = {
     {"hr_author_margins", 600},
     {"floats_after_full_lines", 600},
     {"inline_edges_after_break", 600},
+    {"iframe_canvas", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
