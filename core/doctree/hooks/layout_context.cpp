@@ -65,4 +65,6 @@ LayoutContext::LayoutContext(PageLayoutState* state) noexcept : layout_state(sta
   medium = document->GetMediaType();
   paged_medium = (medium & MEDIUM_PAGED_MASK) != 0 ? PAGED_PAGINATE : PAGED_NONE;
   narrow_width = NarrowWidthOf(document);
+  // Lines and alt texts are narrowed to it.
+  if (narrow_width > 0) maximum_width = narrow_width;
 }

@@ -6,6 +6,7 @@
 // whole box.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
@@ -128,7 +129,9 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   int32_t GetY() const noexcept override { return y_; }
   int32_t GetX() const noexcept override { return GetHorizontalPosition(); }
   void SetPosition(int32_t x, int32_t y) noexcept override {
-    SetHorizontalPosition(static_cast<int16_t>(x));
+    // Clamped into the field: a float pushed out by a huge margin stays
+    // on its side.
+    SetHorizontalPosition(static_cast<int16_t>(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)));
     y_ = y;
   }
   const ComputedStyle* GetItemStyle() noexcept override { return GetLayoutStyle(); }

@@ -1042,6 +1042,29 @@ void ContainerContent::PlaceBlockProvisionally(BlockItem* child, int32_t width) 
                      child->GetY());
 }
 
+ContainerContent::PlacementMark ContainerContent::MarkPlacement() const noexcept {
+  PlacementMark mark;
+  mark.width_a = width_a_;
+  if (const ContainerReflowState* state = reflow_state_) {
+    mark.pending_positive = state->pending_positive;
+    mark.pending_negative = state->pending_negative;
+    mark.pending_quirk = state->pending_quirk;
+    mark.float_intrusion = state->float_intrusion;
+  }
+  return mark;
+}
+
+void ContainerContent::ReturnToMark(const PlacementMark& mark) noexcept {
+  constexpr uint32_t PLACEMENT_BITS = EMPTY_SO_FAR | TOP_SEPARATED;
+  width_a_ = (width_a_ & ~PLACEMENT_BITS) | (mark.width_a & PLACEMENT_BITS);
+  if (ContainerReflowState* state = reflow_state_) {
+    state->pending_positive = mark.pending_positive;
+    state->pending_negative = mark.pending_negative;
+    state->pending_quirk = mark.pending_quirk;
+    state->float_intrusion = mark.float_intrusion;
+  }
+}
+
 void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t positive,
                                            int32_t negative, int32_t kept, int32_t quirk,
                                            bool no_move) noexcept {

@@ -129,6 +129,18 @@ class ContainerContent : public BoxContent {
   // Before its content is laid out a child stands where its margins put it
   // beside no float, so floats outside it are measured from its own edge.
   void PlaceBlockProvisionally(BlockItem* child, int32_t width) noexcept;
+  // What placing a child changes in the container: a child that tries
+  // where it would land and then lays out after all is placed again from
+  // here, so its margins and the floats beside it count once.
+  struct PlacementMark {
+    uint32_t width_a = 0;
+    int16_t pending_positive = 0;
+    int16_t pending_negative = 0;
+    int16_t pending_quirk = 0;
+    int16_t float_intrusion = 0;
+  };
+  PlacementMark MarkPlacement() const noexcept;
+  void ReturnToMark(const PlacementMark& mark) noexcept;
   void MergeChildTopMargin(LayoutContext* context, int32_t positive, int32_t negative, int32_t kept,
                            int32_t quirk, bool no_move) noexcept;
   int32_t RestartAtLineStart(LayoutContext* context, CascadeNode* node) noexcept;

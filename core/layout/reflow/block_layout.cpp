@@ -260,6 +260,9 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
       return LAYOUT_ABORT;
     }
     // Where it lands once its margins are known decides.
+    const ContainerContent::PlacementMark mark = container->MarkPlacement();
+    const int32_t provisional_x = GetHorizontalPosition();
+    const int32_t provisional_y = y_;
     MarginAccumulators top;
     if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
     FoldReceived(GetBoxSide()->GetTopMargin(), &top);
@@ -269,6 +272,11 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
     if (GetHorizontalPosition() == record->saved_x && y_ == record->saved_y) {
       return SkipLayout(node, context);
     }
+    // Laid out after all: the box is placed once its content is, as on
+    // its first layout.
+    container->ReturnToMark(mark);
+    SetHorizontalPosition(Clamp16(provisional_x));
+    y_ = provisional_y;
     FormattingContextLists* lists = cascade->GetFormattingContext(node);
     context->resume_offset = lists && !lists->Floats()->IsEmpty() ? 1 : 0;
   }

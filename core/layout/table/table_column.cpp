@@ -17,11 +17,6 @@ void TableColumn::SetPercent(int32_t percent) noexcept {
   width_word = (width_word & ~PERCENT_MASK) | (clamped << PERCENT_SHIFT) | PERCENT_SET;
 }
 
-void TableColumn::SetRowSpan(int32_t span) noexcept {
-  const uint32_t clamped = span < 0 ? 0u : span > 0xFFFF ? 0xFFFFu : static_cast<uint32_t>(span);
-  span_word = (span_word & ~ROW_SPAN_MASK) | clamped;
-}
-
 TableColumn* TableColumn::NewArray(int32_t count) noexcept {
   if (count <= 0 || count > INT32_MAX / BUDGET_BYTES) return nullptr;
   void* block = CoreAlloc(sizeof(TableColumn) * static_cast<size_t>(count));

@@ -61,7 +61,10 @@ struct TableColumn {
   void SetPercent(int32_t percent) noexcept;
   void ClearPercent() noexcept { width_word &= ~(PERCENT_MASK | PERCENT_SET); }
   int32_t RowSpan() const noexcept { return static_cast<int32_t>(span_word & ROW_SPAN_MASK); }
-  void SetRowSpan(int32_t span) noexcept;
+  void SetRowSpan(int32_t span) noexcept {
+    const uint32_t clamped = span < 0 ? 0u : span > 0xFFFF ? 0xFFFFu : static_cast<uint32_t>(span);
+    span_word = (span_word & ~ROW_SPAN_MASK) | clamped;
+  }
 
   // count new columns, counted in the budget; null when out of memory.
   static TableColumn* NewArray(int32_t count) noexcept;

@@ -371,13 +371,21 @@ bool TableContent::ApplyCellWidths(int32_t first, int32_t span, int32_t css_widt
 
 void TableContent::ApplySpanningCells() noexcept {
   if (cell_count_ == 0) return;
+  // A cell of one column was applied as it came, and every step of the
+  // application only raises a column's widths, so applying it again
+  // before the spanning cells changes nothing: only the spanning cells
+  // are sorted and applied.
   int32_t widest = 1;
-  for (int32_t i = 0; i < cell_count_; ++i) widest = std::max(widest, cells_[i].span);
+  int32_t spanning = 0;
+  for (int32_t i = 0; i < cell_count_; ++i) {
+    widest = std::max(widest, cells_[i].span);
+    spanning += cells_[i].span > 1 ? 1 : 0;
+  }
+  if (spanning == 0) return;
   // A counting sort by span keeps the cells' order within each span.
   auto* starts =
       static_cast<int32_t*>(CoreAlloc(sizeof(int32_t) * static_cast<size_t>(widest + 2)));
-  auto* order =
-      static_cast<int32_t*>(CoreAlloc(sizeof(int32_t) * static_cast<size_t>(cell_count_)));
+  auto* order = static_cast<int32_t*>(CoreAlloc(sizeof(int32_t) * static_cast<size_t>(spanning)));
   if (!starts || !order) {
     CoreFree(starts);
     CoreFree(order);
@@ -385,10 +393,14 @@ void TableContent::ApplySpanningCells() noexcept {
     return;
   }
   std::fill(starts, starts + widest + 2, 0);
-  for (int32_t i = 0; i < cell_count_; ++i) ++starts[cells_[i].span + 1];
+  for (int32_t i = 0; i < cell_count_; ++i) {
+    if (cells_[i].span > 1) ++starts[cells_[i].span + 1];
+  }
   for (int32_t s = 1; s <= widest + 1; ++s) starts[s] += starts[s - 1];
-  for (int32_t i = 0; i < cell_count_; ++i) order[starts[cells_[i].span]++] = i;
-  for (int32_t k = 0; k < cell_count_; ++k) {
+  for (int32_t i = 0; i < cell_count_; ++i) {
+    if (cells_[i].span > 1) order[starts[cells_[i].span]++] = i;
+  }
+  for (int32_t k = 0; k < spanning; ++k) {
     const TableCellWidths& cell = cells_[order[k]];
     (void)ApplyCellWidths(cell.first, cell.span, cell.css_width, cell.narrow_minimum, cell.minimum,
                           cell.maximum);

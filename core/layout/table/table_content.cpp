@@ -94,10 +94,6 @@ void TableContent::GetBorderWidths(int32_t* top, int32_t* left, int32_t* right,
   *bottom = style_.border_bottom;
 }
 
-int32_t TableContent::HorizontalSpacing() const noexcept {
-  return info_ ? info_->horizontal_spacing : 0;
-}
-
 int32_t TableContent::BeginWidthPass(const TableWidthStyle& style,
                                      const TableWidthSettings& settings) noexcept {
   if (!info_) {
@@ -177,7 +173,7 @@ bool TableContent::EnsureColumns(int32_t first, int32_t count, int32_t row_span,
   if (first < 0 || first >= TableColumn::MAX_COLUMNS || count <= 0) return true;
   const int32_t end =
       std::min(TableColumn::MAX_COLUMNS, first + std::min(count, TableColumn::MAX_COLUMNS));
-  if (!GrowColumns(end)) return false;
+  if (end > column_count_ && !GrowColumns(end)) return false;
   LoadRightBorder();
   if (info_) {
     info_->highest_column_used = std::max(info_->highest_column_used, end);

@@ -244,7 +244,7 @@ class TableContent : public BoxContent {
                   int32_t minimum, int32_t maximum) noexcept;
   bool HasAnyWidth(const TableColumn& column) const noexcept;
   bool TakesExtraWidth(const TableColumn& column) const noexcept;
-  int32_t HorizontalSpacing() const noexcept;
+  int32_t HorizontalSpacing() const noexcept { return info_ ? info_->horizontal_spacing : 0; }
   bool AnyPercentBefore(int32_t first, int32_t* sum) const noexcept;
   bool ApplyCellPercent(int32_t first, int32_t end, int32_t percent) noexcept;
   bool ApplyCellLength(int32_t first, int32_t end, int32_t length, int32_t counted) noexcept;

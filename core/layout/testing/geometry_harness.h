@@ -4,7 +4,8 @@
 // elements and attributes go through the style cascade (author sheets
 // only), and every element's computed style is kept; the element layout
 // entry then builds and lays out the boxes over a page document in layout
-// mode 0 on the screen medium, measuring text with FreeTypeView. Each
+// mode 0 (or the mode SetWindow gives) on the screen medium, measuring
+// text with FreeTypeView. Each
 // element with an id answers its border box in document coordinates.
 //
 // The caller's core runs the console, URL, markup, style, cascade pools
@@ -400,18 +401,20 @@ class StepHost : public StyleStepHost {
   StyleDocumentView* view = nullptr;
 };
 
-// The page document boxes see: the measuring view, layout mode 0, screen.
+// The page document boxes see: the measuring view on the screen, in the
+// window's layout mode (0 unless the caller sets another), narrowing when
+// the window asks it.
 class HarnessPageDocument : public LayoutPageDocument {
  public:
-  int32_t GetLayoutMode() override { return 0; }
+  int32_t GetLayoutMode() override { return layout_mode; }
   LayoutView* GetDocumentView() override { return view; }
   MarkupDocState* GetParseState() override { return parse_state; }
   SelectionRange* GetSelection() override { return nullptr; }
   bool IsSelectionEmpty(const SelectionRange*) override { return true; }
-  uint32_t GetFlags() override { return 0; }
+  uint32_t GetFlags() override { return flags; }
   int32_t GetMediaType() override { return MEDIUM_SCREEN; }
-  bool WindowAsksNarrowing() override { return false; }
-  int32_t GetWindowLayoutMode() override { return 0; }
+  bool WindowAsksNarrowing() override { return narrows; }
+  int32_t GetWindowLayoutMode() override { return layout_mode; }
   bool TopDeclinesNarrowing() override { return false; }
   int32_t GetPlatformNarrowWidth() override { return -1; }
   int32_t GetTopViewWidth() override { return top_view_width; }
@@ -423,6 +426,9 @@ class HarnessPageDocument : public LayoutPageDocument {
   LayoutView* view = nullptr;
   MarkupDocState* parse_state = nullptr;
   int32_t top_view_width = 0;
+  int32_t layout_mode = 0;
+  bool narrows = false;
+  uint32_t flags = 0;
 };
 
 // The page layout state over a host of the window's size; nothing of the
@@ -666,6 +672,13 @@ class QuietFactoryHost : public BoxFactoryHost {
     return !image.empty && image.width > 0 && image.height > 0;
   }
   bool ShowsImages() override { return images != nullptr; }
+  // As the oracle: scripts may draw on canvases and inline frames are
+  // shown (empty, as nothing loads).
+  bool IsScriptingAllowed() override { return true; }
+  bool DisplayPreference(int32_t index) override {
+    return index == FACTORY_PREF_ENABLE_CANVAS || index == FACTORY_PREF_IFRAMES;
+  }
+  bool IsFrameUrlAllowed(const UrlHandle&) override { return true; }
   RootCanvasRecord canvas;
   ImageFiles* images = nullptr;
   MarkupDocState* parse_state = nullptr;
@@ -831,6 +844,7 @@ class GeometryHarness {
 
   GeometryHarness() {
     cascade_document_.host = u"localhost";
+    cascade_document_.prefs[CascadePref::IFRAMES] = true;
     chain_host_.document = &cascade_document_;
     chain_host_.view = &view_;
     compiler_.set = &sheets_;
@@ -890,6 +904,22 @@ class GeometryHarness {
     return images_.drawn;
   }
 
+  // The window the next Load lays pages out for: its layout mode (0
+  // normal, 1 and 2 the small-screen modes, 3 and 4 the others), whether
+  // it asks for narrowed content, and the page document's flag word
+  // (DOCUMENT_FLAG_TEXT_SHRINK lets long words split). The cascade keeps
+  // to its screen styles in every mode.
+  struct Window {
+    int32_t layout_mode = 0;
+    bool narrows = false;
+    uint32_t document_flags = 0;
+  };
+  void SetWindow(const Window& window) {
+    page_.layout_mode = window.layout_mode;
+    page_.narrows = window.narrows;
+    page_.flags = window.document_flags;
+  }
+
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.
   bool Load(const std::string& html, int32_t width) {
@@ -898,7 +928,7 @@ class GeometryHarness {
     document_ = std::make_unique<MarkupDocument>(&quiet_page_, nullptr, nullptr, nullptr);
     environment_ = std::make_unique<internal::StyleOnlyEnvironment>(document_->State());
     document_->State()->SetEnvironment(environment_.get());
-    document_->State()->SetLayoutMode(0);
+    document_->State()->SetLayoutMode(page_.layout_mode);
     // Boxes that ask for a follow-up pass name their element to it.
     document_->SetLayoutState(&state_);
     doctree_testing::Utf8PageLoader loader(4096);
@@ -920,16 +950,20 @@ class GeometryHarness {
     }
     styles_stale_ = false;
     if (!ComputeStyles()) return false;
-    size_t positioned = 0;
+    // Every element is compared after a restyle: a percentage below a
+    // positioned box takes its size from the box's containing block too.
+    size_t elements = 0;
+    positioned_ = false;
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       const ComputedStyle* style = chain_.StyleOf(static_cast<MarkupNode*>(walk));
-      if (static_cast<MarkupNode*>(walk)->IsElement() && style &&
-          style->position == CSS_KW_ABSOLUTE) {
-        ++positioned;
+      if (!static_cast<MarkupNode*>(walk)->IsElement() || !style) continue;
+      ++elements;
+      if (style->position == CSS_KW_ABSOLUTE || style->position == CSS_KW_FIXED) {
+        positioned_ = true;
       }
     }
     kept_.clear();
-    kept_.reserve(positioned);
+    kept_.reserve(positioned_ ? elements : 0);
     return true;
   }
 
@@ -1081,18 +1115,20 @@ class GeometryHarness {
     return true;
   }
 
-  // The offsets and margins of absolutely positioned boxes computed again
-  // against the boxes just laid out; changed says whether any moved. The
-  // records reuse what the first styles took, so the restyle asks no more
-  // memory of the test's heap; out of memory, every style is computed
-  // afresh before the next pass.
+  // On a page with absolutely positioned or fixed boxes, the offsets and
+  // margins computed again against the boxes just laid out and the window
+  // of the pass, as the page's chain computes them in its pass; changed
+  // says whether any moved. The records reuse what the first styles took,
+  // so the restyle asks no more memory of the test's heap; out of memory,
+  // every style is computed afresh before the next pass.
   bool RestyleAgainstBoxes(bool* changed) {
     *changed = false;
     kept_.clear();
+    if (!positioned_) return true;
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       auto* element = static_cast<MarkupNode*>(walk);
       const ComputedStyle* style = element->IsElement() ? chain_.StyleOf(element) : nullptr;
-      if (!style || style->position != CSS_KW_ABSOLUTE) continue;
+      if (!style) continue;
       if (kept_.size() == kept_.capacity()) break;
       kept_.push_back({element, {}});
       ValuesOf(*style, kept_.back().values);
@@ -1108,30 +1144,39 @@ class GeometryHarness {
       styles_stale_ = true;
       return false;
     }
+    // As the page's restyle of an element does, a box whose values moved
+    // is laid out again with the boxes around it.
     for (const KeptOffsets& before : kept_) {
       const ComputedStyle* style = chain_.StyleOf(before.element);
-      int32_t now[8] = {};
+      int32_t now[VALUES] = {};
       if (style) ValuesOf(*style, now);
-      if (!style || !std::equal(now, now + 8, before.values)) *changed = true;
-    }
-    // The page's restyle leaves the boxes to be laid out again from the
-    // top, as the first layout does.
-    if (*changed) {
-      for (TreeNode* at = document_->Root(); at; at = at->Next()) {
-        static_cast<MarkupNode*>(at)->SetState(MarkupNode::STATE_BOX_DIRTY, true);
-      }
+      if (style && std::equal(now, now + VALUES, before.values)) continue;
+      *changed = true;
+      dirty_marks_.MarkDirty(before.element, &page_);
     }
     return true;
   }
 
+  static constexpr int32_t VALUES = 10;
   struct KeptOffsets {
     MarkupNode* element;
-    int32_t values[8];
+    int32_t values[VALUES];
   };
+  // What a box's place is computed from; a positioned box's offsets of
+  // whole pixels keep their values when its containing block changes.
   static void ValuesOf(const ComputedStyle& s, int32_t* out) {
-    const int32_t all[8] = {s.left,       s.right,       s.top,       s.bottom,
-                            s.marginLeft, s.marginRight, s.marginTop, s.marginBottom};
-    std::copy(all, all + 8, out);
+    const bool positioned = s.position == CSS_KW_ABSOLUTE || s.position == CSS_KW_FIXED;
+    const int32_t all[VALUES] = {s.left,
+                                 s.right,
+                                 s.top,
+                                 s.bottom,
+                                 s.marginLeft,
+                                 s.marginRight,
+                                 s.marginTop,
+                                 s.marginBottom,
+                                 positioned ? s.containingBlockWidth : 0,
+                                 positioned ? s.containingBlockHeight : 0};
+    std::copy(all, all + VALUES, out);
   }
 
   bool ReflowPasses() {
@@ -1254,6 +1299,8 @@ class GeometryHarness {
   std::vector<CascadeNode*> levels_;
   std::vector<KeptOffsets> kept_;
   bool styles_stale_ = false;
+  // Whether the page has absolutely positioned or fixed boxes.
+  bool positioned_ = false;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;

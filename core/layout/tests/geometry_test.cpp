@@ -102,6 +102,7 @@ const GeometryCase kCases[] = {
     {"hr_author_margins", 600},
     {"floats_after_full_lines", 600},
     {"inline_edges_after_break", 600},
+    {"iframe_canvas", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -739,6 +740,183 @@ TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
     EXPECT_EQ(harness_->Boxes(), first);
     harness_->Unload();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Pages the reflow fuzz target found laid out otherwise after a pass at
+// another width and back: a block that skipped its layout at the first
+// width counted its top margin twice when it moved below a float after
+// all; a fixed box and a child of an absolute box kept the percentages
+// of the other window; a float's place wrapped round its field.
+TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  struct Row {
+    const char* body;
+    int32_t width;
+    int32_t other;
+    // Of the box "b" at the first width; -1 where only the way back is
+    // checked (the harness gives an absolute box's children the
+    // percentages of the box's own containing block).
+    int32_t x;
+    int32_t y;
+  };
+  const Row rows[] = {
+      // Below the float at 465, beside it at 705.
+      {"<div style=\"float:right;width:200px;height:45px\"></div><div id=\"b\" "
+       "style=\"width:476px;margin:100px 24px 0;overflow:auto;height:6px\"></div>",
+       465, 705, 24, 145},
+      {"<div style=\"float:left;width:100px;height:30px\"></div><div id=\"b\" "
+       "style=\"width:300px;margin-top:40px;overflow:hidden;height:6px\"></div>",
+       380, 600, 0, 70},
+      {"<div id=\"b\" style=\"position:fixed;left:50%;width:10px;height:5px\"></div>", 600, 900,
+       300, 0},
+      {"<div style=\"position:absolute;width:50%;height:10px\"><div id=\"b\" "
+       "style=\"margin-left:10%;height:5px\"></div></div>",
+       800, 500, -1, -1},
+      // A float pushed past the field's end by a huge negative margin
+      // wrapped round to its far side once its container widened.
+      {"<div style=\"float:right;padding:8px\"><span id=\"b\" style=\"float:right;"
+       "margin:29px -100000000px;padding:6px\">word spaced</span>word</div>",
+       639, 633, -1, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_EQ(first.size(), 1u);
+    if (row.x >= 0) {
+      EXPECT_EQ(first[0].x, row.x);
+      EXPECT_EQ(first[0].y, row.y);
+    }
+    ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> there = harness_->Boxes();
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.other)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), there) << "against a fresh layout at " << row.other;
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the narrowing modes leave CSS on purpose the boxes hold their own
+// figures: long words split to the room left when text may shrink, and a
+// circled number starting a new line in the small-screen modes 1 and 2;
+// a line narrowed to 95 % of the view when the window asks for narrowed
+// content still takes what it holds. The same page in a plain window of
+// mode 0 lays out as CSS has it.
+TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  using Window = geometry_testing::GeometryHarness::Window;
+  struct Row {
+    const char* what;
+    Window window;
+    const char* body;
+    int32_t width;
+    geometry_testing::ElementBox in_mode;  // of the box "b"
+    geometry_testing::ElementBox plain;
+  };
+  const char* const kBlocks =
+      "<div><span style=\"display:inline-block;width:200px;height:10px\"></span><span id=\"b\" "
+      "style=\"display:inline-block;width:190px;height:10px\"></span><div></div></div>";
+  const char* const kLongWord =
+      "<div id=\"b\" style=\"width:100px\">nowrapnowrapnowrap<div></div></div>";
+  const char* const kCircled = "<div id=\"b\" style=\"width:300px\">a \u2460b c</div>";
+  const Row rows[] = {
+      {"a line narrowed to 380 of 400 takes the 390 it holds",
+       {0, true, 0},
+       kBlocks,
+       400,
+       {"b", 200, 5, 190, 10},
+       {"b", 200, 5, 190, 10}},
+      {"a long word split to the room",
+       {0, false, DOCUMENT_FLAG_TEXT_SHRINK},
+       kLongWord,
+       400,
+       {"b", 0, 0, 100, 40},
+       {"b", 0, 0, 100, 20}},
+      {"a circled number in mode 1",
+       {1, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 40},
+       {"b", 0, 0, 300, 20}},
+      {"a circled number in mode 2",
+       {2, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 40},
+       {"b", 0, 0, 300, 20}},
+      {"a circled number in mode 3",
+       {3, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 20},
+       {"b", 0, 0, 300, 20}},
+      {"a circled number in mode 4",
+       {4, false, 0},
+       kCircled,
+       400,
+       {"b", 0, 0, 300, 20},
+       {"b", 0, 0, 300, 20}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const bool plain : {false, true}) {
+      harness_->SetWindow(plain ? Window{} : row.window);
+      ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width))
+          << harness_->Error();
+      ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+      const std::vector<geometry_testing::ElementBox> boxes = harness_->Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      const geometry_testing::ElementBox& b = boxes[0];
+      EXPECT_EQ(b, plain ? row.plain : row.in_mode) << (plain ? "plain " : "in mode ") << b.x << ","
+                                                    << b.y << " " << b.width << "x" << b.height;
+      harness_->Unload();
+    }
+  }
+  harness_->SetWindow(Window{});
+}
+
+}  // namespace
+
+namespace {
+
+// Words keep the widths they were measured with, and spaces theirs: a
+// relayout at another width and back measures no text again, only breaks
+// the lines anew. (Numbered list markers are measured with each layout of
+// their item; no page here has one.)
+TEST_F(GeometryTest, ARelayoutAtAnotherWidthMeasuresNoText) {
+  int32_t measured_first = 0;
+  for (const GeometryCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    const int32_t before = harness_->View()->measure_calls;
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const int32_t laid_out = harness_->View()->measure_calls;
+    measured_first += laid_out - before;
+    for (const int32_t other : {c.width - 200, c.width + 150}) {
+      ASSERT_TRUE(harness_->Relayout(other)) << harness_->Error();
+      ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    }
+    EXPECT_EQ(harness_->View()->measure_calls, laid_out);
+    harness_->Unload();
+  }
+  EXPECT_GT(measured_first, 0) << "the first layouts measured their text through the view";
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(LayoutContextTest, PrintProjectionAndTvArePaged) {
   }
 }
 
-TEST_F(LayoutContextTest, TheNarrowWidth) {
+TEST_F(LayoutContextTest, TheNarrowWidthLimitsLines) {
   struct Case {
     bool asks;
     int32_t window_mode;
@@ -154,7 +154,10 @@ TEST_F(LayoutContextTest, TheNarrowWidth) {
     document_.top_declines = c.declines;
     document_.platform_narrow_width = c.reported;
     document_.top_view_width = c.view_width;
-    EXPECT_EQ(LayoutContext(&state_).narrow_width, c.expected) << c.view_width;
+    const LayoutContext context(&state_);
+    EXPECT_EQ(context.narrow_width, c.expected) << c.view_width;
+    // Lines are narrowed to it; without one they keep their band.
+    EXPECT_EQ(context.maximum_width, c.expected > 0 ? c.expected : 0) << c.view_width;
   }
 }
 
