@@ -827,7 +827,8 @@ class MarkupNode : public TreeNode {
   // A script's import into another document: XML Events listeners move to
   // its list, inline loads are dropped (they start again there), value
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
-  // not join.
+  // not join: it stays in the old document's list, and what was done
+  // before it stays done.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
   // The frame a frame or iframe element shows its document in; null for
   // other elements and without a page.
