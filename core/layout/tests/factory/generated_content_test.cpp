@@ -220,14 +220,14 @@ TEST_F(GeneratedContentTest, OutOfMemoryWhileBuildingLeavesTheHostWhole) {
   ASSERT_TRUE(FillGeneratedNode(before_node, &context_));
   ASSERT_EQ(TextOf(before), u"A t");
   empty();
-  // Compared piece by piece: the sweep fails the test's allocations too.
+  // Compared node by node: the sweep fails the test's allocations too.
   auto shows = [&](std::u16string_view expected) {
     size_t at = 0;
     for (MarkupNode* child = before->FirstChildNode(); child; child = child->NextSiblingNode()) {
-      const std::u16string_view piece(child->GetTextData(),
-                                      static_cast<size_t>(child->GetOwnTextLength()));
-      if (expected.substr(at, piece.size()) != piece) return false;
-      at += piece.size();
+      const std::u16string_view part(child->GetTextData(),
+                                     static_cast<size_t>(child->GetOwnTextLength()));
+      if (expected.substr(at, part.size()) != part) return false;
+      at += part.size();
     }
     return at == expected.size();
   };
