@@ -179,6 +179,8 @@ class LayoutNode {
   virtual bool DependsOnDocument() const noexcept { return false; }
   virtual bool ShowsInlineDocument() const noexcept { return false; }
   virtual bool HasBackgroundImage() const noexcept { return false; }
+  // A change of the window's display settings changes what the box shows.
+  virtual bool DependsOnDisplaySettings() const noexcept { return false; }
   // The box shows a scroll widget of its own.
   virtual bool HasScrollWidget() const noexcept { return false; }
   // The element, also while the node holds a layout record.

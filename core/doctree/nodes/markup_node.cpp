@@ -82,6 +82,14 @@ MarkupNode* MarkupNode::Create(NodeBlocks* blocks) noexcept {
   return node;
 }
 
+Status MarkupNode::CreateFragmentRoot(MarkupNode** out) noexcept {
+  *out = Create();
+  if (!*out) return STATUS_NO_MEMORY;
+  (*out)->SetOrigin(NODE_ORIGIN_IMPLIED);
+  (*out)->SetClosed(true);
+  return STATUS_OK;
+}
+
 void MarkupNode::InitDocumentNode() noexcept {
   // The links are cleared by taking them all apart.
   if (Parent()) Detach();

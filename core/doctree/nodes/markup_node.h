@@ -31,6 +31,8 @@ class PageDocumentHost;
 template <class T>
 class OwningPtrVector;
 class FrameChangeListener;
+class InlineLoadRecord;
+class WhitespaceStripFilter;
 class CascadeLayoutHost;
 class ListHead;
 class PageDocumentView;
@@ -101,6 +103,8 @@ inline constexpr int32_t ATTR_PRIVATE_DOCUMENT = 40;
 inline constexpr int32_t ATTR_PRIVATE_TEXT_AS_WRITTEN = 47;
 inline constexpr int32_t ATTR_PRIVATE_DOCTYPE_INFO = 48;
 inline constexpr int32_t ATTR_PRIVATE_EDITED = 44;
+// A flag the script bindings set for layout content to read.
+inline constexpr int32_t ATTR_PRIVATE_SCRIPT_LAYOUT_FLAG = 36;
 
 // Any namespace, for searches.
 inline constexpr int32_t NAMESPACE_ANY = -2;
@@ -175,6 +179,9 @@ class MarkupNode : public TreeNode {
   static MarkupNode* Create() noexcept;
   // The same in the blocks (alone without them).
   static MarkupNode* Create(NodeBlocks* blocks) noexcept;
+  // The root of a fragment a script builds: a closed document root that
+  // did not come from the source. STATUS_NO_MEMORY with *out null.
+  static Status CreateFragmentRoot(MarkupNode** out) noexcept;
   // Clears every field and takes a reference on namespace index 0.
   void InitDocumentNode() noexcept;
   // Deletes every descendant (deepest first, without recursion), then
@@ -820,7 +827,8 @@ class MarkupNode : public TreeNode {
   // A script's import into another document: XML Events listeners move to
   // its list, inline loads are dropped (they start again there), value
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
-  // not join.
+  // not join: it stays in the old document's list, and what was done
+  // before it stays done.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
   // The frame a frame or iframe element shows its document in; null for
   // other elements and without a page.
@@ -887,6 +895,33 @@ class MarkupNode : public TreeNode {
   // *type is the element's type, but an iframe when the URL's content is
   // SVG and its load has not failed; 2 without a URL, else 3.
   int32_t GetObjectImageType(const UrlHandle* url, int32_t* type) const noexcept;
+  // The whole document restyled from its root and laid out again by its
+  // layout state (0 without one): 0, STATUS_NO_MEMORY's value or
+  // LAYOUT_INTERRUPTED.
+  int32_t RestyleDocument(MarkupDocument* document, bool* reflowed, bool restyle_all,
+                          bool interruptible) noexcept;
+  // The window's display settings changed: each node under this root
+  // whose box says it depends on them is marked for box layout. Nodes
+  // without a box have no boxes below.
+  void MarkSettingDependentBoxes(PageDocumentView* page) noexcept;
+  // White-space-only texts of the subtree removed as the filter says by
+  // their parent's name, xml:space honoured from this element's own
+  // setting or its nearest ancestor's. STATUS_NO_MEMORY: what went stays
+  // gone.
+  Status RemoveWhitespaceText(const DocumentContext& context,
+                              WhitespaceStripFilter* filter) noexcept;
+  // Private values other parts keep on the element: the scripts' flag
+  // layout content reads, two numbers of layout content, the plug-in or
+  // scripted object (freed through the hooks when the element goes, not
+  // by the slot). STATUS_NO_MEMORY when the slot cannot be stored.
+  Status SetScriptLayoutFlag(bool flag) noexcept;
+  Status SetLayoutContentNumbers(int32_t first, int32_t second) noexcept;
+  Status SetPluginObject(void* object) noexcept;
+  // The inline load of the background image, or of the main resource;
+  // null when none.
+  InlineLoadRecord* GetInlineLoadRecord(bool background) const noexcept;
+  // That load's decoded content let go; the record stays attached.
+  void ReleaseInlineLoad(bool background) noexcept;
   // The document's plug-in setting changed: the boxes that show something
   // else with it are marked for a new structure or box layout. The frame
   // element is the one holding the frame that shows this document when

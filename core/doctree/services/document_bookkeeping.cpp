@@ -41,11 +41,13 @@ Status MarkupNode::MoveToDocument(MarkupDocument* old_document,
     if (slot.Code() == 0) break;
     switch (slot.Kind()) {
       case ATTR_EVENT_BINDING: {
+        // Joining can fail, leaving cannot: a listener that could not join
+        // stays where it was, never in neither list.
         auto* listener = reinterpret_cast<XmlEventsListener*>(slot.value);
-        if (MarkupEnvironment* old_environment = EnvironmentOf(old_document))
-          old_environment->ForgetXmlEventsListener(this, listener);
         if (MarkupEnvironment* new_environment = EnvironmentOf(new_document))
           RETURN_IF_ERROR(new_environment->RegisterXmlEventsListener(this, listener));
+        if (MarkupEnvironment* old_environment = EnvironmentOf(old_document))
+          old_environment->ForgetXmlEventsListener(this, listener);
         break;
       }
       case ATTR_INLINE_LOAD:

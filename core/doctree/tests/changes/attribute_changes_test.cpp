@@ -4,6 +4,8 @@
 // leave the element whole.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -93,6 +95,44 @@ TEST_F(AttributeChangesTest, ScriptsSetAttributesAsParsedValuesAndEqualValuesCha
   // A failing notice is the answer.
   script.failing_code = HTML_ATTRIBUTE_LANG;
   EXPECT_EQ(div->SetAttributeByCodeFromScript(context, HTML_ATTRIBUTE_LANG, u"de"), STATUS_ERROR);
+}
+
+// The text form reads only the length it is given (a negative one: up to
+// the terminator); numbers are written as plain decimals, the extremes too.
+TEST_F(AttributeChangesTest, TextsAreTakenToTheirLengthAndNumbersAsDecimals) {
+  struct Row {
+    const char* what;
+    int32_t code;
+    const char16_t* text;  // null: the number below
+    int32_t length;
+    int32_t number;
+    const char* name;
+    const char* stored;
+  };
+  const Row rows[] = {
+      {"a length cuts the text", HTML_ATTRIBUTE_TITLE, u"abcdef", 3, 0, "title", "abc"},
+      {"a negative length reads to the end", HTML_ATTRIBUTE_TITLE, u"abcdef", -1, 0, "title",
+       "abcdef"},
+      {"length 0 stores an empty text", HTML_ATTRIBUTE_TITLE, u"abc", 0, 0, "title", ""},
+      {"zero", HTML_ATTRIBUTE_WIDTH, nullptr, 0, 0, "width", "0"},
+      {"a negative number", HTML_ATTRIBUTE_WIDTH, nullptr, 0, -7, "width", "-7"},
+      {"the largest number", HTML_ATTRIBUTE_WIDTH, nullptr, 0, INT32_MAX, "width", "2147483647"},
+      {"the smallest number", HTML_ATTRIBUTE_WIDTH, nullptr, 0, INT32_MIN, "width", "-2147483648"},
+  };
+  for (const Row& row : rows) {
+    TreeFeeder feeder;
+    feeder.Feed(u"<div id=d></div>", false);
+    MarkupNode* div = feeder.Root()->FindById(u"d");
+    ASSERT_NE(div, nullptr);
+    DocumentContext context;
+    context.state = &feeder.State();
+    const Status status =
+        row.text ? div->SetAttributeText(context, row.code, nullptr, 0, row.text, row.length, false,
+                                         false)
+                 : div->SetAttributeNumberFromScript(context, row.code, nullptr, 0, row.number);
+    ASSERT_EQ(status, STATUS_OK) << row.what;
+    EXPECT_EQ(Value(div, row.name), row.stored) << row.what;
+  }
 }
 
 TEST_F(AttributeChangesTest, BooleanAttributesAreAddedAndRemoved) {

@@ -120,6 +120,28 @@ TEST_F(MarkupSerializationTest, ProcessingInstructionsCdataAndXmlMode) {
   EXPECT_EQ(Serialized(root, false, false, true),
             "<?xml-stylesheet "
             "href=a?><svg><title/><style>a<b</style><![CDATA[x]<]]>1&lt;2&amp;&quot;</svg>");
+  // The subtree's texts alone: CDATA as it is, other text escaped unless
+  // raw, comments and instructions left out.
+  struct Row {
+    bool xml;
+    bool raw;
+    const char* text;
+  };
+  const Row rows[] = {
+      {true, false, "a&lt;bx]<1&lt;2&amp;&quot;"},
+      {false, false, "a&lt;bx]<1&lt;2&amp;\""},
+      {true, true, "a<bx]<1<2&\""},
+      {false, true, "a<bx]<1<2&\""},
+  };
+  for (const Row& row : rows) {
+    TextBuffer buffer;
+    MarkupNode::WriteTextContent(&buffer, root, row.xml, row.raw);
+    EXPECT_EQ(Narrow(buffer.CStr(), buffer.Length()), row.text) << row.xml << row.raw;
+  }
+  // A text node writes itself.
+  TextBuffer alone;
+  MarkupNode::WriteTextContent(&alone, plain, false, false);
+  EXPECT_EQ(Narrow(alone.CStr(), alone.Length()), "1&lt;2&amp;\"");
   // A prefixed namespace is written before the name.
   const int32_t prefixed =
       registry_->Add(XML_NS_TYPE_SVG, u"http://www.w3.org/2000/svg", 26, u"s", 1);

@@ -3,8 +3,10 @@
 // listeners, drops inline loads and adopts or drops value objects.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/markup_environment.h"
 #include "core/doctree/loads/inline_load_record.h"
@@ -137,6 +139,105 @@ TEST_F(DocumentBookkeepingTest, AnImportMovesListenersDropsInlineLoadsAndAdoptsV
   EXPECT_EQ(std::u16string(p->GetAttributeAsString(HTML_ATTRIBUTE_ID, 0, false, false, &buffer)),
             u"p");
   delete record;
+  from.document.State()->SetEnvironment(nullptr);
+  to.document.State()->SetEnvironment(nullptr);
+}
+
+// A listener list whose entries are allocated, as a page's is: joining it
+// can run out of memory.
+class ListingEnvironment : public doctree_test::RecordingEnvironment {
+ public:
+  ~ListingEnvironment() override {
+    while (first_) Remove(first_->listener);
+  }
+  Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener* listener) override {
+    auto* entry = new (std::nothrow) Entry{listener, first_};
+    if (!entry) return STATUS_NO_MEMORY;
+    first_ = entry;
+    return STATUS_OK;
+  }
+  void ForgetXmlEventsListener(MarkupNode*, XmlEventsListener* listener) override {
+    Remove(listener);
+  }
+  // The listener's entry moves to the other list.
+  void GiveTo(ListingEnvironment* other, const XmlEventsListener* listener) {
+    for (Entry** at = &first_; *at; at = &(*at)->next) {
+      if ((*at)->listener != listener) continue;
+      Entry* moved = *at;
+      *at = moved->next;
+      moved->next = other->first_;
+      other->first_ = moved;
+      return;
+    }
+  }
+  int32_t Holds(const XmlEventsListener* listener) const {
+    int32_t count = 0;
+    for (const Entry* at = first_; at; at = at->next) count += at->listener == listener;
+    return count;
+  }
+
+ private:
+  struct Entry {
+    XmlEventsListener* listener;
+    Entry* next;
+  };
+  void Remove(XmlEventsListener* listener) {
+    for (Entry** at = &first_; *at; at = &(*at)->next) {
+      if ((*at)->listener != listener) continue;
+      Entry* gone = *at;
+      *at = gone->next;
+      delete gone;
+      return;
+    }
+  }
+  Entry* first_ = nullptr;
+};
+
+// Out of memory while an import moves a listener: each listener is in
+// exactly one document's list and the element keeps it.
+TEST_F(DocumentBookkeepingTest, AnImportThatRunsOutOfMemoryLeavesEachListenerInOneList) {
+  LoadedPage from("<p id=p>x</p>");
+  LoadedPage to("<div></div>");
+  ListingEnvironment old_environment;
+  ListingEnvironment new_environment;
+  from.document.State()->SetEnvironment(&old_environment);
+  to.document.State()->SetEnvironment(&new_environment);
+  MarkupNode* p = from.Element("p");
+  ASSERT_NE(p, nullptr);
+  const int32_t image_code = InlineLoadAttributeCode(INLINE_KIND_IMAGE);
+  std::vector<XmlEventsListener*> listeners;
+  for (int i = 0; i < 2; ++i) {
+    Own<XmlEventsListener> listener = MakeOwn<XmlEventsListener>();
+    listeners.push_back(listener.get());
+    // Two listeners: private codes of their own beside the usual one.
+    ASSERT_GE(p->SetAttribute(XmlEventsListener::PRIVATE_CODE + 100 * i, ATTR_EVENT_BINDING,
+                              reinterpret_cast<uintptr_t>(listener.release()), true,
+                              ATTR_GROUP_MARKUP, true, false, false, false, false),
+              0);
+    ASSERT_EQ(old_environment.RegisterXmlEventsListener(p, listeners.back()), STATUS_OK);
+  }
+  const uint64_t failures = SweepAllocationFailures([&] {
+    InlineLoadRecord* record = InlineLoadRecord::Create(p, INLINE_KIND_IMAGE, nullptr);
+    if (!record) return;
+    const Status moved = p->MoveToDocument(&from.document, &to.document);
+    EXPECT_TRUE(moved == STATUS_OK || moved == STATUS_NO_MEMORY);
+    if (moved == STATUS_OK) {
+      EXPECT_FALSE(p->HasAttribute(image_code, ATTR_GROUP_MARKUP, true));
+    }
+    for (int i = 0; i < 2; ++i) {
+      XmlEventsListener* listener = listeners[static_cast<size_t>(i)];
+      EXPECT_TRUE(
+          p->HasAttribute(XmlEventsListener::PRIVATE_CODE + 100 * i, ATTR_GROUP_MARKUP, true));
+      EXPECT_EQ(old_environment.Holds(listener) + new_environment.Holds(listener), 1) << i;
+      if (moved == STATUS_OK) {
+        EXPECT_EQ(new_environment.Holds(listener), 1) << i;
+      }
+      // Back where the next run starts, without allocating.
+      new_environment.GiveTo(&old_environment, listener);
+    }
+    delete record;
+  });
+  EXPECT_GT(failures, 0u);
   from.document.State()->SetEnvironment(nullptr);
   to.document.State()->SetEnvironment(nullptr);
 }

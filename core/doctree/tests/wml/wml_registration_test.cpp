@@ -239,6 +239,72 @@ TEST_F(WmlRegistrationTest, OnlyTheShownCardRegistersWithTheTemplate) {
   }
 }
 
+// Registering one element: nothing without a navigation or for a node
+// that is no element; a context that cannot be made is a shortage; an
+// element of the shown card joins its handlers, one of no deck's
+// namespace adds nothing.
+TEST_F(WmlRegistrationTest, EachElementRegistersOnItsOwn) {
+  auto count = [](WmlContext* context) {
+    int32_t handlers = 0;
+    for (ListItem* item = context->CurrentState()->Handlers()->First(); item; item = item->Next())
+      ++handlers;
+    return handlers;
+  };
+  DeckWindow window;
+  Show(&window, u"http://example.com/deck.wml", DECK);
+  ASSERT_NE(window.context, nullptr);
+  WmlContext* context = window.context.get();
+  const int32_t shown = count(context);
+  MarkupNode* card = ById(u"one");
+  ASSERT_NE(card, nullptr);
+  MarkupNode* added = Element(WML_ELEMENT_DO, XML_NS_INDEX_WML);
+  MarkupNode* svg = Element(SVG_ELEMENT_SVG, XML_NS_INDEX_SVG);
+  ASSERT_NE(added, nullptr);
+  ASSERT_NE(svg, nullptr);
+  added->AppendTo(card);
+  svg->AppendTo(card);
+
+  struct Row {
+    const char* what;
+    MarkupNode* node;
+    WmlNavigation* navigation;
+    bool in_shown_card;  // as while the shown card is being built
+    int32_t result;
+    int32_t handlers_added;
+  };
+  const Row rows[] = {
+      {"no navigation", added, nullptr, true, 0, 0},
+      {"a node that is no element", deck_->document.Root(), &window, true, 0, 0},
+      {"a do once the deck is complete", added, &window, false, 0, 0},
+      {"a do of the shown card", added, &window, true, 0, 1},
+      {"an element of another namespace", svg, &window, true, 0, 0},
+  };
+  for (const Row& row : rows) {
+    context->CurrentState()->SetFlags(WML_STATE_IN_SHOWN_CARD, row.in_shown_card);
+    const int32_t before = count(context);
+    EXPECT_EQ(row.node->RegisterWmlElement(row.navigation), row.result) << row.what;
+    EXPECT_EQ(count(context) - before, row.handlers_added) << row.what;
+  }
+  context->CurrentState()->SetFlags(WML_STATE_IN_SHOWN_CARD, false);
+  EXPECT_EQ(count(context), shown + 1);
+  EXPECT_EQ(window.made, 1);
+  added->Detach();
+  svg->Detach();
+  context->OnElementRemoved(added);
+  MarkupNode::DeleteSubtree(added);
+  MarkupNode::DeleteSubtree(svg);
+  Drop();
+
+  // A window that cannot make its context.
+  DeckWindow refusing;
+  refusing.refuse_context = true;
+  MarkupNode* alone = Element(WML_ELEMENT_DO, XML_NS_INDEX_WML);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(alone->RegisterWmlElement(&refusing), STATUS_NO_MEMORY.Value());
+  EXPECT_EQ(refusing.made, 1);
+  MarkupNode::DeleteSubtree(alone);
+}
+
 // The context lives on with the window: elements that leave the tree, and
 // the whole tree when its document goes, are forgotten.
 TEST_F(WmlRegistrationTest, TheContextForgetsRemovedElementsAndTheTreeThatGoes) {

@@ -12,6 +12,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/xml/whitespace_strip.h"
 #include "core/doctree/xml/xslt_stylesheet_front.h"
@@ -184,6 +185,41 @@ TEST_F(DocumentXmlHostTest, StrippingFollowsTheFilterAndXmlSpace) {
       ASSERT_NE(tree.Root(), nullptr) << row.what;
       NameFilter filter({u"a"});
       EXPECT_EQ(StripSubtreeWhitespace(nullptr, tree.Root(), &filter), STATUS_OK) << row.what;
+      EXPECT_EQ(Dump(tree.Root()), row.stripped) << row.what;
+      doctree_test::ExpectLinksAgree(tree.Root());
+    }
+    ExpectAllReturned();
+  }
+}
+
+// An element's own texts follow the filter by its name and the xml:space
+// in force where it stands; the texts beside it are left alone.
+TEST_F(DocumentXmlHostTest, AnElementsWhitespaceGoesByItsNameAndTheXmlSpaceAboveIt) {
+  struct Row {
+    const char* what;
+    const char16_t* text;
+    const char* stripped;
+  };
+  const Row rows[] = {
+      {"its own texts go, its siblings stay", u"<r><a> <b/> </a> </r>", "r(a(b ) ' ' ) "},
+      {"an ancestor's preserve keeps them", u"<r xml:space='preserve'><a> <b/> </a></r>",
+       "r(a(' ' b ' ' ) ) "},
+      {"its own default overrides the ancestor's",
+       u"<r xml:space='preserve'><a xml:space='default'> <b/> </a></r>", "r(a(b ) ) "},
+      {"a name the filter keeps leaves its texts", u"<r><c> <a> </a> </c></r>",
+       "r(c(' ' a ' ' ) ) "},
+  };
+  for (const Row& row : rows) {
+    {
+      ParsedTree tree(nullptr, row.text);
+      ASSERT_NE(tree.Root(), nullptr) << row.what;
+      MarkupNode* r = tree.Root()->FirstChildNode();
+      ASSERT_NE(r, nullptr) << row.what;
+      MarkupNode* element = r->FirstChildNode();
+      while (element && !element->IsElement()) element = element->NextSiblingNode();
+      ASSERT_NE(element, nullptr) << row.what;
+      NameFilter filter({u"a"});
+      EXPECT_EQ(element->RemoveWhitespaceText(DocumentContext{}, &filter), STATUS_OK) << row.what;
       EXPECT_EQ(Dump(tree.Root()), row.stripped) << row.what;
       doctree_test::ExpectLinksAgree(tree.Root());
     }

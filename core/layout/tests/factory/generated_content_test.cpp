@@ -140,6 +140,107 @@ TEST_F(GeneratedContentTest, ContentNoneRemovesTheNodeAndAnOldOne) {
   EXPECT_EQ(host->FirstChildNode()->GeneratedKind(), MarkupNode::GENERATED_NONE);
 }
 
+// Out of memory while the nodes are built or filled: false with the state
+// told, the host's own children where they were, and a generated node
+// either absent or whole in its place, never a text half made.
+TEST_F(GeneratedContentTest, OutOfMemoryWhileBuildingLeavesTheHostWhole) {
+  MarkupNode* host = Element(HTML_ELEMENT_SPAN, Element(HTML_ELEMENT_DIV, Root()));
+  SetText(host, HTML_ATTRIBUTE_TITLE, u"t");
+  MarkupNode* middle = Text(host, u"mid");
+  GiveContent(
+      Decl(CSS_PROPERTY_CONTENT, {Item(CSS_VALUE_STRING, u"A "), Item(CSS_VALUE_ATTR, u"title")}),
+      Decl(CSS_PROPERTY_CONTENT, {Item(CSS_VALUE_STRING, u"Z")}));
+  CascadeNode* node = NodeFor(host);
+  auto generated = [&](int32_t kind) -> MarkupNode* {
+    MarkupNode* at = kind == MarkupNode::GENERATED_BEFORE
+                         ? host->FirstChildNode()
+                         : static_cast<MarkupNode*>(host->LastChild());
+    return at && at->GeneratedKind() == kind ? at : nullptr;
+  };
+  auto remove_generated = [&] {
+    for (int32_t kind : {MarkupNode::GENERATED_BEFORE, MarkupNode::GENERATED_AFTER}) {
+      if (MarkupNode* made = generated(kind)) {
+        made->Detach();
+        MarkupNode::DeleteSubtree(made);
+      }
+    }
+    node->ClearFollowing();
+    chain_.ForgetStyles();
+  };
+  // A run first, so the pools the layout keeps are made.
+  ASSERT_TRUE(BuildGeneratedNode(node, &context_, MarkupNode::GENERATED_BEFORE));
+  ASSERT_TRUE(BuildGeneratedNode(node, &context_, MarkupNode::GENERATED_AFTER));
+  remove_generated();
+  const size_t used = CoreAllocator::BytesInUse();
+  bool built = false;
+  bool whole = false;
+  uint64_t failures = SweepAllocationFailures([&] {
+    state_.ClearOutOfMemory();
+    built = BuildGeneratedNode(node, &context_, MarkupNode::GENERATED_BEFORE) &&
+            BuildGeneratedNode(node, &context_, MarkupNode::GENERATED_AFTER);
+    EXPECT_EQ(!built, state_.OutOfMemory());
+    EXPECT_EQ(middle->ParentNode(), host);
+    int32_t others = 0;
+    for (MarkupNode* child = host->FirstChildNode(); child; child = child->NextSiblingNode()) {
+      EXPECT_EQ(child->ParentNode(), host);
+      if (!child->NextSiblingNode()) {
+        EXPECT_EQ(host->LastChild(), child);
+      }
+      if (child->GeneratedKind() == MarkupNode::GENERATED_NONE) {
+        ++others;
+        continue;
+      }
+      EXPECT_EQ(child, generated(child->GeneratedKind()));
+      EXPECT_EQ(child->Origin(), NODE_ORIGIN_LAYOUT);
+      EXPECT_EQ(child->FirstChild(), nullptr);
+    }
+    EXPECT_EQ(others, 1);
+    // (The double reads a style it could not make as none, so a node
+    // may be missing after a build that succeeded.)
+    whole =
+        built && generated(MarkupNode::GENERATED_BEFORE) && generated(MarkupNode::GENERATED_AFTER);
+    remove_generated();
+    EXPECT_EQ(CoreAllocator::BytesInUse(), used);
+  });
+  EXPECT_GT(failures, 0u);
+  // The run that met no failure built both.
+  EXPECT_TRUE(whole);
+
+  // Filling: the text is there whole or not at all.
+  ASSERT_TRUE(BuildGeneratedNode(node, &context_, MarkupNode::GENERATED_BEFORE));
+  MarkupNode* before = generated(MarkupNode::GENERATED_BEFORE);
+  ASSERT_NE(before, nullptr);
+  CascadeNode* before_node = NodeFor(before);
+  auto empty = [&] {
+    while (MarkupNode* child = before->FirstChildNode()) {
+      child->Detach();
+      MarkupNode::DeleteSubtree(child);
+    }
+  };
+  ASSERT_TRUE(FillGeneratedNode(before_node, &context_));
+  ASSERT_EQ(TextOf(before), u"A t");
+  empty();
+  // Compared node by node: the sweep fails the test's allocations too.
+  auto shows = [&](std::u16string_view expected) {
+    size_t at = 0;
+    for (MarkupNode* child = before->FirstChildNode(); child; child = child->NextSiblingNode()) {
+      const std::u16string_view part(child->GetTextData(),
+                                     static_cast<size_t>(child->GetOwnTextLength()));
+      if (expected.substr(at, part.size()) != part) return false;
+      at += part.size();
+    }
+    return at == expected.size();
+  };
+  bool filled = false;
+  failures = SweepAllocationFailures([&] {
+    filled = FillGeneratedNode(before_node, &context_);
+    EXPECT_TRUE(filled ? shows(u"A t") : shows(u"")) << filled;
+    empty();
+  });
+  EXPECT_GT(failures, 0u);
+  EXPECT_TRUE(filled);
+}
+
 // A url() item is an image of its own between the texts around it.
 TEST_F(GeneratedContentTest, UrlItemsBecomeImagesBetweenTheTexts) {
   MarkupNode* host = Element(HTML_ELEMENT_SPAN, Element(HTML_ELEMENT_DIV, Root()));
