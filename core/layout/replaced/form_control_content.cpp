@@ -32,8 +32,6 @@ namespace {
 
 FormControlHost* g_form_control_host = nullptr;
 
-constexpr int32_t DEFAULT_MAX_LENGTH = 32767;
-
 bool IsHtml(const MarkupNode* node, int32_t type) {
   return node != nullptr && node->Type() == type && node->NamespaceIndex() == XML_NS_INDEX_HTML;
 }

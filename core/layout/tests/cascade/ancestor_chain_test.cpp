@@ -107,7 +107,9 @@ TEST_F(AncestorChainTest, OutOfMemoryMarksTheStateAndLeavesWhatWasBuiltToFree) {
     AncestorChain chain;
     const Status built = BuildAncestorCascadeChain(ById("b"), State(), &chain, nullptr, nullptr);
     EXPECT_EQ(State()->OutOfMemory(), built == STATUS_NO_MEMORY);
-    if (built == STATUS_OK) EXPECT_EQ(chain.nodes.Count(), chain.count + 1);
+    if (built == STATUS_OK) {
+      EXPECT_EQ(chain.nodes.Count(), chain.count + 1);
+    }
   });
   EXPECT_GT(runs, 0u);
   State()->ClearOutOfMemory();
