@@ -54,6 +54,8 @@ struct Evaluation {
   // A string answer as UTF-8.
   std::string text;
   int32_t blocks = 0;
+  // Steps the run spent (with no budget: all of them).
+  uint64_t steps = 0;
   int32_t value_blocks_in_use = 0;
   int32_t items_in_use = 0;
 };

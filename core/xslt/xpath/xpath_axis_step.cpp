@@ -4,6 +4,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/xml/xml_namespaces.h"
+#include "core/xslt/xpath/xpath_predicate_filter.h"
 
 namespace {
 
@@ -579,6 +580,30 @@ void XPathAxisStep::Optimize(uint32_t mode) {
   flags_known_ = false;
 }
 
+int32_t XPathAxisStep::KeepOriginsUnique(XPathCompileContext* context) {
+  if (!input_ || (input_->GetFlags() & XPATH_PRODUCES_UNIQUE)) return 0;
+  if (input_->FamilyKind() == XPATH_CHAIN_ORIGIN_FILTER) return 0;
+  // A descendant step over one that skips what it covers hands the lower
+  // step each origin it takes; a filter between them would drop repeats
+  // without that hand-over, and the lower step would walk them again.
+  if (IsDescendantAxis(axis_) && input_->FamilyKind() == XPATH_CHAIN_AXIS_STEP &&
+      static_cast<XPathAxisStep*>(input_)->skip_subtrees_)
+    return 0;
+  Own<XPathNodeProducer> below(input_);
+  input_ = nullptr;
+  auto filter = MakeOwn<XPathDuplicateFilter>(context, std::move(below), borrowed_,
+                                              XPathDuplicateFilter::BETWEEN_STEPS);
+  if (!filter) {
+    // The input stays with the step, which still owns or borrows it.
+    input_ = below.release();
+    RaiseNoMemory();
+  }
+  input_ = filter.release();
+  borrowed_ = false;
+  flags_known_ = false;
+  return 1;
+}
+
 int32_t XPathAxisStep::Merge(int32_t op, XPathStepTest*, const XmlNsName**) {
   if (op == XPATH_MERGE_REVERSE && (axis_ == XPATH_AXIS_CHILD || axis_ == XPATH_AXIS_ATTRIBUTE ||
                                     axis_ == XPATH_AXIS_NAMESPACE)) {
@@ -898,6 +923,7 @@ uint32_t XPathPathCost(XPathNodeProducer* top) noexcept {
     switch (link->FamilyKind()) {
       case XPATH_CHAIN_START:
       case XPATH_CHAIN_NODE_TEST:
+      case XPATH_CHAIN_ORIGIN_FILTER:
         break;
       case XPATH_CHAIN_AXIS_STEP:
         switch (static_cast<XPathAxisStep*>(link)->Axis()) {

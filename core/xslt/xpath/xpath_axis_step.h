@@ -126,6 +126,12 @@ class XPathAxisStep : public XPathChainLink {
   XPathStepTest& Test() noexcept { return test_; }
   bool Reversed() const noexcept { return reverse_; }
   bool SkipsSubtrees() const noexcept { return skip_subtrees_; }
+  // Puts a duplicate filter between the step and an input that may yield a
+  // node twice, so a repeated origin is not walked again: without it every
+  // step of a path like a//b//c multiplies the repeats of the steps below.
+  // Called once the chain is optimised; 1 when a filter was put in.
+  int32_t KeepOriginsUnique(XPathCompileContext* context);
+  void ForgetFlags() noexcept { flags_known_ = false; }
   int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(position_); }
 
  protected:

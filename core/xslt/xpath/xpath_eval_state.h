@@ -154,6 +154,8 @@ class XPathEvalState {
   }
   // Where a step has done a unit of work and kept it in its slots.
   void SpendStep() noexcept { ++spent_; }
+  // Steps spent since the budget was given or the last block.
+  uint64_t StepsSpent() const noexcept { return spent_; }
 
   XPathValue* NewValue(int32_t kind);
   XPathValue* NewNumber(double number);

@@ -71,6 +71,8 @@ enum XPathChainKind : int32_t {
   XPATH_CHAIN_AXIS_STEP = 2,
   XPATH_CHAIN_NODE_TEST = 3,
   XPATH_CHAIN_PREDICATE = 4,
+  // A duplicate filter between two steps of a path.
+  XPATH_CHAIN_ORIGIN_FILTER = 5,
 };
 
 // Merge operations.

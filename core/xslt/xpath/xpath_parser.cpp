@@ -93,6 +93,19 @@ class XPathStepBuilder {
   Own<XPathNodeProducer> Finish() {
     if (!chain_) return MadeOrRaise<XPathEmptyNodeSet>();
     chain_->Optimize(0);
+    // Repeated origins removed between steps; the flags the steps read
+    // while deciding are read again after the last filter is in.
+    bool changed = false;
+    for (XPathNodeProducer* link = chain_.get(); link; link = link->Input()) {
+      if (link->FamilyKind() == XPATH_CHAIN_AXIS_STEP &&
+          static_cast<XPathAxisStep*>(link)->KeepOriginsUnique(parser_))
+        changed = true;
+    }
+    if (changed) {
+      for (XPathNodeProducer* link = chain_.get(); link; link = link->Input())
+        if (link->FamilyKind() == XPATH_CHAIN_AXIS_STEP)
+          static_cast<XPathAxisStep*>(link)->ForgetFlags();
+    }
     return std::move(chain_);
   }
 

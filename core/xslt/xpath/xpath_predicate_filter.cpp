@@ -571,5 +571,8 @@ XPathNodeItem* XPathDuplicateFilter::Next(XPathEvalFrame* context) {
     if (added) return item;
     item->Release(context);
   }
+  // Between steps the input's end is the end of the origins: nothing can
+  // repeat after it, and the nodes need not wait for the end of the run.
+  if (between_steps_) set.Clear(context);
   return nullptr;
 }

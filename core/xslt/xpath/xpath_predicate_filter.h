@@ -157,10 +157,21 @@ class XPathSetProducer final : public XPathChainLink {
 class XPathDuplicateFilter final : public XPathChainLink {
  public:
   XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool borrow) noexcept;
+  // Between two steps: the path's cost classes pass over it.
+  enum BetweenSteps { BETWEEN_STEPS };
+  XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool borrow,
+                       BetweenSteps) noexcept
+      : XPathDuplicateFilter(context, std::move(input), borrow) {
+    between_steps_ = true;
+  }
+  XPathChainKind FamilyKind() const noexcept override {
+    return between_steps_ ? XPATH_CHAIN_ORIGIN_FILTER : XPATH_CHAIN_INPUT;
+  }
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override { return (input_->GetFlags() & ~0x188u) | XPATH_PRODUCES_UNIQUE; }
 
  private:
   uint32_t set_;
+  bool between_steps_ = false;
 };

@@ -141,6 +141,7 @@ Evaluation EvaluateText(XmlTreeView* tree, XmlTreeNode context_node, const std::
       }
     }
     if (result.status.IsError()) result.error = Utf8(error_text.CStr());
+    result.steps = state.StepsSpent();
     if (producer) (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
     result.value_blocks_in_use = state.Values().Outstanding();
     result.items_in_use = state.Items().Outstanding();

@@ -641,6 +641,66 @@ TEST_F(XPathTextTest, TheFirstNodeOfAnOrderedPathIsFoundWithoutReadingAll) {
   }
 }
 
+// Steps that reach one node from several origins (ancestors, descendants of
+// nested origins, parents, the following and preceding axes) pass each node
+// on once: a path repeating such steps costs steps in proportion to its
+// length, not a product of them. The answers are libxml2's, whole and
+// blocked after every step or three.
+TEST_F(XPathTextTest, RepeatedOriginsAreWalkedOnce) {
+  const OracleDocument document{
+      "nested", "<r><a><b><c/><c/></b><b><c><d/></c></b></a><a><b><c/></b></a><e/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  // Each shape repeated 2, 4 and 8 times.
+  const struct {
+    const char* first;
+    const char* repeat;
+  } shapes[] = {
+      {"ancestor-or-self::node()", "//ancestor-or-self::node()"},
+      {"//*", "//*"},
+      {"//c", "/../*/*"},
+      {"//d", "/ancestor::*/descendant::*"},
+      {"/r/a[1]/b", "/following::*/preceding::*"},
+      {"//c", "/ancestor-or-self::*/following-sibling::*/child::*/parent::*"},
+  };
+  const int32_t repeats[] = {2, 4, 8};
+  std::vector<OracleRow> asked;
+  for (const auto& shape : shapes) {
+    for (const int32_t times : repeats) {
+      std::string xpath = shape.first;
+      for (int32_t i = 0; i < times; ++i) xpath += shape.repeat;
+      asked.push_back({document.name, "", xpath, false});
+    }
+  }
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  for (size_t shape = 0; shape < std::size(shapes); ++shape) {
+    uint64_t steps[std::size(repeats)] = {};
+    for (size_t r = 0; r < std::size(repeats); ++r) {
+      const size_t row = shape * std::size(repeats) + r;
+      const std::string& xpath = asked[row].xpath;
+      EvalOptions options;
+      const xpath_test::Evaluation whole =
+          EvaluateText(tree.view.get(), tree.Root(), xpath, options);
+      ASSERT_EQ(whole.status, STATUS_OK) << xpath << ": " << whole.error;
+      EXPECT_EQ(whole.line, lines[row]) << xpath;
+      EXPECT_EQ(whole.items_in_use, 0) << xpath;
+      steps[r] = whole.steps;
+      for (const uint64_t budget : {1u, 3u}) {
+        options.budget = budget;
+        const xpath_test::Evaluation resumed =
+            EvaluateText(tree.view.get(), tree.Root(), xpath, options);
+        EXPECT_EQ(resumed.line, whole.line) << xpath << " blocked every " << budget;
+        EXPECT_EQ(resumed.items_in_use, 0) << xpath;
+      }
+    }
+    // Twice the steps in the path, at most about twice the work.
+    EXPECT_LE(steps[1], steps[0] * 5 / 2) << asked[shape * 3 + 1].xpath;
+    EXPECT_LE(steps[2], steps[1] * 5 / 2) << asked[shape * 3 + 2].xpath;
+  }
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
