@@ -9,6 +9,7 @@
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/document_view_geometry.h"
+#include "core/pages/document/url_host_source.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/reflow/blink_tick.h"
@@ -35,21 +36,6 @@ constexpr int32_t RM_MFP = 20;
 constexpr int32_t RM_RFU = 22;
 constexpr int32_t RM_MAP = 39;
 constexpr int32_t UI_HISTORY_NAVIGATION_MODE = 9;
-
-// Reads per host: the host of the document's URL.
-class UrlHostSource : public PrefHostSource {
- public:
-  explicit UrlHostSource(const UrlHandle& url) {
-    if (!url.IsEmpty() && url.CopyUniStringAttribute(URL_USTR_HOST, &host_) != STATUS_OK)
-      host_.Free();
-  }
-  const uni_char* GetHostName() const override {
-    return host_.Length() > 0 ? host_.CStr() : nullptr;
-  }
-
- private:
-  UniString host_;
-};
 
 // The media bit of a "mrm" value.
 int32_t MediaBitOf(int32_t media_render_mode) {

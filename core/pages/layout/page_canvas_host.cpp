@@ -11,6 +11,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/document/url_host_source.h"
 #include "core/port/pixel_rect.h"
 #include "core/port/port_bitmap.h"
 #include "core/prefs/host/host_pref_reads.h"
@@ -22,18 +23,6 @@
 namespace {
 
 constexpr int32_t DISPLAY_CANVAS_PREF = 11;
-
-class PageHostName : public PrefHostSource {
- public:
-  explicit PageHostName(const UrlHandle& url) {
-    if (url.IsEmpty() || url.CopyUniStringAttribute(URL_USTR_HOST, &host_) != STATUS_OK)
-      host_.Free();
-  }
-  const uni_char* GetHostName() const override { return host_.Length() > 0 ? host_.CStr() : nullptr; }
-
- private:
-  UniString host_;
-};
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -48,7 +37,7 @@ Canvas* PageCanvasHost::CanvasOf(const MarkupNode* element) noexcept {
 bool PageCanvasHost::IsCanvasEnabled() const noexcept {
   const PrefGroup* group = CurrentPrefGroup(PREF_GROUP_DISPLAY);
   if (!group) return true;
-  PageHostName host(page_->GetUrl());
+  UrlHostSource host(page_->GetUrl());
   return ReadHostIntegerPref(group, DISPLAY_CANVAS_PREF, &host) != 0;
 }
 

@@ -13,6 +13,7 @@
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/replaced/plugin_content_host.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/document/url_host_source.h"
 #include "core/prefs/host/host_pref_reads.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
@@ -32,25 +33,10 @@ namespace {
 constexpr int32_t UI_PLAY_BACKGROUND_SOUND = 2;
 constexpr int32_t UI_SOUNDS_ENABLED = 4;
 
-// Per-host reads by the page URL's host.
-class PageHost : public PrefHostSource {
- public:
-  explicit PageHost(const UrlHandle& url) {
-    if (url.IsEmpty() || url.CopyUniStringAttribute(URL_USTR_HOST, &host_) != STATUS_OK)
-      host_.Free();
-  }
-  const uni_char* GetHostName() const override {
-    return host_.Length() > 0 ? host_.CStr() : nullptr;
-  }
-
- private:
-  UniString host_;
-};
-
 bool SoundsAllowed(const UrlHandle& page_url) {
   const PrefGroup* group = CurrentPrefGroup(PREF_GROUP_UI);
   if (!group) return false;
-  PageHost host(page_url);
+  UrlHostSource host(page_url);
   return ReadHostIntegerPref(group, UI_PLAY_BACKGROUND_SOUND, &host) != 0 &&
          ReadHostIntegerPref(group, UI_SOUNDS_ENABLED, &host) != 0;
 }

@@ -8,6 +8,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/document/url_host_source.h"
 #include "core/prefs/host/host_pref_reads.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
@@ -41,25 +42,10 @@ constexpr MessageId URL_MESSAGES[] = {
 
 PageInlineHost g_neutral_host;
 
-// Per-host preference reads by the document URL's host.
-class DocumentHost : public PrefHostSource {
- public:
-  explicit DocumentHost(const UrlHandle& url) {
-    if (url.IsEmpty() || url.CopyUniStringAttribute(URL_USTR_HOST, &host_) != STATUS_OK)
-      host_.Free();
-  }
-  const uni_char* GetHostName() const override {
-    return host_.Length() > 0 ? host_.CStr() : nullptr;
-  }
-
- private:
-  UniString host_;
-};
-
 int32_t ReadHostPref(int32_t group_id, int32_t index, const UrlHandle& url, int32_t fallback) {
   const PrefGroup* group = CurrentPrefGroup(group_id);
   if (!group) return fallback;
-  DocumentHost host(url);
+  UrlHostSource host(url);
   return ReadHostIntegerPref(group, index, &host);
 }
 

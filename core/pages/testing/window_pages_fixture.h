@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/field_value.h"
 #include "core/graphics/images/image_module.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
@@ -104,6 +106,35 @@ class WindowPagesFixture : public http_loader_testing::HttpLoaderFixture {
     options.user_requested = true;
     ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
     ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  // A link of the shown page: the page is the referrer and the origin.
+  void Follow(const std::string& path) {
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    OpenUrlOptions options;
+    options.from_user_action = true;
+    options.origin = page->GetUrl();
+    ASSERT_EQ(manager_->OpenUrl(Url(path), page->GetUrl(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  // The page's element of the id, or null.
+  static MarkupNode* ById(PageDocument* page, const std::u16string& id) {
+    for (TreeNode* node = page ? page->GetRootElement() : nullptr; node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && id == value) return e;
+    }
+    return nullptr;
+  }
+  // The form field's text as it stands, "<none>" without a field.
+  static std::string TextOf(PageDocument* page, const std::u16string& id) {
+    MarkupNode* field = ById(page, id);
+    UniString text;
+    if (!field || !FieldValue::Of(field) ||
+        FieldValue::Of(field)->GetText(field, &text) != STATUS_OK)
+      return "<none>";
+    const std::u16string wide(text.CStr() ? text.CStr() : u"");
+    return std::string(wide.begin(), wide.end());
   }
 
   MarkupModule markup_;

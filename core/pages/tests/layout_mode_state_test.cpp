@@ -22,23 +22,6 @@ std::string Page(const std::string& title, const std::string& body) {
 
 class LayoutModeStateTest : public WindowPagesFixture {
  protected:
-  static MarkupNode* ById(PageDocument* page, const std::u16string& id) {
-    for (TreeNode* node = page ? page->GetRootElement() : nullptr; node; node = node->Next()) {
-      auto* e = static_cast<MarkupNode*>(node);
-      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
-      if (value && id == value) return e;
-    }
-    return nullptr;
-  }
-  static std::string TextOf(PageDocument* page, const std::u16string& id) {
-    MarkupNode* field = ById(page, id);
-    UniString text;
-    if (!field || !FieldValue::Of(field) ||
-        FieldValue::Of(field)->GetText(field, &text) != STATUS_OK)
-      return "<none>";
-    const std::u16string wide(text.CStr() ? text.CStr() : u"");
-    return std::string(wide.begin(), wide.end());
-  }
   static std::string Selected(PageDocument* page) {
     uni_char buffer[64] = {};
     page->CopySelectedText(buffer, 64);

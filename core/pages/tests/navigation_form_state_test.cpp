@@ -30,23 +30,6 @@ class NavigationFormStateTest : public WindowPagesFixture {
     windows_.KeepCachedDocuments(nullptr);
     return WindowPagesFixture::StartModules();
   }
-  static MarkupNode* ById(PageDocument* page, const std::u16string& id) {
-    for (TreeNode* node = page ? page->GetRootElement() : nullptr; node; node = node->Next()) {
-      auto* e = static_cast<MarkupNode*>(node);
-      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
-      if (value && id == value) return e;
-    }
-    return nullptr;
-  }
-  static std::string TextOf(PageDocument* page, const std::u16string& id) {
-    MarkupNode* field = ById(page, id);
-    UniString text;
-    if (!field || !FieldValue::Of(field) ||
-        FieldValue::Of(field)->GetText(field, &text) != STATUS_OK)
-      return "<none>";
-    const std::u16string wide(text.CStr() ? text.CStr() : u"");
-    return std::string(wide.begin(), wide.end());
-  }
   static bool Checked(PageDocument* page, const std::u16string& id) {
     MarkupNode* box = ById(page, id);
     CheckFieldValue* value = box ? CheckFieldValue::Of(box) : nullptr;
@@ -61,15 +44,6 @@ class NavigationFormStateTest : public WindowPagesFixture {
   static void MarkChanged(MarkupNode* field) {
     FieldValue::Of(field)->SetFlags(FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER,
                                     true);
-  }
-  void Follow(const std::string& path) {
-    PageDocument* page = manager_->CurrentPage();
-    ASSERT_NE(page, nullptr);
-    OpenUrlOptions options;
-    options.from_user_action = true;
-    options.origin = page->GetUrl();
-    ASSERT_EQ(manager_->OpenUrl(Url(path), page->GetUrl(), options), STATUS_OK) << path;
-    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
   }
 };
 

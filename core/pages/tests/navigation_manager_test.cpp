@@ -254,16 +254,6 @@ class NavigationTest : public WindowPagesFixture {
     PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
     return IdOf(host ? host->Document()->focusedElement : nullptr);
   }
-  // A link of the shown page: the page is the referrer and the origin.
-  void Follow(const std::string& path) {
-    PageDocument* page = manager_->CurrentPage();
-    ASSERT_NE(page, nullptr);
-    OpenUrlOptions options;
-    options.from_user_action = true;
-    options.origin = page->GetUrl();
-    ASSERT_EQ(manager_->OpenUrl(Url(path), page->GetUrl(), options), STATUS_OK) << path;
-    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
-  }
   std::string Dump() {
     PageDocument* page = manager_->CurrentPage();
     return page && page->GetRootElement() ? tree_builder_test::Dump(page->GetRootElement()) : "<none>";

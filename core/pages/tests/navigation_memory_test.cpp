@@ -46,15 +46,6 @@ class NavigationMemoryTest : public WindowPagesFixture {
       EXPECT_EQ(window_->GetCurrentHistoryPosition(), current->GetPosition());
     }
   }
-  void Follow(const std::string& path) {
-    PageDocument* page = manager_->CurrentPage();
-    ASSERT_NE(page, nullptr);
-    OpenUrlOptions options;
-    options.from_user_action = true;
-    options.origin = page->GetUrl();
-    ASSERT_EQ(manager_->OpenUrl(Url(path), page->GetUrl(), options), STATUS_OK) << path;
-    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
-  }
   std::string ShownPath() {
     PageDocument* page = manager_->CurrentPage();
     ByteString path;
