@@ -341,6 +341,12 @@ TEST_F(CertManagerTest, TheAuthoritiesManagerChangesTheStoreOnlyWhenClosed) {
     manager.Close();
   }
   EXPECT_EQ(Entries(*TlsSettings::Global(), CERT_STORE_AUTHORITIES), 6);
+  // Read again from its file the store keeps the imports, each titled by
+  // its subject.
+  Own<TlsSettings> reread = TlsSettings::Create(0, TlsSettings::Global()->FolderId());
+  ASSERT_TRUE(reread);
+  ASSERT_EQ(Entries(*reread, CERT_STORE_AUTHORITIES), 6);
+  for (int i = 4; i < 6; ++i) EXPECT_FALSE(Title(*reread, i).empty()) << i;
   // The personal store takes no import here.
   CertDialog personal(CertDialog::KIND_PERSONAL_MANAGER);
   EXPECT_FALSE(personal.ImportFile(u"\\Profile\\root.cer"));
