@@ -44,8 +44,8 @@ PixelRect MatchForWindow(BrowserWindow* window, PageDocument* page, const Select
 // Every page of the window forgets its selection, so that the next search
 // starts at the document's start.
 void ClearPageSelections(BrowserWindow* window) {
-  PageDocument* pages[32];
-  const int32_t count = WindowFind::CollectPages(window, pages, 32);
+  PageDocument* pages[WINDOW_FIND_MAX_PAGES];
+  const int32_t count = WindowFind::CollectPages(window, pages, WINDOW_FIND_MAX_PAGES);
   for (int32_t i = 0; i < count; ++i) {
     PageInteractiveHost* host = pages[i]->GetInteractive();
     if (PageFind* find = host ? host->Find() : nullptr) find->Clear();

@@ -18,11 +18,6 @@ namespace {
 constexpr int32_t ACTION_PAN_X = 1;
 constexpr int32_t ACTION_PAN_Y = 2;
 constexpr int32_t ACTION_KIVA = 23;
-constexpr int32_t ACTION_OPEN_LINK = VIEW_ACTION_OPEN_LINK;
-constexpr int32_t ACTION_OPEN_LINK_NEW_PAGE = VIEW_ACTION_OPEN_LINK_NEW_PAGE;
-constexpr int32_t ACTION_OPEN_LINK_NEW_WINDOW = VIEW_ACTION_OPEN_LINK_NEW_WINDOW;
-constexpr int32_t ACTION_OPEN_LINK_BACKGROUND_PAGE = VIEW_ACTION_OPEN_LINK_BACKGROUND_PAGE;
-constexpr int32_t ACTION_OPEN_LINK_BACKGROUND_WINDOW = VIEW_ACTION_OPEN_LINK_BACKGROUND_WINDOW;
 constexpr int32_t ACTION_ZOOM_TO = 50;
 constexpr int32_t ACTION_ZOOM_IN = 51;
 constexpr int32_t ACTION_ZOOM_OUT = 52;
@@ -119,36 +114,37 @@ int32_t DocumentView::OnInputAction(InputCommand* action) {
       (void)ScrollByY(action->Data());
       return viewY != before || (window_view && window_view->viewY != window_before) ? 1 : 0;
     }
-    case ACTION_OPEN_LINK:
-    case ACTION_OPEN_LINK_NEW_PAGE:
-    case ACTION_OPEN_LINK_NEW_WINDOW:
-    case ACTION_OPEN_LINK_BACKGROUND_PAGE:
-    case ACTION_OPEN_LINK_BACKGROUND_WINDOW: {
+    case VIEW_ACTION_OPEN_LINK:
+    case VIEW_ACTION_OPEN_LINK_NEW_PAGE:
+    case VIEW_ACTION_OPEN_LINK_NEW_WINDOW:
+    case VIEW_ACTION_OPEN_LINK_BACKGROUND_PAGE:
+    case VIEW_ACTION_OPEN_LINK_BACKGROUND_WINDOW: {
       // A datum with a data string names what to open; only a link's own
       // information is opened here.
       const uni_char* text = action->Text();
       if (action->Data() != 0 && text && *text && NamesOtherThanUrlInfo(text)) return 0;
       if (!window) return 0;
       Status status = STATUS_OK;
-      const bool background =
-          id == ACTION_OPEN_LINK_BACKGROUND_PAGE || id == ACTION_OPEN_LINK_BACKGROUND_WINDOW;
+      const bool background = id == VIEW_ACTION_OPEN_LINK_BACKGROUND_PAGE ||
+                              id == VIEW_ACTION_OPEN_LINK_BACKGROUND_WINDOW;
       if (on_highlighted) {
-        if (id != ACTION_OPEN_LINK_BACKGROUND_WINDOW && document) {
-          const int32_t mode = id == ACTION_OPEN_LINK_NEW_PAGE         ? 2
-                               : id == ACTION_OPEN_LINK_BACKGROUND_PAGE ? 3
-                                                                        : 0;
+        if (id != VIEW_ACTION_OPEN_LINK_BACKGROUND_WINDOW && document) {
+          const int32_t mode = id == VIEW_ACTION_OPEN_LINK_NEW_PAGE          ? 2
+                               : id == VIEW_ACTION_OPEN_LINK_BACKGROUND_PAGE ? 3
+                                                                             : 0;
           const bool activated = document->ActivateHighlightedField(mode, &status);
           if (status == STATUS_NO_MEMORY) window->RaiseErrorStatus(status);
           if (activated) return 1;
         }
-        const bool opened = window->OpenHighlightedLink(id != ACTION_OPEN_LINK, background, &status);
+        const bool opened =
+            window->OpenHighlightedLink(id != VIEW_ACTION_OPEN_LINK, background, &status);
         if (status == STATUS_NO_MEMORY) window->RaiseErrorStatus(status);
         return opened ? 1 : 0;
       }
       const bool opened = window->OpenPendingLink(id, &status);
       if (status == STATUS_NO_MEMORY) window->RaiseErrorStatus(status);
       if (opened) return 1;
-      if (id == ACTION_OPEN_LINK) return 0;
+      if (id == VIEW_ACTION_OPEN_LINK) return 0;
       const bool fallback = window->OpenHighlightedLink(true, background, &status);
       if (status == STATUS_NO_MEMORY) window->RaiseErrorStatus(status);
       return fallback ? 1 : 0;

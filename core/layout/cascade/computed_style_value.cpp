@@ -24,9 +24,10 @@ constexpr uint32_t UNIT_PX = 261;
 StyleDecl* Keyword(int32_t property, int32_t keyword) noexcept {
   return new (std::nothrow) StyleDecl(property, keyword);
 }
-StyleDecl* Px(int32_t property, float value) noexcept {
-  return new (std::nothrow) StyleNumberDecl(property, value, UNIT_PX);
+StyleDecl* Length(int32_t property, float value, uint32_t unit) noexcept {
+  return new (std::nothrow) StyleNumberDecl(property, value, unit);
 }
+StyleDecl* Px(int32_t property, float value) noexcept { return Length(property, value, UNIT_PX); }
 StyleDecl* Number(int32_t property, float value) noexcept {
   return new (std::nothrow) StyleNumberDecl(property, value, UNIT_NUMBER);
 }
@@ -219,10 +220,6 @@ struct Reading {
     return UnitOf(slot) == SpecifiedUnits::SPECIFIED_UNIT_KEYWORD;
   }
 };
-
-StyleDecl* Length(int32_t property, float value, uint32_t unit) noexcept {
-  return new (std::nothrow) StyleNumberDecl(property, value, unit);
-}
 
 // A declared keyword (larger, smaller) is kept as its keyword.
 StyleDecl* DeclaredLength(const Reading& r, int32_t property, int32_t value, Slot slot) noexcept {

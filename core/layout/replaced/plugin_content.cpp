@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/base/language/language_module.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -28,22 +30,13 @@ namespace {
 PluginServices g_services;
 PluginContent* g_windowless_flash = nullptr;
 
-char16_t Upper(char16_t c) noexcept {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
 bool StartsWithNoCase(std::u16string_view text, const char* prefix) noexcept {
-  size_t i = 0;
-  for (; prefix[i]; ++i) {
-    if (i >= text.size() || Upper(text[i]) != Upper(static_cast<char16_t>(prefix[i]))) return false;
-  }
-  return true;
+  const size_t length = std::strlen(prefix);
+  return text.size() >= length && UniStrNCompareNoCase8(text.data(), prefix, length) == 0;
 }
 
 bool EqualsNoCase(std::u16string_view text, const char* other) noexcept {
-  size_t length = 0;
-  while (other[length]) ++length;
-  return text.size() == length && StartsWithNoCase(text, other);
+  return text.size() == std::strlen(other) && StartsWithNoCase(text, other);
 }
 
 std::u16string_view View(const UniString& text) noexcept {
@@ -210,7 +203,6 @@ int32_t PluginContent::CreateInstance(int32_t width, int32_t height) noexcept {
   if (!host || !element) return 0;
   used_width_ = width;
   used_height_ = height;
-  in_view_ = host->HasView();
   if (instance_) {
     Reposition(host, width, height);
     return 0;
@@ -488,7 +480,6 @@ void PluginContent::Destroy(PluginDocumentHost* host) noexcept {
     host->DestroyPluginWindow(window_);
   }
   window_ = nullptr;
-  in_view_ = false;
   for (int32_t& dimension : dimensions_) dimension = DIMENSION_UNSET;
 }
 

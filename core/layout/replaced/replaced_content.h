@@ -284,7 +284,6 @@ class PluginContent : public ReplacedContent, public PluginListener {
   void Destroy(PluginDocumentHost* host) noexcept;
 
   ScrollItem scroll_item_{this};
-  bool in_view_ = false;
   Own<PluginInstance> instance_;
   NativeChildWindow* window_ = nullptr;
   UniString player_name_;

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "core/base/language/language_module.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/document/markup_module.h"
@@ -47,6 +51,23 @@ class LayoutFixture : public CoreFixture {
 
   MarkupModule module_;
   std::vector<MarkupNode*> roots_;
+};
+
+// The same with the shipped English texts loaded, for boxes that show the
+// program's own strings.
+class TextsLayoutFixture : public LayoutFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, &language_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    std::ifstream in(NIMBO_SOURCE_DIR "/data/english.lng", std::ios::binary);
+    const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
+  }
+
+  LanguageModule language_;
 };
 
 }  // namespace layout_test

@@ -7,6 +7,7 @@
 
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/hooks/markup_environment.h"
@@ -212,11 +213,8 @@ Status PageDocument::Display(int32_t left, int32_t top, int32_t right, int32_t b
   int32_t vx = 0, vy = 0;
   if (!view) view = GetDocumentView();
   if (view) view->GetViewPosition(&vx, &vy);
-  const auto moved = [](int32_t edge, int32_t by) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{edge} + by, INT32_MIN, INT32_MAX));
-  };
   const PixelRect rect{
-      moved(left, vx), moved(top, vy),
+      ClampToInt32(int64_t{left} + vx), ClampToInt32(int64_t{top} + vy),
       static_cast<int32_t>(std::min<int64_t>(int64_t{right} - left + 1, INT32_MAX)),
       static_cast<int32_t>(std::min<int64_t>(int64_t{bottom} - top + 1, INT32_MAX))};
   return Display(rect) == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;

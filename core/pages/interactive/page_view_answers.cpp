@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/element_activation.h"
@@ -24,10 +25,6 @@ PageDocument* FramesetTop(PageDocument* page) {
   return top && top != page && top->GetFramesetRoot() ? top : nullptr;
 }
 
-int32_t Moved(int32_t at, int32_t by) {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{at} + by, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 void PageDocument::UpdateHoverAt(int32_t x, int32_t y) {
@@ -39,7 +36,8 @@ void PageDocument::UpdateHoverAt(int32_t x, int32_t y) {
     x = view->ScaleToDoc(x);
     y = view->ScaleToDoc(y);
   }
-  interactive->RefreshHover(Moved(x, ScrollX()), Moved(y, ScrollY()), false);
+  interactive->RefreshHover(ClampToInt32(int64_t{x} + ScrollX()),
+                            ClampToInt32(int64_t{y} + ScrollY()), false);
 }
 
 void PageDocument::SendFocusEvent() {
@@ -47,8 +45,8 @@ void PageDocument::SendFocusEvent() {
 }
 
 void PageDocument::BecomeActiveFrame() {
+  if (IsActiveFrameOfTop()) return;
   if (PageDocument* top = FramesetTop(this)) {
-    if (top->GetActiveFrameNode() && top->GetActiveFrameNode()->GetPageDocument() == this) return;
     if (ActivateFrameOfDocument(top->GetFramesetRoot(), top, this)) {
       // The frames' active mark moves with it.
       if (DocumentView* view = top->GetDocumentView()) view->InvalidateAll();

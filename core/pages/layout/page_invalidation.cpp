@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/pages/document/page_document.h"
 
-namespace {
-
-int32_t Clamp32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 void PageInvalidation::GetViewTranslation(int32_t* x, int32_t* y) {
-  *x = Clamp32(x_);
-  *y = Clamp32(y_);
+  *x = ClampToInt32(x_);
+  *y = ClampToInt32(y_);
 }
 
 void PageInvalidation::GetScrollPosition(int32_t* x, int32_t* y) {

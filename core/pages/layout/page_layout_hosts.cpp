@@ -6,6 +6,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/time/current_time.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/layout_node.h"
@@ -44,10 +45,6 @@ PageLayoutHosts* g_installed = nullptr;
 PageContentWidgets g_content_widgets;
 
 constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
-
-int32_t Clamp(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 
@@ -415,8 +412,8 @@ void PageLayoutHosts::InvalidateBlinkingText(MarkupNode* root, int32_t x, int32_
   view->GetViewPosition(&scroll_x, &scroll_y);
   const int64_t left = int64_t{scroll_x} + x;
   const int64_t top = int64_t{scroll_y} + y;
-  const TraversalRect area{Clamp(left), Clamp(top), Clamp(left + width - 1),
-                           Clamp(top + height - 1)};
+  const TraversalRect area{ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + width - 1),
+                           ClampToInt32(top + height - 1)};
   PageStyledWalk<BlinkInvalidator> walk(this, view, area);
   (void)walk.TraverseDocument(root, nullptr, false);
 }

@@ -1866,27 +1866,11 @@ TEST_F(PagePointerSelectionTest, ThePaintShowsTheSelectedWordsApart) {
   Press(At(6), LineOf("a"));
   DragTo(At(10), LineOf("a"));
   ASSERT_EQ(Selected(), u"beta");
-  auto paint = [this] {
-    std::vector<uint32_t> pixels(240 * 320, 0);
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    TextColourView view;
-    view.SetViewSize(240, 320);
-    view.SetPainter(&painter);
-    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
-    view.SetPainter(nullptr);
-    painter.Detach();
-    return view.drawn;
-  };
-  std::map<std::u16string, uint32_t> drawn = paint();
+  std::map<std::u16string, uint32_t> drawn = PaintedTextColours();
   EXPECT_NE(drawn[u"beta"], drawn[u"alpha"]);
   EXPECT_EQ(drawn[u"gamma"], drawn[u"alpha"]);
   page_->ClearSelection(true, false);
-  drawn = paint();
+  drawn = PaintedTextColours();
   EXPECT_EQ(drawn[u"beta"], drawn[u"alpha"]);
 }
 
@@ -2095,21 +2079,9 @@ TEST_F(PagePointerSelectionTest, ASelectionStaysSelectedAcrossARelayoutAndARebui
         static_cast<MarkupNode*>(ById("b")->FirstChild())->GetLayoutBox()->GetElementMark())
         << c.name << ": text after the end is not selected";
     EXPECT_EQ(Selected(), u"beta") << c.name;
-    std::vector<uint32_t> pixels(240 * 320, 0);
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    TextColourView view;
-    view.SetViewSize(240, 320);
-    view.SetPainter(&painter);
-    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
-    view.SetPainter(nullptr);
-    painter.Detach();
-    EXPECT_NE(view.drawn[u"beta"], view.drawn[u"alpha"]) << c.name;
-    EXPECT_EQ(view.drawn[u"gamma"], view.drawn[u"alpha"]) << c.name;
+    std::map<std::u16string, uint32_t> drawn = PaintedTextColours();
+    EXPECT_NE(drawn[u"beta"], drawn[u"alpha"]) << c.name;
+    EXPECT_EQ(drawn[u"gamma"], drawn[u"alpha"]) << c.name;
     page_->ClearSelection(true, false);
   }
 }

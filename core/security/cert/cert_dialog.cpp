@@ -613,15 +613,9 @@ bool CertDialog::ImportFile(std::u16string_view file_name) {
     return false;
   const int store = chain.IsSelfIssued(0) ? CERT_STORE_AUTHORITIES : CERT_STORE_INTERMEDIATE;
   if (settings_->EnsureStoreLoaded(store).IsError()) return false;
-  // Titled and typed as the store reads its entries back: one without a
-  // title or a type would be written and then dropped at the next read.
-  Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
-  if (!entry || entry->SubjectName().Set(subject.Data(), subject.Length()).IsError() ||
-      entry->Certificate().Set(der.Data(), der.Length()).IsError() ||
-      CertSubjectDisplayName(chain, 0, entry->Title()).IsError()) {
-    return false;
-  }
-  entry->client_certificate_type = chain.CertificateType(0);
+  // Untitled, an entry would be written and then dropped at the next read.
+  Own<CertStoreEntry> entry = MakeStoreEntry(chain, der, subject, nullptr);
+  if (!entry) return false;
   entry->state = CertStoreEntry::STATE_ADDED;
   settings_->AddStoreEntry(store, std::move(entry));
   // New entries come after the old ones, with no pending change.

@@ -69,17 +69,8 @@ bool MayReplace(TlsCertChain& row, const ByteArray& row_der, TlsCertChain& store
 // Step 5: a new entry for the row's certificate. False when memory ran out.
 bool Install(TlsSettings& settings, TlsCertChain& chain, ByteArrayRecord& der, const ByteArrayRecord& subject,
              const BuiltinAuthority& row, bool warn, bool deny) {
-  Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
+  Own<CertStoreEntry> entry = MakeStoreEntry(chain, der, subject, row.title);
   if (!entry) return false;
-  if (row.title ? entry->Title().SetFromUtf8(row.title).IsError()
-                : CertSubjectDisplayName(chain, 0, entry->Title()).IsError()) {
-    return false;
-  }
-  if (entry->Certificate().Set(der.Data(), der.Length()).IsError() ||
-      entry->SubjectName().Set(subject.Data(), subject.Length()).IsError()) {
-    return false;
-  }
-  entry->client_certificate_type = chain.CertificateType(0);
   entry->builtin = true;
   entry->warn = warn;
   entry->deny = deny;

@@ -119,23 +119,30 @@ Status StyleDeclBinding::CreateForRule(ScriptRuleBinding* rule, StyleDeclBinding
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
+namespace {
+
+Status MakeElementStyle(StyleObjectHost* host, MarkupNode* element, int32_t mode,
+                        const uni_char* pseudo_element, StyleDeclBinding** out) noexcept {
+  *out = new (std::nothrow) StyleDeclBinding(host, element, nullptr, mode, pseudo_element);
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+}  // namespace
+
 Status StyleDeclBinding::CreateInlineStyleObject(MarkupNode* element, StyleDeclBinding** out,
                                                  StyleObjectHost* host) noexcept {
-  *out = new (std::nothrow) StyleDeclBinding(host, element, nullptr, MODE_DECLARATIONS, nullptr);
-  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  return MakeElementStyle(host, element, MODE_DECLARATIONS, nullptr, out);
 }
 
 Status StyleDeclBinding::CreateComputedStyleObject(MarkupNode* element, StyleDeclBinding** out,
                                                    StyleObjectHost* host,
                                                    const uni_char* pseudo_element) noexcept {
-  *out = new (std::nothrow) StyleDeclBinding(host, element, nullptr, MODE_COMPUTED, pseudo_element);
-  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  return MakeElementStyle(host, element, MODE_COMPUTED, pseudo_element, out);
 }
 
 Status StyleDeclBinding::CreateCurrentStyleObject(MarkupNode* element, StyleDeclBinding** out,
                                                   StyleObjectHost* host) noexcept {
-  *out = new (std::nothrow) StyleDeclBinding(host, element, nullptr, MODE_CURRENT, nullptr);
-  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  return MakeElementStyle(host, element, MODE_CURRENT, nullptr, out);
 }
 
 StyleDeclList* StyleDeclBinding::List() noexcept {

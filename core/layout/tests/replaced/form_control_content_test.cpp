@@ -1,11 +1,11 @@
 // Form-control contents: widgets made through the bindings, their sizes
 // as the box's, widgets kept across a rebuild, button labels from the
 // language file, and a select's mirrored options.
+#include "core/layout/replaced/form_control_content.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +19,10 @@
 #include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/select_binding_maker.h"
-#include "core/layout/replaced/form_control_content.h"
-#include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/layout/tests/replaced/replaced_fixture.h"
+#include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/buttons/button_widget.h"
@@ -103,22 +102,11 @@ class TextViews : public TextViewSource {
   RecordingTextView text;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-class FormControlContentTest : public LayoutFixture {
+class FormControlContentTest : public TextsLayoutFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, &language_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
-    ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
+    TextsLayoutFixture::SetUp();
+    if (HasFatalFailure()) return;
     context_.document = &document_;
     SelectBindingMaker::Install(&maker_);
     FormControlHost::Install(&host_);
@@ -180,7 +168,6 @@ class FormControlContentTest : public LayoutFixture {
     return content;
   }
 
-  LanguageModule language_;
   ReplacedSide side_;
   PageDocumentDouble document_;
   LayoutContext context_{nullptr};

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -339,22 +337,11 @@ class DocumentDouble : public PluginDocumentHost {
 constexpr char16_t FLASH_CLASS[] = u"{D27CDB6E-AE6D-11CF-96B8-444553540000}";
 constexpr char16_t FLASH_CLASS_BARE[] = u"D27CDB6E-AE6D-11CF-96B8-444553540000";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-class PluginContentTest : public LayoutFixture {
+class PluginContentTest : public TextsLayoutFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(LanguageModule::SLOT, &language_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
-    ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
+    TextsLayoutFixture::SetUp();
+    if (HasFatalFailure()) return;
     context_.document = &page_;
     Install();
   }
@@ -421,7 +408,6 @@ class PluginContentTest : public LayoutFixture {
     handlers_.answers[u"application/x-shockwave-flash"] = {PLUGIN_ACTION_PLUGIN, u"npswf.dll"};
   }
 
-  LanguageModule language_;
   RecordingPluginHost plugins_;
   PermissionDouble permissions_;
   HandlerDouble handlers_;
