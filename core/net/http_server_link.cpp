@@ -429,10 +429,11 @@ void HttpServerLink::WriteBody(HttpTransaction* sending) {
   bool done = false;
   const size_t length = sending->ReadBody(reinterpret_cast<char*>(buffer.get()), size, &done);
   // The value packs two part counts that every body part answers with 0.
-  NetNode::ReportProgress(20, 0, nullptr, nullptr);
+  // The link has no parent: the body's progress is its request's.
+  sending->ReportProgress(20, 0, nullptr, nullptr);
   SendBytes(std::move(buffer), static_cast<uint32_t>(length));
   if (done) {
-    NetNode::ReportProgress(12, 0, nullptr, nullptr);
+    sending->ReportProgress(12, 0, nullptr, nullptr);
     if (Sink()) Sink()->SetConnectedKind(21, 0);
     sending->SetFlags(HTTP_TX_WRITTEN, true);
     flags_ &= ~HTTP_LINK_WRITING_BODY;
@@ -1567,6 +1568,12 @@ void HttpServerLink::ReportProgress(int kind, int value, const char* text, void*
     // request still marked started would stop every later queue walk.
     c->ResetResponse();
     *static_cast<int*>(answer) = 1;
+    return;
+  }
+  if (kind == 19) {
+    // The connection's count of body bytes sent: the request whose body
+    // it is hears it.
+    if (HttpTransaction* body = sending_ ? sending_ : current_) body->ReportProgress(kind, value, text, answer);
     return;
   }
   if (kind == 35) {

@@ -395,6 +395,35 @@ TEST_F(HttpServerLinkTest, EachBodyBufferIsReportedBeforeItGoes) {
   EXPECT_EQ((std::vector<int>{20, 20, 12}), sending);
 }
 
+// A post sent while the answer of a get before it is still being read:
+// the body's progress (its start, the bytes the connection sent, its end)
+// is the post's, never the get's whose answer the link reads.
+TEST_F(HttpServerLinkTest, ABodysProgressGoesToItsOwnRequestWhileAnotherAnswerIsRead) {
+  Request* get = Add(HTTP_METHOD_GET, "/a");
+  wire_->Connect();
+  wire_->Arrive("HTTP/1.1 200 OK\r\nServer: nginx\r\nContent-Length: 4\r\n\r\nAB");
+  RunDue();
+  const std::string body(3 * UrlModuleState::NetworkBufferBytes() / 2, 'q');
+  Request* post = Add(HTTP_METHOD_POST, "/p", body);
+  // No continue comes: the body goes once the wait is over.
+  clock_.Advance(HttpServerLink::EXPECT_WAIT_MS);
+  RunDue();
+  // The connection's count of sent bytes, as it reports them while the
+  // body goes.
+  wire_->ReportProgress(19, 100, nullptr, nullptr);
+  for (int i = 0; i < 3; ++i) wire_->Drained();
+  ASSERT_NE(std::string::npos, wire_->sent.find(body));
+  auto upload_kinds = [](const Request* r) {
+    std::vector<int> kinds;
+    for (int kind : r->reader.progress) {
+      if (kind == 20 || kind == 19 || kind == 12) kinds.push_back(kind);
+    }
+    return kinds;
+  };
+  EXPECT_EQ((std::vector<int>{20, 19, 20, 12}), upload_kinds(post));
+  EXPECT_EQ(std::vector<int>{}, upload_kinds(get));
+}
+
 TEST_F(HttpServerLinkTest, Http10KeepAliveLimitsTheLinkAndHidesItsHeaders) {
   Request* r = Add(HTTP_METHOD_GET);
   wire_->Connect();
