@@ -102,6 +102,66 @@ TEST_F(CertificateListingTest, AnImportReachesTheStoreOnlyWhenTheHostKeepsIt) {
   EXPECT_EQ(DRUV_ReleaseCertificateList(instance_.get(), listing, 1), -2);
 }
 
+// The settings read from their files again, as at the next start.
+void RestartSettings() {
+  TlsSettings::ReleaseGlobal();
+  ASSERT_TRUE(TlsSettings::InitGlobal());
+}
+
+// Cancelled imports and deletions leave the stored list as it was after a
+// restart; kept ones are still so once the store is read again.
+TEST_F(CertificateListingTest, OnlyAKeptEditIsStillInTheStoreAfterARestart) {
+  const int before = Authorities();
+  ASSERT_GE(before, 0);
+  // The listed id of the imported authority, or -1.
+  auto imported_in = [](void* listing) {
+    const int32_t count = DRUV_GetCertificateCount(listing);
+    for (int32_t id = 0; id < count; ++id) {
+      const DruvCertificateInfo* info = nullptr;
+      if (DRUV_GetCertificateInfo(listing, id, &info) != 0) continue;
+      if (std::string(info->texts[1]).find("Embedded Root") != std::string::npos) return id;
+    }
+    return -1;
+  };
+  // An import, cancelled.
+  void* listing = Open(1);
+  ASSERT_NE(listing, nullptr);
+  ASSERT_EQ(DRUV_ImportCertificate(listing, "\\Profile\\root.pem"), 0);
+  ASSERT_EQ(DRUV_ReleaseCertificateList(instance_.get(), listing, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(RestartSettings());
+  EXPECT_EQ(Authorities(), before);
+  // Kept: there after the restart, and listed with its subject.
+  listing = Open(1);
+  ASSERT_NE(listing, nullptr);
+  ASSERT_EQ(DRUV_ImportCertificate(listing, "\\Profile\\root.pem"), 0);
+  ASSERT_EQ(DRUV_ReleaseCertificateList(instance_.get(), listing, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(RestartSettings());
+  EXPECT_EQ(Authorities(), before + 1);
+  listing = Open(1);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_EQ(DRUV_GetCertificateCount(listing), before + 1);
+  int32_t imported = imported_in(listing);
+  ASSERT_GE(imported, 0) << "the kept import is not listed after the restart";
+  // Its deletion, cancelled.
+  ASSERT_EQ(DRUV_DeleteCertificate(listing, imported), 0);
+  ASSERT_EQ(DRUV_ReleaseCertificateList(instance_.get(), listing, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(RestartSettings());
+  EXPECT_EQ(Authorities(), before + 1);
+  // Kept: gone after the next restart.
+  listing = Open(1);
+  ASSERT_NE(listing, nullptr);
+  imported = imported_in(listing);
+  ASSERT_GE(imported, 0) << "a cancelled deletion took the authority";
+  ASSERT_EQ(DRUV_DeleteCertificate(listing, imported), 0);
+  ASSERT_EQ(DRUV_ReleaseCertificateList(instance_.get(), listing, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(RestartSettings());
+  EXPECT_EQ(Authorities(), before);
+  listing = Open(1);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_EQ(imported_in(listing), -1);
+  EXPECT_EQ(DRUV_ReleaseCertificateList(instance_.get(), listing, 0), 0);
+}
+
 TEST_F(CertificateListingTest, AnEntryShowsItsSixTextsAndTakesItsFlags) {
   void* listing = Open(1);
   ASSERT_NE(listing, nullptr);
