@@ -32,7 +32,7 @@ class FakeDocument : public SpatialDocument {
         contentHeight(content_height ? content_height : height) {}
 
   bool IsFrameset() override { return frameset; }
-  MarkupNode* GetRoot() override { return El(63); }
+  MarkupNode* GetRoot() override { return hasTree ? El(63) : nullptr; }
   NavRect GetVisibleArea() override {
     return NavRect{scrollX, scrollY, scrollX + width - 1, scrollY + height - 1};
   }
@@ -103,10 +103,18 @@ class FakeDocument : public SpatialDocument {
   void ClearHighlight() override { current = nullptr; }
   void ClearSelection() override {}
   void TakeInputFocus(int32_t) override {}
-  void PageScrollContainer(MarkupNode*, int32_t, int32_t*, int32_t*) override {}
+  void PageScrollContainer(MarkupNode* container, int32_t, int32_t*, int32_t* dy) override {
+    if (!containerDy) return;
+    pagedContainers.push_back(container);
+    *dy = containerDy;
+  }
 
   std::string name;
   bool frameset = false;
+  bool hasTree = true;
+  // What a scroll container paged by the navigator moves; 0 cannot move.
+  int32_t containerDy = 0;
+  std::vector<MarkupNode*> pagedContainers;
   int32_t width, height, contentHeight;
   int32_t scrollX = 0, scrollY = 0;
   std::vector<std::pair<MarkupNode*, NavRect>> elements;
@@ -329,6 +337,86 @@ TEST_F(SpatialNavigatorTest, AnInlineFrameScrolledOutOfItsParentIsNotSearched) {
   EXPECT_EQ(navigator_->Move(NAV_DIRECTION_DOWN, nullptr, false), 1);
   EXPECT_EQ(inner.searches, searches);
   EXPECT_EQ(page.current, El(2));
+}
+
+// Each answer of one document's search, as the move shows it: what
+// moved, what scrolled, and what the move answers. Every row moves down
+// with scrolling allowed, from El(1) in the page or El(5) in the inline
+// frame; a step is half the scrolled document's height.
+TEST_F(SpatialNavigatorTest, EachAnswerOfADocumentsSearchEndsTheMoveItsOwnWay) {
+  struct Scene {
+    FakeDocument page{"page", 800, 600, 2000};
+    FakeDocument inner{"inner", 300, 150, 1000};
+    FakeFrame frame{&inner, Box(100, 200, 300, 150), El(10)};
+    FakeFrame lost{nullptr, Box(100, 200, 300, 150), El(10)};
+  };
+  struct Row {
+    const char* name;
+    void (*setup)(Scene&, SpatialNavigator&);
+    bool inFrame;  // the move starts inside the inline frame
+    int32_t answer;
+    MarkupNode* highlight;  // in the document the move ends in
+    int32_t pageScroll, innerScroll;
+    size_t pagedContainers;
+  };
+  const Row rows[] = {
+      {"0 nothing below: the page scrolls a step", [](Scene&, SpatialNavigator&) {}, false, 1,
+       El(1), 300, 0, 0},
+      {"1 found", [](Scene& s, SpatialNavigator&) { s.page.elements.push_back({El(2), Box(100, 300, 80, 20)}); },
+       false, 1, El(2), 0, 0, 0},
+      {"2 the remembered scroll container pages instead of the page",
+       [](Scene& s, SpatialNavigator& n) {
+         s.page.elements.push_back({El(2), Box(100, 400, 80, 20)});
+         s.page.containerDy = 40;
+         n.rememberedElement = El(20);
+         n.rememberedRect = Box(50, 50, 300, 200);
+       },
+       false, 1, El(1), 0, 0, 1},
+      {"0 inside a frame its parent shows whole: the frame scrolls",
+       [](Scene& s, SpatialNavigator&) { s.frame.rect = s.page.elements[1].second = Box(100, 200, 300, 150); },
+       true, 1, El(5), 0, 75, 0},
+      {"3 inside a frame cut off below: its parent scrolls, not the frame",
+       [](Scene& s, SpatialNavigator&) { s.frame.rect = s.page.elements[1].second = Box(100, 500, 300, 150); },
+       true, 1, El(5), 300, 0, 0},
+      {"4 no tree: nothing scrolls and the move fails", [](Scene& s, SpatialNavigator&) { s.page.hasTree = false; },
+       false, 0, El(1), 0, 0, 0},
+      {"5 a frame that cannot be entered: the page scrolls as for nothing",
+       [](Scene& s, SpatialNavigator&) {
+         s.page.elements.push_back({El(10), Box(100, 300, 300, 150)});
+         s.page.inlineFrames[El(10)] = &s.lost;
+       },
+       false, 1, El(1), 300, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scene scene;
+    scene.page.elements = {{El(1), Box(100, 100, 80, 20)}};
+    scene.inner.elements = {{El(5), Box(20, 20, 80, 20)}};
+    if (row.inFrame) {
+      scene.page.elements.push_back({El(10), scene.frame.rect});
+      scene.page.inlineFrames[El(10)] = &scene.frame;
+    }
+    Start(&scene.page);
+    row.setup(scene, *navigator_);
+    FakeDocument* at = &scene.page;
+    if (row.inFrame) {
+      at = &scene.inner;
+      window_.active = &scene.inner;
+      ASSERT_EQ(navigator_->frameStack.Push(&scene.page, nullptr, {}, nullptr), STATUS_OK);
+      ASSERT_EQ(navigator_->frameStack.Push(&scene.inner, &scene.frame, scene.frame.rect, nullptr),
+                STATUS_OK);
+      navigator_->topDocument = &scene.page;
+      navigator_->currentDocument = &scene.inner;
+    }
+    at->current = row.inFrame ? El(5) : El(1);
+    EXPECT_EQ(navigator_->Move(NAV_DIRECTION_DOWN, nullptr, true), row.answer);
+    EXPECT_EQ(at->current, row.highlight);
+    EXPECT_EQ(scene.page.scrollY, row.pageScroll);
+    EXPECT_EQ(scene.inner.scrollY, row.innerScroll);
+    EXPECT_EQ(scene.page.pagedContainers.size(), row.pagedContainers);
+    EXPECT_EQ(window_.active, row.inFrame ? &scene.inner : nullptr);
+    window_ = FakeWindow();
+  }
 }
 
 TEST_F(SpatialNavigatorTest, ARemovedElementOrDocumentIsForgottenEverywhere) {
