@@ -369,6 +369,44 @@ TEST_F(DruvEmbeddingStartTest, FindAndSelectAllSelectTheShownPagesText) {
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
+// A search that ran past the last match without wrap leaves the search
+// where it was: the next one with wrap comes round to the first match, and
+// after a reset a search starts at the selection, finding its match again.
+TEST_F(DruvEmbeddingStartTest, AFindPastTheLastMatchWithoutWrapStillWrapsAndStartsOver) {
+  WriteHostFile("find.html",
+                "<html><body><p>alpha needle beta</p><p>gamma Needle delta</p></body></html>");
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///find.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  auto selected = [&]() {
+    uni_char* text = nullptr;
+    if (DRUV_GetSelectionText(window_, &text) != 0 || !text) return std::u16string();
+    std::u16string copy(text);
+    CoreFree(text);
+    return copy;
+  };
+  // Each search forwards in any case: its wrap switch, whether the search
+  // is reset first, and the selection after it.
+  struct Step {
+    intptr_t wrap;
+    bool reset;
+    const char16_t* selected;
+  };
+  const Step steps[] = {
+      {0, false, u"needle"}, {0, false, u"Needle"}, {0, false, u""},      {0, false, u""},
+      {1, false, u"needle"}, {1, false, u"Needle"}, {0, false, u""},      {0, true, u"Needle"},
+      {0, false, u""},       {1, false, u"needle"}, {0, true, u"needle"}, {0, false, u"Needle"},
+  };
+  int32_t row = 0;
+  for (const Step& step : steps) {
+    if (step.reset) static_cast<void>(DRUV_ResetFind(window_));
+    static_cast<void>(DRUV_FindText(window_, "needle", 1, 0, 0, step.wrap));
+    EXPECT_EQ(selected(), step.selected) << "step " << row;
+    ++row;
+  }
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
 // Keypad moves highlight the page's links, and the host reads the
 // highlighted element's description.
 TEST_F(DruvEmbeddingStartTest, KeypadMovesHighlightThePagesLinks) {
@@ -812,6 +850,47 @@ TEST_F(DruvEmbeddingStartTest, AChangedFormIsPendingUntilItIsSentOrThePageIsLeft
   EXPECT_EQ(back.text, u"hello");
   EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+// A form posted to nginx: the window tells the host its body's transfer
+// started (code 10) and, once the body is all sent, that it ended (code
+// 11), once each.
+TEST_F(DruvEmbeddingStartTest, AFormPostTellsTheHostItsTransferStartedAndEnded) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["form.html"] =
+      "<html><body><form method=post action=\"/got\">"
+      "<input name=q value=\"" +
+      std::string(3000, 'v') + "\"></form></body></html>";
+  // nginx answers a post to a static file with 405: this location reads
+  // the body and answers with a page.
+  options.server_directives =
+      "location = /got { default_type text/html; return 200 \"<html><body>got</body></html>\"; }";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port());
+  ASSERT_EQ(DRUV_OpenUrl(window_, (base + "/form.html").c_str()), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  size_t before = 0;
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+    before = host_.codes.size();
+  }
+  ASSERT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&SubmitFirstForm),
+                                      reinterpret_cast<intptr_t>(window_), 0, 0),
+            0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  const std::vector<int32_t> all = host_.Codes();
+  const std::vector<int32_t> codes(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  const auto started = std::find(codes.begin(), codes.end(), 10);
+  ASSERT_NE(started, codes.end()) << "no transfer start";
+  const auto ended = std::find(started, codes.end(), 11);
+  ASSERT_NE(ended, codes.end()) << "no transfer end after the start";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 10), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 11), 1);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  nginx.Stop();
 }
 
 // The host's script runs in the shown page; with the window's scripts
