@@ -1573,7 +1573,8 @@ void HttpServerLink::ReportProgress(int kind, int value, const char* text, void*
   if (kind == 19) {
     // The connection's count of body bytes sent: the request whose body
     // it is hears it.
-    if (HttpTransaction* body = sending_ ? sending_ : current_) body->ReportProgress(kind, value, text, answer);
+    if (HttpTransaction* body = sending_ ? sending_ : current_)
+      body->ReportProgress(kind, value, text, answer);
     return;
   }
   if (kind == 35) {

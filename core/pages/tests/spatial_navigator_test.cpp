@@ -362,7 +362,10 @@ TEST_F(SpatialNavigatorTest, EachAnswerOfADocumentsSearchEndsTheMoveItsOwnWay) {
   const Row rows[] = {
       {"0 nothing below: the page scrolls a step", [](Scene&, SpatialNavigator&) {}, false, 1,
        El(1), 300, 0, 0},
-      {"1 found", [](Scene& s, SpatialNavigator&) { s.page.elements.push_back({El(2), Box(100, 300, 80, 20)}); },
+      {"1 found",
+       [](Scene& s, SpatialNavigator&) {
+         s.page.elements.push_back({El(2), Box(100, 300, 80, 20)});
+       },
        false, 1, El(2), 0, 0, 0},
       {"2 the remembered scroll container pages instead of the page",
        [](Scene& s, SpatialNavigator& n) {
@@ -373,13 +376,17 @@ TEST_F(SpatialNavigatorTest, EachAnswerOfADocumentsSearchEndsTheMoveItsOwnWay) {
        },
        false, 1, El(1), 0, 0, 1},
       {"0 inside a frame its parent shows whole: the frame scrolls",
-       [](Scene& s, SpatialNavigator&) { s.frame.rect = s.page.elements[1].second = Box(100, 200, 300, 150); },
+       [](Scene& s, SpatialNavigator&) {
+         s.frame.rect = s.page.elements[1].second = Box(100, 200, 300, 150);
+       },
        true, 1, El(5), 0, 75, 0},
       {"3 inside a frame cut off below: its parent scrolls, not the frame",
-       [](Scene& s, SpatialNavigator&) { s.frame.rect = s.page.elements[1].second = Box(100, 500, 300, 150); },
+       [](Scene& s, SpatialNavigator&) {
+         s.frame.rect = s.page.elements[1].second = Box(100, 500, 300, 150);
+       },
        true, 1, El(5), 300, 0, 0},
-      {"4 no tree: nothing scrolls and the move fails", [](Scene& s, SpatialNavigator&) { s.page.hasTree = false; },
-       false, 0, El(1), 0, 0, 0},
+      {"4 no tree: nothing scrolls and the move fails",
+       [](Scene& s, SpatialNavigator&) { s.page.hasTree = false; }, false, 0, El(1), 0, 0, 0},
       {"5 a frame that cannot be entered: the page scrolls as for nothing",
        [](Scene& s, SpatialNavigator&) {
          s.page.elements.push_back({El(10), Box(100, 300, 300, 150)});
