@@ -16,11 +16,14 @@
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/prefs/input/input_router.h"
+#include "core/widgets/base/ui_control.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
+
+PageSvgInput* g_svg_input = nullptr;
 
 // The view's input state carries no zoom or history modes of its own.
 constexpr uint32_t VIEW_INPUT_STATE = 0;
@@ -50,6 +53,28 @@ bool ActivateFrameOfDocument(FrameNode* root, PageDocument* top, PageDocument* d
     return true;
   }
   return false;
+}
+
+PageSvgInput::~PageSvgInput() = default;
+
+void SetPageSvgInput(PageSvgInput* svg) noexcept { g_svg_input = svg; }
+
+void PageViewInput::OnSvgFocusCheck(ViewNode* node) noexcept {
+  PageDocument* page = Page();
+  MarkupNode* root = page && g_svg_input ? page->GetRootElement() : nullptr;
+  // The document element: the tree's root, or the first element under a
+  // root that is none.
+  MarkupNode* element = root;
+  if (element && !element->IsElement()) {
+    element = element->FirstChildNode();
+    while (element && !element->IsElement()) element = element->NextSiblingNode();
+  }
+  if (!element || element->GetNamespaceType() != XML_NS_TYPE_SVG) return;
+  if (!g_svg_input->TakesInput(element)) return;
+  DocumentView* view = page->GetDocumentView();
+  if (UiControl* widgets = view ? view->GetRootWidget() : nullptr)
+    widgets->SetFlag(UiControl::FLAG_FOCUSABLE, false);
+  if (node) node->SetFlag(VIEW_HIT_TESTABLE, false);
 }
 
 Status PageViewInput::AttachTo(DocumentView* view) noexcept {

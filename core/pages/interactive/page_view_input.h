@@ -19,6 +19,7 @@
 class BrowserWindow;
 class FrameNode;
 class InteractiveDocument;
+class MarkupNode;
 class NavigationManager;
 class PageDocument;
 
@@ -31,6 +32,16 @@ InteractiveDocument* GetInteractiveDocumentOf(NavigationManager* manager) noexce
 // The frame of the tree (depth first) that shows the document becomes the
 // top document's active frame; false when none shows it.
 bool ActivateFrameOfDocument(FrameNode* root, PageDocument* top, PageDocument* document) noexcept;
+
+// The SVG module's answer whether the SVG document of a page's document
+// element takes the pointer's input itself. Without one no SVG document
+// does, and the view's widgets and node keep theirs.
+class PageSvgInput {
+ public:
+  virtual ~PageSvgInput();
+  virtual bool TakesInput(MarkupNode* document_element) = 0;
+};
+void SetPageSvgInput(PageSvgInput* svg) noexcept;
 
 class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
  public:
@@ -70,7 +81,11 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   ViewNode* RedirectHit(PainterPoint point, ViewNode* node) override {
     return node->ChildAt(point.x, point.y);
   }
-  void OnSubtreeNotice(ViewNode*) override {}
+  void OnSubtreeNotice(ViewNode* node) override { OnSvgFocusCheck(node); }
+  // A page whose document element is SVG content that takes input itself:
+  // the view's root widget stops taking the focus and the view's node
+  // stops being hit, so that the pointer reaches the content.
+  void OnSvgFocusCheck(ViewNode* node) noexcept;
 
   // ViewInputHost.
   bool HasPage() override;

@@ -9,21 +9,28 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/display/testing/memory_child_view.h"
 #include "core/display/tree/container_view_node.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_view_input.h"
 #include "core/pages/layout/page_interactive_host.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/window_pages_fixture.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/port/port_window.h"
 #include "core/prefs/input/input_router.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -274,6 +281,86 @@ TEST_F(DocumentViewListenersTest, AFramesViewTakingTheFocusMakesItsFrameActive) 
   left->GetView()->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_RELEASE);
   window_->GetDocumentView()->TakeFocus(INPUT_FOCUS_REASON_PRESS);
   EXPECT_EQ(top->GetActiveFrameNode(), left);
+}
+
+// The SVG side's answer whether its content takes input, recorded.
+class RecordingSvgInput final : public PageSvgInput {
+ public:
+  bool TakesInput(MarkupNode* element) override {
+    asked.push_back(element);
+    return answer;
+  }
+  std::vector<MarkupNode*> asked;
+  bool answer = true;
+};
+
+// A page whose document element a script made an SVG one: with the SVG
+// module saying its content takes input, the view's node is no longer
+// hit and its widgets take no focus; content that takes none, an HTML
+// document element, or no SVG module at all leave both as they were.
+TEST_F(DocumentViewListenersTest, SvgContentThatTakesInputKeepsTheViewsNodeFromBeingHit) {
+  ASSERT_TRUE(Serve({{"plain.html", "<html><body>plain</body></html>"}})) << nginx_.Error();
+  const struct {
+    bool svg_root;
+    bool module;
+    bool takes_input;
+    bool given_up;
+  } cases[] = {
+      {true, true, true, true},
+      {true, true, false, false},
+      {true, false, true, false},
+      {false, true, true, false},
+  };
+  bool shown = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.svg_root ? "svg" : "html") + (c.module ? " module" : " no module") +
+                 (c.takes_input ? " takes input" : " takes none"));
+    PageDocument* page = nullptr;
+    if (!shown) {
+      page = ShowInTree("/plain.html");
+      shown = true;
+    } else {
+      Open("/plain.html");
+      page = manager_->CurrentPage();
+    }
+    ASSERT_NE(page, nullptr);
+    MarkupNode* root = page->GetRootElement();
+    ASSERT_NE(root, nullptr);
+    MarkupNode* html = root->FirstChildNode();
+    while (html && !html->IsElement()) html = html->NextSiblingNode();
+    ASSERT_NE(html, nullptr);
+    MarkupNode* svg_element = nullptr;
+    if (c.svg_root) {
+      // What a script replacing the document element does.
+      auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+      ASSERT_NE(hosts, nullptr);
+      DocumentContext context;
+      context.page = hosts->TreeView();
+      context.state = page->GetMarkupDocument()->State();
+      bool may_delete = false;
+      ASSERT_EQ(html->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+      if (may_delete) MarkupNode::DeleteSubtree(html);
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&svg_element, context, u"svg", XML_NS_INDEX_SVG),
+                STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(root, context, svg_element, nullptr), STATUS_OK);
+    }
+    RecordingSvgInput svg;
+    svg.answer = c.takes_input;
+    SetPageSvgInput(c.module ? &svg : nullptr);
+    DocumentView* view = window_->GetDocumentView();
+    ViewNode* node = view->GetViewNode() ? view->GetViewNode()->GetTreeNode() : nullptr;
+    ASSERT_NE(node, nullptr);
+    UiControl* widgets = view->GetRootWidget();
+    ASSERT_NE(widgets, nullptr);
+    node->SetFlag(VIEW_HIT_TESTABLE, true);
+    widgets->SetFlag(UiControl::FLAG_FOCUSABLE, true);
+    window_->GetViewInput()->OnSubtreeNotice(node);
+    SetPageSvgInput(nullptr);
+    EXPECT_EQ((node->GetFlags() & VIEW_HIT_TESTABLE) == 0, c.given_up);
+    EXPECT_EQ(!widgets->IsFocusable(), c.given_up);
+    EXPECT_EQ(svg.asked, c.module && c.svg_root ? std::vector<MarkupNode*>{svg_element}
+                                                : std::vector<MarkupNode*>{});
+  }
 }
 
 }  // namespace
