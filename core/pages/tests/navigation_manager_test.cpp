@@ -3658,8 +3658,8 @@ TEST_F(NavigationTest, TabAndTheLinkAndHeadingActionsStepThroughThePage) {
 
 // Keypad moves cross a frameset's frames: down enters the first frame's
 // link, right steps into the frame beside it, which becomes the window's
-// active frame, and left comes back.
-TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
+// active frame, and left comes back. Tab crosses them too.
+TEST_F(NavigationTest, KeypadAndTabMovesCrossTheFramesOfAFrameset) {
   const std::string link_page =
       "<style>body { margin: 0 } a { display: block; margin: 10px;"
       " width: 60px; height: 20px }</style>";
@@ -3670,7 +3670,8 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
                            "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
                            "</frameset>")},
              {"left.html", Page("Left", link_page + "<a id=l href=x.html>l</a>")},
-             {"right.html", Page("Right", link_page + "<a id=r href=y.html>r</a>")}}))
+             {"right.html", Page("Right", link_page + "<a id=r href=y.html tabindex=1>r</a>"
+                                                      "<a id=s href=z.html tabindex=2>s</a>")}}))
       << nginx_.Error();
   window_->SetViewSize(240, 100);
   Open("/pair.html");
@@ -3693,6 +3694,13 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
   EXPECT_EQ(Act(124), 1);
   EXPECT_EQ(FocusedIn(left->GetPageDocument()), "l");
   EXPECT_EQ(page->GetActiveFrameNode(), left);
+  // Tab goes on from the left frame, which has no tab stop, in the right
+  // one: r, then s.
+  EXPECT_EQ(Act(ACTION_FOCUS_NEXT_WIDGET), 1);
+  EXPECT_EQ(page->GetActiveFrameNode(), right);
+  EXPECT_EQ(FocusedIn(right->GetPageDocument()), "r");
+  EXPECT_EQ(Act(ACTION_FOCUS_NEXT_WIDGET), 1);
+  EXPECT_EQ(FocusedIn(right->GetPageDocument()), "s");
 }
 
 // The frame keypad moves made active is kept with the window's history:
