@@ -385,22 +385,37 @@ TEST_F(DruvEmbeddingStartTest, AFindPastTheLastMatchWithoutWrapStillWrapsAndStar
     CoreFree(text);
     return copy;
   };
-  // Each search forwards in any case: its wrap switch, whether the search
-  // is reset first, and the selection after it.
+  // Each search in any case: its direction and wrap switch, whether the
+  // search is reset first, and the selection after it.
   struct Step {
+    intptr_t forward;
     intptr_t wrap;
     bool reset;
     const char16_t* selected;
   };
   const Step steps[] = {
-      {0, false, u"needle"}, {0, false, u"Needle"}, {0, false, u""},      {0, false, u""},
-      {1, false, u"needle"}, {1, false, u"Needle"}, {0, false, u""},      {0, true, u"Needle"},
-      {0, false, u""},       {1, false, u"needle"}, {0, true, u"needle"}, {0, false, u"Needle"},
+      {1, 0, false, u"needle"},
+      {1, 0, false, u"Needle"},
+      {1, 0, false, u""},
+      {1, 0, false, u""},
+      {1, 1, false, u"needle"},
+      {1, 1, false, u"Needle"},
+      {1, 0, false, u""},
+      {1, 0, true, u"Needle"},
+      {1, 0, false, u""},
+      {1, 1, false, u"needle"},
+      {1, 0, true, u"needle"},
+      {1, 0, false, u"Needle"},
+      // Backwards after a miss past the end: the match before the last one.
+      {1, 0, false, u""},
+      {0, 0, false, u"needle"},
+      {0, 0, false, u""},
+      {0, 1, false, u"Needle"},
   };
   int32_t row = 0;
   for (const Step& step : steps) {
     if (step.reset) static_cast<void>(DRUV_ResetFind(window_));
-    static_cast<void>(DRUV_FindText(window_, "needle", 1, 0, 0, step.wrap));
+    static_cast<void>(DRUV_FindText(window_, "needle", step.forward, 0, 0, step.wrap));
     EXPECT_EQ(selected(), step.selected) << "step " << row;
     ++row;
   }
