@@ -429,7 +429,8 @@ void HttpServerLink::WriteBody(HttpTransaction* sending) {
   bool done = false;
   const size_t length = sending->ReadBody(reinterpret_cast<char*>(buffer.get()), size, &done);
   // The value packs two part counts that every body part answers with 0.
-  // The link has no parent: the body's progress is its request's.
+  // The link reports to the request whose answer it reads, which need
+  // not be this one: the body's progress goes to its own request.
   sending->ReportProgress(20, 0, nullptr, nullptr);
   SendBytes(std::move(buffer), static_cast<uint32_t>(length));
   if (done) {
