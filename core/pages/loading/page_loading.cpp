@@ -103,8 +103,9 @@ Status PageDocument::CreateReader() {
   bool image = url.GetIntAttribute(URL_INT_IS_IMAGE) != 0;
   if (!plugin_content_ && !image && url.Type() != URL_TYPE_TV) {
     Own<UrlReader> reader;
-    RETURN_IF_ERROR(url.GetReader(GetMessageRouter(), false, false, true, nullptr,
-                                  CONTENT_UNDETERMINED, 0, &reader));
+    RETURN_IF_ERROR(url.GetReader(GetMessageRouter(), false, false, true,
+                                  decoding_window_.ReaderWindow(), CONTENT_UNDETERMINED, 0,
+                                  &reader));
     reader_ = std::move(reader);
     if (!reader_) return STATUS_OK;
   }
