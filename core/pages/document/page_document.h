@@ -209,6 +209,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void FinishParsingWork();
   void PostDataArrived();
   const char* ReaderCharset() const;
+  // The address the page's text is parsed under.
+  const UrlHandle& ParseUrl() const;
 
   // Reflow scheduling. The navigation manager hands message 99 to Reflow
   // and 141 to ReleaseLayoutSuspension.

@@ -141,6 +141,17 @@ bool PageDocument::IsScriptWriteOpen() const {
   return markup_document_ && markup_document_->State()->GetScriptLoadQueue()->IsOpenedByScript();
 }
 
+// A page without a URL of its own, or made by a javascript: URL, takes the
+// address its navigation shows, so its relative links lead where that
+// page's do.
+const UrlHandle& PageDocument::ParseUrl() const {
+  const UrlHandle& url = GetUrl();
+  NavigationManager* manager = GetNavigationManager();
+  if (manager && (url.IsEmpty() || url.Type() == URL_TYPE_JAVASCRIPT))
+    return manager->GetCurrentUrl();
+  return url;
+}
+
 const char* PageDocument::ReaderCharset() const {
   return reader_ ? reader_->GetCharset() : nullptr;
 }
@@ -255,7 +266,8 @@ Status PageDocument::FeedData(bool flush) {
     text_buffer_start_ = data;
     bool more_to_come = !wrapper && more_data;
     bool needs_more = false;
-    int32_t left = markup_document_->LoadData(url, data, length, &needs_more, more_to_come, 0);
+    int32_t left =
+        markup_document_->LoadData(ParseUrl(), data, length, &needs_more, more_to_come, 0);
     if (markup_document_->OutOfMemoryReports() > 0) return STATUS_NO_MEMORY;
     if (left < 0 || left > length) left = length;
     int32_t taken = length - left;
