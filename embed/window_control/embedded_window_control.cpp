@@ -239,7 +239,7 @@ const char* EmbeddedWindowControl::EncodingName(int32_t index) {
 Status EmbeddedWindowControl::SetEncoding(int32_t index) {
   if (!window_) return STATUS_OK;
   const char* name = EncodingName(index);
-  return window_->SetForcedEncoding(name ? name : "");
+  return window_->SetForcedEncoding(name ? name : "", false);
 }
 
 int32_t EmbeddedWindowControl::GetEncodingIndex() const {

@@ -311,7 +311,14 @@ Status PageDocument::StopLoading(bool finish, int32_t stopped) {
       if (fed == STATUS_NO_MEMORY) answer = fed;
     }
     reader_.reset();
-    view_flags_ |= PAGE_VIEW_READER_RELEASED;
+  }
+  view_flags_ |= PAGE_VIEW_READER_RELEASED;
+  // What arrived is all the page gets: its parse ends here, so a page shown
+  // before its first bytes came is left with a whole tree, not none.
+  if (markup_document_ && !IsRootReady() && !IsScriptWriteOpen()) {
+    bool needs_more = false;
+    (void)markup_document_->LoadData(GetUrl(), u"", 0, &needs_more, false, 0);
+    if (markup_document_->OutOfMemoryReports() > 0 && answer.IsOk()) answer = STATUS_NO_MEMORY;
   }
   if (finish && IsRootReady() && !parse_end_done_) {
     parse_end_done_ = 1;

@@ -22,6 +22,7 @@
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_environment.h"
 #include "core/pages/loading/page_markup_host.h"
+#include "core/pages/loading/page_reader_windows.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/url/resource/url_reader.h"
 
@@ -208,6 +209,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void FinishParsingWork();
   void PostDataArrived();
   const char* ReaderCharset() const;
+  // The address the page's text is parsed under.
+  const UrlHandle& ParseUrl() const;
 
   // Reflow scheduling. The navigation manager hands message 99 to Reflow
   // and 141 to ReleaseLayoutSuspension.
@@ -717,6 +720,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
 
  private:
   friend class PageInlineLoads;
+  // Made first and gone last: the page's readers decode under it.
+  PageDecodingWindow decoding_window_{this};
   // The fields, in their order.
   int32_t frame_id_;
   Own<DocumentStateRecord> saved_state_;

@@ -9,10 +9,12 @@ void DocumentSupportModule::Init(const CoreStartupInfo&) {
   feeders_ = MakeOwn<UrlImageFeederTable>();
   if (!feeders_) RaiseFailure(STATUS_NO_MEMORY);
   SetInlineImageFeeds(feeders_.get());
+  SetUrlReaderWindows(&reader_windows_);
 }
 
 void DocumentSupportModule::Destroy() {
   if (!feeders_) return;
+  SetUrlReaderWindows(nullptr);
   if (GetInlineImageFeeds() == feeders_.get()) SetInlineImageFeeds(nullptr);
   feeders_.reset();
 }

@@ -3,7 +3,8 @@
 // are opened on. From Init to Destroy the tree's inline-load records reach
 // the feeders through it. It stands after the image module, whose manager
 // makes the feeders' images, and before the window list, so the windows'
-// pages have let go of their feeders when it goes.
+// pages have let go of their feeders when it goes. It also tells readers
+// the charset settings of the windows their pages are shown in.
 //
 // Core thread only.
 #pragma once
@@ -11,6 +12,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
+#include "core/pages/loading/page_reader_windows.h"
 #include "core/pages/loading/url_image_feeder.h"
 
 class DocumentSupportModule final : public CoreModule {
@@ -28,4 +30,5 @@ class DocumentSupportModule final : public CoreModule {
 
  private:
   Own<UrlImageFeederTable> feeders_;
+  PageReaderWindows reader_windows_;
 };

@@ -103,8 +103,9 @@ Status PageDocument::CreateReader() {
   bool image = url.GetIntAttribute(URL_INT_IS_IMAGE) != 0;
   if (!plugin_content_ && !image && url.Type() != URL_TYPE_TV) {
     Own<UrlReader> reader;
-    RETURN_IF_ERROR(url.GetReader(GetMessageRouter(), false, false, true, nullptr,
-                                  CONTENT_UNDETERMINED, 0, &reader));
+    RETURN_IF_ERROR(url.GetReader(GetMessageRouter(), false, false, true,
+                                  decoding_window_.ReaderWindow(), CONTENT_UNDETERMINED, 0,
+                                  &reader));
     reader_ = std::move(reader);
     if (!reader_) return STATUS_OK;
   }
@@ -138,6 +139,17 @@ Status PageDocument::CreateMarkupDocumentForWrite() {
 
 bool PageDocument::IsScriptWriteOpen() const {
   return markup_document_ && markup_document_->State()->GetScriptLoadQueue()->IsOpenedByScript();
+}
+
+// A page without a URL of its own, or made by a javascript: URL, takes the
+// address its navigation shows, so its relative links lead where that
+// page's do.
+const UrlHandle& PageDocument::ParseUrl() const {
+  const UrlHandle& url = GetUrl();
+  NavigationManager* manager = GetNavigationManager();
+  if (manager && (url.IsEmpty() || url.Type() == URL_TYPE_JAVASCRIPT))
+    return manager->GetCurrentUrl();
+  return url;
 }
 
 const char* PageDocument::ReaderCharset() const {
@@ -254,7 +266,8 @@ Status PageDocument::FeedData(bool flush) {
     text_buffer_start_ = data;
     bool more_to_come = !wrapper && more_data;
     bool needs_more = false;
-    int32_t left = markup_document_->LoadData(url, data, length, &needs_more, more_to_come, 0);
+    int32_t left =
+        markup_document_->LoadData(ParseUrl(), data, length, &needs_more, more_to_come, 0);
     if (markup_document_->OutOfMemoryReports() > 0) return STATUS_NO_MEMORY;
     if (left < 0 || left > length) left = length;
     int32_t taken = length - left;

@@ -1,8 +1,10 @@
 #include "core/pages/loading/page_markup_host.h"
 
 #include "core/doctree/parse/builder/tree_builder.h"
+#include "core/encodings/mime/data_decoder.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/windows/browser_window.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -44,6 +46,13 @@ int32_t PageMarkupHost::FramesMode() { return page_->GetFrameMode(); }
 bool PageMarkupHost::IsInFrame() { return page_->GetFrameId() != TOP_FRAME_ID; }
 
 const char* PageMarkupHost::DecoderCharset() { return page_->ReaderCharset(); }
+
+std::string_view PageMarkupHost::ForcedEncoding() {
+  const BrowserWindow* window = page_->GetWindow();
+  if (!window || !DataDecoderWindow::KindTakesForcedCharset(window->GetType())) return {};
+  const ByteString& forced = window->GetForcedEncoding();
+  return std::string_view(forced.CStr() ? forced.CStr() : "", static_cast<size_t>(forced.Length()));
+}
 
 int32_t PageMarkupHost::WindowType() {
   BrowserWindow* window = page_->GetWindow();

@@ -44,7 +44,8 @@ class PageMarkupHost : public PageDocumentHost {
   // The reader decodes to UTF-16; its charset is the decoder's.
   const char* DecoderCharset() override;
   void StopCharsetDetection() override {}
-  std::string_view ForcedEncoding() override { return {}; }
+  // The window's, for the window types whose pages take one.
+  std::string_view ForcedEncoding() override;
   int32_t WindowType() override;
   void SetViewportMeta(std::u16string_view) override;
   Status SetCookie(const UrlHandle&, std::string_view) override { return STATUS_OK; }

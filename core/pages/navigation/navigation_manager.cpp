@@ -843,8 +843,10 @@ void NavigationManager::StopLoading(bool restore, bool end_loading, int32_t reas
     if (router_) loading_url_.AbortLoad(router_);
   }
   if (BaseDocument* document = GetCurrentDocument()) {
-    (void)restore;
-    (void)reason;
+    // A page stopped before its end keeps what arrived, parsed to a whole
+    // tree.
+    PageDocument* page = CurrentPage();
+    if (reason != 0 && page) ReportError(page->StopLoading(restore, reason));
     if (state == URL_LOAD_STATE_FAILED || state == URL_LOAD_STATE_ABORTED)
       loading_url_ = UrlHandle();
     else if (loading_url_.Record() != document->GetUrl().Record())

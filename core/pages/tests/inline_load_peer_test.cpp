@@ -378,6 +378,7 @@ TEST_F(InlineLoadPeerTest, APageDestroyedWithItsTimeOutsPendingLeavesNothingBehi
                                 ScriptedUrl("/late.css") + "\"></head><body>text</body></html>";
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   for (bool with_sheet : {false, true}) {
+    const int before_page = router_.RegistrationCount();
     OpenPage(with_sheet ? "/sheet.html" : "/page.html");
     int before_loads = router_.RegistrationCount();
     if (with_sheet) {
@@ -394,6 +395,8 @@ TEST_F(InlineLoadPeerTest, APageDestroyedWithItsTimeOutsPendingLeavesNothingBehi
       EXPECT_EQ(router_.RegistrationCount(), before_loads + 8);
     }
     ClosePage();
+    // No registration is left through which a time-out could reach it.
+    EXPECT_EQ(router_.RegistrationCount(), before_page) << with_sheet;
     clock_.Advance(5000);
     RunDue();
   }

@@ -148,6 +148,35 @@ TEST_F(PageFeedTest, ARestartEndsTheFeedWithWhatIsThereWhileTheUrlStillLoads) {
   RunDue();
 }
 
+// The parse runs under the page's own address, or, for a page made by a
+// javascript: URL, under the address its navigation shows.
+TEST_F(PageFeedTest, TheParseTakesTheNavigationsAddressForAJavascriptPage) {
+  const UrlHandle shown = Url("http://pages.test/dir/shown.html");
+  setting_.manager.SetLoadingUrl(shown);
+  const struct {
+    const char* address;
+    const char* parsed_under;
+  } cases[] = {
+      {"http://pages.test/own.html", "http://pages.test/own.html"},
+      {"javascript:'<p>made'", "http://pages.test/dir/shown.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    UrlHandle url = Url(c.address);
+    ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, u"<p><a href=x.html>made</a>"), STATUS_OK);
+    ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+    Own<PageDocument> page =
+        MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
+    ASSERT_EQ(page->StartLoading(), Status(3));
+    ASSERT_EQ(page->FeedData(false), STATUS_OK);
+    ASSERT_NE(page->GetRootElement(), nullptr);
+    EXPECT_EQ(page->GetMarkupDocument()->GetUrl().Record(), Url(c.parsed_under).Record());
+    page.reset();
+    RunDue();
+  }
+  setting_.manager.SetLoadingUrl(UrlHandle());
+}
+
 TEST_F(PageFeedTest, LoadingUnderAllocationFailuresAnswersNoMemoryAndLeaksNothing) {
   UrlHandle url = Url("http://pages.test/swept.html");
   ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);

@@ -116,3 +116,45 @@ TEST_F(WindowDisplaySettingsTest, ImagesTurnedOffAndOnReachTheShownPage) {
 }
 
 }  // namespace
+
+// A forced encoding decodes the shown page again: bytes that read one way
+// in UTF-8 and another in windows-1252 follow the window's choice over the
+// charset the server declares, and no forced encoding gives the declared
+// one back. The page is read again in its place: no history step is added.
+TEST_F(WindowDisplaySettingsTest, AForcedEncodingReadsTheShownPageAgainInIt) {
+  NginxPeer::Options options;
+  options.files = {{"/utf8.html", "<p id=t>caf\xC3\xA9</p>"},
+                   {"/latin.html", "<p id=t>caf\xE9</p>"}};
+  options.server_directives = "charset utf-8;";
+  ASSERT_TRUE(StartNginx(options));
+  auto text = [&] {
+    MarkupNode* p = ById(manager_->CurrentPage(), u"t");
+    uni_char buffer[32] = {};
+    if (p) p->GetTextContentInto(buffer, 32);
+    return std::u16string(buffer);
+  };
+  const struct {
+    const char* page;
+    const char* forced;
+    std::u16string shown;
+  } cases[] = {
+      {"/utf8.html", "windows-1252", u"caf\u00C3\u00A9"},
+      {"/utf8.html", "", u"caf\u00E9"},
+      {"/latin.html", "windows-1252", u"caf\u00E9"},
+      {"/latin.html", "iso-8859-1", u"caf\u00E9"},
+      {"/latin.html", "", u"caf\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.forced);
+    ASSERT_EQ(window_->SetForcedEncoding("windows-1250", true), STATUS_OK);
+    ASSERT_EQ(window_->SetForcedEncoding("", true), STATUS_OK);
+    Open(c.page);
+    const std::u16string declared = text();
+    ASSERT_EQ(declared, std::string(c.page) == "/utf8.html" ? u"caf\u00E9" : u"caf\uFFFD");
+    const int32_t position = window_->GetHighestHistoryPosition();
+    ASSERT_EQ(window_->SetForcedEncoding(c.forced, false), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    EXPECT_EQ(text(), c.shown);
+    EXPECT_EQ(window_->GetHighestHistoryPosition(), position);
+  }
+}

@@ -688,6 +688,18 @@ void BrowserWindow::SetImageMode(int32_t mode) {
   if (control_) control_->OnImageModeChanged(GetImageMode() - 1);
 }
 
+Status BrowserWindow::SetForcedEncoding(std::string_view encoding, bool keep) {
+  const Status stored = forced_encoding_.Set(encoding.data(), static_cast<int>(encoding.size()));
+  if (stored.IsError()) {
+    RaiseErrorStatus(stored);
+    return stored;
+  }
+  // Revalidated: a page the server has not changed is read again from the
+  // cache.
+  if (!keep && manager_) manager_->Reload(false, false, 1, true);
+  return STATUS_OK;
+}
+
 void BrowserWindow::SetParagraphLimit(int32_t limit) {
   const bool changed = limit != paragraph_limit_;
   paragraph_limit_ = limit;

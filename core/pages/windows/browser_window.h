@@ -439,7 +439,8 @@ class BrowserWindow : public ListItem,
   int32_t GetImageMode() const;
   void SetImageMode(int32_t mode);
   const ByteString& GetForcedEncoding() const { return forced_encoding_; }
-  Status SetForcedEncoding(std::string_view encoding) { return forced_encoding_.Set(encoding.data(), static_cast<int>(encoding.size())); }
+  // Without keep the shown page is loaded again and decoded under it.
+  Status SetForcedEncoding(std::string_view encoding, bool keep = true);
   bool IsPresentationMode() const { return presentation_; }
   void SetPresentationMode(bool on) { presentation_ = on; }
   // Frames are laid out without scrolling; a forced frame mode (-1: none).

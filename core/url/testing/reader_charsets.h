@@ -1,5 +1,5 @@
-// A reader hook for pages loaded in tests: readers decode by charset and
-// get no content-encoding decoders.
+// A reader hook for pages loaded in tests: readers decode by charset, under
+// their window's settings, and get no content-encoding decoders.
 #pragma once
 
 #include <string_view>
@@ -9,9 +9,10 @@
 
 class ReaderCharsets final : public UrlReaderHook {
  public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window* window,
+                     Own<Data_Decoder>* out) override {
     if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
+    *out = MakeCharsetDataDecoder(reader, UrlReader::DecodingWindow(window));
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
   Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
