@@ -116,6 +116,14 @@ bool SameFragment(const UrlHandle& a, const UrlHandle& b) {
   return std::string_view(x) == std::string_view(y);
 }
 
+// A tree whose parse was cut off (memory ran out, or the load was
+// stopped) is read again rather than shown as the page.
+bool HoldsWholeTree(PageDocument* page) {
+  MarkupDocument* tree = page->GetMarkupDocument();
+  return tree && page->IsParseEndDone() && tree->OutOfMemoryReports() == 0 &&
+         !tree->State()->OutOfMemory();
+}
+
 // Parsed, and every sheet, image and script it loads has come or failed.
 bool PageComplete(PageDocument* page) {
   if (!page) return true;
@@ -1873,6 +1881,9 @@ Status NavigationManager::GoToPosition(int32_t position) {
   current_entry_ = found;
   // Shown, the page takes the loading address as its own and its entry's.
   loading_url_ = found->GetUrl();
+  // Even a kept page is a load to the host: it starts here and ends once
+  // the page is shown, with the history's counts after the step.
+  if (window_) window_->StartLoading(true, !InFrame());
   // Back or forward inside one page: the target follows the entry's part,
   // and the page returns to where it stood.
   if (old == document && document->GetType() == DOCUMENT_TYPE_PAGE)
@@ -1886,16 +1897,20 @@ Status NavigationManager::GoToPosition(int32_t position) {
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();
   // Hidden now, the entry left may go too.
   PurgeHttpsEntries(&previous, found);
-  RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
-  if (document->GetType() == DOCUMENT_TYPE_PAGE) {
-    auto* page = static_cast<PageDocument*>(document);
-    const bool kept = page->GetMarkupDocument() || page->HasFrameset();
-    if (!kept) RETURN_IF_ERROR(LoadDroppedPage(page, found));
+  Status shown = TellUrlChanged(found->GetUrl());
+  auto* page =
+      document->GetType() == DOCUMENT_TYPE_PAGE ? static_cast<PageDocument*>(document) : nullptr;
+  const bool kept = !page || HoldsWholeTree(page) || page->HasFrameset();
+  if (shown.IsOk() && !kept) RETURN_IF_ERROR(LoadDroppedPage(page, found));
+  if (shown.IsOk() && page) {
     // A kept frameset's frames show their pages of the position.
     page->GoToHistoryPosition(position);
     // A page loading again does this at its load's end.
-    if (kept) RETURN_IF_ERROR(page->RunLoadedActions());
+    if (kept) shown = page->RunLoadedActions();
   }
+  // A page loading again ends its load when its data is in.
+  if (kept || shown.IsError()) EndLoadingIfDone(shown.IsError());
+  RETURN_IF_ERROR(shown);
   RestoreWindowActiveFrame();
   return UpdateTitle();
 }
@@ -1920,6 +1935,11 @@ Status NavigationManager::LoadDroppedPage(PageDocument* page, HistoryEntry* entr
   if (answer != DOCUMENT_LOAD_NOTHING) RETURN_IF_ERROR(data_pin_.SetUrl(loading_url_));
   const Status started = page->StartLoading();
   if (started == STATUS_NO_MEMORY) {
+    // A tree cut off where memory ran out would pass for the whole page
+    // the next time it shows: the page stops and drops it, to be read
+    // again then.
+    ReportError(page->StopLoading(false, 1));
+    (void)page->Undisplay(false);
     StopLoading(false, true, 0);
     return STATUS_NO_MEMORY;
   }
