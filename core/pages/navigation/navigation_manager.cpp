@@ -566,7 +566,9 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
 
   UrlModule* urls = UrlModule::Current();
   UrlFacade* facade = urls ? urls->Facade() : nullptr;
-  if (facade && facade->IsSupportedScheme(u) && u.Type() != URL_TYPE_JAVASCRIPT)
+  // The URL layer knows mailto: but has nothing that loads it.
+  if (facade && facade->IsSupportedScheme(u) && u.Type() != URL_TYPE_JAVASCRIPT &&
+      u.Type() != URL_TYPE_MAILTO)
     return StartLoad(u, r, options, names_shown, frames_on);
 
   const bool asked = options.from_user_action || options.user_requested;
@@ -580,6 +582,10 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
       taken = window_->AskExternalHandling(STRING_EXTERNAL_SCHEME, u);
     else
       ConsoleRefusal(u, STRING_EXTERNAL_SCHEME);
+  } else if (u.Type() == URL_TYPE_MAILTO && !external) {
+    // The host writes the mail; nothing is loaded here.
+    if (window_) RETURN_IF_ERROR(window_->SendUrlNameToUi(u));
+    taken = true;
   } else if (!runs_script) {
     UniString name;
     RETURN_IF_ERROR(u.CopyUniStringAttribute(URL_USTR_NAME, &name));
@@ -588,7 +594,9 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
   } else {
     return RunScriptUrlInNewDocument(u, r);
   }
-  if (taken) return STATUS_OK;
+  // An address the user's own action leads out of the browser is the
+  // host's to take or leave.
+  if (taken || external) return STATUS_OK;
   if (!asked) {
     ConsoleRefusal(u, STRING_SCHEME_UNSUPPORTED);
     return STATUS_OK;

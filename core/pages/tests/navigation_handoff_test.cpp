@@ -271,4 +271,54 @@ TEST_F(NavigationHandOffTest, ALoadErrorReachesTheConsoleWithoutThePassword) {
   EXPECT_FALSE(entry->message.IsEmpty());
 }
 
+// An address nothing here loads: a typed mail address goes to the host's
+// user interface by its absolute name; any other goes to the host as an
+// offer; an offer left fails the load only when the user asked for it by
+// other means than a click out of the browser, and a page's own open
+// leaves a word on the console.
+TEST_F(NavigationHandOffTest, AddressesNothingLoadsGoToTheHostAndFailOnlyWhenAsked) {
+  enum Asked { TYPED, CLICKED, PAGE };
+  struct Case {
+    const char* url;
+    Asked asked;
+    bool host_takes;
+    bool offered;
+    bool fails;
+    bool console;
+  } cases[] = {
+      {"mailto:someone@example.test", TYPED, false, true, false, false},
+      {"mailto:someone@example.test", PAGE, false, true, false, false},
+      {"mailto:someone@example.test", CLICKED, false, true, false, false},
+      {"tel:+4912345", TYPED, false, true, true, false},
+      {"tel:+4912345", TYPED, true, true, false, false},
+      {"tel:+4912345", CLICKED, false, true, false, false},
+      {"tel:+4912345", PAGE, false, true, false, true},
+  };
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.url) + " " + std::to_string(c.asked));
+    control_->offers.clear();
+    control_->errors.clear();
+    control_->takes_offers = c.host_takes;
+    const uint32_t before = console->Newest();
+    OpenUrlOptions options;
+    options.user_requested = c.asked == TYPED;
+    options.trusted = c.asked == TYPED;
+    options.from_user_action = c.asked == CLICKED;
+    const UrlHandle url = Url(c.url);
+    ASSERT_EQ(manager_->OpenUrl(
+                  url, c.asked == PAGE ? Url("http://example.test/page") : UrlHandle(), options),
+              STATUS_OK);
+    ASSERT_EQ(control_->offers.size(), c.offered ? 1u : 0u);
+    if (c.offered) {
+      EXPECT_EQ(std::string(control_->offers[0].begin(), control_->offers[0].end()), c.url);
+    }
+    // A failed load's error goes to the host first.
+    EXPECT_EQ(control_->errors.size(), c.fails ? 1u : 0u);
+    EXPECT_EQ(console->Newest() != before, c.console);
+    manager_->StopLoading(false, true, 0);
+  }
+}
+
 }  // namespace
