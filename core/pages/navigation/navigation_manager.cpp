@@ -33,6 +33,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
+#include "core/pages/navigation/embedded_object_url_request.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/script/page_script_environment.h"
 #include "core/pages/windows/browser_window.h"
@@ -986,6 +987,21 @@ Status NavigationManager::ResumeDeferredUrl() {
   return OpenUrl(*deferred, referrer_, options);
 }
 
+Status NavigationManager::OpenObjectUrl(EmbeddedObjectUrlRequest* object) {
+  if (!object) return STATUS_OK;
+  UrlHandle url;
+  const Status asked = object->GetUrl(&url);
+  if (asked == STATUS_NO_MEMORY) return asked;
+  if (asked.IsError() || url.IsEmpty()) return STATUS_OK;
+  // The object's page asks, so the page's limits hold; a click counts
+  // only when the plug-in layer saw one.
+  OpenUrlOptions options;
+  options.origin = object->GetDocumentUrl();
+  options.from_user_action = object->HasUserGesture();
+  options.direct = true;
+  return OpenUrl(url, UrlHandle(), options);
+}
+
 // --- URL messages ------------------------------------------------------------
 
 void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
@@ -1034,6 +1050,9 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
       break;
     case MSG_NAV_CLOSE_WINDOW:
       if (window_) (void)window_->Close();
+      break;
+    case MSG_OBJECT_OPEN_URL:
+      ReportError(OpenObjectUrl(reinterpret_cast<EmbeddedObjectUrlRequest*>(first)));
       break;
     default:
       break;

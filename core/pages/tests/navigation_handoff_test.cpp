@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/console/message_console.h"
+#include "core/pages/navigation/embedded_object_url_request.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/testing/recorded_window.h"
@@ -319,6 +321,63 @@ TEST_F(NavigationHandOffTest, AddressesNothingLoadsGoToTheHostAndFailOnlyWhenAsk
     EXPECT_EQ(console->Newest() != before, c.console);
     manager_->StopLoading(false, true, 0);
   }
+}
+
+// An embedded object's request to open a URL, as the plug-in layer makes it.
+class ObjectRequest : public EmbeddedObjectUrlRequest {
+ public:
+  ObjectRequest(UrlHandle url, UrlHandle document, bool gesture)
+      : url_(std::move(url)), document_(std::move(document)), gesture_(gesture) {}
+  Status GetUrl(UrlHandle* out) override {
+    if (url_.IsEmpty()) return STATUS_ERROR;
+    *out = url_;
+    return STATUS_OK;
+  }
+  UrlHandle GetDocumentUrl() override { return document_; }
+  bool HasUserGesture() override { return gesture_; }
+
+ private:
+  UrlHandle url_, document_;
+  bool gesture_;
+};
+
+// The object's page is the asker: its limits hold for the open, and the
+// open counts as the user's only when the plug-in layer saw a gesture.
+TEST_F(NavigationHandOffTest, AnObjectsOpenIsItsPagesRequestAndTheUsersOnlyWithAGesture) {
+  struct Case {
+    const char* url;  // null: the object has none
+    bool gesture;
+    bool opens;    // the URL becomes the loading URL
+    bool console;  // a word on the console
+  } cases[] = {
+      {"http://example.test/next", false, true, false},
+      {"http://example.test/next", true, true, false},
+      // No page of the web opens a file, with a gesture or not.
+      {"file:///tmp/a.txt", true, false, true},
+      {"file:///tmp/a.txt", false, false, true},
+      // Nothing loads tel:: a click leaves it to the host, the page's own
+      // open leaves a word.
+      {"tel:+4912345", true, false, false},
+      {"tel:+4912345", false, false, true},
+      {nullptr, true, false, false},
+  };
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.url ? c.url : "<none>") + (c.gesture ? " gesture" : ""));
+    manager_->StopLoading(false, true, 0);
+    const uint32_t before = console->Newest();
+    control_->offers.clear();
+    const UrlHandle url = c.url ? Url(c.url) : UrlHandle();
+    ObjectRequest object(url, Url("http://example.test/page"), c.gesture);
+    manager_->HandleMessage(MSG_OBJECT_OPEN_URL, reinterpret_cast<MessageParam>(&object), 0);
+    EXPECT_EQ(!url.IsEmpty() && manager_->GetLoadingUrl().Record() == url.Record(), c.opens);
+    EXPECT_EQ(console->Newest() != before, c.console);
+  }
+  // No object, nothing to open.
+  const UrlHandle loading = manager_->GetLoadingUrl();
+  manager_->HandleMessage(MSG_OBJECT_OPEN_URL, 0, 0);
+  EXPECT_EQ(manager_->GetLoadingUrl().Record(), loading.Record());
 }
 
 }  // namespace
