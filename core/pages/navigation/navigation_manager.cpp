@@ -1909,8 +1909,10 @@ Status NavigationManager::GoToPosition(int32_t position) {
   // Shown, the page takes the loading address as its own and its entry's.
   loading_url_ = found->GetUrl();
   // Even a kept page is a load to the host: it starts here and ends once
-  // the page is shown, with the history's counts after the step.
-  if (window_) window_->StartLoading(true, !InFrame());
+  // the page is shown, with the history's counts after the step. A move
+  // inside one page is none.
+  const bool new_document = old != document;
+  if (window_ && new_document) window_->StartLoading(true, !InFrame());
   // Back or forward inside one page: the target follows the entry's part,
   // and the page returns to where it stood.
   if (old == document && document->GetType() == DOCUMENT_TYPE_PAGE)
@@ -1936,7 +1938,7 @@ Status NavigationManager::GoToPosition(int32_t position) {
     if (kept) shown = page->RunLoadedActions();
   }
   // A page loading again ends its load when its data is in.
-  if (kept || shown.IsError()) EndLoadingIfDone(shown.IsError());
+  if (new_document && (kept || shown.IsError())) EndLoadingIfDone(shown.IsError());
   RETURN_IF_ERROR(shown);
   RestoreWindowActiveFrame();
   return UpdateTitle();

@@ -834,6 +834,13 @@ TEST_F(NavigationTest, AStepToAKeptPageStartsAndEndsALoadWithTheCountsAfterIt) {
   }
   // Kept pages, shown again without a request.
   EXPECT_EQ(nginx_.Requests().size(), requests);
+  // A step between two entries of one page is no load.
+  Follow("/c.html#end");
+  control_->events.clear();
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && !window_->IsLoading(); }));
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 3);
+  EXPECT_TRUE(control_->LoadEvents().empty());
   nginx_.Stop();
 }
 
