@@ -471,6 +471,11 @@ void PluginContent::OnViewScrolled() noexcept {
                   host->ToScreen(dimensions_[DOCUMENT_Y] - scroll_y));
 }
 
+void PluginContent::HideWindow() noexcept {
+  PluginDocumentHost* host = g_services.document;
+  if (host && instance_ && window_) host->ShowPluginWindow(window_, false);
+}
+
 void PluginContent::Destroy(PluginDocumentHost* host) noexcept {
   if (instance_ && g_services.plugins) g_services.plugins->DestroyInstance(std::move(instance_));
   instance_.reset();

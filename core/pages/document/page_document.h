@@ -421,6 +421,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   FrameNode* AddInlineFrame(int32_t width, int32_t height, MarkupNode* element, int32_t ignored,
                             int32_t load_word, int32_t show_word);
   bool IsUndisplaying() const { return undisplaying_ != 0; }
+  // Going away or losing its laid-out content: embedded objects go too.
+  bool IsBeingDiscarded() const { return destroying_ != 0 || undisplaying_ != 0; }
+  // A full-page plug-in document (a wrapper around a plug-in's data).
+  bool IsPluginContentPage() const { return plugin_content_ != 0; }
   // The element leaves the page: the inline frame it shows goes now, or
   // with the deferred work while the frame's scripts run. The element's
   // inline-load records go with the inline-load code.

@@ -130,6 +130,7 @@ void PageLayoutHosts::Install() noexcept {
   ContentWidgetFactory::Install(&g_content_widgets);
   ListCounterHost::Install(&list_markers_);
   ListMarkerImages::Install(&list_markers_);
+  plugins_.Install();
   SetStyleRootDefaultsReader(&ReadPageRootDefaults);
   ShareView();
   g_installed = this;
@@ -158,6 +159,7 @@ void PageLayoutHosts::Uninstall() noexcept {
   ContentWidgetFactory::Install(nullptr);
   ListCounterHost::Install(nullptr);
   ListMarkerImages::Install(nullptr);
+  plugins_.Uninstall();
 }
 
 bool PageLayoutHosts::IsInstalled() const noexcept { return installed_ && g_installed == this; }
@@ -183,13 +185,17 @@ void PageLayoutHosts::DropChain() noexcept {
 }
 
 void PageLayoutHosts::ReleaseNodeBoxes(MarkupNode* node) noexcept {
-  if (node) BoxFactoryHost::ReleaseLayoutBoxes(node);
+  if (!node) return;
+  PagePluginHost::Scope plugins(&plugins_);
+  BoxFactoryHost::ReleaseLayoutBoxes(node);
 }
 
 void PageLayoutHosts::ReleaseBoxes() noexcept {
   DropChain();
   MarkupNode* root = page_->GetRootElement();
   if (!root) return;
+  // Plug-in contents give their windows back to this page's view.
+  PagePluginHost::Scope plugins(&plugins_);
   BoxFactoryHost::ReleaseLayoutBoxes(root);
 }
 
@@ -380,6 +386,7 @@ Status PageLayoutHosts::ReflowTree(MarkupNode* root, bool reason, bool) {
   // Blocks the pass moves or resizes are painted again where they were and
   // where they went.
   PageInvalidation::Scope invalidating(&invalidation_);
+  plugins_.HideWindows(root);
   const int32_t answer = state_.ReflowDocument(&reflowed, reason, false);
   if (answer == 0) return STATUS_OK;
   return Status(answer);
