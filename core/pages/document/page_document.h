@@ -489,6 +489,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // frameset starts its refresh again, a page tells its interactive side,
   // then every frame's page does the same. STATUS_NO_MEMORY.
   Status RunLoadedActions();
+  // The page is shown: its background sound plays, then every content of
+  // its boxes, in tree order, is told so. STATUS_NO_MEMORY.
+  Status OnDisplayed();
   // The end-of-load work once the tree is finished and no inline load is
   // outstanding.
   Status FinishLoadingWhenDone();

@@ -199,6 +199,19 @@ void PageLayoutHosts::ReleaseBoxes() noexcept {
   BoxFactoryHost::ReleaseLayoutBoxes(root);
 }
 
+Status PageLayoutHosts::ActivateContents(MarkupNode* root) {
+  if (!root || !root->GetLayoutBox()) return STATUS_OK;
+  Install();
+  Status answer = STATUS_OK;
+  for (TreeNode* at = root; at; at = at->Next()) {
+    LayoutNode* box = static_cast<MarkupNode*>(at)->GetLayoutBox();
+    BoxContent* content = box ? box->GetContent() : nullptr;
+    // A content that ran out of memory tries again at its next activation.
+    if (content && content->Activate(this) == STATUS_NO_MEMORY.Value()) answer = STATUS_NO_MEMORY;
+  }
+  return answer;
+}
+
 void PageLayoutHosts::ReleaseTree() noexcept {
   // Nothing the pointer left may outlive the tree.
   pointer_.ForgetTree();

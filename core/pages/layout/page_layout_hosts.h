@@ -127,6 +127,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   void ImageLoaded(MarkupNode* element) noexcept override;
   DocumentStyleSource* StyleSource() noexcept override { return &style_defaults_; }
   int32_t CanvasBackgroundColor() const noexcept override { return canvas_.color; }
+  Status ActivateContents(MarkupNode* root) override;
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;

@@ -337,13 +337,15 @@ TEST_F(PagePluginsTest, ThePagesPointerEventsOnAMissingPluginNameItsPlayerInTheS
 }
 
 // A file: page with a bgsound loads the sound itself and plays it once the
-// page and its sound have loaded, with its loop count; with a sound
-// preference off the page does not even load it.
+// page and its sound have loaded, with its loop count, and again when it
+// is shown again from the history; with a sound preference off the page
+// does not even load it.
 TEST_F(PagePluginsTest, APagesBgsoundIsLoadedByThePageAndPlayedWithItsLoopCount) {
   SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
   prefs_.Folder().PutFile(u"\\site\\tune.wav", "RIFF\x24\0\0\0WAVEfmt ");
   prefs_.Folder().PutFile(u"\\site\\sound.html",
                           Page("<bgsound src='tune.wav' loop=2><p>sound</p>"));
+  prefs_.Folder().PutFile(u"\\site\\plain.html", Page("<p>plain</p>"));
   prefs_.Folder().PutFile(u"\\site\\other.wav", "RIFF\x24\0\0\0WAVEfmt ");
   prefs_.Folder().PutFile(u"\\site\\quiet.html", Page("<bgsound src='other.wav'><p>quiet</p>"));
 
@@ -358,6 +360,15 @@ TEST_F(PagePluginsTest, APagesBgsoundIsLoadedByThePageAndPlayedWithItsLoopCount)
   EXPECT_EQ(got.substr(0, 5), "wave ");
   EXPECT_NE(got.find("tune."), std::string::npos) << got;
   EXPECT_EQ(got.substr(got.rfind(' ')), " 2");
+
+  // Shown again from the history, the kept page plays its sound again.
+  Open("file:///site/plain.html");
+  EXPECT_EQ(sounds_.played.size(), 1u);
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), page);
+  ASSERT_EQ(sounds_.played.size(), 2u);
+  EXPECT_EQ(sounds_.played[1], sounds_.played[0]);
 
   PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
   ASSERT_NE(ui, nullptr);
