@@ -149,7 +149,7 @@ class ImageContent : public ReplacedContent {
 
  private:
   // The alt attribute, else the translation string, else "Image".
-  void GetAltText(UniString* text, bool standby) const noexcept;
+  [[nodiscard]] Status GetAltText(UniString* text, bool standby) const noexcept;
 };
 
 // A script canvas: the size of its canvas object, 300 x 150 without one;
