@@ -289,6 +289,28 @@ TEST_F(PagePluginsTest, AnEmbedsWindowFollowsItsBoxOnTheScreenAndGoesWithThePage
   EXPECT_EQ(gone.back(), "window deleted");
 }
 
+// A windowless plug-in lives in the view's own platform view: once its box
+// has been painted, a scroll of the view tells the instance its new place
+// on the screen, document position less the scroll.
+TEST_F(PagePluginsTest, AWindowlessInstanceIsToldWhereItIsWhenTheViewScrolls) {
+  ASSERT_TRUE(
+      Serve({{"windowless.html", Page("<p style='margin:0;height:300px'></p>"
+                                      "<embed type='application/x-test' windowless=true width=100"
+                                      " height=50><p style='margin:0;height:300px'></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/windowless.html");
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(maker_.log.empty());
+  EXPECT_EQ(maker_.log[0], "attached windowless");
+  Paint(page);
+  Take(&plugins_.log);
+  window_->GetDocumentView()->ScrollTo(0, 120, true, false);
+  ASSERT_EQ(page->ScrollY(), 120);
+  const std::vector<std::string> scrolled = Take(&plugins_.log);
+  ASSERT_FALSE(scrolled.empty());
+  EXPECT_EQ(scrolled.back(), "move 0," + std::to_string(300 - 120));
+}
+
 // A Flash embed with no plug-in for it shows the placeholder; the page's
 // pointer events reaching it (mouseover and mousemove, as the page sends
 // them) put the message naming the player in the window's status line;
