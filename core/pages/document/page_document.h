@@ -424,6 +424,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   FrameNode* AddInlineFrame(int32_t width, int32_t height, MarkupNode* element, int32_t ignored,
                             int32_t load_word, int32_t show_word);
   bool IsUndisplaying() const { return undisplaying_ != 0; }
+  // Going away or losing its laid-out content: embedded objects go too.
+  bool IsBeingDiscarded() const { return destroying_ != 0 || undisplaying_ != 0; }
+  // A full-page plug-in document (a wrapper around a plug-in's data).
+  bool IsPluginContentPage() const { return plugin_content_ != 0; }
   // The element leaves the page: the inline frame it shows goes now, or
   // with the deferred work while the frame's scripts run. The element's
   // inline-load records go with the inline-load code.
@@ -488,6 +492,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // frameset starts its refresh again, a page tells its interactive side,
   // then every frame's page does the same. STATUS_NO_MEMORY.
   Status RunLoadedActions();
+  // The page is shown: its background sound plays, then every content of
+  // its boxes, in tree order, is told so. STATUS_NO_MEMORY.
+  Status OnDisplayed();
   // The end-of-load work once the tree is finished and no inline load is
   // outstanding.
   Status FinishLoadingWhenDone();
