@@ -598,6 +598,61 @@ void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t
   if (spare) blocks->Cells()[blocks->count++] = spare;
 }
 
+bool PropertyTable::AppendIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t index,
+                                uint8_t attributes, const EngineValue& value) {
+  const Slot slot{static_cast<uint8_t>((attributes & PROPERTY_ATTRIBUTES) | PROPERTY_INDEX_KEY),
+                  index, value};
+  if (!IsIndexed(table)) {
+    // One walk finds the end, the blocks and the last element: elements
+    // keep ascending order along the chain, so one below the new index
+    // puts it last.
+    PropertyBlock* last = &table;
+    uint32_t blocks = 1;
+    int used = 0;
+    for (;;) {
+      while (used < 4 && !IsEmpty(last, used)) {
+        if (IsIndexEntry(last, used) && last->keys[used] >= index) return false;
+        ++used;
+      }
+      if (used < 4 || !last->next) break;
+      last = Next(last);
+      used = 0;
+      ++blocks;
+    }
+    if (used < 4) {
+      Set(last, used, slot);
+      return true;
+    }
+    // The switch to the indexed layout is the general way's.
+    if (blocks + 1 >= INDEXED_BLOCKS) return false;
+    PropertyBlockCell* spare = NewBlock(heap);
+    last->next = spare;
+    Set(&spare->block, 0, slot);
+    return true;
+  }
+  CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+  if (!blocks || blocks->count == 0) return false;
+  PropertyBlock* last = BlockOfCell(blocks->Cells()[blocks->count - 1]);
+  const uint32_t used = ChainLength(last);
+  if (used == 0 || last->keys[used - 1] >= index) return false;
+  if (used < 4) {
+    Set(last, static_cast<int>(used), slot);
+    return true;
+  }
+  // A new block, and a longer list when the list is full: both made
+  // before anything is linked, so a failure leaves the table whole.
+  CellArrayCell* grown = blocks->count == blocks->capacity ? Grown(heap, blocks) : nullptr;
+  PropertyBlockCell* spare = NewBlock(heap);
+  if (grown) {
+    SetStructure(table, BLOCK_ARRAY, grown);
+    blocks = grown;
+  }
+  last->next = spare;
+  Set(&spare->block, 0, slot);
+  blocks->Cells()[blocks->count++] = spare;
+  return true;
+}
+
 void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   uint32_t named = 0;
   uint32_t indexed = 0;
@@ -940,7 +995,11 @@ void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, con
                      uint8_t attributes) {
   PropertyEntry entry;
   uint32_t position;
-  if (PropertyTable::FindDenseIndex(table, index, &entry) || PropertyTable::FindIndex(table, index, &entry, &position)) {
+  if (PropertyTable::FindDenseIndex(table, index, &entry)) {
+    OverwriteEntry(entry, value, attributes);
+  } else if (PropertyTable::AppendIndex(heap, table, index, attributes, value)) {
+    return;
+  } else if (PropertyTable::FindIndex(table, index, &entry, &position)) {
     OverwriteEntry(entry, value, attributes);
   } else {
     PropertyTable::InsertIndex(heap, table, position, index, attributes, value);

@@ -116,6 +116,12 @@ class PropertyTable {
   static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;
 
   // These raise when the heap is exhausted; the table stays whole.
+  // An element above every element the table holds goes at the table's
+  // end at once, with no search and nothing moved; false, with nothing
+  // changed, when it would go elsewhere or the table must first change
+  // layout.
+  static bool AppendIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t index,
+                          uint8_t attributes, const EngineValue& value);
   static void AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, uint8_t attributes,
                       const EngineValue& value);
   static void InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t position, uint32_t index,
@@ -157,13 +163,24 @@ class PropertyTable {
   // registers, none left in memory for a caller that only reads. A null
   // block when the name is missing.
   static PropertyEntry LinearName(PropertyBlock& table, const ScriptCell* name) noexcept {
+    uint32_t ordinal = 0;
+    return LinearName(table, name, &ordinal);
+  }
+  // The same, with *ordinal the place of the found entry's block in the
+  // chain (0 for the table's own).
+  static PropertyEntry LinearName(PropertyBlock& table, const ScriptCell* name,
+                                  uint32_t* ordinal) noexcept {
     // Empty entries hold key 0, which no name matches.
     uintptr_t key = reinterpret_cast<uintptr_t>(name);
-    for (PropertyBlock* block = &table;;) {
+    uint32_t n = 0;
+    for (PropertyBlock* block = &table;; ++n) {
       // All four keys at once: one branch a block, not one an entry.
       for (unsigned matches = KeyMatches(*block, key); matches; matches &= matches - 1) {
         int i = std::countr_zero(matches);
-        if (!(block->flags[i] & PROPERTY_INDEX_KEY)) return {block, i};
+        if (!(block->flags[i] & PROPERTY_INDEX_KEY)) {
+          *ordinal = n;
+          return {block, i};
+        }
       }
       if (!block->next) return {};
       block = &block->next->block;
