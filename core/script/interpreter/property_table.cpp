@@ -603,21 +603,25 @@ bool PropertyTable::AppendIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t
   const Slot slot{static_cast<uint8_t>((attributes & PROPERTY_ATTRIBUTES) | PROPERTY_INDEX_KEY),
                   index, value};
   if (!IsIndexed(table)) {
-    // One walk finds the end, the blocks and the last element: elements
-    // keep ascending order along the chain, so one below the new index
-    // puts it last.
+    // Elements keep ascending order along the chain, so the last one is
+    // the largest: one below the new index puts it last. It is looked for
+    // from the chain's end, where an array's elements lie.
     PropertyBlock* last = &table;
     uint32_t blocks = 1;
+    for (; last->next; last = Next(last)) ++blocks;
     int used = 0;
-    for (;;) {
-      while (used < 4 && !IsEmpty(last, used)) {
-        if (IsIndexEntry(last, used) && last->keys[used] >= index) return false;
-        ++used;
+    while (used < 4 && !IsEmpty(last, used)) ++used;
+    if (used == 0 && blocks > 1) return false;
+    int largest = used - 1;
+    while (largest >= 0 && !IsIndexEntry(last, largest)) --largest;
+    if (largest >= 0) {
+      if (last->keys[largest] >= index) return false;
+    } else {
+      for (PropertyBlock* block = &table; block != last; block = Next(block)) {
+        for (int i = 0; i < 4; ++i) {
+          if (IsIndexEntry(block, i) && block->keys[i] >= index) return false;
+        }
       }
-      if (used < 4 || !last->next) break;
-      last = Next(last);
-      used = 0;
-      ++blocks;
     }
     if (used < 4) {
       Set(last, used, slot);

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -111,6 +112,26 @@ class PropertyTable {
         (first->flags[i] & PROPERTY_INDEX_KEY))
       return nullptr;
     return &first->values[i];
+  }
+  // Whether the table holds any element, with nothing counted: a short
+  // table's flags are looked at four at a time, an indexed one's first
+  // element place alone (its index chain keeps its entries from the first).
+  static bool HasIndexEntries(const PropertyBlock& table) noexcept {
+    if (IsIndexed(table)) {
+      const EngineValue& array = table.values[BLOCK_ARRAY];
+      if (array.IsUndefined()) return false;
+      const auto* blocks = reinterpret_cast<const CellArrayCell*>(array.AsCell());
+      if (blocks->count == 0) return false;
+      const PropertyBlock& first =
+          reinterpret_cast<const PropertyBlockCell*>(blocks->Cells()[0])->block;
+      return (first.flags[0] & PROPERTY_INDEX_KEY) != 0;
+    }
+    for (const PropertyBlock* block = &table;; block = &block->next->block) {
+      uint32_t flags;
+      std::memcpy(&flags, block->flags, sizeof flags);
+      if (flags & 0x01010101u * PROPERTY_INDEX_KEY) return true;
+      if (block->next == nullptr) return false;
+    }
   }
   // *count is the number of index entries below `index`: where it goes.
   static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;

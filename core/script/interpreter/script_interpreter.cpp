@@ -513,6 +513,43 @@ class Runner {
                  std::u16string_view* view);
   // The string of a String object whose "toString" is the library's own,
   // which is what that function would answer; null for any other object.
+  // A call of the library's push with one value on a plain array (no host
+  // on its chain, no element inherited, none by accessor in the runtime),
+  // done where the call stands with no frame: the native's own work and
+  // charge, and the same limits, since it is left to the call whenever a
+  // frame or its stack room would not be had at once. The new length goes
+  // in the callee's slot; false, with nothing done, for any other call.
+  [[gnu::noinline]] bool PushInPlace(EngineValue* callee_slot, uint32_t word, int32_t* budget) {
+    if (OperandIndex(word) != 1 || OperandCount(word) > 1 || *budget <= 0 || !plain_tables_ ||
+        c.call_state != CALL_STATE_IDLE || c.runtime == nullptr || (c.runtime->flags & 1) != 0 ||
+        !callee_slot[0].IsObject() || !callee_slot[1].IsObject()) {
+      return false;
+    }
+    ScriptObjectCell* callee = ObjectOf(callee_slot[0]);
+    if (!IsFunctionObject(callee) || callee->IsHost()) return false;
+    auto* record =
+        static_cast<CompiledFunctionCell*>(static_cast<FunctionObjectCell*>(callee)->code);
+    if (record != g.library_code[ScriptEngineGlobals::LIBRARY_ARRAY_PUSH]) return false;
+    ScriptObjectCell* object = ObjectOf(callee_slot[1]);
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || object->IsHost()) return false;
+    for (ScriptObjectCell* p = object->prototype; p != nullptr; p = p->prototype) {
+      if (p->IsHost() || PropertyTable::HasIndexEntries(p->properties)) return false;
+    }
+    auto* array = static_cast<ArrayObjectCell*>(object);
+    if (array->length == UINT32_MAX ||
+        !(c.frame_top + 1 < c.control_segment->frames + ControlSegment::FRAMES) ||
+        c.FreeSlots() < RoomNeeded(record, 1, 0)) {
+      return false;
+    }
+    // One unit for the call and one for the value, as the call and the
+    // native's charge take them.
+    --*budget;
+    *budget = *budget <= 1 ? 0 : *budget - 1;
+    const uint32_t length = array->length;
+    ScriptArray::PutIndex(g, array, length, callee_slot[2], 0);
+    callee_slot[0] = EngineValue::Number(static_cast<double>(length) + 1);
+    return true;
+  }
   [[gnu::noinline]] const EngineValue* StringOfWrapper(ScriptObjectCell* object) {
     if (!plain_tables_ || object->ObjectClass() != OBJECT_CLASS_STRING || ScriptObject::HostOf(object) != nullptr) {
       return nullptr;
@@ -2186,6 +2223,18 @@ int Runner::Run() {
     --sp;
     NEXT(1)
   fast_Call:
+    if (OperandIndex(word) == 1) {
+      // The put may need blocks: the registers are stored first as Step
+      // would leave them, should the heap run out.
+      at_ = pc;
+      c.pc = pc + 1;
+      c.stack_top = sp;
+      c.budget = budget;
+      if (PushInPlace(sp - 2, word, &budget)) {
+        sp -= 2;
+        NEXT(1)
+      }
+    }
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return:
   fast_ReturnFromNative:
