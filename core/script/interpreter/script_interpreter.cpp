@@ -515,14 +515,23 @@ class Runner {
   // which is what that function would answer; null for any other object.
   // A call of the library's push with one value on a plain array (no host
   // on its chain, no element inherited, none by accessor in the runtime),
-  // done where the call stands with no frame: the native's own work and
-  // charge, and the same limits, since it is left to the call whenever a
-  // frame or its stack room would not be had at once. The new length goes
-  // in the callee's slot; false, with nothing done, for any other call.
-  [[gnu::noinline]] bool PushInPlace(EngineValue* callee_slot, uint32_t word, int32_t* budget) {
-    if (OperandIndex(word) != 1 || OperandCount(word) > 1 || *budget <= 0 || !plain_tables_ ||
-        c.call_state != CALL_STATE_IDLE || c.runtime == nullptr || (c.runtime->flags & 1) != 0 ||
-        !callee_slot[0].IsObject() || !callee_slot[1].IsObject()) {
+  // done with no frame: the native's own work and charge, and the same
+  // limits, since it is left to the call whenever a frame or its stack
+  // room would not be had at once. The new length goes in the callee's
+  // slot; false, with nothing done, for any other call.
+  // Whether the callee is the library's push, told first so that no other
+  // call of one value pays for the rest of the tests.
+  bool IsLibraryPush(const EngineValue& callee) const noexcept {
+    if (!callee.IsObject()) return false;
+    const ScriptObjectCell* object = ObjectOf(callee);
+    return IsFunctionObject(object) && !object->IsHost() &&
+           static_cast<const FunctionObjectCell*>(object)->code ==
+               g.library_code[ScriptEngineGlobals::LIBRARY_ARRAY_PUSH];
+  }
+  bool PushInPlace(EngineValue* callee_slot, uint32_t kind, int32_t* budget) {
+    if (kind > 1 || *budget <= 0 || !plain_tables_ || c.call_state != CALL_STATE_IDLE ||
+        c.runtime == nullptr || (c.runtime->flags & 1) != 0 || !callee_slot[0].IsObject() ||
+        !callee_slot[1].IsObject()) {
       return false;
     }
     ScriptObjectCell* callee = ObjectOf(callee_slot[0]);
@@ -897,6 +906,10 @@ int Runner::PutAnswer(int answer, const EngineValue& accessor, const EngineValue
 }
 
 int Runner::DoCall(uint32_t n, uint32_t kind) {
+  if (n == 1 && IsLibraryPush(c.stack_top[-2]) && PushInPlace(c.stack_top - 2, kind, &c.budget)) {
+    c.stack_top -= 2;
+    return 0;
+  }
   if (c.call_state == CALL_STATE_IDLE) {
     if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
     c.call_state = CALL_STATE_STARTED;
@@ -2223,18 +2236,6 @@ int Runner::Run() {
     --sp;
     NEXT(1)
   fast_Call:
-    if (OperandIndex(word) == 1) {
-      // The put may need blocks: the registers are stored first as Step
-      // would leave them, should the heap run out.
-      at_ = pc;
-      c.pc = pc + 1;
-      c.stack_top = sp;
-      c.budget = budget;
-      if (PushInPlace(sp - 2, word, &budget)) {
-        sp -= 2;
-        NEXT(1)
-      }
-    }
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return:
   fast_ReturnFromNative:
