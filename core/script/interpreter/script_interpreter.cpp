@@ -528,7 +528,7 @@ class Runner {
            static_cast<const FunctionObjectCell*>(object)->code ==
                g.library_code[ScriptEngineGlobals::LIBRARY_ARRAY_PUSH];
   }
-  bool PushInPlace(EngineValue* callee_slot, uint32_t kind, int32_t* budget) {
+  [[gnu::noinline]] bool PushInPlace(EngineValue* callee_slot, uint32_t kind, int32_t* budget) {
     if (kind > 1 || *budget <= 0 || !plain_tables_ || c.call_state != CALL_STATE_IDLE ||
         c.runtime == nullptr || (c.runtime->flags & 1) != 0 || !callee_slot[0].IsObject() ||
         !callee_slot[1].IsObject()) {
