@@ -57,8 +57,6 @@ struct ScriptEngineGlobals : private ScriptHeapClient {
   static constexpr int PREDEFINED_TO_STRING = 229;
   // The library code of String.prototype's toString and valueOf.
   static constexpr int LIBRARY_STRING_TO_STRING = 134;
-  // The library code of Array.prototype's push.
-  static constexpr int LIBRARY_ARRAY_PUSH = 6;
   // The private name "65538": a wrapper's primitive value.
   static constexpr int PREDEFINED_PRIMITIVE_SLOT = 172;
   // Common strings: 0-11 the type words, 12-111 "0" to "99", then one

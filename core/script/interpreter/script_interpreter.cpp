@@ -513,52 +513,6 @@ class Runner {
                  std::u16string_view* view);
   // The string of a String object whose "toString" is the library's own,
   // which is what that function would answer; null for any other object.
-  // A call of the library's push with one value on a plain array (no host
-  // on its chain, no element inherited, none by accessor in the runtime),
-  // done with no frame: the native's own work and charge, and the same
-  // limits, since it is left to the call whenever a frame or its stack
-  // room would not be had at once. The new length goes in the callee's
-  // slot; false, with nothing done, for any other call.
-  // Whether the callee is the library's push, told first so that no other
-  // call of one value pays for the rest of the tests.
-  bool IsLibraryPush(const EngineValue& callee) const noexcept {
-    if (!callee.IsObject()) return false;
-    const ScriptObjectCell* object = ObjectOf(callee);
-    return IsFunctionObject(object) && !object->IsHost() &&
-           static_cast<const FunctionObjectCell*>(object)->code ==
-               g.library_code[ScriptEngineGlobals::LIBRARY_ARRAY_PUSH];
-  }
-  [[gnu::noinline]] bool PushInPlace(EngineValue* callee_slot, uint32_t kind, int32_t* budget) {
-    if (kind > 1 || *budget <= 0 || !plain_tables_ || c.call_state != CALL_STATE_IDLE ||
-        c.runtime == nullptr || (c.runtime->flags & 1) != 0 || !callee_slot[0].IsObject() ||
-        !callee_slot[1].IsObject()) {
-      return false;
-    }
-    ScriptObjectCell* callee = ObjectOf(callee_slot[0]);
-    if (!IsFunctionObject(callee) || callee->IsHost()) return false;
-    auto* record =
-        static_cast<CompiledFunctionCell*>(static_cast<FunctionObjectCell*>(callee)->code);
-    if (record != g.library_code[ScriptEngineGlobals::LIBRARY_ARRAY_PUSH]) return false;
-    ScriptObjectCell* object = ObjectOf(callee_slot[1]);
-    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || object->IsHost()) return false;
-    for (ScriptObjectCell* p = object->prototype; p != nullptr; p = p->prototype) {
-      if (p->IsHost() || PropertyTable::HasIndexEntries(p->properties)) return false;
-    }
-    auto* array = static_cast<ArrayObjectCell*>(object);
-    if (array->length == UINT32_MAX ||
-        !(c.frame_top + 1 < c.control_segment->frames + ControlSegment::FRAMES) ||
-        c.FreeSlots() < RoomNeeded(record, 1, 0)) {
-      return false;
-    }
-    // One unit for the call and one for the value, as the call and the
-    // native's charge take them.
-    --*budget;
-    *budget = *budget <= 1 ? 0 : *budget - 1;
-    const uint32_t length = array->length;
-    ScriptArray::PutIndex(g, array, length, callee_slot[2], 0);
-    callee_slot[0] = EngineValue::Number(static_cast<double>(length) + 1);
-    return true;
-  }
   [[gnu::noinline]] const EngineValue* StringOfWrapper(ScriptObjectCell* object) {
     if (!plain_tables_ || object->ObjectClass() != OBJECT_CLASS_STRING || ScriptObject::HostOf(object) != nullptr) {
       return nullptr;
@@ -906,10 +860,6 @@ int Runner::PutAnswer(int answer, const EngineValue& accessor, const EngineValue
 }
 
 int Runner::DoCall(uint32_t n, uint32_t kind) {
-  if (n == 1 && IsLibraryPush(c.stack_top[-2]) && PushInPlace(c.stack_top - 2, kind, &c.budget)) {
-    c.stack_top -= 2;
-    return 0;
-  }
   if (c.call_state == CALL_STATE_IDLE) {
     if (!TakeUnit()) return Stay(RUN_BUDGET_SPENT);
     c.call_state = CALL_STATE_STARTED;
