@@ -14,10 +14,10 @@
 
 bool PageElementChanges::IsShown() { return page_->IsShown(); }
 
-// The same switch the parser's image hook follows: with image loading off
-// a new source counts as a load that ended at once.
+// The switch layout's pictures follow: a page that shows no images takes
+// a new source as a load that ended at once.
 bool PageElementChanges::ShowsImages() {
-  return (page_->GetViewFlags() & PAGE_VIEW_LOADS_IMAGES) != 0;
+  return (page_->GetViewFlags() & PAGE_VIEW_SHOWS_IMAGES) != 0;
 }
 
 int32_t PageElementChanges::LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) {

@@ -82,6 +82,22 @@ TEST_F(PageElementChangesTest, TheShownPageFollowsChangedSources) {
   EXPECT_TRUE(HasImageLoad(page, two, img));
 }
 
+// With images off a new source starts no load: the page shows none.
+TEST_F(PageElementChangesTest, ANewSourceLoadsNothingWhileImagesAreOff) {
+  ASSERT_TRUE(Serve({{"image.html", "<html><body><img id=i src=\"/one.gif\"></body></html>"},
+                     {"one.gif", "GIF89a-one"},
+                     {"two.gif", "GIF89a-two"}}))
+      << nginx_.Error();
+  window_->SetImageMode(1);
+  Open("/image.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  MarkupNode* img = ById(page, u"i");
+  ASSERT_NE(img, nullptr);
+  ASSERT_EQ(SetText(page, img, HTML_ATTRIBUTE_SRC, u"/two.gif"), STATUS_OK);
+  EXPECT_FALSE(HasImageLoad(page, Url("/two.gif"), img));
+}
+
 // Renamed and retyped radio buttons leave their group for the one their
 // new name says; a button made a check box belongs to none.
 TEST_F(PageElementChangesTest, RadioButtonsFollowTheirNewNames) {
