@@ -951,6 +951,8 @@ class MarkupNode : public TreeNode {
   Status GetClientRects(MarkupDocument* document, int32_t metric_kind,
                         OwningPtrVector<LayoutRect>* out) noexcept;
   Status GetOffsetParent(MarkupDocument* document, MarkupNode** out) noexcept;
+  // The control is drawn as the page's default button.
+  bool IsDefaultButton(const MarkupDocument* document) const noexcept;
   // A script's scroll of the element into view, aligned to the view's top
   // or bottom, once layout is up to date; nothing without a page.
   Status ScrollIntoView(MarkupDocument* document, bool align_to_top) noexcept;

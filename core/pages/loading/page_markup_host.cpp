@@ -3,6 +3,7 @@
 #include "core/doctree/parse/builder/tree_builder.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -18,6 +19,16 @@ int32_t PageMarkupHost::ReadCachedInline(MarkupNode*, const UrlHandle& url, UniS
   }
   Status read = PageInlineLoads::ReadUrlText(url, page_->GetMessageRouter(), text);
   return read.IsError() ? read.Value() : 0;
+}
+
+MarkupNode* PageMarkupHost::DefaultButton() {
+  PageFormDocument* forms = page_->FormDocumentIfMade();
+  return forms ? forms->GetDefaultButton() : nullptr;
+}
+
+MarkupNode* PageMarkupHost::FocusedFormControl() {
+  PageFormDocument* forms = page_->FormDocumentIfMade();
+  return forms ? forms->GetFocusedControl() : nullptr;
 }
 
 DomEnv* PageMarkupHost::ScriptEnvironment() { return page_->GetScriptDomEnv(); }
