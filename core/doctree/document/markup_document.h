@@ -312,6 +312,7 @@ class MarkupDocument : public AttrValueObject,
   ScriptEnvironmentView* PageScriptEnvironment() override {
     return view_ ? view_->PageScriptEnvironment() : nullptr;
   }
+  ElementChangeHost* ElementChanges() override { return view_ ? view_->ElementChanges() : nullptr; }
 
   // ScriptLoadHost
   DomEnv* ScriptEnvironment() noexcept override;

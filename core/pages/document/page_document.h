@@ -15,6 +15,8 @@
 #include "core/pages/completion/manager_load_services.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/base_document.h"
+#include "core/pages/document/page_element_changes.h"
+#include "core/pages/document/page_object_types.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/loading/inline_load_table.h"
@@ -164,6 +166,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
   PageInlineLoads& InlineWork() { return inline_work_; }
+  // What its elements' attribute changes ask of the page.
+  PageElementChanges* GetElementChanges() { return &element_changes_; }
+  // How its object elements are shown.
+  PageObjectTypes* GetObjectTypes() { return &object_types_; }
   // What the page's markup document asks of the page as elements arrive.
   PageElementHooks& ElementWork() { return element_work_; }
   // The URL the content came from: the content URL, else where the
@@ -859,6 +865,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};
   PageMarkupEnvironment markup_environment_{this};
+  PageElementChanges element_changes_{this};
+  PageObjectTypes object_types_{this};
   // The window side of the inline loads, when the page's maker gave one;
   // it outlives the loads that call it.
   Own<PageInlineHost> owned_inline_host_;

@@ -604,6 +604,15 @@ Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHa
   return element->ResolveUrl(out, text, GetParseState(), attribute);
 }
 
+// Layout asks once the element's data load is under way; the decision may
+// wait only while the root is not ready, and an undecided object has no
+// box until its structure is laid out again.
+int32_t PageLayoutHosts::ResolveObjectType(MarkupNode* element, bool root_not_ready,
+                                           int32_t* type) {
+  if (!page_) return OBJECT_TYPE_NOT_KNOWN_YET;
+  return page_->GetObjectTypes()->Resolve(element, root_not_ready, type);
+}
+
 Status PageLayoutHosts::ResolveImageWord(MarkupNode* element, uint32_t word, UrlHandle* out) {
   *out = UrlHandle();
   const std::u16string_view text = ImageReferenceText(word);

@@ -238,6 +238,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // loads; frames, plug-ins and controls keep their safe answers.
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind, bool flag) override;
   Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
+  // The page decides what an object shows (PageObjectTypes).
+  int32_t ResolveObjectType(MarkupNode* element, bool root_not_ready, int32_t* type) override;
   // Frames are the exception: an iframe shows its frame where the page has
   // the frames code and the host's "IFrames" setting is on, for every
   // source the page's parser takes.

@@ -9,6 +9,8 @@
 
 bool PageTreeView::IsShown() { return page_->IsShown(); }
 
+ElementChangeHost* PageTreeView::ElementChanges() { return page_->GetElementChanges(); }
+
 void PageTreeView::PostReflowMessage() { page_->PostReflowMessage(false, false); }
 
 // A pass must not resume at, or come back to, a node that is gone.

@@ -23,6 +23,7 @@ void DocumentContext::InitFromDocument(DocumentContext* context, PageDocumentVie
   context->markup = page ? page->ShownDocument() : nullptr;
   context->state = context->markup ? context->markup->State() : nullptr;
   context->script = page ? page->PageScriptEnvironment() : nullptr;
+  context->changes = page ? page->ElementChanges() : nullptr;
 }
 
 void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
@@ -33,6 +34,7 @@ void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
   context->markup = document;
   context->state = document->State();
   context->script = context->page ? context->page->PageScriptEnvironment() : nullptr;
+  context->changes = context->page ? context->page->ElementChanges() : nullptr;
 }
 
 void DocumentContext::InitFromEnvironment(DocumentContext* context,
