@@ -96,6 +96,7 @@ DocumentContext PageSubmitDocument::GetDocumentContext() {
   DocumentContext context;
   MarkupDocument* markup = page_->GetMarkupDocument();
   context.state = markup ? markup->State() : nullptr;
+  context.reactions = &reactions_;
   return context;
 }
 
