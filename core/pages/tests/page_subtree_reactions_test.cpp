@@ -35,7 +35,7 @@ std::string Page(const std::string& holder) {
 
 const char* const kTallCss = "#a { height: 900px }";
 
-enum class ContextKind { TREE_VIEW_ONLY, SEED_DOCUMENT, SUBMIT_DOCUMENT };
+enum class ContextKind { STATE_ONLY, TREE_VIEW_ONLY, SEED_DOCUMENT, SUBMIT_DOCUMENT };
 
 class PageSubtreeReactionsTest : public WindowPagesFixture {
  protected:
@@ -70,6 +70,11 @@ class PageSubtreeReactionsTest : public WindowPagesFixture {
   // The context each program path builds for its changes.
   DocumentContext ContextOf(ContextKind kind, PageDocument* page) {
     switch (kind) {
+      case ContextKind::STATE_ONLY: {
+        DocumentContext context;
+        context.state = page->GetMarkupDocument()->State();
+        return context;
+      }
       case ContextKind::TREE_VIEW_ONLY: {
         DocumentContext context;
         auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
@@ -96,7 +101,7 @@ TEST_F(PageSubtreeReactionsTest, ARemovedAndDeletedStyleHolderLeavesNoSheetInThe
   // Each case loads its own page and sheet: what a removal leaves must
   // not be met again through the cache.
   std::map<std::string, std::string> files;
-  for (char k : {'0', '1', '2'}) {
+  for (char k : {'0', '1', '2', '3'}) {
     files[std::string("style") + k + ".html"] = Page("<style>#a { height: 700px }</style>");
     files[std::string("link") + k + ".html"] =
         Page(std::string("<link rel=stylesheet href=tall") + k + ".css>");
@@ -114,6 +119,8 @@ TEST_F(PageSubtreeReactionsTest, ARemovedAndDeletedStyleHolderLeavesNoSheetInThe
       {"/link0.html", 900, ContextKind::TREE_VIEW_ONLY},
       {"/link1.html", 900, ContextKind::SEED_DOCUMENT},
       {"/link2.html", 900, ContextKind::SUBMIT_DOCUMENT},
+      {"/style3.html", 700, ContextKind::STATE_ONLY},
+      {"/link3.html", 900, ContextKind::STATE_ONLY},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " context " + std::to_string(static_cast<int>(c.kind)));
@@ -139,8 +146,8 @@ TEST_F(PageSubtreeReactionsTest, ARemovedAndDeletedStyleHolderLeavesNoSheetInThe
 TEST_F(PageSubtreeReactionsTest, ARemovedDocumentElementTakesItsSheetsAlong) {
   ASSERT_TRUE(Serve({{"style.html", Page("<style>#a { height: 700px }</style>")}}))
       << nginx_.Error();
-  for (ContextKind kind :
-       {ContextKind::TREE_VIEW_ONLY, ContextKind::SEED_DOCUMENT, ContextKind::SUBMIT_DOCUMENT}) {
+  for (ContextKind kind : {ContextKind::STATE_ONLY, ContextKind::TREE_VIEW_ONLY,
+                           ContextKind::SEED_DOCUMENT, ContextKind::SUBMIT_DOCUMENT}) {
     SCOPED_TRACE(static_cast<int>(kind));
     PageDocument* page = Show("/style.html");
     ASSERT_NE(page, nullptr);
