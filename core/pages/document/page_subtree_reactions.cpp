@@ -13,9 +13,18 @@ MarkupDocument* PageSubtreeReactions::Markup() const noexcept {
   return page_ ? page_->GetMarkupDocument() : nullptr;
 }
 
-// Inserted scripts are not run from here: the page's script queue runs
-// parsed scripts only.
-Status PageSubtreeReactions::RunInsertedScript(MarkupNode*) { return STATUS_OK; }
+Status PageSubtreeReactions::RunInsertedScript(MarkupNode* script) {
+  MarkupDocument* markup = Markup();
+  if (!markup) return STATUS_OK;
+  // A script runs once: moved or inserted again later it stays handled.
+  const uintptr_t flags =
+      script->GetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true);
+  if (script->SetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, flags | SCRIPT_STATE_HANDLED,
+                           false, ATTR_GROUP_MARKUP, true, false, false, false, false) < 0)
+    return STATUS_NO_MEMORY;
+  const int32_t ran = markup->RunScriptElement(script);
+  return ran == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
+}
 
 void PageSubtreeReactions::ScriptRemoved(MarkupNode*) {}
 
