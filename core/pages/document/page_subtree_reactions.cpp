@@ -4,6 +4,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/scripts/script_load_queue.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/url/resource/url_handle.h"
@@ -26,7 +27,12 @@ Status PageSubtreeReactions::RunInsertedScript(MarkupNode* script) {
   return ran == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
-void PageSubtreeReactions::ScriptRemoved(MarkupNode*) {}
+void PageSubtreeReactions::ScriptRemoved(MarkupNode* script) {
+  MarkupDocument* markup = Markup();
+  // A script still waiting for its source leaves the queue with its
+  // element, and the scripts behind it go on.
+  if (markup) markup->State()->GetScriptLoadQueue()->ScriptElementDone(script).Ignore();
+}
 
 Status PageSubtreeReactions::BuildStyleSheet(MarkupNode* style) {
   // The page builds its sheets from the tree's style elements; a style in
