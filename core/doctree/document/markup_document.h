@@ -307,6 +307,7 @@ class MarkupDocument : public AttrValueObject,
   void NodeInserted(MarkupNode* node) override;
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
+  void ForgetStyleSheet(MarkupNode* element) override;
   bool HasScriptWrapper(MarkupNode* node) override;
   MarkupDocument* ShownDocument() override { return this; }
   ScriptEnvironmentView* PageScriptEnvironment() override {

@@ -38,3 +38,8 @@ void PageTreeView::NodeInserted(MarkupNode* node) {
 }
 
 void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }
+
+void PageTreeView::ForgetStyleSheet(MarkupNode* element) {
+  // The set clears an import link's sheet slot as the sheet goes.
+  if (hosts_->Sheets()->RemoveSheetOfElement(element)) hosts_->StyleSheetsChanged();
+}

@@ -42,6 +42,10 @@ class PageDocumentView {
   // the interactive document's element slots drop it. A page without them
   // holds nothing to drop.
   virtual void ForgetElement(MarkupNode* /*element*/) {}
+  // A style element or style sheet link left the tree: its sheet leaves
+  // the page's sheets, which the page collects again. A page without
+  // sheets holds none.
+  virtual void ForgetStyleSheet(MarkupNode* /*element*/) {}
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
   // The markup document the view shows, and the page's script environment;
