@@ -967,30 +967,24 @@ class GeometryHarness {
     return true;
   }
 
-  // Builds the boxes and lays the page out at the width given last.
+  // Builds the boxes and lays the page out at the width given last. The
+  // first styles are computed before any box exists; when the boxes move
+  // what they give (percentages in positioned boxes), the boxes are made
+  // again and laid out with the styles they settled, as the page's pass
+  // computes each style once with its boxes there.
   bool LayOut() {
     if (!document_) return Fail("no page");
-    if (!laid_out_) {
-      internal::StateViewport viewport(&state_);
-      LayoutContext context = Context(&state_);
-      CascadeNode chain_root;
-      CascadeNode* node = chain_root.PushChild(document_->Root());
-      if (!node) return Fail("no chain");
-      // The document box is made first; the pass makes the others as it
-      // meets their elements, as the page's pass does.
-      for (TreeNode* at = document_->Root(); at; at = at->Next()) {
-        auto* element = static_cast<MarkupNode*>(at);
-        element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
-        element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
-      }
-      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_MAKE_BOX);
-      chain_root.ClearFollowing();
-      laid_out_ = true;
-      if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
-        return Fail("the boxes were not made: " + std::to_string(made));
-      }
+    const bool fresh = !laid_out_;
+    if (fresh && !MakeBoxes()) return false;
+    restyle_moved_ = false;
+    if (!Reflow()) return false;
+    for (int32_t round = 0; fresh && restyle_moved_ && round < MAX_RESTYLES; ++round) {
+      ReleaseBoxes();
+      if (!MakeBoxes()) return false;
+      restyle_moved_ = false;
+      if (!Reflow()) return false;
     }
-    return Reflow();
+    return true;
   }
 
   // The boxes laid out again for a window of another width, as a resized
@@ -1070,6 +1064,28 @@ class GeometryHarness {
   const ComputedStyle* StyleOf(const MarkupNode* node) { return chain_.StyleOf(node); }
 
  private:
+  // The document box is made first; the pass makes the others as it
+  // meets their elements, as the page's pass does.
+  bool MakeBoxes() {
+    internal::StateViewport viewport(&state_);
+    LayoutContext context = Context(&state_);
+    CascadeNode chain_root;
+    CascadeNode* node = chain_root.PushChild(document_->Root());
+    if (!node) return Fail("no chain");
+    for (TreeNode* at = document_->Root(); at; at = at->Next()) {
+      auto* element = static_cast<MarkupNode*>(at);
+      element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
+      element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    }
+    const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_MAKE_BOX);
+    chain_root.ClearFollowing();
+    laid_out_ = true;
+    if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
+      return Fail("the boxes were not made: " + std::to_string(made));
+    }
+    return true;
+  }
+
   bool Fail(const std::string& why) {
     error_ = why;
     return false;
@@ -1152,6 +1168,7 @@ class GeometryHarness {
       if (style) ValuesOf(*style, now);
       if (style && std::equal(now, now + VALUES, before.values)) continue;
       *changed = true;
+      restyle_moved_ = true;
       dirty_marks_.MarkDirty(before.element, &page_);
     }
     return true;
@@ -1301,6 +1318,8 @@ class GeometryHarness {
   bool styles_stale_ = false;
   // Whether the page has absolutely positioned or fixed boxes.
   bool positioned_ = false;
+  // Whether a restyle since the last LayOut moved any value.
+  bool restyle_moved_ = false;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;

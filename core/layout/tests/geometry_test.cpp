@@ -784,6 +784,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"float:right;padding:8px\"><span id=\"b\" style=\"float:right;"
        "margin:29px -100000000px;padding:6px\">word spaced</span>word</div>",
        639, 633, -1, -1},
+      // Percentage margins inside a shrink-to-fit absolute box: the first
+      // layout measured the float with the margins the styles had before
+      // any box existed and kept that width once they settled.
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;margin:0 116%;"
+       "padding:4px;font-size:12px\">word <div>well-known</div></span></div>",
+       957, 921, -1110, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
