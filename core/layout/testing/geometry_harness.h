@@ -804,7 +804,13 @@ class KeptBoxes : public CascadeBoxes {
   ContainerContent* GetContainer(LayoutNode*) override { return nullptr; }
   FormattingContextLists* GetFormattingContext(LayoutNode*) override { return nullptr; }
   ZOrderList* GetStackingContext(LayoutNode*) override { return nullptr; }
-  int32_t GetWidth(LayoutNode* box) override { return box ? box->GetWidth() : 0; }
+  // The document box takes the window's width in the pass: before its
+  // first pass, and before the pass after the window changed, it answers
+  // that width already.
+  int32_t GetWidth(LayoutNode* box) override {
+    if (!box) return 0;
+    return box == document_box ? window_width : box->GetWidth();
+  }
   int32_t GetHeight(LayoutNode* box) override { return box ? box->GetHeight() : 0; }
   uint32_t GetBoxFlags(LayoutNode*) override { return 0; }
   bool GetAbsoluteRecord(LayoutNode*, uint32_t*, uint32_t*, int32_t*) override { return false; }
@@ -827,6 +833,9 @@ class KeptBoxes : public CascadeBoxes {
     return true;
   }
   bool FlushStackingInside(ZOrderList*, MarkupNode*, LayoutContext*) override { return true; }
+
+  LayoutNode* document_box = nullptr;
+  int32_t window_width = 0;
 
  private:
   CascadeBoxes* before_;
@@ -968,30 +977,38 @@ class GeometryHarness {
   }
 
   // Builds the boxes and lays the page out at the width given last. The
-  // first styles are computed before any box exists; when the boxes move
-  // what they give (percentages in positioned boxes), the boxes are made
-  // again and laid out with the styles they settled, as the page's pass
-  // computes each style once with its boxes there.
+  // first styles are computed before any box exists: once the document
+  // box is made, positioned boxes take their containing blocks from it
+  // before the pass, as the page's pass computes their styles with the
+  // document box there.
   bool LayOut() {
     if (!document_) return Fail("no page");
-    const bool fresh = !laid_out_;
-    if (fresh && !MakeBoxes()) return false;
-    restyle_moved_ = false;
-    if (!Reflow()) return false;
-    for (int32_t round = 0; fresh && restyle_moved_ && round < MAX_RESTYLES; ++round) {
-      ReleaseBoxes();
+    if (!laid_out_) {
       if (!MakeBoxes()) return false;
-      restyle_moved_ = false;
-      if (!Reflow()) return false;
+      bool moved = false;
+      if (!RestyleAgainstBoxes(&moved)) return Fail("a style could not be computed");
     }
-    return true;
+    return Reflow();
   }
 
   // The boxes laid out again for a window of another width, as a resized
-  // window does.
+  // window does; positioned boxes take their containing blocks from the
+  // new window before the pass, as the page's pass computes their styles.
   bool Relayout(int32_t width) {
     SetWidth(width);
-    return laid_out_ ? Reflow() : LayOut();
+    if (!laid_out_) return LayOut();
+    bool moved = false;
+    if (!RestyleAgainstBoxes(&moved)) return Fail("a style could not be computed");
+    return Reflow();
+  }
+
+  // The boxes laid out again for a window of another width with the
+  // styles they have, as the program's own relayout after a resize: no
+  // style is computed again.
+  bool RelayoutKeepingStyles(int32_t width) {
+    SetWidth(width);
+    if (!laid_out_) return LayOut();
+    return ReflowPasses();
   }
 
   // Every element with an id, in document order, with its border box;
@@ -1154,6 +1171,8 @@ class GeometryHarness {
     bool computed = false;
     {
       internal::KeptBoxes boxes;
+      boxes.document_box = document_->Root()->GetLayoutBox();
+      boxes.window_width = width_;
       computed = ComputeStyles();
     }
     if (!computed) {
@@ -1168,7 +1187,6 @@ class GeometryHarness {
       if (style) ValuesOf(*style, now);
       if (style && std::equal(now, now + VALUES, before.values)) continue;
       *changed = true;
-      restyle_moved_ = true;
       dirty_marks_.MarkDirty(before.element, &page_);
     }
     return true;
@@ -1318,8 +1336,6 @@ class GeometryHarness {
   bool styles_stale_ = false;
   // Whether the page has absolutely positioned or fixed boxes.
   bool positioned_ = false;
-  // Whether a restyle since the last LayOut moved any value.
-  bool restyle_moved_ = false;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;

@@ -790,6 +790,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;margin:0 116%;"
        "padding:4px;font-size:12px\">word <div>well-known</div></span></div>",
        957, 921, -1110, 0},
+      // A relative block shifted by a percentage inside an absolute box:
+      // the first pass at a new width took the last window's styles.
+      {"<span id=\"b\" style=\"position:absolute\"><span style=\"display:block;position:relative;"
+       "right:50%;width:264px\"><div style=\"float:left;width:916px\">spaced</div></span>longer "
+       "words</span>",
+       957, 921, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
