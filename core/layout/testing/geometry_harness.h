@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/console/console_module.h"
@@ -963,12 +964,19 @@ class GeometryHarness {
     // positioned box takes its size from the box's containing block too.
     size_t elements = 0;
     positioned_ = false;
+    positioned_boxes_.clear();
+    above_positioned_.clear();
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
-      const ComputedStyle* style = chain_.StyleOf(static_cast<MarkupNode*>(walk));
-      if (!static_cast<MarkupNode*>(walk)->IsElement() || !style) continue;
+      auto* element = static_cast<MarkupNode*>(walk);
+      const ComputedStyle* style = chain_.StyleOf(element);
+      if (!element->IsElement() || !style) continue;
       ++elements;
       if (style->position == CSS_KW_ABSOLUTE || style->position == CSS_KW_FIXED) {
         positioned_ = true;
+        positioned_boxes_.insert(element);
+        for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
+          if (!above_positioned_.insert(up).second) break;
+        }
       }
     }
     kept_.clear();
@@ -1056,6 +1064,9 @@ class GeometryHarness {
     for (MarkupNode* element : sheet_elements_) sheets_.RemoveSheetOfElement(element);
     sheet_elements_.clear();
     chain_.Clear();
+    positioned_ = false;
+    positioned_boxes_.clear();
+    above_positioned_.clear();
     state_.DropElementReferences();
     layout_host_.changed.clear();
     if (document_) document_->SetLayoutState(nullptr);
@@ -1167,14 +1178,19 @@ class GeometryHarness {
       ValuesOf(*style, kept_.back().values);
     }
     if (kept_.empty()) return true;
-    chain_.Forget();
+    // Only the positioned boxes, what they hold and the elements above
+    // them take anything from the boxes; the rest keep their styles,
+    // unless a failed computation left them stale.
+    const bool whole = styles_stale_;
+    if (whole) chain_.Forget();
     bool computed = false;
     {
       internal::KeptBoxes boxes;
       boxes.document_box = document_->Root()->GetLayoutBox();
       boxes.window_width = width_;
-      computed = ComputeStyles();
+      computed = ComputeStyles(!whole);
     }
+    if (computed) styles_stale_ = false;
     if (!computed) {
       styles_stale_ = true;
       return false;
@@ -1267,7 +1283,9 @@ class GeometryHarness {
 
   // Each element's style pushed below its parent's in document order, the
   // chain kept by depth; text takes its parent's style as an inline run.
-  bool ComputeStyles() {
+  // With only_positioned, elements outside the positioned boxes and not
+  // above one keep the styles they have, their subtrees unwalked.
+  bool ComputeStyles(bool only_positioned = false) {
     ListHead chain;
     CascadeNode* root =
         GetCascadeForElement(document_->Root(), nullptr, &chain, document_->State(), false);
@@ -1278,7 +1296,10 @@ class GeometryHarness {
     levels.assign(1, root);
     bool ok = chain_.Keep(document_->Root(), *root->Style());
     TreeNode* walk = document_->Root()->Next();
-    for (; walk && ok; walk = walk->Next()) {
+    // The depth of the positioned box whose subtree is being walked.
+    size_t inside = SIZE_MAX;
+    for (TreeNode* next = nullptr; walk && ok; walk = next) {
+      next = walk->Next();
       auto* node = static_cast<MarkupNode*>(walk);
       size_t depth = 0;
       for (TreeNode* up = walk->Parent(); up; up = up->Parent()) ++depth;
@@ -1287,6 +1308,15 @@ class GeometryHarness {
         break;
       }
       levels.resize(depth);
+      if (depth <= inside) inside = SIZE_MAX;
+      if (only_positioned && inside == SIZE_MAX && node->IsElement()) {
+        if (positioned_boxes_.count(node)) {
+          inside = depth;
+        } else if (!above_positioned_.count(node)) {
+          next = walk->NextAfterSubtree();
+          continue;
+        }
+      }
       CascadeNode* parent = levels.back();
       if (!node->IsElement()) {
         ok = chain_.Keep(node, *parent->Style());
@@ -1334,8 +1364,11 @@ class GeometryHarness {
   std::vector<CascadeNode*> levels_;
   std::vector<KeptOffsets> kept_;
   bool styles_stale_ = false;
-  // Whether the page has absolutely positioned or fixed boxes.
+  // Whether the page has absolutely positioned or fixed boxes; those
+  // boxes and the elements above them.
   bool positioned_ = false;
+  std::unordered_set<const MarkupNode*> positioned_boxes_;
+  std::unordered_set<const MarkupNode*> above_positioned_;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;
