@@ -4,9 +4,9 @@
 // elements and attributes go through the style cascade (author sheets
 // only), and every element's computed style is kept; the element layout
 // entry then builds and lays out the boxes over a page document in layout
-// mode 0 (or the mode SetWindow gives) on the screen medium, measuring
-// text with FreeTypeView. Each
-// element with an id answers its border box in document coordinates.
+// mode 0 (or the mode SetWindow gives) on the screen medium (or the
+// handheld one SetWindow asks for), measuring text with FreeTypeView.
+// Each element with an id answers its border box in document coordinates.
 //
 // The caller's core runs the console, URL, markup, style, cascade pools
 // and style item pool modules (GeometryModules installs them); the
@@ -121,7 +121,7 @@ class ChainHost : public CascadeChainHost {
   void SaveFontState(MarkupDocState*) override {}
   void RestoreFontState(MarkupDocState*) override {}
   void ResetPaintState(MarkupDocState*) override {}
-  int32_t GetMediaType(MarkupDocState*) override { return CSS_MEDIA_SCREEN; }
+  int32_t GetMediaType(MarkupDocState*) override { return medium; }
   bool IsLayoutSuspended(LayoutContext*) override { return false; }
   MarkupNode* GetActiveElement(MarkupDocState*) override { return nullptr; }
   bool GetActiveElementSkin(int32_t*, int32_t*) override { return false; }
@@ -147,6 +147,7 @@ class ChainHost : public CascadeChainHost {
   CascadeDocument* document = nullptr;
   StyleDocumentView* view = nullptr;
   MarkupNode* current = nullptr;
+  int32_t medium = CSS_MEDIA_SCREEN;
   int32_t viewport_width = 0;
   int32_t viewport_height = 0;
 };
@@ -402,9 +403,9 @@ class StepHost : public StyleStepHost {
   StyleDocumentView* view = nullptr;
 };
 
-// The page document boxes see: the measuring view on the screen, in the
-// window's layout mode (0 unless the caller sets another), narrowing when
-// the window asks it.
+// The page document boxes see: the measuring view on the window's
+// medium, in its layout mode (0 unless the caller sets another),
+// narrowing when the window asks it.
 class HarnessPageDocument : public LayoutPageDocument {
  public:
   int32_t GetLayoutMode() override { return layout_mode; }
@@ -413,7 +414,7 @@ class HarnessPageDocument : public LayoutPageDocument {
   SelectionRange* GetSelection() override { return nullptr; }
   bool IsSelectionEmpty(const SelectionRange*) override { return true; }
   uint32_t GetFlags() override { return flags; }
-  int32_t GetMediaType() override { return MEDIUM_SCREEN; }
+  int32_t GetMediaType() override { return medium; }
   bool WindowAsksNarrowing() override { return narrows; }
   int32_t GetWindowLayoutMode() override { return layout_mode; }
   bool TopDeclinesNarrowing() override { return false; }
@@ -430,6 +431,7 @@ class HarnessPageDocument : public LayoutPageDocument {
   int32_t layout_mode = 0;
   bool narrows = false;
   uint32_t flags = 0;
+  int32_t medium = MEDIUM_SCREEN;
 };
 
 // The page layout state over a host of the window's size; nothing of the
@@ -917,17 +919,21 @@ class GeometryHarness {
   // The window the next Load lays pages out for: its layout mode (0
   // normal, 1 and 2 the small-screen modes, 3 and 4 the others), whether
   // it asks for narrowed content, and the page document's flag word
-  // (DOCUMENT_FLAG_TEXT_SHRINK lets long words split). The cascade keeps
-  // to its screen styles in every mode.
+  // (DOCUMENT_FLAG_TEXT_SHRINK lets long words split), and whether it
+  // shows the handheld medium: its styles and the boxes' medium are then
+  // the handheld ones, else the screen's.
   struct Window {
     int32_t layout_mode = 0;
     bool narrows = false;
     uint32_t document_flags = 0;
+    bool handheld = false;
   };
   void SetWindow(const Window& window) {
     page_.layout_mode = window.layout_mode;
     page_.narrows = window.narrows;
     page_.flags = window.document_flags;
+    page_.medium = window.handheld ? MEDIUM_HANDHELD : MEDIUM_SCREEN;
+    chain_host_.medium = window.handheld ? CSS_MEDIA_HANDHELD : CSS_MEDIA_SCREEN;
   }
 
   // Parses the page and computes every node's style for a window of the
@@ -1327,7 +1333,7 @@ class GeometryHarness {
       }
       // Pushing computes the style from the element's compiled items,
       // which a page never laid out has not got yet.
-      UpdateStyleProperties(node, document_->State(), CSS_MEDIA_SCREEN, 0, false);
+      UpdateStyleProperties(node, document_->State(), chain_host_.medium, 0, false);
       CascadeNode* pushed = parent->PushElement(document_->State(), node, nullptr);
       if (!pushed || !pushed->Style()) {
         ok = false;

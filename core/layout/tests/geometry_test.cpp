@@ -826,8 +826,9 @@ namespace {
 // figures: long words split to the room left when text may shrink, and a
 // circled number starting a new line in the small-screen modes 1 and 2;
 // a line narrowed to 95 % of the view when the window asks for narrowed
-// content still takes what it holds. The same page in a plain window of
-// mode 0 lays out as CSS has it.
+// content still takes what it holds; a handheld window styles for its
+// medium, in the small-screen mode too. The same page in a plain window
+// of mode 0 lays out as CSS has it on the screen.
 TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
   const std::string head =
       "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
@@ -848,6 +849,9 @@ TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
   const char* const kLongWord =
       "<div id=\"b\" style=\"width:100px\">nowrapnowrapnowrap<div></div></div>";
   const char* const kCircled = "<div id=\"b\" style=\"width:300px\">a \u2460b c</div>";
+  const char* const kMedia =
+      "<style>@media handheld{#b{width:100px}}@media screen{#b{width:200px}}</style>"
+      "<div id=\"b\" style=\"height:10px\"></div>";
   const Row rows[] = {
       {"a line narrowed to 380 of 400 takes the 390 it holds",
        {0, true, 0},
@@ -885,6 +889,18 @@ TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
        400,
        {"b", 0, 0, 300, 20},
        {"b", 0, 0, 300, 20}},
+      {"a handheld window takes the handheld rules",
+       {0, false, 0, true},
+       kMedia,
+       400,
+       {"b", 0, 0, 100, 10},
+       {"b", 0, 0, 200, 10}},
+      {"a handheld window in mode 1 takes them too",
+       {1, false, 0, true},
+       kMedia,
+       400,
+       {"b", 0, 0, 100, 10},
+       {"b", 0, 0, 200, 10}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
