@@ -21,6 +21,7 @@
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/layout/tests/harness_fixture.h"
@@ -816,6 +817,51 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
     EXPECT_EQ(harness_->Boxes(), there) << "against a fresh layout at " << row.other;
     harness_->Unload();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Coordinates past their fields are clamped, never wrapped: an offset of
+// 100,000,000 px holds x at the 16-bit field's end, and 100,000 blocks
+// below 30,000 px margins each go down to the end of the content height's
+// field, every one at or below the one before.
+TEST_F(GeometryTest, HugeOffsetsAndMarginsGiveClampedBoxes) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "div{display:block;margin:0;padding:0;border:0;height:1px}"
+      ".m{margin-top:30000px}</style></head><body>";
+  ASSERT_TRUE(harness_->Load(head + "<div id=\"a\" style=\"position:absolute;left:100000000px;"
+                                    "top:100000000px;width:10px\"></div></body></html>",
+                             800))
+      << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  std::vector<geometry_testing::ElementBox> boxes = harness_->Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].x, INT16_MAX);
+  EXPECT_GT(boxes[0].y, 0);
+  EXPECT_EQ(boxes[0].width, 10);
+  harness_->Unload();
+
+  constexpr int32_t BLOCKS = 100000;
+  std::string page = head;
+  page.reserve(page.size() + BLOCKS * 32);
+  for (int32_t i = 0; i < BLOCKS; ++i)
+    page += "<div class=\"m\" id=\"d" + std::to_string(i) + "\"></div>";
+  ASSERT_TRUE(harness_->Load(page + "</body></html>", 800)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  boxes = harness_->Boxes();
+  ASSERT_EQ(boxes.size(), static_cast<size_t>(BLOCKS));
+  EXPECT_EQ(boxes[0].y, 30000);
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    ASSERT_GE(boxes[i].y, boxes[i - 1].y) << boxes[i].id;
+  }
+  // The flow stops at the end of the content height's field, a margin or
+  // two past it.
+  EXPECT_GE(boxes.back().y, ContainerContent::HEIGHT_MAX);
+  EXPECT_LE(boxes.back().y, ContainerContent::HEIGHT_MAX + 2 * 30001);
+  harness_->Unload();
 }
 
 }  // namespace
