@@ -207,6 +207,23 @@ class DruvEmbeddingStartTest : public wince::DeviceFixture {
     static_cast<void>(DRUV_Wake(instance_));
   }
 
+  // A shown window with two paragraphs for the find rows, loaded.
+  void ShowFindPage() {
+    WriteHostFile("find.html",
+                  "<html><body><p>alpha needle beta</p><p>gamma Needle delta</p></body></html>");
+    ASSERT_NO_FATAL_FAILURE(StartShownWindow());
+    ASSERT_EQ(DRUV_OpenUrl(window_, "file:///find.html"), 0);
+    ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  }
+  // The window's selection as the host reads it back.
+  std::u16string SelectedText() {
+    uni_char* text = nullptr;
+    if (DRUV_GetSelectionText(window_, &text) != 0 || !text) return std::u16string();
+    std::u16string copy(text);
+    CoreFree(text);
+    return copy;
+  }
+
   DruvDevicePlatform platform_;
   DruvDeviceCoreSetup core_setup_;
   DruvDeviceInstanceSetup instance_setup_;
@@ -336,33 +353,22 @@ TEST_F(DruvEmbeddingStartTest, TheHostReadsTheIconThePageNamed) {
 // The host's find selects each match in turn and select-all the whole
 // page; the selected text is what the host reads back.
 TEST_F(DruvEmbeddingStartTest, FindAndSelectAllSelectTheShownPagesText) {
-  WriteHostFile("find.html",
-                "<html><body><p>alpha needle beta</p><p>gamma Needle delta</p></body></html>");
-  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
-  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///find.html"), 0);
-  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
-  auto selected = [&]() {
-    uni_char* text = nullptr;
-    if (DRUV_GetSelectionText(window_, &text) != 0 || !text) return std::u16string();
-    std::u16string copy(text);
-    CoreFree(text);
-    return copy;
-  };
-  EXPECT_EQ(selected(), u"");
+  ASSERT_NO_FATAL_FAILURE(ShowFindPage());
+  EXPECT_EQ(SelectedText(), u"");
   // Forwards, any case, no wrap: the first match, then the second.
   static_cast<void>(DRUV_FindText(window_, "needle", 1, 0, 0, 0));
-  EXPECT_EQ(selected(), u"needle");
+  EXPECT_EQ(SelectedText(), u"needle");
   static_cast<void>(DRUV_FindText(window_, "needle", 1, 0, 0, 0));
-  EXPECT_EQ(selected(), u"Needle");
+  EXPECT_EQ(SelectedText(), u"Needle");
   // Backwards with the case matched, then whole words only.
   static_cast<void>(DRUV_FindText(window_, "needle", 0, 1, 0, 0));
-  EXPECT_EQ(selected(), u"needle");
+  EXPECT_EQ(SelectedText(), u"needle");
   static_cast<void>(DRUV_FindText(window_, "elt", 1, 0, 1, 1));
-  EXPECT_EQ(selected(), u"") << "a whole-word search matched inside a word";
+  EXPECT_EQ(SelectedText(), u"") << "a whole-word search matched inside a word";
   static_cast<void>(DRUV_FindText(window_, "delta", 1, 0, 1, 1));
-  EXPECT_EQ(selected(), u"delta");
+  EXPECT_EQ(SelectedText(), u"delta");
   static_cast<void>(DRUV_SelectAll(window_));
-  const std::u16string all = selected();
+  const std::u16string all = SelectedText();
   EXPECT_NE(all.find(u"alpha needle beta"), std::u16string::npos)
       << std::string(all.begin(), all.end());
   EXPECT_NE(all.find(u"gamma Needle delta"), std::u16string::npos);
@@ -373,18 +379,7 @@ TEST_F(DruvEmbeddingStartTest, FindAndSelectAllSelectTheShownPagesText) {
 // where it was: the next one with wrap comes round to the first match, and
 // after a reset a search starts at the selection, finding its match again.
 TEST_F(DruvEmbeddingStartTest, AFindPastTheLastMatchWithoutWrapStillWrapsAndStartsOver) {
-  WriteHostFile("find.html",
-                "<html><body><p>alpha needle beta</p><p>gamma Needle delta</p></body></html>");
-  ASSERT_NO_FATAL_FAILURE(StartShownWindow());
-  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///find.html"), 0);
-  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
-  auto selected = [&]() {
-    uni_char* text = nullptr;
-    if (DRUV_GetSelectionText(window_, &text) != 0 || !text) return std::u16string();
-    std::u16string copy(text);
-    CoreFree(text);
-    return copy;
-  };
+  ASSERT_NO_FATAL_FAILURE(ShowFindPage());
   // Each search in any case: its direction and wrap switch, whether the
   // search is reset first, and the selection after it.
   struct Step {
@@ -416,7 +411,7 @@ TEST_F(DruvEmbeddingStartTest, AFindPastTheLastMatchWithoutWrapStillWrapsAndStar
   for (const Step& step : steps) {
     if (step.reset) static_cast<void>(DRUV_ResetFind(window_));
     static_cast<void>(DRUV_FindText(window_, "needle", step.forward, 0, 0, step.wrap));
-    EXPECT_EQ(selected(), step.selected) << "step " << row;
+    EXPECT_EQ(SelectedText(), step.selected) << "step " << row;
     ++row;
   }
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
