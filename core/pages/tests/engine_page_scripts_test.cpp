@@ -608,11 +608,7 @@ TEST_F(EnginePageScriptsTest, AScriptInsertedIntoTheShownPageRunsOnce) {
   Open("/holder.html");
   PageDocument* page = manager_->CurrentPage();
   ASSERT_NE(page, nullptr);
-  MarkupNode* holder = nullptr;
-  for (TreeNode* node = page->GetRootElement(); node && !holder; node = node->Next()) {
-    auto* e = static_cast<MarkupNode*>(node);
-    if (e->IsElement() && Narrow(e->GetIdValue()) == "holder") holder = e;
-  }
+  MarkupNode* holder = ById(page, u"holder");
   ASSERT_NE(holder, nullptr);
   PageSeedDocument seed(page);
   const DocumentContext context = seed.GetDocumentContext();
@@ -655,11 +651,7 @@ TEST_F(EnginePageScriptsTest, AnInsertedScriptRemovedBeforeItsSourceCameNeverRun
   Open("/holder.html");
   PageDocument* page = manager_->CurrentPage();
   ASSERT_NE(page, nullptr);
-  MarkupNode* holder = nullptr;
-  for (TreeNode* node = page->GetRootElement(); node && !holder; node = node->Next()) {
-    auto* e = static_cast<MarkupNode*>(node);
-    if (e->IsElement() && Narrow(e->GetIdValue()) == "holder") holder = e;
-  }
+  MarkupNode* holder = ById(page, u"holder");
   ASSERT_NE(holder, nullptr);
   PageSeedDocument seed(page);
   const DocumentContext context = seed.GetDocumentContext();
