@@ -43,6 +43,7 @@ class PageObjectTypesTest : public WindowPagesFixture {
 
   void TearDown() override {
     late_.Stop();
+    late_missing_.Stop();
     WindowPagesFixture::TearDown();
   }
   std::string At(const ScriptedServer& server, const std::string& path) const {
@@ -51,6 +52,7 @@ class PageObjectTypesTest : public WindowPagesFixture {
 
   MimeHandlerModule handlers_;
   ScriptedServer late_;
+  ScriptedServer late_missing_;
 };
 
 // Layout asks again once the data is in: a page shows in a frame of its
@@ -99,21 +101,35 @@ TEST_F(PageObjectTypesTest, HandlersComeFromTheMimeListAndNoTypeIsAPlugins) {
   EXPECT_TRUE(types->AppletClassId().empty());
 }
 
-// The page is laid out before the object's data answers: the object waits
-// without a box, and its data's arrival lays it out again as what it is.
+// The page is laid out before the objects' data answers: each object waits
+// without a box, and its data's arrival lays it out again as what it is: a
+// page whose headers come before its body in a frame of its own, data that
+// cannot be had as the fallback content.
 TEST_F(PageObjectTypesTest, AnObjectWhoseDataComesAfterTheFirstLayoutShowsItWhenItArrives) {
   const std::string inner = "<html><body><p>late</p></body></html>";
-  ASSERT_TRUE(late_.Start({ServerScript().ReadRequest().Sleep(900).Send(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-      std::to_string(inner.size()) + "\r\n\r\n" + inner)}))
+  ASSERT_TRUE(late_.Start({ServerScript()
+                               .ReadRequest()
+                               .Sleep(900)
+                               .Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                     "Content-Length: " +
+                                     std::to_string(inner.size()) + "\r\n\r\n")
+                               .Sleep(300)
+                               .Send(inner)}))
       << late_.Error();
+  ASSERT_TRUE(late_missing_.Start({ServerScript().ReadRequest().Sleep(900).Send(
+      "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n")}))
+      << late_missing_.Error();
   const std::string data = At(late_, "/late.html");
+  const std::string missing_data = At(late_missing_, "/none.html");
   ASSERT_TRUE(Serve({{"late.html",
                       "<html><body><p id=before>before</p>"
                       "<object id=late data=\"" +
                           data +
-                          "\" width=100 height=50><p id=fallback>fallback</p>"
-                          "</object></body></html>"}}))
+                          "\" width=100 height=50></object>"
+                          "<object id=missing data=\"" +
+                          missing_data +
+                          "\"><p id=fallback>fallback</p></object>"
+                          "</body></html>"}}))
       << nginx_.Error();
   OpenUrlOptions options;
   options.trusted = true;
@@ -121,14 +137,20 @@ TEST_F(PageObjectTypesTest, AnObjectWhoseDataComesAfterTheFirstLayoutShowsItWhen
   ASSERT_EQ(manager_->OpenUrl(Url("/late.html"), UrlHandle(), options), STATUS_OK);
   const UrlHandle late_url = Url(data);
   MarkupNode* object = nullptr;
+  MarkupNode* missing = nullptr;
+  MarkupNode* fallback = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
     PageDocument* page = manager_->CurrentPage();
     MarkupNode* before = ById(page, u"before");
     object = ById(page, u"late");
-    return before && before->GetLayoutBox() && object;
+    missing = ById(page, u"missing");
+    fallback = ById(page, u"fallback");
+    return before && before->GetLayoutBox() && object && missing && fallback;
   }));
   EXPECT_NE(late_url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
   EXPECT_EQ(object->GetLayoutBox(), nullptr);
+  EXPECT_EQ(missing->GetLayoutBox(), nullptr);
+  EXPECT_EQ(fallback->GetLayoutBox(), nullptr);
 
   PageDocument* page = manager_->CurrentPage();
   ASSERT_TRUE(PumpUntil([&] {
@@ -137,6 +159,8 @@ TEST_F(PageObjectTypesTest, AnObjectWhoseDataComesAfterTheFirstLayoutShowsItWhen
     return shown && shown->GetUrl().Record() == late_url.Record() && shown->IsLoadComplete();
   }));
   EXPECT_NE(object->GetLayoutBox(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return fallback->GetLayoutBox() != nullptr; }));
+  EXPECT_NE(missing->GetLayoutBox(), nullptr);
 }
 
 // A picture as an object's data is the object's image: the box shows the
