@@ -17,6 +17,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/factory/box_choice.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/replaced/frame_content_host.h"
@@ -602,6 +603,16 @@ Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHa
               : nullptr;
   if (!text) return STATUS_OK;
   return element->ResolveUrl(out, text, GetParseState(), attribute);
+}
+
+bool PageLayoutHosts::EnsurePlaceholderBoxes(MarkupNode* element) {
+  for (MarkupNode* node = element; node && !node->GetLayoutBox(); node = node->ParentNode()) {
+    // Those made before a failure keep theirs.
+    LayoutNode* box = MakeLayoutBox(BoxClass::PLACEHOLDER, node, nullptr);
+    if (!box) return false;
+    node->SetLayoutBox(box);
+  }
+  return true;
 }
 
 // Layout asks once the element's data load is under way; the decision may

@@ -224,9 +224,9 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool GetViewportSize(MarkupDocState*, int32_t* width, int32_t* height) override;
   void SetModeFromTop(MarkupDocState*, int32_t mode) override;
   void UpdateDeclarations(MarkupDocState*) override {}
-  // The box factory's one-argument hook stays as that host answers it.
-  using BoxFactoryHost::EnsurePlaceholderBoxes;
-  bool EnsurePlaceholderBoxes(MarkupNode*, LayoutContext*) override { return true; }
+  bool EnsurePlaceholderBoxes(MarkupNode* element, LayoutContext*) override {
+    return EnsurePlaceholderBoxes(element);
+  }
   MarkupNode* SetCurrentElement(LayoutContext*, MarkupNode* element) override;
 
   // StyleCompilerHost.
@@ -237,6 +237,9 @@ class PageLayoutHosts final : public PageTreeLayout,
   // BoxFactoryHost: images and object data load as the page's inline
   // loads; frames, plug-ins and controls keep their safe answers.
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind, bool flag) override;
+  // The element and each box-less ancestor up to the first with a box get
+  // a placeholder box, so what closes inside them finds a parent box.
+  bool EnsurePlaceholderBoxes(MarkupNode* element) override;
   Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
   // The page decides what an object shows (PageObjectTypes).
   int32_t ResolveObjectType(MarkupNode* element, bool root_not_ready, int32_t* type) override;

@@ -9,6 +9,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/document/url_host_source.h"
+#include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/host/host_pref_reads.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
@@ -692,6 +693,20 @@ Status PageInlineLoads::RunScript(InlineLoadRecord* record, const UrlHandle& url
       std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length())));
 }
 
+void PageInlineLoads::ObjectDataArrived(MarkupNode* element, const UrlHandle& url, bool loading) {
+  if (!element || !element->IsElement() || element->GetNamespaceType() != XML_NS_TYPE_HTML ||
+      element->Type() != HTML_ELEMENT_OBJECT)
+    return;
+  // An object shown already keeps its box; one that waited for its data has
+  // none, and its next layout decides its type again.
+  if (element->GetLayoutBox() || page_->IsReflowing()) return;
+  // Until the headers name the type there is nothing new to decide on.
+  if (loading && url.GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED) return;
+  PageTreeLayout* layout = page_->GetLayoutHost();
+  if (PageDocumentView* tree = layout ? layout->TreeView() : nullptr)
+    element->MarkStructureDirty(tree, 0);
+}
+
 bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineLoadRecord* only,
                                             bool abort) {
   PageDocument& page = *page_;
@@ -779,7 +794,10 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
         if (!DeliverSheet(record, url, loading)) memory = false;
         break;
       case INLINE_KIND_EMBED:
-        if (!page.IsLayoutSuspended()) host_->ObjectDataArrived(element, url, loading);
+        if (!page.IsLayoutSuspended()) {
+          ObjectDataArrived(element, url, loading);
+          host_->ObjectDataArrived(element, url, loading);
+        }
         break;
       case INLINE_KIND_ICON:
         if (state == URL_LOAD_STATE_LOADED) {

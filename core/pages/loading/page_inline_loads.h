@@ -150,6 +150,8 @@ class PageInlineLoads : public InlineLoadDocument {
   int32_t CountedImageLoads();
   void AfterUrlSettled();
   bool DeliverSheet(InlineLoadRecord* record, const UrlHandle& url, bool loading);
+  // An object element that waited for its data is laid out again.
+  void ObjectDataArrived(MarkupNode* element, const UrlHandle& url, bool loading);
   Status RunScript(InlineLoadRecord* record, const UrlHandle& url);
   void DeleteInlineUrl(InlineUrlRecord* url_record);
 

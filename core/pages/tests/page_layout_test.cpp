@@ -2387,3 +2387,25 @@ TEST_F(PageControlPointerTest, ScrollBarDragsScrollTheBoxAndButtonFacesTakePress
       << "the page still hears the press";
 }
 }  // namespace
+
+// An end tag closed inside an element without a box (here one that is not
+// displayed) leaves that element and its box-less ancestors a placeholder
+// box up to the first ancestor with a box of its own; what they hold is
+// still not laid out, on the first layout and on a rebuild.
+TEST_F(PageLayoutTest, AMisnestedEndInsideABoxlessElementGivesItAPlaceholder) {
+  LoadAndLayOut(
+      "<html><body><b id=b>1<div id=n style=\"display:none\"><p id=c>x</p>"
+      "<i id=i>2</b>3</i></div>4</body></html>",
+      240);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    for (const char* id : {"n", "i"}) {
+      LayoutNode* box = ById(id)->GetLayoutBox();
+      EXPECT_TRUE(box && box->IsPlaceholder()) << id;
+    }
+    LayoutNode* bold = ById("b")->GetLayoutBox();
+    EXPECT_TRUE(bold && !bold->IsPlaceholder());
+    EXPECT_EQ(ById("c")->GetLayoutBox(), nullptr);
+    ASSERT_EQ(page_->Reflow(true, true, false), 0);
+  }
+}
