@@ -9,8 +9,9 @@
 // per pass. The peer in the same run is Debian's headless chromium on the
 // same page, timed inside the page: the table's container hidden and shown
 // again with offsetHeight read (its first layout), and its width switched
-// to 600 px and back with offsetHeight read (its relayout, per pass), each
-// the median of 7. It is skipped with an error when chromium cannot run.
+// to 600 px and back with offsetHeight read (its relayout, per pass, the
+// switch repeated for at least 20 ms a sample), each the median of 7. It is skipped with an error
+// when chromium cannot run.
 //
 // The width rows time the table width engine alone over the same cells'
 // constraints, with no boxes and no content: a full pass from a fresh table
@@ -135,6 +136,14 @@ struct TableBench {
     }
     return cells;
   }
+  // The table's border box, to set against chromium's.
+  void TableSize(benchmark::State& state) {
+    for (const geometry_testing::ElementBox& box : harness->Boxes()) {
+      if (box.id != "t") continue;
+      state.counters["table_width"] = box.width;
+      state.counters["table_height"] = box.height;
+    }
+  }
   const char* Error() const { return harness ? harness->Error().c_str() : "no core or font"; }
 
   ManualClock clock{1000, 1.6e12};
@@ -173,6 +182,7 @@ void BM_TablePageFullLayout(benchmark::State& state) {
     }
   }
   PerThousandCells(state, cells);
+  bench.TableSize(state);
 }
 
 void BM_TablePageRelayout(benchmark::State& state) {
@@ -205,11 +215,14 @@ std::string TimedPage(bool fixed) {
       "var first=median(function(){c.style.display='none';c.offsetHeight;"
       "var s=performance.now();c.style.display='';c.offsetHeight;"
       "return performance.now()-s;});"
-      "var again=median(function(){var s=performance.now();"
-      "c.style.width='600px';c.offsetHeight;c.style.width='';c.offsetHeight;"
-      "return performance.now()-s;});"
+      // Pairs repeated until the sample is well above the page timer's
+      // coarse steps: a relayout that changes nothing takes less than one.
+      "var again=median(function(){var s=performance.now(),n=0,t=0;"
+      "do{c.style.width='600px';c.offsetHeight;c.style.width='';c.offsetHeight;"
+      "++n;t=performance.now()-s;}while(t<20);return t/n;});"
+      "var t=document.getElementById('t');"
       "document.getElementById('out').textContent=first+' '+again+' '+"
-      "document.querySelectorAll('td').length;</script>";
+      "document.querySelectorAll('td').length+' '+t.offsetWidth+' '+t.offsetHeight;</script>";
   page.insert(page.rfind("</body>"), script);
   return page;
 }
@@ -217,20 +230,23 @@ std::string TimedPage(bool fixed) {
 void BM_ChromiumPeer(benchmark::State& state) {
   const bool fixed = state.range(0) != 0;
   state.SetLabel(fixed ? "fixed" : "auto");
-  double first = 0, again = 0, cells = 0;
+  double first = 0, again = 0, cells = 0, width = 0, height = 0;
   for (auto _ : state) {
     std::string out, error;
-    if (!bench_support::ChromiumPageOutput(TimedPage(fixed), 800, 600, "", 300, &out, &error)) {
+    // Wider by its vertical scroll bar, so that the page gets 800 px.
+    if (!bench_support::ChromiumPageOutput(TimedPage(fixed), 815, 600, "", 300, &out, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
     std::istringstream numbers(out);
-    if (!(numbers >> first >> again >> cells) || cells <= 0) {
+    if (!(numbers >> first >> again >> cells >> width >> height) || cells <= 0) {
       state.SkipWithError("unreadable timings");
       return;
     }
   }
   state.counters["cells"] = cells;
+  state.counters["table_width"] = width;
+  state.counters["table_height"] = height;
   state.counters["chromium_first_layout_ms_per_1000_cells"] = first * 1000 / cells;
   // The relayout to 600 px and back, per pass.
   state.counters["chromium_relayout_ms_per_1000_cells"] = again * 1000 / cells / 2;
