@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/cstring8.h"
 #include "core/encodings/charsets/charset_module.h"
@@ -122,14 +123,16 @@ Status FallbackName(int code, ByteString* out) {
   }
 }
 
-// Answers the decoder or null; out of memory is recorded.
-Own<CharsetDecoder> CreateDecoder(const ByteString& name) {
-  Own<CharsetDecoder> decoder;
-  if (name.IsEmpty()) return decoder;
+// Makes the decoder, null for a name none is made for; only running out of
+// memory is an error.
+Status CreateDecoder(const ByteString& name, Own<CharsetDecoder>* out) {
+  out->reset();
+  if (name.IsEmpty()) return STATUS_OK;
   // UTF-7 is made so that the caller can refuse it rather than fall back.
-  Status status = CharsetDecoder::CreateFromName(name.CStr(), &decoder, true);
-  if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
-  return decoder;
+  Status status = CharsetDecoder::CreateFromName(name.CStr(), out, true);
+  if (status == STATUS_NO_MEMORY) return status;
+  if (status.IsError()) out->reset();
+  return STATUS_OK;
 }
 
 // The charset the reader was made with, else the URL's; dropped with its
@@ -206,28 +209,33 @@ Status ChooseDecoder(DataDecoderSource* reader, const uint8_t* bytes, size_t cou
         RETURN_IF_ERROR(reader->SetUrlText(UrlText::CHARSET_MODE, mode));
       }
     }
-    *out = CreateDecoder(charset);
+    RETURN_IF_ERROR(CreateDecoder(charset, out));
     if (*out) return STATUS_OK;
     if (guessed) break;
     RETURN_IF_ERROR(charset.Set(nullptr));
   }
   RETURN_IF_ERROR(FallbackName(code, &charset));
-  *out = CreateDecoder(charset);
+  RETURN_IF_ERROR(CreateDecoder(charset, out));
   if (!*out) {
     RETURN_IF_ERROR(charset.Set(LAST_RESORT));
-    *out = CreateDecoder(charset);
+    RETURN_IF_ERROR(CreateDecoder(charset, out));
   }
   return STATUS_OK;
 }
 
 }  // namespace
 
-Own<CharsetDecoder> ChooseCharsetDecoder(DataDecoderSource* reader, const uint8_t* bytes, size_t count,
-                                         DataDecoderWindow* window, bool utf7_allowed) {
+Own<CharsetDecoder> ChooseCharsetDecoder(DataDecoderSource* reader, const uint8_t* bytes,
+                                         size_t count, DataDecoderWindow* window, bool utf7_allowed,
+                                         bool* out_of_memory) {
+  if (out_of_memory) *out_of_memory = false;
   Own<CharsetDecoder> decoder;
   Status status = ChooseDecoder(reader, bytes, count, window, &decoder);
   if (status.IsError()) {
-    if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+    if (status == STATUS_NO_MEMORY) {
+      RecordErrorCondition(status).Ignore();
+      if (out_of_memory) *out_of_memory = true;
+    }
     return nullptr;
   }
   if (!decoder) return nullptr;
@@ -235,7 +243,10 @@ Own<CharsetDecoder> ChooseCharsetDecoder(DataDecoderSource* reader, const uint8_
   if (!utf7_allowed && source && StrCompareNoCase(source, "utf-7") == 0) return nullptr;
   status = decoder->Init();
   if (status.IsError()) {
-    if (status == STATUS_NO_MEMORY) RecordErrorCondition(status).Ignore();
+    if (status == STATUS_NO_MEMORY) {
+      RecordErrorCondition(status).Ignore();
+      if (out_of_memory) *out_of_memory = true;
+    }
     return nullptr;
   }
   return decoder;
@@ -296,7 +307,12 @@ size_t CharsetDataDecoder::Read(uint8_t* out, size_t room, DataDecoderSource* so
     // The charset is chosen from the first data, so nothing is decided on
     // an empty pull; a resource no decoder can read gives no output.
     if (buffered_ > 0 && !undecodable_) {
-      decoder_ = ChooseCharsetDecoder(reader_, buffer_.get(), buffered_, window_, false);
+      bool out_of_memory = false;
+      decoder_ =
+          ChooseCharsetDecoder(reader_, buffer_.get(), buffered_, window_, false, &out_of_memory);
+      // Memory running out is no verdict on the data: the reader's fetch
+      // fails, and a later one chooses again.
+      if (out_of_memory) RaiseNoMemory();
       undecodable_ = !decoder_;
     }
     if (!decoder_) {

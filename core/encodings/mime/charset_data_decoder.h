@@ -17,8 +17,10 @@ class ByteString;
 
 // A ready (initialised) decoder for the reader's data, or null. The window
 // is the one whose settings apply; null takes the reader's handler's.
-Own<CharsetDecoder> ChooseCharsetDecoder(DataDecoderSource* reader, const uint8_t* bytes, size_t count,
-                                         DataDecoderWindow* window, bool utf7_allowed);
+// *out_of_memory (when given) tells a null that memory running out caused.
+Own<CharsetDecoder> ChooseCharsetDecoder(DataDecoderSource* reader, const uint8_t* bytes,
+                                         size_t count, DataDecoderWindow* window, bool utf7_allowed,
+                                         bool* out_of_memory = nullptr);
 
 // The detection mode a charset found now is stored under: the forced
 // charset that applies, else "AUTODETECT". window: null takes the reader's

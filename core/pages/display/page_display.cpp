@@ -241,6 +241,12 @@ int32_t PageDocument::GetDocumentHeight() {
   return static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(bottom, height), 0, INT32_MAX));
 }
 
+void PageDocument::GetPageArea(PageArea* out) {
+  DocumentView* view = GetViewOwnerDocument()->GetDocumentView();
+  const int32_t width = view ? view->GetLayoutWidth() : 0;
+  *out = PageArea{width, width, PAGE_AREA_UNBOUNDED_HEIGHT, PAGE_AREA_UNBOUNDED_HEIGHT, 0, 0};
+}
+
 PageRecord* PageDocument::GetCurrentPage() {
   return static_cast<PageRecord*>(GetViewOwnerDocument()->current_page_);
 }

@@ -56,6 +56,18 @@ class ScriptTask;
 class ScriptTaskQueue;
 class UrlRecord;
 
+// The area paged media lay out in: the view's layout width (twice) and a
+// height no page reaches (twice); the last two words are 0.
+inline constexpr int32_t PAGE_AREA_UNBOUNDED_HEIGHT = 0x3FFFFFFF;
+struct PageArea {
+  int32_t width = 0;
+  int32_t max_width = 0;
+  int32_t height = 0;
+  int32_t max_height = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
 // Bits of the state flags.
 inline constexpr uint32_t PAGE_STATE_LOAD_SENT = 1;
 inline constexpr uint32_t PAGE_STATE_LOADING_FINISHED = 2;
@@ -470,6 +482,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
 
   // Paged media: positions are those of the document that owns the view.
   ListHead* GetPageList() { return &GetViewOwnerDocument()->page_list_; }
+  void GetPageArea(PageArea* out);
   PageRecord* GetCurrentPage();
   void SetCurrentPage(PageRecord* page);
   int32_t GetCurrentPageTop();

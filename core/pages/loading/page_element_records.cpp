@@ -69,6 +69,10 @@ UrlHandle PageDocument::GetInlineUrlById(const UrlRecord* id) {
 
 void PageDocument::ForgetLinkLoad(MarkupNode* element) {
   if (!element || !markup_document_) return;
+  // Nothing the parse, the layout or the view kept of the element outlives
+  // it, and it no longer counts as referenced.
+  markup_document_->State()->ForgetForm(element);
+  element->RemoveDocumentReferences(markup_document_.get());
   const UrlHandle* href =
       element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, markup_document_->State());
   if (href && !href->IsEmpty()) inline_work_.RemoveInlineLoad(*href, element, INLINE_KIND_SHEET);

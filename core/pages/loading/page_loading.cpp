@@ -108,6 +108,15 @@ Status PageDocument::CreateReader() {
                                   &reader));
     reader_ = std::move(reader);
     if (!reader_) return STATUS_OK;
+    // A URL whose type was never settled (settling it ran out of memory)
+    // hands its bytes out undecoded, and they are not text: nothing is
+    // parsed from them and the page counts as cut off, to be read again.
+    if (!reader_->FirstDecoder() &&
+        url.GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED) {
+      reader_.reset();
+      if (markup_document_) markup_document_->State()->SetOutOfMemory();
+      return STATUS_NO_MEMORY;
+    }
   }
   UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
   content_url_ = target.IsEmpty() ? url : target;
@@ -251,6 +260,12 @@ Status PageDocument::FeedData(bool flush) {
       more_data = false;
     } else {
       size_t bytes = reader_->FetchMore(&more_data);
+      // What was read is not the whole page: it is read again, not shown
+      // as if it had ended there.
+      if (reader_->FetchRanOutOfMemory()) {
+        markup_document_->State()->SetOutOfMemory();
+        return STATUS_NO_MEMORY;
+      }
       data = reinterpret_cast<const uni_char*>(reader_->Data());
       length = static_cast<int32_t>(bytes / sizeof(uni_char));
       if (!more_data && IsLoading(url) && !data_restarted_) more_data = true;

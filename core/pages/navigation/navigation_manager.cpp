@@ -567,9 +567,11 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
 
   UrlModule* urls = UrlModule::Current();
   UrlFacade* facade = urls ? urls->Facade() : nullptr;
-  // The URL layer knows mailto: but has nothing that loads it.
-  if (facade && facade->IsSupportedScheme(u) && u.Type() != URL_TYPE_JAVASCRIPT &&
-      u.Type() != URL_TYPE_MAILTO)
+  // The URL layer knows mailto:, gopher and wais but has nothing that
+  // loads them.
+  const bool never_loaded =
+      u.Type() == URL_TYPE_MAILTO || u.Type() == URL_TYPE_GOPHER || u.Type() == URL_TYPE_WAIS;
+  if (facade && facade->IsSupportedScheme(u) && u.Type() != URL_TYPE_JAVASCRIPT && !never_loaded)
     return StartLoad(u, r, options, names_shown, frames_on);
 
   const bool asked = options.from_user_action || options.user_requested;
@@ -579,9 +581,10 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
   if (u.Type() == URL_TYPE_JAVASCRIPT) RETURN_IF_ERROR(ScriptingPrefOnFor(r, &runs_script));
   bool taken = false;
   if (u.Type() == URL_TYPE_FTP || u.Type() == URL_TYPE_GOPHER || u.Type() == URL_TYPE_WAIS) {
-    if (asked && window_)
-      taken = window_->AskExternalHandling(STRING_EXTERNAL_SCHEME, u);
-    else
+    // The host is told, but whatever it answers the load still fails.
+    if (!external && asked && window_)
+      (void)window_->AskExternalHandling(STRING_EXTERNAL_SCHEME, u);
+    else if (!external)
       ConsoleRefusal(u, STRING_EXTERNAL_SCHEME);
   } else if (u.Type() == URL_TYPE_MAILTO && !external) {
     // The host writes the mail; nothing is loaded here.

@@ -323,6 +323,52 @@ TEST_F(NavigationHandOffTest, AddressesNothingLoadsGoToTheHostAndFailOnlyWhenAsk
   }
 }
 
+// Gopher and wais addresses, which nothing here loads: the host hears of
+// one the user asked for, yet whatever it answers the load fails; a page's
+// own open only leaves words on the console.
+TEST_F(NavigationHandOffTest, GopherAndWaisFailWhateverTheHostAnswers) {
+  enum Asked { TYPED, CLICKED, PAGE };
+  struct Case {
+    const char* url;
+    Asked asked;
+    bool host_answer;
+  } cases[] = {
+      {"gopher://example.test/1", TYPED, true},  {"gopher://example.test/1", TYPED, false},
+      {"wais://example.test/db", CLICKED, true}, {"wais://example.test/db", TYPED, false},
+      {"gopher://example.test/1", PAGE, true},
+  };
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.url) + " " + std::to_string(c.asked) + " " +
+                 std::to_string(c.host_answer));
+    control_->offers.clear();
+    control_->errors.clear();
+    control_->shows_errors = c.host_answer;
+    const uint32_t before = console->Newest();
+    OpenUrlOptions options;
+    options.user_requested = c.asked == TYPED;
+    options.from_user_action = c.asked == CLICKED;
+    ASSERT_EQ(
+        manager_->OpenUrl(Url(c.url),
+                          c.asked == PAGE ? Url("http://example.test/page") : UrlHandle(), options),
+        STATUS_OK);
+    EXPECT_TRUE(control_->offers.empty());
+    if (c.asked == PAGE) {
+      EXPECT_TRUE(control_->errors.empty());
+      EXPECT_NE(console->Newest(), before);
+    } else {
+      // The question, then the failed load's own error.
+      ASSERT_EQ(control_->errors.size(), 2u);
+      EXPECT_EQ(static_cast<uint32_t>(control_->errors[0]), 0x722A82AFu);
+      EXPECT_NE(control_->errors[1], control_->errors[0]);
+      EXPECT_EQ(console->Newest(), before);
+    }
+    manager_->StopLoading(false, true, 0);
+  }
+  control_->shows_errors = false;
+}
+
 // An embedded object's request to open a URL, as the plug-in layer makes it.
 class ObjectRequest : public EmbeddedObjectUrlRequest {
  public:

@@ -10,6 +10,8 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/memory/low_memory_manager.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/testing/window_pages_fixture.h"
 
@@ -47,6 +49,24 @@ class NavigationMemoryTest : public WindowPagesFixture {
     if (HistoryEntry* current = manager_->GetCurrentEntry()) {
       EXPECT_EQ(window_->GetCurrentHistoryPosition(), current->GetPosition());
     }
+  }
+  static int32_t CountNodes(const MarkupNode* node) {
+    int32_t count = 0;
+    for (; node; node = node->NextSiblingNode()) count += 1 + CountNodes(node->FirstChildNode());
+    return count;
+  }
+  // Nodes in the shown page's tree, or -1 without one.
+  int32_t ShownNodes() {
+    PageDocument* page = manager_->CurrentPage();
+    MarkupDocument* tree = page ? page->GetMarkupDocument() : nullptr;
+    return tree ? CountNodes(tree->GetRoot()) : -1;
+  }
+  // A shown page whose parse ended with no memory failure on record.
+  bool ShownClaimsWhole() {
+    PageDocument* page = manager_->CurrentPage();
+    MarkupDocument* tree = page ? page->GetMarkupDocument() : nullptr;
+    return tree && page->IsParseEndDone() && tree->OutOfMemoryReports() == 0 &&
+           !tree->State()->OutOfMemory();
   }
   std::string ShownPath() {
     PageDocument* page = manager_->CurrentPage();
@@ -103,6 +123,8 @@ TEST_F(NavigationMemoryTest, GoingToAPositionMovesWholeOrNotAtAllWhenMemoryRunsO
   Open("/a.html");
   Follow("/b.html");
   Follow("/c.html");
+  const int32_t whole = ShownNodes();
+  ASSERT_GT(whole, 5);
   // Each pass ends on the newest entry.
   for (const bool dropped : {false, true}) {
     SCOPED_TRACE(dropped ? "dropped" : "kept");
@@ -123,6 +145,10 @@ TEST_F(NavigationMemoryTest, GoingToAPositionMovesWholeOrNotAtAllWhenMemoryRunsO
           EXPECT_TRUE(after == before || after == (back ? 2 : 3)) << before << " to " << after;
           ExpectWholeHistory();
           ASSERT_NE(manager_->CurrentPage(), nullptr);
+          // A tree cut off by a failure says so, so that it is read again.
+          if (ShownClaimsWhole()) {
+            EXPECT_EQ(ShownNodes(), whole);
+          }
         },
         20000);
     EXPECT_GT(runs, 0u);
@@ -136,11 +162,11 @@ TEST_F(NavigationMemoryTest, GoingToAPositionMovesWholeOrNotAtAllWhenMemoryRunsO
     window_->HistoryBack();
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(ShownPath(), "/b.html");
-    EXPECT_NE(manager_->CurrentPage()->GetRootElement(), nullptr);
+    EXPECT_EQ(ShownNodes(), whole);
     window_->HistoryForward();
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(ShownPath(), "/c.html");
-    EXPECT_NE(manager_->CurrentPage()->GetRootElement(), nullptr);
+    EXPECT_EQ(ShownNodes(), whole);
     budget->SetLimit(limit);
   }
   nginx_.Stop();

@@ -69,6 +69,20 @@ TEST_F(PageElementRecordsTest, AnElementKeepsTheUrlsItRefersTo) {
   EXPECT_GT(runs, 0u);
 }
 
+// A style sheet link that leaves the page no longer counts as referenced
+// by the document; the rest of the page stays.
+TEST_F(PageElementRecordsTest, AForgottenLinkIsNoLongerReferencedByTheDocument) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/linked.html",
+       u"<head><link rel=stylesheet href=s.css></head><p>text</p>");
+  MarkupNode* link = Find(shown.page.get(), HTML_ELEMENT_LINK);
+  ASSERT_NE(link, nullptr);
+  link->SetHasDocumentReferences(true);
+  shown.page->ForgetLinkLoad(link);
+  EXPECT_FALSE(link->HasDocumentReferences());
+  EXPECT_NE(Find(shown.page.get(), HTML_ELEMENT_P), nullptr);
+}
+
 // A text stands for its element; the old element and the new one are
 // laid out again, and an element that leaves the tree is forgotten.
 TEST_F(PageElementRecordsTest, TheInspectedElementIsAnElementAndIsForgottenWithItsSubtree) {

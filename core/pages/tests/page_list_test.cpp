@@ -61,6 +61,21 @@ TEST_F(PageListTest, PagesFollowEachOtherAndAreFoundByPosition) {
   EXPECT_EQ(first->BottomLimit(), PAGE_OPEN);
 }
 
+// The area pages are laid out in is as wide as the view's layout and has
+// no height of its own.
+TEST_F(PageListTest, ThePageAreaIsTheLayoutWidthWithoutAHeight) {
+  Show(300);
+  PageArea area;
+  area.x = area.y = -1;
+  shown_.page->GetPageArea(&area);
+  EXPECT_EQ(area.width, 240);
+  EXPECT_EQ(area.max_width, 240);
+  EXPECT_EQ(area.height, 1073741823);
+  EXPECT_EQ(area.max_height, 1073741823);
+  EXPECT_EQ(area.x, 0);
+  EXPECT_EQ(area.y, 0);
+}
+
 TEST_F(PageListTest, APageThatAdvancesNothingIsRefusedAndTheListHasACap) {
   Show(0);
   PageDocument* page = shown_.page.get();

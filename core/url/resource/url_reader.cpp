@@ -123,7 +123,10 @@ size_t UrlReader::Pull(bool* more) {
     if (!source_) RaiseNoMemory();
   }
   bool reached = false;
-  return first->Read(free_part, room, source_.get(), &reached, more);
+  const size_t n = first->Read(free_part, room, source_.get(), &reached, more);
+  // The source's own fetch keeps its failure; the chain took it for the end.
+  if (source_->FetchRanOutOfMemory()) RaiseNoMemory();
+  return n;
 }
 
 void UrlReader::CheckDetectedCharset() {
@@ -188,6 +191,7 @@ size_t UrlReader::FetchMore(bool* more) {
   *more = false;
   size_t available = 0;
   const Status status = RecoveryFrame::Run([&] { available = FetchMoreOrRaise(); });
+  fetch_out_of_memory_ = status == STATUS_NO_MEMORY;
   if (status != STATUS_OK) {
     RecordErrorCondition(status).Ignore();
     return used_;

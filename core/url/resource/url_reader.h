@@ -79,6 +79,9 @@ class UrlReader final : public DataDecoderSource {
   // *more: more can be had at once, or the reader has a handler and its URL
   // still loads.
   size_t FetchMore(bool* more) override;
+  // The last FetchMore ran out of memory: its false *more tells no end of
+  // the data.
+  bool FetchRanOutOfMemory() const noexcept { return fetch_out_of_memory_; }
   const uint8_t* Data() const noexcept override { return buffer_.get(); }
   size_t Used() const noexcept { return used_; }
   size_t BufferSize() const noexcept { return size_; }
@@ -175,4 +178,5 @@ class UrlReader final : public DataDecoderSource {
   ContentLink link_{this};
   bool pending_ = false;
   bool pull_more_ = false;
+  bool fetch_out_of_memory_ = false;
 };

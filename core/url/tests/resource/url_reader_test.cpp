@@ -653,6 +653,43 @@ TEST_F(UrlReaderTest, AllocationFailuresLeaveNoReaderAndNoLeak) {
   EXPECT_EQ(content_->Readers(), 0);
 }
 
+// Memory running out while a decoding chain reads its nested source is
+// never taken for the end of the data: a drain either brings the whole
+// text or a fetch says it ran out of memory.
+TEST_F(UrlReaderTest, ANestedSourceRunningOutOfMemoryIsNoEndOfTheData) {
+  const std::string data = Pattern(15000);
+  Store(data, true);
+  ASSERT_EQ(content_->SetContentEncoding("gzip"), STATUS_OK);
+  std::string upper = data;
+  for (char& ch : upper) ch = static_cast<char>(toupper(ch));
+  std::string got;
+  got.reserve(data.size() + 16);
+  hook_.encodings.reserve(64);
+  hook_.made.reserve(64);
+  const uint64_t runs = SweepAllocationFailures([&]() -> Status {
+    hook_.encodings.clear();
+    hook_.made.clear();
+    Own<UrlReader> reader;
+    RETURN_IF_ERROR(
+        content_->CreateReader(&router_, false, true, nullptr, CONTENT_TEXT, 0, &reader));
+    got.clear();
+    bool failed = false;
+    for (int round = 0; round < 100 && !failed; ++round) {
+      bool more = false;
+      const size_t n = reader->FetchMore(&more);
+      failed = reader->FetchRanOutOfMemory();
+      got.append(reinterpret_cast<const char*>(reader->Data()), n);
+      reader->Discard(n);
+      if (!more && n == 0) break;
+    }
+    if (!failed) {
+      EXPECT_EQ(got, upper);
+    }
+    return failed ? STATUS_NO_MEMORY : STATUS_OK;
+  });
+  EXPECT_GT(runs, 0u);
+}
+
 class LocalFileContentTest : public UrlReaderTest {
  protected:
   void SetUp() override {
