@@ -466,4 +466,51 @@ TEST_F(PagePluginsTest, APointOverAPluginWindowGoesWhereThePageShowsTheEmbed) {
             });
 }
 
+// Two embeds' windows overlap, the later one's node over the earlier's in
+// the tree while the page paints the earlier embed on top: the overlap
+// goes to the earlier embed's window, the rest of each to its own.
+TEST_F(PagePluginsTest, OverlappingPluginWindowsTakeThePointAsThePageStacksThem) {
+  ASSERT_TRUE(
+      Serve({{"overlap.html",
+              Page("<embed id=a type='application/x-test' width=100 height=50 style='display:block;"
+                   "position:relative;z-index:2'><embed id=b type='application/x-test' width=100"
+                   " height=50 style='position:absolute;left:60px;top:20px;z-index:1'>")}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/overlap.html");
+  ASSERT_NE(page, nullptr);
+  ContainerViewNode* container = Container();
+  ASSERT_NE(container, nullptr);
+  DocumentView* view = window_->GetDocumentView();
+  Paint(page);
+  struct Placed {
+    const char16_t* id;
+    int32_t x, y;
+    ViewNode* node = nullptr;
+  } placed[] = {{u"a", 0, 0}, {u"b", 60, 20}};
+  for (Placed& p : placed) {
+    PluginContent* content = ContentOf(ById(page, p.id));
+    ASSERT_NE(content, nullptr);
+    auto* window = reinterpret_cast<NativeChildWindow*>(content->GetPlatformWindow());
+    ASSERT_NE(window, nullptr);
+    view->MovePluginWindow(window, p.x, p.y, 100, 50, true, true);
+  }
+  // Each window's node alone at a point of its own.
+  placed[0].node = container->ChildAt(10, 10);
+  placed[1].node = container->ChildAt(150, 60);
+  ASSERT_NE(placed[0].node, nullptr);
+  ASSERT_NE(placed[1].node, nullptr);
+  ASSERT_NE(placed[0].node, placed[1].node);
+  // The later window is the tree's topmost where the two meet.
+  ASSERT_EQ(container->ChildAt(80, 30), placed[1].node);
+  const struct {
+    int32_t x, y;
+    int which;
+  } cases[] = {{80, 30, 0}, {99, 49, 0}, {10, 10, 0}, {150, 60, 1}, {100, 30, 1}, {200, 150, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(container->HitTest(c.x, c.y),
+              c.which < 0 ? static_cast<ViewNode*>(container) : placed[c.which].node);
+  }
+}
+
 }  // namespace
