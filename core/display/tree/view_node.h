@@ -33,6 +33,10 @@ inline constexpr uint32_t VIEW_HIT_TESTABLE = 0x08;
 // Scrolling the node invalidates it instead of moving pixels.
 inline constexpr uint32_t VIEW_NO_SCROLL_COPY = 0x10;
 inline constexpr uint32_t VIEW_CONTAINER = 0x20;
+// The node shows content embedded in the document around it (a plug-in's
+// window): the document, not the order of the nodes, says whether a point
+// over it is the content's or the document's own.
+inline constexpr uint32_t VIEW_EMBEDDED_CONTENT = 0x40;
 
 class ViewPaintHook {
  public:

@@ -32,6 +32,8 @@ int32_t DocumentView::CreatePluginWindow(NativeChildWindow** out, int32_t x, int
         PluginViewNode::Create(&entry, PixelRect{x, y, width, height}, parent).IsError()) {
       return -2;
     }
+    // Page content drawn over the window keeps the pointer there.
+    entry->GetNode()->SetFlag(VIEW_EMBEDDED_CONTENT, true);
     holder = entry->GetNode()->GetPortView();
     if (InputTarget* target = holder->GetInputTarget()) target->SetParentTarget(GetInputTarget());
     at = PixelRect{0, 0, width, height};

@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "core/base/messages/message_router.h"
+#include "core/display/tree/plugin_view_node.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/form_widget_binding.h"
+#include "core/layout/content/box_content.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
@@ -114,6 +116,31 @@ ViewPoint PageViewInput::ToDocument(PageDocument* page, const ViewPoint& point) 
     return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
   };
   return ViewPoint{clamp(x), clamp(y)};
+}
+
+ViewNode* PageViewInput::RedirectHit(PainterPoint point, ViewNode* node) {
+  ViewNode* child = node->ChildAt(point.x, point.y);
+  if (!child || (child->GetFlags() & VIEW_EMBEDDED_CONTENT) == 0) return child;
+  PageDocument* page = Page();
+  PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
+  if (!host) return nullptr;
+  const ViewPoint at = ToDocument(page, PointOf(point));
+  PointerHit hit;
+  if (host->HitTest(at.x, at.y, &hit) != STATUS_OK || !hit.element) return nullptr;
+  BoxContent* content = hit.element->GetContentObject();
+  const uintptr_t window = content ? content->GetPlatformWindow() : 0;
+  if (window == 0) return nullptr;
+  // Windows may overlap: the one answered is the hit element's own, where
+  // it takes the point, whatever lies over it in the tree.
+  const uint32_t needed = VIEW_VISIBLE | VIEW_HIT_TESTABLE | VIEW_EMBEDDED_CONTENT;
+  for (ViewNode* n = node->LastChild(); n; n = n->PreviousSibling()) {
+    if ((n->GetFlags() & needed) != needed ||
+        !PixelRect::ContainsPoint(n->GetRect(), point.x, point.y))
+      continue;
+    auto* plugin = dynamic_cast<PluginViewNode*>(n);
+    if (plugin && reinterpret_cast<uintptr_t>(plugin->GetPluginWindow()) == window) return n;
+  }
+  return nullptr;
 }
 
 void PageViewInput::OnPointerMove(PainterPoint point, ViewNode*) {

@@ -77,10 +77,11 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   void OnPointerReset() noexcept { listener_.OnPointerReset(); }
   int32_t OnWheel(int32_t value, int32_t flag, ViewNode* node) override;
   void OnPointerEnter() override {}
-  // The widget or frame view at the point takes it, as its node's own.
-  ViewNode* RedirectHit(PainterPoint point, ViewNode* node) override {
-    return node->ChildAt(point.x, point.y);
-  }
+  // The widget or frame view at the point takes it, as its node's own;
+  // over a node marked VIEW_EMBEDDED_CONTENT the page is hit-tested at the
+  // point and the plug-in window of the embed or object hit there answers,
+  // null (the page's own node) when page content lies over the window.
+  ViewNode* RedirectHit(PainterPoint point, ViewNode* node) override;
   void OnSubtreeNotice(ViewNode* node) override { OnSvgFocusCheck(node); }
   // A page whose document element is SVG content that takes input itself:
   // the view's root widget stops taking the focus and the view's node

@@ -402,4 +402,115 @@ TEST_F(PagePluginsTest, APagesBgsoundIsLoadedByThePageAndPlayedWithItsLoopCount)
   SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
 }
 
+// An embed's window partly covered by a positioned block of its page: a
+// point over the uncovered part goes to the window's node, one over the
+// block stays with the page's node although the window's node lies there
+// too, and one beside the window is the page's; the page is hit where the
+// point is once the view has scrolled.
+TEST_F(PagePluginsTest, APointOverAPluginWindowGoesWhereThePageShowsTheEmbed) {
+  ASSERT_TRUE(Serve({{"covered.html",
+                      Page("<div></div><embed id=p type='application/x-test' width=120"
+                           " height=50 style='display:block'><p id=cover style='position:absolute;"
+                           "margin:0;left:0;top:40px;width:40px;height:30px;z-index:1;"
+                           "background:#00ff00'>x</p><div style='height:400px'></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/covered.html");
+  ASSERT_NE(page, nullptr);
+  PluginContent* content = ContentOf(ById(page, u"p"));
+  ASSERT_NE(content, nullptr);
+  ASSERT_TRUE(content->HasInstance());
+  auto* window = reinterpret_cast<NativeChildWindow*>(content->GetPlatformWindow());
+  ASSERT_NE(window, nullptr);
+  ContainerViewNode* container = Container();
+  ASSERT_NE(container, nullptr);
+  DocumentView* view = window_->GetDocumentView();
+
+  struct Row {
+    int32_t x, y;
+    bool plugin;
+  };
+  // The page painted at the scroll position; the plug-in puts its window
+  // where the instance was told; then the rows are hit.
+  auto check = [&](int32_t scroll_y, const std::vector<Row>& rows) {
+    SCOPED_TRACE(testing::Message() << "scrolled " << scroll_y);
+    view->ScrollTo(0, scroll_y, true, false);
+    ASSERT_EQ(page->ScrollY(), scroll_y);
+    Paint(page);
+    const int32_t top = 40 - scroll_y;
+    ASSERT_FALSE(plugins_.log.empty());
+    EXPECT_EQ(plugins_.log.back(), "rect 0," + std::to_string(top) + " 120x50 shown");
+    view->MovePluginWindow(window, 0, top, 120, 50, true, true);
+    ViewNode* window_node = container->ChildAt(80, top + 20);
+    ASSERT_NE(window_node, nullptr);
+    EXPECT_NE(window_node->GetFlags() & VIEW_EMBEDDED_CONTENT, 0u);
+    const PixelRect placed = window_node->GetRect();
+    EXPECT_EQ(std::vector<int32_t>({placed.x, placed.y, placed.width, placed.height}),
+              (std::vector<int32_t>{0, top, 120, 50}));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.x << "," << row.y);
+      EXPECT_EQ(container->HitTest(row.x, row.y),
+                row.plugin ? window_node : static_cast<ViewNode*>(container));
+    }
+  };
+  check(0, {
+               {80, 60, true},     // the window, uncovered
+               {119, 89, true},    // its far corner
+               {20, 80, true},     // under the block
+               {20, 60, false},    // the block over it
+               {39, 69, false},    // the block's far corner
+               {200, 100, false},  // beside it
+           });
+  check(20, {
+                {20, 55, true},   // under the block, in the document
+                {20, 45, false},  // the block
+            });
+}
+
+// Two embeds' windows overlap, the later one's node over the earlier's in
+// the tree while the page paints the earlier embed on top: the overlap
+// goes to the earlier embed's window, the rest of each to its own.
+TEST_F(PagePluginsTest, OverlappingPluginWindowsTakeThePointAsThePageStacksThem) {
+  ASSERT_TRUE(
+      Serve({{"overlap.html",
+              Page("<embed id=a type='application/x-test' width=100 height=50 style='display:block;"
+                   "position:relative;z-index:2'><embed id=b type='application/x-test' width=100"
+                   " height=50 style='position:absolute;left:60px;top:20px;z-index:1'>")}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/overlap.html");
+  ASSERT_NE(page, nullptr);
+  ContainerViewNode* container = Container();
+  ASSERT_NE(container, nullptr);
+  DocumentView* view = window_->GetDocumentView();
+  Paint(page);
+  struct Placed {
+    const char16_t* id;
+    int32_t x, y;
+    ViewNode* node = nullptr;
+  } placed[] = {{u"a", 0, 0}, {u"b", 60, 20}};
+  for (Placed& p : placed) {
+    PluginContent* content = ContentOf(ById(page, p.id));
+    ASSERT_NE(content, nullptr);
+    auto* window = reinterpret_cast<NativeChildWindow*>(content->GetPlatformWindow());
+    ASSERT_NE(window, nullptr);
+    view->MovePluginWindow(window, p.x, p.y, 100, 50, true, true);
+  }
+  // Each window's node alone at a point of its own.
+  placed[0].node = container->ChildAt(10, 10);
+  placed[1].node = container->ChildAt(150, 60);
+  ASSERT_NE(placed[0].node, nullptr);
+  ASSERT_NE(placed[1].node, nullptr);
+  ASSERT_NE(placed[0].node, placed[1].node);
+  // The later window is the tree's topmost where the two meet.
+  ASSERT_EQ(container->ChildAt(80, 30), placed[1].node);
+  const struct {
+    int32_t x, y;
+    int which;
+  } cases[] = {{80, 30, 0}, {99, 49, 0}, {10, 10, 0}, {150, 60, 1}, {100, 30, 1}, {200, 150, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(container->HitTest(c.x, c.y),
+              c.which < 0 ? static_cast<ViewNode*>(container) : placed[c.which].node);
+  }
+}
+
 }  // namespace
