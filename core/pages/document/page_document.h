@@ -203,6 +203,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Shows an XML page again parsed as HTML; without synchronous, from
   // the message loop's next turn (a link activation runs inside the page).
   Status ReparseAsHtml(bool synchronous);
+  // The data were read in a charset other than the URL's own now: they are
+  // decoded again from the start into a new tree, from what is stored, so
+  // nothing is requested again.
+  Status DecodeStoredDataAgain();
   // 1 when sheets met while parsing apply now; else the late-layout message
   // is posted once and 0 answered.
   int32_t CanApplyStyleSheetNow();

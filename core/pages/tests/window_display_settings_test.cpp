@@ -158,3 +158,54 @@ TEST_F(WindowDisplaySettingsTest, AForcedEncodingReadsTheShownPageAgainInIt) {
     EXPECT_EQ(window_->GetHighestHistoryPosition(), position);
   }
 }
+
+// Decoding that finds the page in another charset than the one it began
+// with reads the stored bytes again from the start in the new one: by the
+// guesser when much accented UTF-8 comes after a buffer of plain text, by
+// a meta element that comes after such a buffer (too few accents for the
+// guesser). The request is not sent again and one history step is added.
+TEST_F(WindowDisplaySettingsTest, ACharsetFoundLateDecodesThePageAgain) {
+  auto accents = [](int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) bytes += "caf\xC3\xA9 ";
+    return bytes;
+  };
+  const std::string filler = "<!--" + std::string(9000, 'x') + "-->";
+  NginxPeer::Options options;
+  options.files = {
+      {"/guessed.html", "<html><body>" + filler + "<p id=t>" + accents(40) + "</p></body></html>"},
+      {"/meta.html", "<html><head>" + filler +
+                         "<meta http-equiv=Content-Type content=\"text/html; "
+                         "charset=utf-8\"></head><body><p id=t>" +
+                         accents(3) + "</p></body></html>"},
+  };
+  ASSERT_TRUE(StartNginx(options));
+  const struct {
+    const char* path;
+    int accents;
+  } cases[] = {{"/guessed.html", 40}, {"/meta.html", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::u16string expected;
+    for (int i = 0; i < c.accents; ++i) expected += u"caf\u00E9 ";
+    const size_t requests = nginx_.Requests().size();
+    const int32_t position = window_->GetHighestHistoryPosition();
+    Open(c.path);
+    // The restart comes from the queue: a few more rounds let it run.
+    int rounds = 0;
+    ASSERT_TRUE(PumpUntil([&] { return ++rounds > 20 && Settled(); }));
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    MarkupNode* p = ById(page, u"t");
+    ASSERT_NE(p, nullptr);
+    std::vector<uni_char> buffer(expected.size() + 8);
+    p->GetTextContentInto(buffer.data(), static_cast<int32_t>(buffer.size()));
+    EXPECT_EQ(std::u16string(buffer.data()), expected);
+    ByteString charset;
+    ASSERT_EQ(page->GetUrl().CopyStringAttribute(URL_STR_CHARSET, &charset), STATUS_OK);
+    EXPECT_STRCASEEQ(charset.CStr() ? charset.CStr() : "", "utf-8");
+    EXPECT_EQ(nginx_.Requests(requests + 1).size(), requests + 1);
+    EXPECT_EQ(window_->GetHighestHistoryPosition(), position + 1);
+  }
+  nginx_.Stop();
+}
