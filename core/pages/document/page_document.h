@@ -721,6 +721,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int16_t WidthPercentageIn(const int32_t* limits, int32_t width) const;
   // The first parameter of the page's reflow and suspension messages.
   MessageParam FrameParam() const { return static_cast<MessageParam>(frame_id_); }
+  void MarkReplaceableImages(MarkupNode* root);
 
  private:
   friend class PageInlineLoads;
