@@ -159,8 +159,9 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
           automatic_modes_ = window->GetAutomaticModes() ? 1 : 0;
         }
         MarkReplaceableImages(root);
-        // The next layout asks for them again under the new settings.
-        inline_work_.DropLayoutRecords();
+        // The next layout asks for them again under the new settings; a
+        // page without one would lose them.
+        if (layout_host_) inline_work_.DropLayoutRecords();
         UpdateLayoutMode(true);
       }
       if (layout_host_) {

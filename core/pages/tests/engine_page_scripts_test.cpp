@@ -118,6 +118,48 @@ TEST_F(EnginePageScriptsTest, ScriptsRunInOrderInThePagesRuntimeAndReportWhatThe
   EXPECT_EQ(messages[0]->window_id, window_->GetId());
 }
 
+// The page's own data all arrive while a script runs in slices: the text
+// after the script is held, not parsed and not dropped; once the script
+// has ended it is fed from what the page kept, without asking for the page
+// again, and every element after the script is made once.
+TEST_F(EnginePageScriptsTest, TextHeldBehindARunningScriptIsFedOnceItEnds) {
+  ASSERT_TRUE(Serve({{"held.html",
+                      "<html><body><p id=before>before</p>"
+                      "<script>var n = 0; for (var i = 0; i < 400000; i++) n += i;</script>"
+                      "<p id=after>after</p><p id=last>last</p></body></html>"}}));
+  const UrlHandle url = Url("/held.html");
+  OpenUrlOptions typed;
+  typed.trusted = typed.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(url, UrlHandle(), typed), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = manager_->CurrentPage();
+    auto* scripts = page ? static_cast<EnginePageScripts*>(page->GetPageScripts()) : nullptr;
+    return scripts && scripts->Tasks()->TaskCount() == 1 && HasElementWithId(page, "before") &&
+           url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED;
+  }));
+  PageDocument* page = manager_->CurrentPage();
+  EXPECT_FALSE(HasElementWithId(page, "after"));
+  EXPECT_TRUE(page->HasReader());
+  // Another arrival message feeds nothing while the script holds the text.
+  ASSERT_EQ(page->FeedData(false), STATUS_OK);
+  EXPECT_FALSE(HasElementWithId(page, "after"));
+
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), page);
+  int after = 0, last = 0;
+  for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+    auto* e = static_cast<MarkupNode*>(node);
+    if (!e->IsElement()) continue;
+    after += Narrow(e->GetIdValue()) == "after";
+    last += Narrow(e->GetIdValue()) == "last";
+  }
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(last, 1);
+  EXPECT_FALSE(page->HasReader());
+  EXPECT_EQ(nginx_.Requests(1).size(), 1u);
+  EXPECT_TRUE(ScriptMessages().empty());
+}
+
 // A script that does not compile is reported and skipped; the next one
 // still runs, and program text handed to the shown page runs there later.
 TEST_F(EnginePageScriptsTest, ASyntaxErrorIsReportedAndTheNextScriptAndTextStillRun) {
