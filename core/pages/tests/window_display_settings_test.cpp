@@ -192,8 +192,11 @@ TEST_F(WindowDisplaySettingsTest, ACharsetFoundLateDecodesThePageAgain) {
   };
   const std::string filler = "<!--" + std::string(9000, 'x') + "-->";
   NginxPeer::Options options;
+  // The slow copy arrives in many small parts.
+  options.server_directives = "location = /slow.html { limit_rate 8000; }";
   options.files = {
       {"/guessed.html", "<html><body>" + filler + "<p id=t>" + accents(40) + "</p></body></html>"},
+      {"/slow.html", "<html><body>" + filler + "<p id=t>" + accents(40) + "</p></body></html>"},
       {"/meta.html", "<html><head>" + filler +
                          "<meta http-equiv=Content-Type content=\"text/html; "
                          "charset=utf-8\"></head><body><p id=t>" +
@@ -203,7 +206,7 @@ TEST_F(WindowDisplaySettingsTest, ACharsetFoundLateDecodesThePageAgain) {
   const struct {
     const char* path;
     int accents;
-  } cases[] = {{"/guessed.html", 40}, {"/meta.html", 3}};
+  } cases[] = {{"/guessed.html", 40}, {"/meta.html", 3}, {"/slow.html", 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::u16string expected;
