@@ -6,6 +6,7 @@
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/reflow/layout_waiter.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/xml/xml_ns_registry.h"
@@ -163,6 +164,15 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
         // page without one would lose them.
         if (layout_host_) inline_work_.DropLayoutRecords();
         UpdateLayoutMode(true);
+        // The pages of the inline frames take the same settings.
+        for (FrameNode* frame = inline_frame_root_ ? inline_frame_root_->FirstChildFrame()
+                                                   : nullptr;
+             frame; frame = frame->NextFrame()) {
+          PageDocument* inner = AsPage(frame->GetCurrentDocument());
+          if (!inner || inner == this) continue;
+          inner->reflow_reason_ = 1;
+          (void)inner->Reflow(layout, false, false);
+        }
       }
       if (layout_host_) {
         Status status = layout_host_->ReflowTree(root, reason, layout);

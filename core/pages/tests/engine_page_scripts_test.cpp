@@ -19,11 +19,13 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/graphics/images/image_module.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
@@ -158,6 +160,38 @@ TEST_F(EnginePageScriptsTest, TextHeldBehindARunningScriptIsFedOnceItEnds) {
   EXPECT_FALSE(page->HasReader());
   EXPECT_EQ(nginx_.Requests(1).size(), 1u);
   EXPECT_TRUE(ScriptMessages().empty());
+}
+
+// A reflow for a changed setting reaches the pages of the inline frames:
+// their pictures' records are let go and asked for again too.
+TEST_F(EnginePageScriptsTest, AReflowWithAReasonReachesTheInlineFramesPages) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      "<html><body><iframe id=f src=\"/inner.html\" width=100 height=50></iframe>"
+                      "</body></html>"},
+                     {"inner.html", "<html><body><img src=\"/pic.gif\"></body></html>"},
+                     {"pic.gif", "GIF89a-pic"}}));
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  const UrlHandle pic = Url("/pic.gif");
+  auto inner_record = [&]() -> InlineLoadRecord* {
+    FrameNode* root = page->GetInlineFrameRoot();
+    FrameNode* frame = root ? root->FirstChildFrame() : nullptr;
+    auto* inner = frame ? dynamic_cast<PageDocument*>(frame->GetCurrentDocument()) : nullptr;
+    if (inner) (void)inner->Reflow(true, false, false);
+    InlineUrlRecord* url =
+        inner ? inner->InlineWork().FindInlineUrlRecord(pic.Record(), true) : nullptr;
+    return url ? url->FirstLoad() : nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return inner_record() != nullptr; }));
+  // The record is marked with a bit no record uses.
+  constexpr uint32_t MARK = 1u << 30;
+  inner_record()->SetFlag(MARK, true);
+  page->PostReflowMessage(true, true);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_NE(inner_record(), nullptr);
+  EXPECT_FALSE(inner_record()->HasFlag(MARK));
 }
 
 // A script that does not compile is reported and skipped; the next one
