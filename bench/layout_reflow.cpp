@@ -2,7 +2,8 @@
 // python3.11-doc, about 59,000 elements) with its theme's style sheets,
 // through the geometry harness: the page is parsed once; timed per 1,000
 // boxes are a full reflow from a fresh box tree at 800 px (styles, boxes,
-// layout) and a relayout of the laid-out boxes at 600 px and back at 800 px.
+// layout) and a relayout of the laid-out boxes at 600 px and back at 800 px
+// with their styles kept, as the program relays boxes after a resize.
 // The relayout reports the text measuring calls it made (none is the aim)
 // and the full reflow the document budget's bytes per box. The harness
 // reads no linked sheets and runs no scripts, so both runs get the page
@@ -119,7 +120,7 @@ void BM_RelayoutTo600AndBack(benchmark::State& state) {
   const int32_t measured = bench.harness->View()->measure_calls;
   int64_t passes = 0;
   for (auto _ : state) {
-    if (!bench.harness->Relayout(600) || !bench.harness->Relayout(800)) {
+    if (!bench.harness->RelayoutKeepingStyles(600) || !bench.harness->RelayoutKeepingStyles(800)) {
       state.SkipWithError(bench.harness->Error().c_str());
       return;
     }

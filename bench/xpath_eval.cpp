@@ -9,7 +9,8 @@
 // "//a[b = //c]", whose cost may grow with the square of the size, runs
 // over a document of 1 MB. libxml2's rows of "//*[position() mod 2 = 0]"
 // take many minutes over 50 MB: they run only with
-// NIMBO_XPATH_BENCH_SLOW_PEER=1 (ours always runs).
+// NIMBO_XPATH_BENCH_SLOW_PEER=1 (ours always runs). The tree-walk rows are
+// each side's floor for the rows that walk the whole tree.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -326,6 +327,50 @@ void NimboPublicCompile(benchmark::State& run) {
       rounds ? static_cast<double>(allocations) / static_cast<double>(rounds * sources.size()) : 0;
 }
 
+// The floor under the walking rows: every node of the tree visited in
+// document order with no XPath at all, through our view and through
+// libxml2's own links. A row that walks the whole tree cannot beat its side's
+// floor, so the two floors say how much of a gap is the tree's.
+void NimboTreeWalk(benchmark::State& run) {
+  OurDocument& document = Ours();
+  XmlTreeView* view = document.view.get();
+  const XmlTreeNode root = view->GetRoot(document.start);
+  int64_t found = 0;
+  for (auto _ : run) {
+    found = 0;
+    for (XmlTreeNode node = view->GetNextDescendant(root, root); node;
+         node = view->GetNextDescendant(node, root))
+      ++found;
+    benchmark::DoNotOptimize(found);
+  }
+  run.counters["nodes"] = static_cast<double>(found);
+}
+
+void Libxml2TreeWalk(benchmark::State& run) {
+  xmlDocPtr document = Theirs();
+  const xmlNode* root = reinterpret_cast<const xmlNode*>(document);
+  int64_t found = 0;
+  for (auto _ : run) {
+    found = 0;
+    const xmlNode* node = root->children;
+    while (node) {
+      ++found;
+      // Attributes are not in the tree's links, as in our view.
+      if (node->type == XML_ELEMENT_NODE && node->children) {
+        node = node->children;
+        continue;
+      }
+      while (node && !node->next) {
+        node = node->parent;
+        if (node == root) node = nullptr;
+      }
+      if (node) node = node->next;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  run.counters["nodes"] = static_cast<double>(found);
+}
+
 bool ShortRow(const char* xpath) { return std::string(xpath) == "id('x y z')"; }
 
 int Register() {
@@ -347,6 +392,10 @@ int Register() {
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Libxml2/compile 1000 expressions", Libxml2Compile)
       ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Nimbo/tree walk, every node", NimboTreeWalk)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Libxml2/tree walk, every node", Libxml2TreeWalk)
+      ->Unit(benchmark::kMillisecond);
   for (const Expression& expression : EXPRESSIONS) {
     benchmark::RegisterBenchmark((std::string("Nimbo/") + expression.xpath).c_str(), Nimbo, &expression)
         ->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_module.h"
 #include "core/security/security_module.h"
@@ -202,6 +203,46 @@ TEST_F(CertificateListingTest, OnlyTwoKindsAndOnlyOpenListsAreListings) {
   EXPECT_EQ(DRUV_ImportCertificate(&forged, "\\Profile\\root.pem"), -2);
   EXPECT_EQ(DRUV_ReleaseCertificateList(instance_.get(), &forged, 0), -2);
   EXPECT_EQ(DRUV_ReleaseCertificateList(instance_.get(), personal, 0), 0);
+}
+
+// Memory running out anywhere while a host opens a list, imports into it
+// and cancels: every call answers, the listing is gone after its release
+// whatever the release answered, and the store is as it was.
+TEST_F(CertificateListingTest, RunningOutOfMemoryLeavesTheStoreAndNoListingOpen) {
+  const int before = Authorities();
+  ASSERT_GE(before, 0);
+  // The fixture's record of host calls grows only within its room.
+  if (g_host_calls) g_host_calls->reserve(1024);
+  uint64_t failures = 0;
+  for (uint64_t nth = 1; nth < 100000; ++nth) {
+    if (g_host_calls) g_host_calls->clear();
+    CoreAllocator::FailNthAllocation(nth);
+    void* listing = nullptr;
+    const int32_t opened = DRUV_GetCertificateList(instance_.get(), &listing, 1);
+    int32_t imported = 1;
+    int32_t released = 1;
+    if (opened == 0 && listing) {
+      imported = DRUV_ImportCertificate(listing, "\\Profile\\root.pem");
+      released = DRUV_ReleaseCertificateList(instance_.get(), listing, 0);
+    }
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) {
+      EXPECT_EQ(opened, 0);
+      EXPECT_EQ(imported, 0);
+      EXPECT_EQ(released, 0);
+    } else if (opened != 0) {
+      EXPECT_EQ(listing, nullptr) << nth;
+    }
+    if (listing) {
+      EXPECT_EQ(DRUV_GetCertificateCount(listing), 0) << nth;
+      EXPECT_EQ(DRUV_ReleaseCertificateList(instance_.get(), listing, 0), -2) << nth;
+    }
+    EXPECT_EQ(Authorities(), before) << nth;
+    if (!hit) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace

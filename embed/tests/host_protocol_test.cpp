@@ -3,8 +3,10 @@
 // content type and end the host gives through calls 155 to 158.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/url/resource/content_codes.h"
@@ -156,6 +158,75 @@ TEST_F(HostProtocolTest, ARequestWhoseLoadWentIsNoLongerFound) {
     RunDue();
   }
   EXPECT_EQ(DRUV_AppendProtocolData(asked_.request, "late", 4), 1);
+}
+
+// Memory running out anywhere in a load the host serves: the load ends
+// with all the host's data or does not end loaded at all, never hangs,
+// and its request is no longer found once it ended. The host aborts
+// when a call of its own is refused; it keeps only the request, so that
+// the test's own records take no memory while the core's may fail.
+void* g_sweep_request = nullptr;
+
+int32_t TakeRequest(void*, void*, int32_t code, DruvHostMessage* message) {
+  if (code == 44 && message) g_sweep_request = reinterpret_cast<void*>(message->words[2]);
+  return 0;
+}
+
+TEST_F(HostProtocolTest, ALoadThatRunsOutOfMemoryEndsWholeOrNotAtAll) {
+  g_host_answer = &TakeRequest;
+  // The sweep's own loop: the checks after each run take memory of their
+  // own, so the failure is turned off before them.
+  uint64_t failures = 0;
+  // The fixture's record of host calls grows only within its room.
+  if (g_host_calls) g_host_calls->reserve(1024);
+  for (uint64_t nth = 1; nth < 100000; ++nth) {
+    if (g_host_calls) g_host_calls->clear();
+    char name[48];
+    std::snprintf(name, sizeof name, "appdata:sweep/%llu", static_cast<unsigned long long>(nth));
+    g_sweep_request = nullptr;
+    CoreAllocator::FailNthAllocation(nth);
+    UrlHandle url;
+    Status status = facade_->GetUrlNarrow(&url, name);
+    int started = 0;
+    if (status == STATUS_OK && !url.IsEmpty())
+      status = url.StartLoad(&router_, UrlHandle(), &started);
+    void* request = g_sweep_request;
+    if (request) {
+      const bool fed = DRUV_SetProtocolContentType(request, "text/plain") == 0 &&
+                       DRUV_AppendProtocolData(request, "hello ", 6) == 0 &&
+                       DRUV_AppendProtocolData(request, "world", 5) == 0;
+      if (!fed || DRUV_FinishProtocolData(request) != 0) DRUV_AbortProtocolData(request);
+    }
+    for (int i = 0; i < 5; ++i) RunDue();
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (url.IsEmpty()) {
+      EXPECT_TRUE(hit) << name;
+      continue;
+    }
+    const int state = State(url);
+    EXPECT_NE(state, URL_LOAD_STATE_LOADING) << name;
+    if (state == URL_LOAD_STATE_LOADED) {
+      EXPECT_EQ(UrlData(url), "hello world") << name;
+    } else {
+      EXPECT_TRUE(hit) << name << " " << state << " " << status.Value();
+    }
+    if (request) {
+      EXPECT_EQ(HostRequest::Find(request), nullptr) << name;
+    }
+    if (!hit) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 0u);
+  // The scheme still serves a load whole afterwards.
+  g_host_answer = &AnswerRequest;
+  const UrlHandle url = Load("appdata:after");
+  ASSERT_NE(asked_.request, nullptr);
+  EXPECT_EQ(DRUV_AppendProtocolData(asked_.request, "ok", 2), 0);
+  EXPECT_EQ(DRUV_FinishProtocolData(asked_.request), 0);
+  RunDue();
+  EXPECT_EQ(State(url), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(UrlData(url), "ok");
 }
 
 }  // namespace

@@ -204,8 +204,12 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
   if (!html || !context.changes || !IsInDocument()) return STATUS_OK;
   if (code == HTML_ATTRIBUTE_ID && Type() == HTML_ELEMENT_FORM)
     return context.changes->RenameForm(this);
-  if ((code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_TYPE || code == HTML_ATTRIBUTE_FORM) &&
-      Type() == HTML_ELEMENT_INPUT && GetInputType() == INPUT_TYPE_RADIO_BUTTON)
+  if (Type() != HTML_ELEMENT_INPUT) return STATUS_OK;
+  // A radio button given another type leaves its group too, or checking
+  // the group's buttons would go on unchecking it.
+  const bool radio = GetInputType() == INPUT_TYPE_RADIO_BUTTON;
+  if (((code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_FORM) && radio) ||
+      code == HTML_ATTRIBUTE_TYPE)
     return context.changes->RegroupRadio(this);
   return STATUS_OK;
 }

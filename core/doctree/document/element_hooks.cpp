@@ -179,6 +179,18 @@ MarkupNode* NextProvisionalNode(MarkupNode* node) noexcept {
   return nullptr;
 }
 
+namespace {
+
+// The tree's changes from the hooks, with the page's side of attribute
+// changes where the page has one.
+DocumentContext HookContext(MarkupDocState* state) noexcept {
+  DocumentContext context{state->PageView(), state};
+  context.changes = context.page ? context.page->ElementChanges() : nullptr;
+  return context;
+}
+
+}  // namespace
+
 bool ElementHooks::Preference(int32_t which) const noexcept {
   TreeBuilderHost* host = state_->BuilderHost();
   return host && host->DisplayPreference(which);
@@ -187,7 +199,7 @@ bool ElementHooks::Preference(int32_t which) const noexcept {
 int32_t ElementHooks::InsertNode(MarkupNode* parent, MarkupNode* node,
                                  CascadeNode* parent_cascade) {
   if (!parent || !node) return -1;
-  const DocumentContext context{state_->PageView(), state_};
+  const DocumentContext context = HookContext(state_);
   MarkupNode* before = InsertionPoint(parent);
   if (!state_->IsQueueRunning() && state_->HasPendingScripts() && !state_->IsXmlDocument())
     MarkSubtreeProvisional(node);
@@ -895,7 +907,7 @@ bool ElementHooks::LoadStyleSheetFromCache(MarkupNode* link) noexcept {
   const int32_t read = host_->ReadLoadedStyleSheet(sheet, &text);
   if (read == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
   if (read < 0) return false;
-  const DocumentContext context{state_->PageView(), state_};
+  const DocumentContext context = HookContext(state_);
   const uni_char* at = text.CStr();
   for (int32_t left = text.Length(); left > 0;) {
     int32_t piece = left < STYLE_TEXT_PIECE ? left : STYLE_TEXT_PIECE;

@@ -307,11 +307,13 @@ class MarkupDocument : public AttrValueObject,
   void NodeInserted(MarkupNode* node) override;
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
+  void ForgetStyleSheet(MarkupNode* element) override;
   bool HasScriptWrapper(MarkupNode* node) override;
   MarkupDocument* ShownDocument() override { return this; }
   ScriptEnvironmentView* PageScriptEnvironment() override {
     return view_ ? view_->PageScriptEnvironment() : nullptr;
   }
+  ElementChangeHost* ElementChanges() override { return view_ ? view_->ElementChanges() : nullptr; }
 
   // ScriptLoadHost
   DomEnv* ScriptEnvironment() noexcept override;

@@ -356,6 +356,10 @@ void MarkupDocument::ReleaseNode(MarkupNode* node) {
   if (view_) view_->ReleaseNode(node);
 }
 
+void MarkupDocument::ForgetStyleSheet(MarkupNode* element) {
+  if (view_) view_->ForgetStyleSheet(element);
+}
+
 bool MarkupDocument::HasScriptWrapper(MarkupNode* node) { return view_ && view_->HasScriptWrapper(node); }
 
 // ---------------------------------------------------------------------------

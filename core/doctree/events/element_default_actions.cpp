@@ -214,6 +214,12 @@ Step ActOnHtml(MarkupNode* element, const ElementEvent& event) noexcept {
     case HTML_ELEMENT_INPUT:
     case HTML_ELEMENT_BUTTON:
       return ActOnFormControl(element, event);
+    case HTML_ELEMENT_OBJECT:
+    case HTML_ELEMENT_EMBED:
+      // The content acts on its own and the event goes on up.
+      Record(event, event.host->SendToPluginContent(element, event.type, event.x, event.y,
+                                                    event.key_or_button, event.modifiers));
+      return Step::kBubble;
     default:
       return Step::kBubble;
   }

@@ -63,6 +63,14 @@ class ElementEventHost {
   // Nothing took a wheel turn: the page's view runs the scroll action
   // (55 left, 56 right, 57 up, 58 down) by the amount; true when it did.
   virtual bool InvokeScrollAction(int32_t /*action*/, int32_t /*amount*/) { return false; }
+  // An object or embed whose box shows plug-in content hands the content
+  // the event (the point in document units): STATUS_OK, or the failure to
+  // record. The default shows no plug-ins.
+  virtual Status SendToPluginContent(MarkupNode* /*element*/, int32_t /*type*/, int32_t /*x*/,
+                                     int32_t /*y*/, uint32_t /*key_or_button*/,
+                                     uint32_t /*modifiers*/) {
+    return STATUS_OK;
+  }
   // BrowserWindow::RaiseErrorStatus.
   virtual void RaiseErrorStatus(Status status) = 0;
 };

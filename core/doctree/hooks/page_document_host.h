@@ -69,6 +69,10 @@ class PageDocumentHost : public MetaHost {
   // STATUS_NO_MEMORY's value, or another negative answer when it cannot be
   // read or its HTTP status is neither 200 nor 304.
   virtual int32_t ReadCachedInline(MarkupNode* element, const UrlHandle& url, UniString* text) = 0;
+  // The control the page names as its default button, and the form
+  // control that has the focus; null when none.
+  virtual MarkupNode* DefaultButton() { return nullptr; }
+  virtual MarkupNode* FocusedFormControl() { return nullptr; }
   virtual Status SetUpPresentation() = 0;
   virtual Status HandleEvent(MarkupNode* node, int32_t event_type) = 0;
   // Posts nothing while a reflow message is pending.

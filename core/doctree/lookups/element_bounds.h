@@ -50,6 +50,12 @@ class ElementLayoutHost {
   // walking down from the root; by default through TraverseBoxes.
   virtual Status GetBoxOffset(MarkupNode* root, const LayoutNode* box, LayoutRect* out,
                               bool* found);
+  // The page's interactive document scrolls the element into view, to the
+  // view's top (alignment 1) or bottom (2); a page without one moves
+  // nothing.
+  virtual Status ScrollElementIntoView(MarkupNode* /*element*/, int32_t /*alignment*/) {
+    return STATUS_OK;
+  }
 };
 
 // The CSS keywords of "position" that offset parents tell apart.

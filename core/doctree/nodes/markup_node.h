@@ -47,6 +47,7 @@ class TextBuffer;
 class TextContentSource;
 class UrlHandle;
 class ScriptObject;
+class BoxContent;
 class ObjectTypeHost;
 class StyleDecl;
 class WmlNavigation;
@@ -895,6 +896,9 @@ class MarkupNode : public TreeNode {
   // *type is the element's type, but an iframe when the URL's content is
   // SVG and its load has not failed; 2 without a URL, else 3.
   int32_t GetObjectImageType(const UrlHandle* url, int32_t* type) const noexcept;
+  // The replaced content (a plug-in instance, an embedded document, a
+  // picture) the element's box holds; null without one.
+  BoxContent* GetContentObject() const noexcept;
   // The whole document restyled from its root and laid out again by its
   // layout state (0 without one): 0, STATUS_NO_MEMORY's value or
   // LAYOUT_INTERRUPTED.
@@ -947,6 +951,11 @@ class MarkupNode : public TreeNode {
   Status GetClientRects(MarkupDocument* document, int32_t metric_kind,
                         OwningPtrVector<LayoutRect>* out) noexcept;
   Status GetOffsetParent(MarkupDocument* document, MarkupNode** out) noexcept;
+  // The control is drawn as the page's default button.
+  bool IsDefaultButton(const MarkupDocument* document) const noexcept;
+  // A script's scroll of the element into view, aligned to the view's top
+  // or bottom, once layout is up to date; nothing without a page.
+  Status ScrollIntoView(MarkupDocument* document, bool align_to_top) noexcept;
   // Box marking of each element of the subtree whose box shows an SVG image.
   void MarkSvgImagesDirty(PageDocumentView* page) noexcept;
 

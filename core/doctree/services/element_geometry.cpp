@@ -95,6 +95,12 @@ Status MarkupNode::GetClientRects(MarkupDocument* document, int32_t metric_kind,
   return sink.Failed() ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
+Status MarkupNode::ScrollIntoView(MarkupDocument* document, bool align_to_top) noexcept {
+  if (!HasLayout(document)) return STATUS_OK;
+  RETURN_IF_ERROR(document->UpdateLayout());
+  return document->ElementLayout()->ScrollElementIntoView(this, align_to_top ? 1 : 2);
+}
+
 Status MarkupNode::GetOffsetParent(MarkupDocument* document, MarkupNode** out) noexcept {
   *out = nullptr;
   if (!HasLayout(document) || !IsUnder(this, document->GetRoot())) return STATUS_OK;

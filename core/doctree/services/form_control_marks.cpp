@@ -1,4 +1,6 @@
 // The marks other subsystems keep on form controls.
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/page_document_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/xml/xml_ns_registry.h"
@@ -12,6 +14,17 @@ constexpr int32_t INPUT_TYPE_RESET = 5;
 constexpr int32_t INPUT_TYPE_BUTTON = 9;
 // The input type of a "button" input.
 constexpr int32_t INPUT_TYPE_PUSHBUTTON = 10;
+// The repetition buttons: add, remove, move-up and move-down.
+constexpr int32_t INPUT_TYPE_FIRST_REPETITION = 22;
+constexpr int32_t INPUT_TYPE_LAST_REPETITION = 25;
+
+bool IsButtonKind(const MarkupNode* element) noexcept {
+  if (element->IsType(HTML_ELEMENT_BUTTON, XML_NS_TYPE_HTML)) return true;
+  if (!element->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML)) return false;
+  const int32_t type = element->GetInputType();
+  return type == INPUT_TYPE_SUBMIT || type == INPUT_TYPE_RESET || type == INPUT_TYPE_PUSHBUTTON ||
+         (type >= INPUT_TYPE_FIRST_REPETITION && type <= INPUT_TYPE_LAST_REPETITION);
+}
 
 bool CarriesEditedFlag(const MarkupNode* element) noexcept {
   if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
@@ -43,4 +56,11 @@ int32_t MarkupNode::GetEditedFlag() const noexcept {
   const int32_t index =
       FindAttributeIndex(ATTR_PRIVATE_EDITED, nullptr, ATTR_GROUP_MARKUP, false, true, false);
   return index >= 0 && Slots()[index].value != 0 ? 1 : 0;
+}
+
+bool MarkupNode::IsDefaultButton(const MarkupDocument* document) const noexcept {
+  PageDocumentHost* page = document ? document->PageHost() : nullptr;
+  if (!page) return false;
+  if (const MarkupNode* named = page->DefaultButton()) return named == this;
+  return page->FocusedFormControl() == this && IsButtonKind(this);
 }

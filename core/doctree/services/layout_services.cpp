@@ -47,6 +47,11 @@ int32_t MarkupNode::RestyleDocument(MarkupDocument* document, bool* reflowed, bo
   return layout->ReflowDocument(reflowed, restyle_all, interruptible);
 }
 
+BoxContent* MarkupNode::GetContentObject() const noexcept {
+  const LayoutNode* box = GetLayoutBox();
+  return box && box->IsReplaced() ? box->GetContent() : nullptr;
+}
+
 void MarkupNode::MarkSettingDependentBoxes(PageDocumentView* page) noexcept {
   const TreeNode* end = NextAfterSubtree();
   for (TreeNode* walk = this; walk && walk != end;) {

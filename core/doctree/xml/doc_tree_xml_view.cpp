@@ -28,7 +28,9 @@ bool Same(const uni_char* a, const uni_char* b) noexcept {
 
 // The next node after this one in document order that is not generated,
 // staying below top (null: the whole tree). The links are followed here, in
-// one loop, as a descendant walk asks for every node.
+// one loop, as a descendant walk asks for every node. Nothing is asked for
+// ahead: the nodes lie in document order in their blocks, and fetching the
+// next sibling early made whole-tree walks about a quarter slower.
 MarkupNode* NextBelow(const TreeNode* node, const TreeNode* top) noexcept {
   for (;;) {
     const TreeNode* next = node->FirstChild();
@@ -38,13 +40,6 @@ MarkupNode* NextBelow(const TreeNode* node, const TreeNode* top) noexcept {
       if (!next && !up->Parent()) return nullptr;
     }
     auto* found = static_cast<MarkupNode*>(const_cast<TreeNode*>(next));
-    // The sibling comes after the subtree: asked for now, it arrives while
-    // the subtree is walked.
-    if (const TreeNode* sibling = next->NextSibling()) {
-      // Its links and its type word may lie in two lines.
-      __builtin_prefetch(sibling);
-      __builtin_prefetch(reinterpret_cast<const char*>(sibling) + sizeof(TreeNode) + 16);
-    }
     if (found->Origin() < NODE_ORIGIN_DEFERRED_EVENTS) return found;
     node = next;
   }

@@ -184,6 +184,15 @@ bool LayoutBox::IsFormControlContent() const noexcept {
   return content_ && content_->HasFormWidget();
 }
 
+bool LayoutBox::HasBackgroundImage() const noexcept {
+  const MarkupNode* element = GetElement();
+  return element && element->GetInlineLoadRecord(true) != nullptr;
+}
+
+bool LayoutBox::DependsOnDisplaySettings() const noexcept {
+  return IsImageContent() || IsFormControlContent() || HasBackgroundImage();
+}
+
 void LayoutBox::ResetContainerState() noexcept {
   if (content_) content_->ResetMinMaxWidths();
 }

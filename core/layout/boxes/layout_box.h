@@ -183,6 +183,19 @@ class LayoutBox : public LayoutNode {
     return content_ && content_->IsDetachable();
   }
   bool IsObjectContent() const noexcept override { return content_ && content_->IsActiveX(); }
+  // An embedded object shows what the document's plug-in setting lets it.
+  bool DependsOnDocument() const noexcept override {
+    return content_ && content_->IsEmbeddedObject();
+  }
+  bool ShowsInlineDocument() const noexcept override {
+    return content_ && content_->IsInlineFrame();
+  }
+  // The element's background image load stands for its background record
+  // outside layout, where the box keeps no style.
+  bool HasBackgroundImage() const noexcept override;
+  // Pictures (the images setting), form controls (the styling of forms)
+  // and background images.
+  bool DependsOnDisplaySettings() const noexcept override;
   bool HasScrollWidget() const noexcept override {
     return content_ && content_->HasScrollWidget(0, 0);
   }

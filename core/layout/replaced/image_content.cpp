@@ -64,15 +64,17 @@ ImageRows ComputeDecodedRows(const ImageFacts& image, int32_t content_height) no
   return rows;
 }
 
-void ImageContent::GetAltText(UniString* text, bool standby) const noexcept {
+Status ImageContent::GetAltText(UniString* text, bool standby) const noexcept {
   MarkupNode* element = Element();
   const uni_char* alt =
       element ? element->GetAttributeAsString(standby ? HTML_ATTRIBUTE_STANDBY : HTML_ATTRIBUTE_ALT,
                                               XML_NS_INDEX_HTML, false, false, nullptr)
               : nullptr;
-  if (alt && text->Set(alt) == STATUS_OK) return;
-  if (GetLanguageString(IMAGE_ALT_STRING_ID, text) == STATUS_OK && text->Length() > 0) return;
-  (void)text->Set(u"Image");
+  // A text that cannot be copied is no reason to show another one.
+  if (alt) return text->Set(alt);
+  if (GetLanguageString(IMAGE_ALT_STRING_ID, text) == STATUS_OK && text->Length() > 0)
+    return STATUS_OK;
+  return text->Set(u"Image");
 }
 
 int32_t ImageContent::Layout(CascadeNode* node, LayoutContext* context) noexcept {
@@ -128,7 +130,7 @@ Status ImageContent::GetIntrinsicSize(CascadeNode* /*node*/, LayoutContext* cont
   }
   // The alternative text's box.
   UniString text;
-  GetAltText(&text, false);
+  RETURN_IF_ERROR(GetAltText(&text, false));
   ContentBoxSide* side = GetBoxSide();
   const ComputedStyle* style = side ? side->GetStyle() : nullptr;
   int64_t text_width = 2;
@@ -188,7 +190,8 @@ int32_t ImageContent::PaintAt(int32_t x, int32_t y, const ComputedStyle* walk_st
                        !image.fully_decoded && shows;
   if (ShowsAltText() || standby) {
     UniString text;
-    GetAltText(&text, standby && !ShowsAltText());
+    // Out of memory paints an empty frame rather than some other text.
+    if (GetAltText(&text, standby && !ShowsAltText()) != STATUS_OK) (void)text.Set(nullptr);
     host->DrawAltTextBox(box, std::u16string_view(text.Data(), text.Length()), style->color,
                          IMAGE_ALT_BACKGROUND);
   }

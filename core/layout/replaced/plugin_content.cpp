@@ -471,6 +471,11 @@ void PluginContent::OnViewScrolled() noexcept {
                   host->ToScreen(dimensions_[DOCUMENT_Y] - scroll_y));
 }
 
+void PluginContent::HideWindow() noexcept {
+  PluginDocumentHost* host = g_services.document;
+  if (host && instance_ && window_) host->ShowPluginWindow(window_, false);
+}
+
 void PluginContent::Destroy(PluginDocumentHost* host) noexcept {
   if (instance_ && g_services.plugins) g_services.plugins->DestroyInstance(std::move(instance_));
   instance_.reset();
@@ -498,7 +503,7 @@ Status PluginContent::HandleEvent(int32_t event_type, int32_t /*x*/, int32_t /*y
   PluginDocumentHost* host = g_services.document;
   const int32_t missing = GetMissingState();
   if (!host || missing == MISSING_NONE ||
-      (event_type != PLUGIN_EVENT_POINTER_DOWN && event_type != PLUGIN_EVENT_POINTER_UP)) {
+      (event_type != PLUGIN_EVENT_POINTER_OVER && event_type != PLUGIN_EVENT_POINTER_MOVE)) {
     return STATUS_OK;
   }
   UniString text;

@@ -40,9 +40,10 @@ inline constexpr int32_t PLUGIN_MISSING_STRING_ID = static_cast<int32_t>(0xB5A9D
 inline constexpr int32_t PLUGIN_ELSEWHERE_STRING_ID = static_cast<int32_t>(0xF15A1AEFu);
 inline constexpr int32_t PLUGIN_BOX_STRING_ID = static_cast<int32_t>(0x377F272Eu);
 
-// Pointer events of the document that reach a plug-in content.
-inline constexpr int32_t PLUGIN_EVENT_POINTER_DOWN = 10;
-inline constexpr int32_t PLUGIN_EVENT_POINTER_UP = 11;
+// The document's pointer events (mouseover and mousemove) that make a
+// placeholder speak.
+inline constexpr int32_t PLUGIN_EVENT_POINTER_OVER = 10;
+inline constexpr int32_t PLUGIN_EVENT_POINTER_MOVE = 11;
 
 // A running plug-in instance. Destroyed through PluginHost::DestroyInstance.
 class PluginInstance {

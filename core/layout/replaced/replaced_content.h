@@ -149,7 +149,7 @@ class ImageContent : public ReplacedContent {
 
  private:
   // The alt attribute, else the translation string, else "Image".
-  void GetAltText(UniString* text, bool standby) const noexcept;
+  [[nodiscard]] Status GetAltText(UniString* text, bool standby) const noexcept;
 };
 
 // A script canvas: the size of its canvas object, 300 x 150 without one;
@@ -235,6 +235,9 @@ class PluginContent : public ReplacedContent, public PluginListener {
                                    int32_t modifiers) noexcept;
   // The view scrolled: a windowless instance is told where it is now.
   void OnViewScrolled() noexcept;
+  // A pass is about to move the box: the window of a running instance is
+  // hidden until the box is painted where it went.
+  void HideWindow() noexcept;
 
   int32_t GetDimension(int32_t which) const noexcept {
     return which >= 0 && which < 4 ? dimensions_[which] : DIMENSION_UNSET;

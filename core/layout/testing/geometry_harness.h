@@ -4,9 +4,9 @@
 // elements and attributes go through the style cascade (author sheets
 // only), and every element's computed style is kept; the element layout
 // entry then builds and lays out the boxes over a page document in layout
-// mode 0 (or the mode SetWindow gives) on the screen medium, measuring
-// text with FreeTypeView. Each
-// element with an id answers its border box in document coordinates.
+// mode 0 (or the mode SetWindow gives) on the screen medium (or the
+// handheld one SetWindow asks for), measuring text with FreeTypeView.
+// Each element with an id answers its border box in document coordinates.
 //
 // The caller's core runs the console, URL, markup, style, cascade pools
 // and style item pool modules (GeometryModules installs them); the
@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/console/console_module.h"
@@ -120,7 +121,7 @@ class ChainHost : public CascadeChainHost {
   void SaveFontState(MarkupDocState*) override {}
   void RestoreFontState(MarkupDocState*) override {}
   void ResetPaintState(MarkupDocState*) override {}
-  int32_t GetMediaType(MarkupDocState*) override { return CSS_MEDIA_SCREEN; }
+  int32_t GetMediaType(MarkupDocState*) override { return medium; }
   bool IsLayoutSuspended(LayoutContext*) override { return false; }
   MarkupNode* GetActiveElement(MarkupDocState*) override { return nullptr; }
   bool GetActiveElementSkin(int32_t*, int32_t*) override { return false; }
@@ -146,6 +147,7 @@ class ChainHost : public CascadeChainHost {
   CascadeDocument* document = nullptr;
   StyleDocumentView* view = nullptr;
   MarkupNode* current = nullptr;
+  int32_t medium = CSS_MEDIA_SCREEN;
   int32_t viewport_width = 0;
   int32_t viewport_height = 0;
 };
@@ -401,9 +403,9 @@ class StepHost : public StyleStepHost {
   StyleDocumentView* view = nullptr;
 };
 
-// The page document boxes see: the measuring view on the screen, in the
-// window's layout mode (0 unless the caller sets another), narrowing when
-// the window asks it.
+// The page document boxes see: the measuring view on the window's
+// medium, in its layout mode (0 unless the caller sets another),
+// narrowing when the window asks it.
 class HarnessPageDocument : public LayoutPageDocument {
  public:
   int32_t GetLayoutMode() override { return layout_mode; }
@@ -412,7 +414,7 @@ class HarnessPageDocument : public LayoutPageDocument {
   SelectionRange* GetSelection() override { return nullptr; }
   bool IsSelectionEmpty(const SelectionRange*) override { return true; }
   uint32_t GetFlags() override { return flags; }
-  int32_t GetMediaType() override { return MEDIUM_SCREEN; }
+  int32_t GetMediaType() override { return medium; }
   bool WindowAsksNarrowing() override { return narrows; }
   int32_t GetWindowLayoutMode() override { return layout_mode; }
   bool TopDeclinesNarrowing() override { return false; }
@@ -429,6 +431,7 @@ class HarnessPageDocument : public LayoutPageDocument {
   int32_t layout_mode = 0;
   bool narrows = false;
   uint32_t flags = 0;
+  int32_t medium = MEDIUM_SCREEN;
 };
 
 // The page layout state over a host of the window's size; nothing of the
@@ -804,7 +807,13 @@ class KeptBoxes : public CascadeBoxes {
   ContainerContent* GetContainer(LayoutNode*) override { return nullptr; }
   FormattingContextLists* GetFormattingContext(LayoutNode*) override { return nullptr; }
   ZOrderList* GetStackingContext(LayoutNode*) override { return nullptr; }
-  int32_t GetWidth(LayoutNode* box) override { return box ? box->GetWidth() : 0; }
+  // The document box takes the window's width in the pass: before its
+  // first pass, and before the pass after the window changed, it answers
+  // that width already.
+  int32_t GetWidth(LayoutNode* box) override {
+    if (!box) return 0;
+    return box == document_box ? window_width : box->GetWidth();
+  }
   int32_t GetHeight(LayoutNode* box) override { return box ? box->GetHeight() : 0; }
   uint32_t GetBoxFlags(LayoutNode*) override { return 0; }
   bool GetAbsoluteRecord(LayoutNode*, uint32_t*, uint32_t*, int32_t*) override { return false; }
@@ -827,6 +836,9 @@ class KeptBoxes : public CascadeBoxes {
     return true;
   }
   bool FlushStackingInside(ZOrderList*, MarkupNode*, LayoutContext*) override { return true; }
+
+  LayoutNode* document_box = nullptr;
+  int32_t window_width = 0;
 
  private:
   CascadeBoxes* before_;
@@ -907,17 +919,21 @@ class GeometryHarness {
   // The window the next Load lays pages out for: its layout mode (0
   // normal, 1 and 2 the small-screen modes, 3 and 4 the others), whether
   // it asks for narrowed content, and the page document's flag word
-  // (DOCUMENT_FLAG_TEXT_SHRINK lets long words split). The cascade keeps
-  // to its screen styles in every mode.
+  // (DOCUMENT_FLAG_TEXT_SHRINK lets long words split), and whether it
+  // shows the handheld medium: its styles and the boxes' medium are then
+  // the handheld ones, else the screen's.
   struct Window {
     int32_t layout_mode = 0;
     bool narrows = false;
     uint32_t document_flags = 0;
+    bool handheld = false;
   };
   void SetWindow(const Window& window) {
     page_.layout_mode = window.layout_mode;
     page_.narrows = window.narrows;
     page_.flags = window.document_flags;
+    page_.medium = window.handheld ? MEDIUM_HANDHELD : MEDIUM_SCREEN;
+    chain_host_.medium = window.handheld ? CSS_MEDIA_HANDHELD : CSS_MEDIA_SCREEN;
   }
 
   // Parses the page and computes every node's style for a window of the
@@ -954,12 +970,19 @@ class GeometryHarness {
     // positioned box takes its size from the box's containing block too.
     size_t elements = 0;
     positioned_ = false;
+    positioned_boxes_.clear();
+    above_positioned_.clear();
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
-      const ComputedStyle* style = chain_.StyleOf(static_cast<MarkupNode*>(walk));
-      if (!static_cast<MarkupNode*>(walk)->IsElement() || !style) continue;
+      auto* element = static_cast<MarkupNode*>(walk);
+      const ComputedStyle* style = chain_.StyleOf(element);
+      if (!element->IsElement() || !style) continue;
       ++elements;
       if (style->position == CSS_KW_ABSOLUTE || style->position == CSS_KW_FIXED) {
         positioned_ = true;
+        positioned_boxes_.insert(element);
+        for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
+          if (!above_positioned_.insert(up).second) break;
+        }
       }
     }
     kept_.clear();
@@ -967,37 +990,39 @@ class GeometryHarness {
     return true;
   }
 
-  // Builds the boxes and lays the page out at the width given last.
+  // Builds the boxes and lays the page out at the width given last. The
+  // first styles are computed before any box exists: once the document
+  // box is made, positioned boxes take their containing blocks from it
+  // before the pass, as the page's pass computes their styles with the
+  // document box there.
   bool LayOut() {
     if (!document_) return Fail("no page");
     if (!laid_out_) {
-      internal::StateViewport viewport(&state_);
-      LayoutContext context = Context(&state_);
-      CascadeNode chain_root;
-      CascadeNode* node = chain_root.PushChild(document_->Root());
-      if (!node) return Fail("no chain");
-      // The document box is made first; the pass makes the others as it
-      // meets their elements, as the page's pass does.
-      for (TreeNode* at = document_->Root(); at; at = at->Next()) {
-        auto* element = static_cast<MarkupNode*>(at);
-        element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
-        element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
-      }
-      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_MAKE_BOX);
-      chain_root.ClearFollowing();
-      laid_out_ = true;
-      if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
-        return Fail("the boxes were not made: " + std::to_string(made));
-      }
+      if (!MakeBoxes()) return false;
+      bool moved = false;
+      if (!RestyleAgainstBoxes(&moved)) return Fail("a style could not be computed");
     }
     return Reflow();
   }
 
   // The boxes laid out again for a window of another width, as a resized
-  // window does.
+  // window does; positioned boxes take their containing blocks from the
+  // new window before the pass, as the page's pass computes their styles.
   bool Relayout(int32_t width) {
     SetWidth(width);
-    return laid_out_ ? Reflow() : LayOut();
+    if (!laid_out_) return LayOut();
+    bool moved = false;
+    if (!RestyleAgainstBoxes(&moved)) return Fail("a style could not be computed");
+    return Reflow();
+  }
+
+  // The boxes laid out again for a window of another width with the
+  // styles they have, as the program's own relayout after a resize: no
+  // style is computed again.
+  bool RelayoutKeepingStyles(int32_t width) {
+    SetWidth(width);
+    if (!laid_out_) return LayOut();
+    return ReflowPasses();
   }
 
   // Every element with an id, in document order, with its border box;
@@ -1045,6 +1070,9 @@ class GeometryHarness {
     for (MarkupNode* element : sheet_elements_) sheets_.RemoveSheetOfElement(element);
     sheet_elements_.clear();
     chain_.Clear();
+    positioned_ = false;
+    positioned_boxes_.clear();
+    above_positioned_.clear();
     state_.DropElementReferences();
     layout_host_.changed.clear();
     if (document_) document_->SetLayoutState(nullptr);
@@ -1070,6 +1098,28 @@ class GeometryHarness {
   const ComputedStyle* StyleOf(const MarkupNode* node) { return chain_.StyleOf(node); }
 
  private:
+  // The document box is made first; the pass makes the others as it
+  // meets their elements, as the page's pass does.
+  bool MakeBoxes() {
+    internal::StateViewport viewport(&state_);
+    LayoutContext context = Context(&state_);
+    CascadeNode chain_root;
+    CascadeNode* node = chain_root.PushChild(document_->Root());
+    if (!node) return Fail("no chain");
+    for (TreeNode* at = document_->Root(); at; at = at->Next()) {
+      auto* element = static_cast<MarkupNode*>(at);
+      element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
+      element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    }
+    const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_MAKE_BOX);
+    chain_root.ClearFollowing();
+    laid_out_ = true;
+    if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
+      return Fail("the boxes were not made: " + std::to_string(made));
+    }
+    return true;
+  }
+
   bool Fail(const std::string& why) {
     error_ = why;
     return false;
@@ -1134,12 +1184,19 @@ class GeometryHarness {
       ValuesOf(*style, kept_.back().values);
     }
     if (kept_.empty()) return true;
-    chain_.Forget();
+    // Only the positioned boxes, what they hold and the elements above
+    // them take anything from the boxes; the rest keep their styles,
+    // unless a failed computation left them stale.
+    const bool whole = styles_stale_;
+    if (whole) chain_.Forget();
     bool computed = false;
     {
       internal::KeptBoxes boxes;
-      computed = ComputeStyles();
+      boxes.document_box = document_->Root()->GetLayoutBox();
+      boxes.window_width = width_;
+      computed = ComputeStyles(!whole);
     }
+    if (computed) styles_stale_ = false;
     if (!computed) {
       styles_stale_ = true;
       return false;
@@ -1232,7 +1289,9 @@ class GeometryHarness {
 
   // Each element's style pushed below its parent's in document order, the
   // chain kept by depth; text takes its parent's style as an inline run.
-  bool ComputeStyles() {
+  // With only_positioned, elements outside the positioned boxes and not
+  // above one keep the styles they have, their subtrees unwalked.
+  bool ComputeStyles(bool only_positioned = false) {
     ListHead chain;
     CascadeNode* root =
         GetCascadeForElement(document_->Root(), nullptr, &chain, document_->State(), false);
@@ -1243,7 +1302,10 @@ class GeometryHarness {
     levels.assign(1, root);
     bool ok = chain_.Keep(document_->Root(), *root->Style());
     TreeNode* walk = document_->Root()->Next();
-    for (; walk && ok; walk = walk->Next()) {
+    // The depth of the positioned box whose subtree is being walked.
+    size_t inside = SIZE_MAX;
+    for (TreeNode* next = nullptr; walk && ok; walk = next) {
+      next = walk->Next();
       auto* node = static_cast<MarkupNode*>(walk);
       size_t depth = 0;
       for (TreeNode* up = walk->Parent(); up; up = up->Parent()) ++depth;
@@ -1252,6 +1314,15 @@ class GeometryHarness {
         break;
       }
       levels.resize(depth);
+      if (depth <= inside) inside = SIZE_MAX;
+      if (only_positioned && inside == SIZE_MAX && node->IsElement()) {
+        if (positioned_boxes_.count(node)) {
+          inside = depth;
+        } else if (!above_positioned_.count(node)) {
+          next = walk->NextAfterSubtree();
+          continue;
+        }
+      }
       CascadeNode* parent = levels.back();
       if (!node->IsElement()) {
         ok = chain_.Keep(node, *parent->Style());
@@ -1262,7 +1333,7 @@ class GeometryHarness {
       }
       // Pushing computes the style from the element's compiled items,
       // which a page never laid out has not got yet.
-      UpdateStyleProperties(node, document_->State(), CSS_MEDIA_SCREEN, 0, false);
+      UpdateStyleProperties(node, document_->State(), chain_host_.medium, 0, false);
       CascadeNode* pushed = parent->PushElement(document_->State(), node, nullptr);
       if (!pushed || !pushed->Style()) {
         ok = false;
@@ -1299,8 +1370,11 @@ class GeometryHarness {
   std::vector<CascadeNode*> levels_;
   std::vector<KeptOffsets> kept_;
   bool styles_stale_ = false;
-  // Whether the page has absolutely positioned or fixed boxes.
+  // Whether the page has absolutely positioned or fixed boxes; those
+  // boxes and the elements above them.
   bool positioned_ = false;
+  std::unordered_set<const MarkupNode*> positioned_boxes_;
+  std::unordered_set<const MarkupNode*> above_positioned_;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;

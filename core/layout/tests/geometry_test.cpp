@@ -21,6 +21,7 @@
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/layout/tests/harness_fixture.h"
@@ -784,6 +785,18 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"float:right;padding:8px\"><span id=\"b\" style=\"float:right;"
        "margin:29px -100000000px;padding:6px\">word spaced</span>word</div>",
        639, 633, -1, -1},
+      // Percentage margins inside a shrink-to-fit absolute box: the first
+      // layout measured the float with the margins the styles had before
+      // any box existed and kept that width once they settled.
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;margin:0 116%;"
+       "padding:4px;font-size:12px\">word <div>well-known</div></span></div>",
+       957, 921, -1110, 0},
+      // A relative block shifted by a percentage inside an absolute box:
+      // the first pass at a new width took the last window's styles.
+      {"<span id=\"b\" style=\"position:absolute\"><span style=\"display:block;position:relative;"
+       "right:50%;width:264px\"><div style=\"float:left;width:916px\">spaced</div></span>longer "
+       "words</span>",
+       957, 921, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -810,12 +823,58 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
 
 namespace {
 
+// Coordinates past their fields are clamped, never wrapped: an offset of
+// 100,000,000 px holds x at the 16-bit field's end, and 100,000 blocks
+// below 30,000 px margins each go down to the end of the content height's
+// field, every one at or below the one before.
+TEST_F(GeometryTest, HugeOffsetsAndMarginsGiveClampedBoxes) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "div{display:block;margin:0;padding:0;border:0;height:1px}"
+      ".m{margin-top:30000px}</style></head><body>";
+  ASSERT_TRUE(harness_->Load(head + "<div id=\"a\" style=\"position:absolute;left:100000000px;"
+                                    "top:100000000px;width:10px\"></div></body></html>",
+                             800))
+      << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  std::vector<geometry_testing::ElementBox> boxes = harness_->Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].x, INT16_MAX);
+  EXPECT_GT(boxes[0].y, 0);
+  EXPECT_EQ(boxes[0].width, 10);
+  harness_->Unload();
+
+  constexpr int32_t BLOCKS = 100000;
+  std::string page = head;
+  page.reserve(page.size() + BLOCKS * 32);
+  for (int32_t i = 0; i < BLOCKS; ++i)
+    page += "<div class=\"m\" id=\"d" + std::to_string(i) + "\"></div>";
+  ASSERT_TRUE(harness_->Load(page + "</body></html>", 800)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  boxes = harness_->Boxes();
+  ASSERT_EQ(boxes.size(), static_cast<size_t>(BLOCKS));
+  EXPECT_EQ(boxes[0].y, 30000);
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    ASSERT_GE(boxes[i].y, boxes[i - 1].y) << boxes[i].id;
+  }
+  // The flow stops at the end of the content height's field, a margin or
+  // two past it.
+  EXPECT_GE(boxes.back().y, ContainerContent::HEIGHT_MAX);
+  EXPECT_LE(boxes.back().y, ContainerContent::HEIGHT_MAX + 2 * 30001);
+  harness_->Unload();
+}
+
+}  // namespace
+
+namespace {
+
 // Where the narrowing modes leave CSS on purpose the boxes hold their own
 // figures: long words split to the room left when text may shrink, and a
 // circled number starting a new line in the small-screen modes 1 and 2;
 // a line narrowed to 95 % of the view when the window asks for narrowed
-// content still takes what it holds. The same page in a plain window of
-// mode 0 lays out as CSS has it.
+// content still takes what it holds; a handheld window styles for its
+// medium, in the small-screen mode too. The same page in a plain window
+// of mode 0 lays out as CSS has it on the screen.
 TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
   const std::string head =
       "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
@@ -836,6 +895,9 @@ TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
   const char* const kLongWord =
       "<div id=\"b\" style=\"width:100px\">nowrapnowrapnowrap<div></div></div>";
   const char* const kCircled = "<div id=\"b\" style=\"width:300px\">a \u2460b c</div>";
+  const char* const kMedia =
+      "<style>@media handheld{#b{width:100px}}@media screen{#b{width:200px}}</style>"
+      "<div id=\"b\" style=\"height:10px\"></div>";
   const Row rows[] = {
       {"a line narrowed to 380 of 400 takes the 390 it holds",
        {0, true, 0},
@@ -873,6 +935,18 @@ TEST_F(GeometryTest, NarrowingModesHoldTheirOwnFigures) {
        400,
        {"b", 0, 0, 300, 20},
        {"b", 0, 0, 300, 20}},
+      {"a handheld window takes the handheld rules",
+       {0, false, 0, true},
+       kMedia,
+       400,
+       {"b", 0, 0, 100, 10},
+       {"b", 0, 0, 200, 10}},
+      {"a handheld window in mode 1 takes them too",
+       {1, false, 0, true},
+       kMedia,
+       400,
+       {"b", 0, 0, 100, 10},
+       {"b", 0, 0, 200, 10}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

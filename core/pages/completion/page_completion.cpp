@@ -167,7 +167,7 @@ Status PageDocument::FinishLoading() {
     if (load_services_) load_services_->DocumentLoaded();
   } else if (interactive_side_) {
     told = interactive_side_->DocumentLoaded();
-    if (told != STATUS_NO_MEMORY) told = PlayBackgroundSound(this);
+    if (told != STATUS_NO_MEMORY) told = OnDisplayed();
   }
   if (told == STATUS_NO_MEMORY) return told;
   if (MessageRouter* router = GetMessageRouter())
@@ -184,12 +184,20 @@ Status PageDocument::RunLoadedActions() {
   if (frameset_root_) {
     keep(ScheduleClientRefresh());
   } else if (interactive_side_) {
-    keep(interactive_side_->DocumentLoaded());
+    const Status told = interactive_side_->DocumentLoaded();
+    keep(told);
+    if (told != STATUS_NO_MEMORY) keep(OnDisplayed());
   }
   ForEachFrameManager([&keep](NavigationManager* manager) {
     if (PageDocument* page = manager->CurrentPage()) keep(page->RunLoadedActions());
   });
   return answer;
+}
+
+Status PageDocument::OnDisplayed() {
+  RETURN_IF_ERROR(PlayBackgroundSound(this));
+  if (layout_host_) RETURN_IF_ERROR(layout_host_->ActivateContents(GetRootElement()));
+  return STATUS_OK;
 }
 
 Status PageDocument::FinishLoadingWhenDone() {

@@ -15,6 +15,8 @@
 #include "core/pages/completion/manager_load_services.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/base_document.h"
+#include "core/pages/document/page_element_changes.h"
+#include "core/pages/document/page_object_types.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/loading/inline_load_table.h"
@@ -164,6 +166,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
   PageInlineLoads& InlineWork() { return inline_work_; }
+  // What its elements' attribute changes ask of the page.
+  PageElementChanges* GetElementChanges() { return &element_changes_; }
+  // How its object elements are shown.
+  PageObjectTypes* GetObjectTypes() { return &object_types_; }
   // What the page's markup document asks of the page as elements arrive.
   PageElementHooks& ElementWork() { return element_work_; }
   // The URL the content came from: the content URL, else where the
@@ -428,6 +434,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   FrameNode* AddInlineFrame(int32_t width, int32_t height, MarkupNode* element, int32_t ignored,
                             int32_t load_word, int32_t show_word);
   bool IsUndisplaying() const { return undisplaying_ != 0; }
+  // Going away or losing its laid-out content: embedded objects go too.
+  bool IsBeingDiscarded() const { return destroying_ != 0 || undisplaying_ != 0; }
+  // A full-page plug-in document (a wrapper around a plug-in's data).
+  bool IsPluginContentPage() const { return plugin_content_ != 0; }
   // The element leaves the page: the inline frame it shows goes now, or
   // with the deferred work while the frame's scripts run. The element's
   // inline-load records go with the inline-load code.
@@ -492,6 +502,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // frameset starts its refresh again, a page tells its interactive side,
   // then every frame's page does the same. STATUS_NO_MEMORY.
   Status RunLoadedActions();
+  // The page is shown: its background sound plays, then every content of
+  // its boxes, in tree order, is told so. STATUS_NO_MEMORY.
+  Status OnDisplayed();
   // The end-of-load work once the tree is finished and no inline load is
   // outstanding.
   Status FinishLoadingWhenDone();
@@ -857,6 +870,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};
   PageMarkupEnvironment markup_environment_{this};
+  PageElementChanges element_changes_{this};
+  PageObjectTypes object_types_{this};
   // The window side of the inline loads, when the page's maker gave one;
   // it outlives the loads that call it.
   Own<PageInlineHost> owned_inline_host_;

@@ -13,6 +13,7 @@
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/prefs/input/input_router.h"
 
@@ -98,6 +99,14 @@ Status PageElementEvents::HandleMouseEvent(int32_t type, MarkupNode* target, int
   input.modifiers = modifiers;
   input.button_and_clicks = key_or_button;
   return page_->HandleMouseEvent(input);
+}
+
+Status PageElementEvents::SendToPluginContent(MarkupNode* element, int32_t type, int32_t x,
+                                              int32_t y, uint32_t key_or_button,
+                                              uint32_t modifiers) {
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page_->GetLayoutHost());
+  if (!hosts) return STATUS_OK;
+  return hosts->Plugins()->SendEvent(element, type, x, y, key_or_button, modifiers);
 }
 
 void PageElementEvents::RaiseErrorStatus(Status status) {

@@ -46,6 +46,9 @@ class PageElementEvents final : public ElementEventHost {
   // A widget under the pointer takes the wheel before the page does (the
   // widgets' control host); what reaches the page scrolls its view.
   bool InvokeScrollAction(int32_t action, int32_t amount) override;
+  // The page's layout shows the element's plug-in content.
+  Status SendToPluginContent(MarkupNode* element, int32_t type, int32_t x, int32_t y,
+                             uint32_t key_or_button, uint32_t modifiers) override;
   void RaiseErrorStatus(Status status) override;
 
  private:

@@ -25,6 +25,7 @@
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/reflow/page_tree_layout.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/prefs/input/input_target.h"
 #include "core/url/resource/content_codes.h"
@@ -96,6 +97,10 @@ DocumentContext PageSubmitDocument::GetDocumentContext() {
   DocumentContext context;
   MarkupDocument* markup = page_->GetMarkupDocument();
   context.state = markup ? markup->State() : nullptr;
+  // The tree is shown: what leaves it leaves the page's records too.
+  PageTreeLayout* layout = page_->GetLayoutHost();
+  context.page = layout ? layout->TreeView() : nullptr;
+  context.reactions = &reactions_;
   return context;
 }
 

@@ -15,13 +15,14 @@
 #include <string_view>
 
 #include "core/forms/submit/submit_request_document.h"
+#include "core/pages/document/page_subtree_reactions.h"
 #include "core/url/resource/url_handle.h"
 
 class PageDocument;
 
 class PageSubmitDocument final : public SubmitRequestDocument {
  public:
-  explicit PageSubmitDocument(PageDocument* page) noexcept : page_(page) {}
+  explicit PageSubmitDocument(PageDocument* page) noexcept : page_(page), reactions_(page) {}
 
   bool WasSubmitted() const noexcept { return submitted_; }
 
@@ -80,6 +81,7 @@ class PageSubmitDocument final : public SubmitRequestDocument {
 
  private:
   PageDocument* page_;
+  PageSubtreeReactions reactions_;
   bool report_invalid_ = false;
   // The seed data the last LoadSeedData asked for.
   UrlHandle seed_url_;

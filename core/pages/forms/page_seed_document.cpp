@@ -20,6 +20,7 @@ const DocumentContext& PageSeedDocument::GetDocumentContext() {
   // Options a seed replaces leave the layout through the page's tree view.
   PageTreeLayout* layout = page_->GetLayoutHost();
   context_.page = layout ? layout->TreeView() : nullptr;
+  context_.reactions = &reactions_;
   return context_;
 }
 

@@ -12,13 +12,15 @@
 
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/forms/seeding/seed_loads.h"
+#include "core/pages/document/page_subtree_reactions.h"
 #include "core/pages/events/page_submit_document.h"
 
 class PageDocument;
 
 class PageSeedDocument final : public SeedLoadDocument {
  public:
-  explicit PageSeedDocument(PageDocument* page) noexcept : page_(page), association_(page) {}
+  explicit PageSeedDocument(PageDocument* page) noexcept
+      : page_(page), association_(page), reactions_(page) {}
 
   // SeedDocument.
   MarkupDocument* GetMarkupDocument() override;
@@ -44,5 +46,6 @@ class PageSeedDocument final : public SeedLoadDocument {
  private:
   PageDocument* page_;
   PageSubmitDocument association_;
+  PageSubtreeReactions reactions_;
   DocumentContext context_;
 };

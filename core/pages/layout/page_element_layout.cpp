@@ -3,6 +3,8 @@
 #include "core/layout/traversal/box_offset_traversal.h"
 #include "core/layout/traversal/element_box_walk_traversal.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/page_activation_host.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_styled_walk.h"
 #include "core/pages/windows/browser_window.h"
@@ -48,4 +50,10 @@ Status PageElementLayout::GetBoxOffset(MarkupNode* root, const LayoutNode* box, 
   *found = answer == 0 && offsets.IsFound();
   *out = offsets.Rect();
   return answer == -2 ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
+Status PageElementLayout::ScrollElementIntoView(MarkupNode* element, int32_t alignment) {
+  PageInteractiveHost* interactive = page_->GetInteractive();
+  if (!interactive || !page_->HasInteractiveDocument()) return STATUS_OK;
+  return interactive->Activation()->ScrollIntoView(element, alignment);
 }

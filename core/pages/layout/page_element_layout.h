@@ -28,6 +28,9 @@ class PageElementLayout final : public ElementLayoutHost {
   // The offset walk of layout, down the way to the box's element.
   Status GetBoxOffset(MarkupNode* root, const LayoutNode* box, LayoutRect* out,
                       bool* found) override;
+  // Through the scroll containers around the element, the page's view
+  // and the frames the page is shown in.
+  Status ScrollElementIntoView(MarkupNode* element, int32_t alignment) override;
 
  private:
   PageDocument* page_;

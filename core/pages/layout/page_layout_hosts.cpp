@@ -130,6 +130,7 @@ void PageLayoutHosts::Install() noexcept {
   ContentWidgetFactory::Install(&g_content_widgets);
   ListCounterHost::Install(&list_markers_);
   ListMarkerImages::Install(&list_markers_);
+  plugins_.Install();
   SetStyleRootDefaultsReader(&ReadPageRootDefaults);
   ShareView();
   g_installed = this;
@@ -158,6 +159,7 @@ void PageLayoutHosts::Uninstall() noexcept {
   ContentWidgetFactory::Install(nullptr);
   ListCounterHost::Install(nullptr);
   ListMarkerImages::Install(nullptr);
+  plugins_.Uninstall();
 }
 
 bool PageLayoutHosts::IsInstalled() const noexcept { return installed_ && g_installed == this; }
@@ -183,14 +185,31 @@ void PageLayoutHosts::DropChain() noexcept {
 }
 
 void PageLayoutHosts::ReleaseNodeBoxes(MarkupNode* node) noexcept {
-  if (node) BoxFactoryHost::ReleaseLayoutBoxes(node);
+  if (!node) return;
+  PagePluginHost::Scope plugins(&plugins_);
+  BoxFactoryHost::ReleaseLayoutBoxes(node);
 }
 
 void PageLayoutHosts::ReleaseBoxes() noexcept {
   DropChain();
   MarkupNode* root = page_->GetRootElement();
   if (!root) return;
+  // Plug-in contents give their windows back to this page's view.
+  PagePluginHost::Scope plugins(&plugins_);
   BoxFactoryHost::ReleaseLayoutBoxes(root);
+}
+
+Status PageLayoutHosts::ActivateContents(MarkupNode* root) {
+  if (!root || !root->GetLayoutBox()) return STATUS_OK;
+  Install();
+  Status answer = STATUS_OK;
+  for (TreeNode* at = root; at; at = at->Next()) {
+    LayoutNode* box = static_cast<MarkupNode*>(at)->GetLayoutBox();
+    BoxContent* content = box ? box->GetContent() : nullptr;
+    // A content that ran out of memory tries again at its next activation.
+    if (content && content->Activate(this) == STATUS_NO_MEMORY.Value()) answer = STATUS_NO_MEMORY;
+  }
+  return answer;
 }
 
 void PageLayoutHosts::ReleaseTree() noexcept {
@@ -380,6 +399,7 @@ Status PageLayoutHosts::ReflowTree(MarkupNode* root, bool reason, bool) {
   // Blocks the pass moves or resizes are painted again where they were and
   // where they went.
   PageInvalidation::Scope invalidating(&invalidation_);
+  plugins_.HideWindows(root);
   const int32_t answer = state_.ReflowDocument(&reflowed, reason, false);
   if (answer == 0) return STATUS_OK;
   return Status(answer);
@@ -582,6 +602,15 @@ Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHa
               : nullptr;
   if (!text) return STATUS_OK;
   return element->ResolveUrl(out, text, GetParseState(), attribute);
+}
+
+// Layout asks once the element's data load is under way; the decision may
+// wait only while the root is not ready, and an undecided object has no
+// box until its structure is laid out again.
+int32_t PageLayoutHosts::ResolveObjectType(MarkupNode* element, bool root_not_ready,
+                                           int32_t* type) {
+  if (!page_) return OBJECT_TYPE_NOT_KNOWN_YET;
+  return page_->GetObjectTypes()->Resolve(element, root_not_ready, type);
 }
 
 Status PageLayoutHosts::ResolveImageWord(MarkupNode* element, uint32_t word, UrlHandle* out) {

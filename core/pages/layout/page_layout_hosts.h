@@ -44,6 +44,7 @@
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/layout/page_list_markers.h"
 #include "core/pages/layout/page_match_host.h"
+#include "core/pages/layout/page_plugin_host.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_defaults.h"
 #include "core/pages/layout/page_style_steps.h"
@@ -105,6 +106,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // What paints the page and answers its size; the page takes it as its
   // interactive side.
   PageLayoutPaint* Painting() noexcept { return &paint_; }
+  // What the plug-in contents of the page's boxes ask of the page.
+  PagePluginHost* Plugins() noexcept { return &plugins_; }
   // The last pass ran out of memory.
   bool PassRanOutOfMemory() const noexcept { return out_of_memory_; }
   PageLayoutState* LayoutState() noexcept { return &state_; }
@@ -124,6 +127,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   void ImageLoaded(MarkupNode* element) noexcept override;
   DocumentStyleSource* StyleSource() noexcept override { return &style_defaults_; }
   int32_t CanvasBackgroundColor() const noexcept override { return canvas_.color; }
+  Status ActivateContents(MarkupNode* root) override;
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;
@@ -234,6 +238,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // loads; frames, plug-ins and controls keep their safe answers.
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind, bool flag) override;
   Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
+  // The page decides what an object shows (PageObjectTypes).
+  int32_t ResolveObjectType(MarkupNode* element, bool root_not_ready, int32_t* type) override;
   // Frames are the exception: an iframe shows its frame where the page has
   // the frames code and the host's "IFrames" setting is on, for every
   // source the page's parser takes.
@@ -326,6 +332,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageElementLayout element_layout_{page_, this};
   PageInvalidation invalidation_{page_};
   PageListMarkers list_markers_{page_};
+  PagePluginHost plugins_{page_};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

@@ -1,10 +1,13 @@
 #include "core/pages/layout/page_style_steps.h"
 
 #include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
+#include "core/layout/factory/factory_services.h"
 #include "core/pages/document/page_document.h"
 #include "core/widgets/base/widget_prefs.h"
+#include "core/xml/xml_ns_registry.h"
 
 void PageStyleSteps::RecordBodyStyle(int32_t, uint32_t color) {
   body_color_ = static_cast<int32_t>(color & 0xFFFFFF);
@@ -21,9 +24,15 @@ bool PageStyleSteps::IsInTableRowGroupBox(const MarkupNode* element) {
   return box && parent_box && parent_box->IsTableRowGroup();
 }
 
-// Objects are shown as their element says; no class id is resolved here.
+// An object styles as what it shows; one still undecided as an object.
 Status PageStyleSteps::ResolveObjectType(MarkupNode* element, int32_t* type) {
   *type = element ? element->Type() : 0;
+  if (!page_ || !element || !element->IsType(HTML_ELEMENT_OBJECT, XML_NS_TYPE_HTML))
+    return STATUS_OK;
+  int32_t kind = HTML_ELEMENT_OBJECT;
+  const int32_t answer = page_->GetObjectTypes()->Resolve(element, true, &kind);
+  if (answer == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+  if (answer == OBJECT_TYPE_RESOLVED) *type = kind;
   return STATUS_OK;
 }
 

@@ -9,6 +9,8 @@
 
 bool PageTreeView::IsShown() { return page_->IsShown(); }
 
+ElementChangeHost* PageTreeView::ElementChanges() { return page_->GetElementChanges(); }
+
 void PageTreeView::PostReflowMessage() { page_->PostReflowMessage(false, false); }
 
 // A pass must not resume at, or come back to, a node that is gone.
@@ -36,3 +38,8 @@ void PageTreeView::NodeInserted(MarkupNode* node) {
 }
 
 void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }
+
+void PageTreeView::ForgetStyleSheet(MarkupNode* element) {
+  // The set clears an import link's sheet slot as the sheet goes.
+  if (hosts_->Sheets()->RemoveSheetOfElement(element)) hosts_->StyleSheetsChanged();
+}

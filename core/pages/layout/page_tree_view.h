@@ -29,7 +29,9 @@ class PageTreeView final : public PageDocumentView {
   void NodeInserted(MarkupNode* node) override;
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
+  void ForgetStyleSheet(MarkupNode* element) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }
+  ElementChangeHost* ElementChanges() override;
 
  private:
   PageDocument* page_;

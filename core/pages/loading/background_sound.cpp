@@ -33,14 +33,6 @@ namespace {
 constexpr int32_t UI_PLAY_BACKGROUND_SOUND = 2;
 constexpr int32_t UI_SOUNDS_ENABLED = 4;
 
-bool SoundsAllowed(const UrlHandle& page_url) {
-  const PrefGroup* group = CurrentPrefGroup(PREF_GROUP_UI);
-  if (!group) return false;
-  UrlHostSource host(page_url);
-  return ReadHostIntegerPref(group, UI_PLAY_BACKGROUND_SOUND, &host) != 0 &&
-         ReadHostIntegerPref(group, UI_SOUNDS_ENABLED, &host) != 0;
-}
-
 // The loop attribute: 1 when absent or unreadable, the largest count for a
 // negative value (endless).
 int32_t RepeatCount(const MarkupNode* element) {
@@ -64,11 +56,19 @@ int32_t RepeatCount(const MarkupNode* element) {
 
 }  // namespace
 
+bool BackgroundSoundsAllowed(const UrlHandle& page_url) {
+  const PrefGroup* group = CurrentPrefGroup(PREF_GROUP_UI);
+  if (!group) return false;
+  UrlHostSource host(page_url);
+  return ReadHostIntegerPref(group, UI_PLAY_BACKGROUND_SOUND, &host) != 0 &&
+         ReadHostIntegerPref(group, UI_SOUNDS_ENABLED, &host) != 0;
+}
+
 Status PlayBackgroundSound(PageDocument* page) {
   BackgroundSoundPlayer* sounds = GetPluginServices().sounds;
   MarkupDocument* markup = page ? page->GetMarkupDocument() : nullptr;
   if (!sounds || !markup) return STATUS_OK;
-  if (!SoundsAllowed(page->GetUrl())) return STATUS_OK;
+  if (!BackgroundSoundsAllowed(page->GetUrl())) return STATUS_OK;
   MarkupDocState* state = markup->State();
   MarkupNode* element = state->BackgroundSound();
   if (!element) return STATUS_OK;

@@ -8,6 +8,11 @@
 #include "core/base/status/status.h"
 
 class PageDocument;
+class UrlHandle;
+
+// "Play Background Sound" and the sounds' "Enabled" are both on for the
+// page URL's host.
+bool BackgroundSoundsAllowed(const UrlHandle& page_url);
 
 // Nothing plays without a bgsound element, without loaded WAV or MIDI data
 // in a file, or without a sound output; STATUS_NO_MEMORY.

@@ -11,7 +11,14 @@
 #include "core/forms/seeding/seed_loads.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/document/url_host_source.h"
 #include "core/pages/forms/page_seed_document.h"
+#include "core/pages/loading/background_sound.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/prefs/host/host_pref_reads.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_module.h"
 #include "core/style/media/media_attr_value.h"
 #include "core/style/media/media_query_list.h"
 #include "core/url/model/url_authority.h"
@@ -21,6 +28,10 @@
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
+
+// "Document Mode" (author or user) and the first display-mode switch.
+constexpr int32_t DISPLAY_DOCUMENT_MODE_PREF = 193;
+constexpr int32_t DISPLAY_SWITCH_AUTHOR_CSS = 0;
 
 // An inline load's answer as the tree's hooks take it.
 int32_t HookAnswer(int32_t answer) { return answer < 0 ? answer : 0; }
@@ -206,6 +217,28 @@ Status PageElementHooks::CreateImportLink(StyleSheet* sheet, const UrlHandle& ur
                                                          false, false, false, false);
   return started == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
 }
+
+StyleSheetWindow PageElementHooks::GetStyleSheetWindow() {
+  StyleSheetWindow answer;
+  BrowserWindow* window = page_->GetWindow();
+  if (window) {
+    answer.window_mode = window->GetLayoutMode();
+    answer.window_kind = window->GetType();
+  }
+  MarkupDocument* markup = page_->GetMarkupDocument();
+  answer.document_mode = markup ? markup->State()->LayoutMode() : page_->GetLayoutMode();
+  if (const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY)) {
+    UrlHostSource host(page_->GetUrl());
+    const int32_t mode = ReadHostIntegerPref(display, DISPLAY_DOCUMENT_MODE_PREF, &host) != 0
+                             ? DisplayPrefGroup::DISPLAY_MODE_AUTHOR
+                             : DisplayPrefGroup::DISPLAY_MODE_USER;
+    const int32_t row = DisplayPrefGroup::DisplayModePrefIndex(mode, DISPLAY_SWITCH_AUTHOR_CSS);
+    if (row >= 0) answer.author_style = ReadHostIntegerPref(display, row, &host) != 0;
+  }
+  return answer;
+}
+
+bool PageElementHooks::PlaysBackgroundSound() { return BackgroundSoundsAllowed(page_->GetUrl()); }
 
 int32_t PageElementHooks::WindowLayoutMode() {
   BrowserWindow* window = page_->GetWindow();

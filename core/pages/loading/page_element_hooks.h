@@ -3,8 +3,7 @@
 // loads and given to the page's layout, the sheets an @import brings
 // loaded through import links under the importing sheet's element, images
 // loaded as inline loads, inline frames made and loaded and the page's icon
-// started. Forms, sounds and titles keep the answers of a window without
-// them. Owned by
+// started. Forms and titles keep the answers of a window without them. Owned by
 // its page; core thread only.
 #pragma once
 
@@ -37,7 +36,9 @@ class PageElementHooks final : public ElementHooksHost, public StyleImportHost {
   // A form, select or datalist naming seed data in its data attribute
   // waits for it; a form's load starts.
   void FormDataInserted(MarkupNode* element) override;
-  StyleSheetWindow GetStyleSheetWindow() override { return {}; }
+  // The window's layout mode and type, the document's layout mode, and
+  // the "Author CSS" switch of the page's display mode.
+  StyleSheetWindow GetStyleSheetWindow() override;
   int32_t LoadInlineResource(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
   int32_t LoadWindowIcon(MarkupNode* link) override;
   void DisableAuthorStyle() override {}
@@ -50,7 +51,8 @@ class PageElementHooks final : public ElementHooksHost, public StyleImportHost {
   int32_t AddStyleSheet(MarkupNode* element, bool disabled) override;
   int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) override;
   int32_t ParseStyleSheet(MarkupNode* element, bool disabled) override;
-  bool PlaysBackgroundSound() override { return false; }
+  // Both sound preferences are on for the page's host.
+  bool PlaysBackgroundSound() override;
   int32_t TakeFrameElement(MarkupNode*, Own<AttrValueObject>*) override { return 0; }
 
   // StyleImportHost: the import link of the URL under the sheet's element

@@ -4,6 +4,7 @@
 #include "core/encodings/mime/data_decoder.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/loading/page_reader_windows.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/url/resource/content_codes.h"
@@ -21,6 +22,16 @@ int32_t PageMarkupHost::ReadCachedInline(MarkupNode*, const UrlHandle& url, UniS
   }
   Status read = PageInlineLoads::ReadUrlText(url, page_->GetMessageRouter(), text);
   return read.IsError() ? read.Value() : 0;
+}
+
+MarkupNode* PageMarkupHost::DefaultButton() {
+  PageFormDocument* forms = page_->FormDocumentIfMade();
+  return forms ? forms->GetDefaultButton() : nullptr;
+}
+
+MarkupNode* PageMarkupHost::FocusedFormControl() {
+  PageFormDocument* forms = page_->FormDocumentIfMade();
+  return forms ? forms->GetFocusedControl() : nullptr;
 }
 
 DomEnv* PageMarkupHost::ScriptEnvironment() { return page_->GetScriptDomEnv(); }

@@ -14,6 +14,9 @@ class PageMarkupHost : public PageDocumentHost {
 
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
   int32_t ReadCachedInline(MarkupNode* element, const UrlHandle& url, UniString* text) override;
+  // The page's form document's, when it has made one.
+  MarkupNode* DefaultButton() override;
+  MarkupNode* FocusedFormControl() override;
   Status SetUpPresentation() override { return STATUS_OK; }
   Status HandleEvent(MarkupNode*, int32_t) override { return STATUS_OK; }
   void PostReflowMessage() override;

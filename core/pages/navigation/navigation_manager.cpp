@@ -33,6 +33,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
+#include "core/pages/navigation/embedded_object_url_request.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/script/page_script_environment.h"
 #include "core/pages/windows/browser_window.h"
@@ -114,6 +115,14 @@ bool SameFragment(const UrlHandle& a, const UrlHandle& b) {
   const char* y = b.GetAnchor();
   if (!x || !y) return x == y;
   return std::string_view(x) == std::string_view(y);
+}
+
+// A tree whose parse was cut off (memory ran out, or the load was
+// stopped) is read again rather than shown as the page.
+bool HoldsWholeTree(PageDocument* page) {
+  MarkupDocument* tree = page->GetMarkupDocument();
+  return tree && page->IsParseEndDone() && tree->OutOfMemoryReports() == 0 &&
+         !tree->State()->OutOfMemory();
 }
 
 // Parsed, and every sheet, image and script it loads has come or failed.
@@ -558,7 +567,9 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
 
   UrlModule* urls = UrlModule::Current();
   UrlFacade* facade = urls ? urls->Facade() : nullptr;
-  if (facade && facade->IsSupportedScheme(u) && u.Type() != URL_TYPE_JAVASCRIPT)
+  // The URL layer knows mailto: but has nothing that loads it.
+  if (facade && facade->IsSupportedScheme(u) && u.Type() != URL_TYPE_JAVASCRIPT &&
+      u.Type() != URL_TYPE_MAILTO)
     return StartLoad(u, r, options, names_shown, frames_on);
 
   const bool asked = options.from_user_action || options.user_requested;
@@ -572,6 +583,10 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
       taken = window_->AskExternalHandling(STRING_EXTERNAL_SCHEME, u);
     else
       ConsoleRefusal(u, STRING_EXTERNAL_SCHEME);
+  } else if (u.Type() == URL_TYPE_MAILTO && !external) {
+    // The host writes the mail; nothing is loaded here.
+    if (window_) RETURN_IF_ERROR(window_->SendUrlNameToUi(u));
+    taken = true;
   } else if (!runs_script) {
     UniString name;
     RETURN_IF_ERROR(u.CopyUniStringAttribute(URL_USTR_NAME, &name));
@@ -580,7 +595,9 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
   } else {
     return RunScriptUrlInNewDocument(u, r);
   }
-  if (taken) return STATUS_OK;
+  // An address the user's own action leads out of the browser is the
+  // host's to take or leave.
+  if (taken || external) return STATUS_OK;
   if (!asked) {
     ConsoleRefusal(u, STRING_SCHEME_UNSUPPORTED);
     return STATUS_OK;
@@ -972,6 +989,21 @@ Status NavigationManager::ResumeDeferredUrl() {
   return OpenUrl(*deferred, referrer_, options);
 }
 
+Status NavigationManager::OpenObjectUrl(EmbeddedObjectUrlRequest* object) {
+  if (!object) return STATUS_OK;
+  UrlHandle url;
+  const Status asked = object->GetUrl(&url);
+  if (asked == STATUS_NO_MEMORY) return asked;
+  if (asked.IsError() || url.IsEmpty()) return STATUS_OK;
+  // The object's page asks, so the page's limits hold; a click counts
+  // only when the plug-in layer saw one.
+  OpenUrlOptions options;
+  options.origin = object->GetDocumentUrl();
+  options.from_user_action = object->HasUserGesture();
+  options.direct = true;
+  return OpenUrl(url, UrlHandle(), options);
+}
+
 // --- URL messages ------------------------------------------------------------
 
 void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
@@ -1020,6 +1052,9 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
       break;
     case MSG_NAV_CLOSE_WINDOW:
       if (window_) (void)window_->Close();
+      break;
+    case MSG_OBJECT_OPEN_URL:
+      ReportError(OpenObjectUrl(reinterpret_cast<EmbeddedObjectUrlRequest*>(first)));
       break;
     default:
       break;
@@ -1880,6 +1915,11 @@ Status NavigationManager::GoToPosition(int32_t position) {
   current_entry_ = found;
   // Shown, the page takes the loading address as its own and its entry's.
   loading_url_ = found->GetUrl();
+  // Even a kept page is a load to the host: it starts here and ends once
+  // the page is shown, with the history's counts after the step. A move
+  // inside one page is none.
+  const bool new_document = old != document;
+  if (window_ && new_document) window_->StartLoading(true, !InFrame());
   // Back or forward inside one page: the target follows the entry's part,
   // and the page returns to where it stood.
   if (old == document && document->GetType() == DOCUMENT_TYPE_PAGE)
@@ -1893,16 +1933,20 @@ Status NavigationManager::GoToPosition(int32_t position) {
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();
   // Hidden now, the entry left may go too.
   PurgeHttpsEntries(&previous, found);
-  RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
-  if (document->GetType() == DOCUMENT_TYPE_PAGE) {
-    auto* page = static_cast<PageDocument*>(document);
-    const bool kept = page->GetMarkupDocument() || page->HasFrameset();
-    if (!kept) RETURN_IF_ERROR(LoadDroppedPage(page, found));
+  Status shown = TellUrlChanged(found->GetUrl());
+  auto* page =
+      document->GetType() == DOCUMENT_TYPE_PAGE ? static_cast<PageDocument*>(document) : nullptr;
+  const bool kept = !page || HoldsWholeTree(page) || page->HasFrameset();
+  if (shown.IsOk() && !kept) RETURN_IF_ERROR(LoadDroppedPage(page, found));
+  if (shown.IsOk() && page) {
     // A kept frameset's frames show their pages of the position.
     page->GoToHistoryPosition(position);
     // A page loading again does this at its load's end.
-    if (kept) RETURN_IF_ERROR(page->RunLoadedActions());
+    if (kept) shown = page->RunLoadedActions();
   }
+  // A page loading again ends its load when its data is in.
+  if (new_document && (kept || shown.IsError())) EndLoadingIfDone(shown.IsError());
+  RETURN_IF_ERROR(shown);
   RestoreWindowActiveFrame();
   return UpdateTitle();
 }
@@ -1927,6 +1971,11 @@ Status NavigationManager::LoadDroppedPage(PageDocument* page, HistoryEntry* entr
   if (answer != DOCUMENT_LOAD_NOTHING) RETURN_IF_ERROR(data_pin_.SetUrl(loading_url_));
   const Status started = page->StartLoading();
   if (started == STATUS_NO_MEMORY) {
+    // A tree cut off where memory ran out would pass for the whole page
+    // the next time it shows: the page stops and drops it, to be read
+    // again then.
+    ReportError(page->StopLoading(false, 1));
+    (void)page->Undisplay(false);
     StopLoading(false, true, 0);
     return STATUS_NO_MEMORY;
   }

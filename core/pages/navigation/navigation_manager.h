@@ -110,6 +110,8 @@ int ChooseCacheMode(const CacheModeInputs& in);
 // Whether a request from the source URL (empty: none) may open u here.
 bool IsAllowedFromReferrer(const UrlHandle& u, const UrlHandle& source, bool in_frame);
 
+class EmbeddedObjectUrlRequest;
+
 class NavigationManager : public MessageListener {
  public:
   NavigationManager(BrowserWindow* window = nullptr, FrameNode* frame = nullptr,
@@ -228,6 +230,10 @@ class NavigationManager : public MessageListener {
   // mailto: and the external URL type are external, javascript: never;
   // otherwise a scheme the URL layer does not load.
   static bool IsExternalScheme(const UrlHandle& url);
+  // Message 22: the URL an embedded object asks for opens as a request of
+  // the object's document, from the user only when the plug-in layer
+  // reports a gesture.
+  Status OpenObjectUrl(EmbeddedObjectUrlRequest* object);
   // 3 when the URL went to the program its scheme's trusted-protocol entry
   // names (mailto: URLs stay here), 2 when it stays; STATUS_MISSING for no
   // URL, STATUS_NO_MEMORY.

@@ -44,4 +44,7 @@ class PageTreeLayout {
   // The colour value the page's canvas is filled with (from the html
   // element, else the body), -1 while the page sets none.
   virtual int32_t CanvasBackgroundColor() const noexcept { return -1; }
+  // The page is shown: every box content of the tree, in tree order, is
+  // told so. STATUS_NO_MEMORY.
+  virtual Status ActivateContents(MarkupNode*) { return STATUS_OK; }
 };

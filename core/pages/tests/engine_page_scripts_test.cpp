@@ -18,13 +18,18 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/loads/inline_url_record.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/scripts/script_load_queue.h"
 #include "core/graphics/images/image_module.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_seed_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -47,6 +52,7 @@
 #include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/widgets/base/widgets_module.h"
+#include "core/xml/xml_ns_registry.h"
 #include "testing/nginx_peer.h"
 
 namespace {
@@ -664,6 +670,99 @@ TEST_F(EnginePageScriptsTest, OutOfMemoryWhileAScriptElementCompilesOrGetsItsThr
   }
   EXPECT_GT(ran, 0);
   EXPECT_GT(failures, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A script element a change inserts into the shown page runs once, there:
+// inserted again after its removal it stays handled, and one inserted
+// under an element outside the document does not run.
+TEST_F(EnginePageScriptsTest, AScriptInsertedIntoTheShownPageRunsOnce) {
+  ASSERT_TRUE(Serve({{"holder.html", "<html><body><div id=holder></div></body></html>"}}));
+  Open("/holder.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  MarkupNode* holder = nullptr;
+  for (TreeNode* node = page->GetRootElement(); node && !holder; node = node->Next()) {
+    auto* e = static_cast<MarkupNode*>(node);
+    if (e->IsElement() && Narrow(e->GetIdValue()) == "holder") holder = e;
+  }
+  ASSERT_NE(holder, nullptr);
+  PageSeedDocument seed(page);
+  const DocumentContext context = seed.GetDocumentContext();
+  auto make_script = [&](const char16_t* text) {
+    MarkupNode* script = nullptr;
+    MarkupNode* body = nullptr;
+    EXPECT_EQ(MarkupNode::CreateElementForScript(&script, context, u"script", XML_NS_INDEX_HTML),
+              STATUS_OK);
+    EXPECT_EQ(MarkupNode::CreateTextForScript(&body, context, text, false, false), STATUS_OK);
+    EXPECT_EQ(MarkupNode::InsertScriptNode(script, context, body, nullptr), STATUS_OK);
+    return script;
+  };
+  MarkupNode* script = make_script(u"throw new Error('inserted ' + 1);");
+  ASSERT_EQ(MarkupNode::InsertScriptNode(holder, context, script, nullptr), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+  bool may_delete = false;
+  ASSERT_EQ(script->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  ASSERT_EQ(MarkupNode::InsertScriptNode(holder, context, script, nullptr), STATUS_OK);
+
+  MarkupNode* detached = nullptr;
+  ASSERT_EQ(MarkupNode::CreateElementForScript(&detached, context, u"div", XML_NS_INDEX_HTML),
+            STATUS_OK);
+  MarkupNode* outside = make_script(u"throw new Error('outside');");
+  ASSERT_EQ(MarkupNode::InsertScriptNode(detached, context, outside, nullptr), STATUS_OK);
+  // Whatever would run has had its turn.
+  EXPECT_FALSE(PumpUntil([] { return false; }, 200));
+  const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(Narrow(messages[0]->message.CStr()).find("inserted 1"), std::string::npos)
+      << Narrow(messages[0]->message.CStr());
+  MarkupNode::DeleteSubtree(detached);
+}
+
+// An external script inserted and taken out again before its source came
+// never runs, and nothing of it is left to run when the source comes.
+TEST_F(EnginePageScriptsTest, AnInsertedScriptRemovedBeforeItsSourceCameNeverRuns) {
+  ASSERT_TRUE(Serve({{"holder.html", "<html><body><div id=holder></div></body></html>"},
+                     {"late.js", "throw new Error('late');"},
+                     {"after.js", "throw new Error('after');"}}));
+  Open("/holder.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  MarkupNode* holder = nullptr;
+  for (TreeNode* node = page->GetRootElement(); node && !holder; node = node->Next()) {
+    auto* e = static_cast<MarkupNode*>(node);
+    if (e->IsElement() && Narrow(e->GetIdValue()) == "holder") holder = e;
+  }
+  ASSERT_NE(holder, nullptr);
+  PageSeedDocument seed(page);
+  const DocumentContext context = seed.GetDocumentContext();
+  auto insert_external = [&](const char16_t* src) {
+    MarkupNode* script = nullptr;
+    EXPECT_EQ(MarkupNode::CreateElementForScript(&script, context, u"script", XML_NS_INDEX_HTML),
+              STATUS_OK);
+    EXPECT_EQ(script->SetAttributeByCodeFromScript(context, HTML_ATTRIBUTE_SRC, src), STATUS_OK);
+    EXPECT_EQ(MarkupNode::InsertScriptNode(holder, context, script, nullptr), STATUS_OK);
+    return script;
+  };
+  MarkupNode* late = insert_external(u"late.js");
+  bool may_delete = false;
+  ASSERT_EQ(late->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  ASSERT_TRUE(may_delete);
+  const ScriptLoadQueue* queue = page->GetMarkupDocument()->State()->GetScriptLoadQueue();
+  for (const ScriptLoadEntry* entry = queue->FirstEntry(); entry; entry = entry->NextEntry())
+    EXPECT_NE(entry->Element(), late);
+  MarkupNode::DeleteSubtree(late);
+  // The queue goes on past it: a later script runs.
+  insert_external(u"after.js");
+  ASSERT_TRUE(PumpUntil([&] { return !ScriptMessages().empty(); }));
+  EXPECT_FALSE(PumpUntil([] { return false; }, 200));
+  const std::vector<const ConsoleEntry*> messages = ScriptMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(Narrow(messages[0]->message.CStr()).find("after"), std::string::npos)
+      << Narrow(messages[0]->message.CStr());
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/console/message_console.h"
+#include "core/pages/navigation/embedded_object_url_request.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/testing/recorded_window.h"
@@ -269,6 +271,113 @@ TEST_F(NavigationHandOffTest, ALoadErrorReachesTheConsoleWithoutThePassword) {
   EXPECT_EQ(Narrow(entry->url.CStr()).find("secret"), std::string::npos);
   EXPECT_NE(Narrow(entry->url.CStr()).find("example.test/page"), std::string::npos);
   EXPECT_FALSE(entry->message.IsEmpty());
+}
+
+// An address nothing here loads: a typed mail address goes to the host's
+// user interface by its absolute name; any other goes to the host as an
+// offer; an offer left fails the load only when the user asked for it by
+// other means than a click out of the browser, and a page's own open
+// leaves a word on the console.
+TEST_F(NavigationHandOffTest, AddressesNothingLoadsGoToTheHostAndFailOnlyWhenAsked) {
+  enum Asked { TYPED, CLICKED, PAGE };
+  struct Case {
+    const char* url;
+    Asked asked;
+    bool host_takes;
+    bool offered;
+    bool fails;
+    bool console;
+  } cases[] = {
+      {"mailto:someone@example.test", TYPED, false, true, false, false},
+      {"mailto:someone@example.test", PAGE, false, true, false, false},
+      {"mailto:someone@example.test", CLICKED, false, true, false, false},
+      {"tel:+4912345", TYPED, false, true, true, false},
+      {"tel:+4912345", TYPED, true, true, false, false},
+      {"tel:+4912345", CLICKED, false, true, false, false},
+      {"tel:+4912345", PAGE, false, true, false, true},
+  };
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.url) + " " + std::to_string(c.asked));
+    control_->offers.clear();
+    control_->errors.clear();
+    control_->takes_offers = c.host_takes;
+    const uint32_t before = console->Newest();
+    OpenUrlOptions options;
+    options.user_requested = c.asked == TYPED;
+    options.trusted = c.asked == TYPED;
+    options.from_user_action = c.asked == CLICKED;
+    const UrlHandle url = Url(c.url);
+    ASSERT_EQ(manager_->OpenUrl(
+                  url, c.asked == PAGE ? Url("http://example.test/page") : UrlHandle(), options),
+              STATUS_OK);
+    ASSERT_EQ(control_->offers.size(), c.offered ? 1u : 0u);
+    if (c.offered) {
+      EXPECT_EQ(std::string(control_->offers[0].begin(), control_->offers[0].end()), c.url);
+    }
+    // A failed load's error goes to the host first.
+    EXPECT_EQ(control_->errors.size(), c.fails ? 1u : 0u);
+    EXPECT_EQ(console->Newest() != before, c.console);
+    manager_->StopLoading(false, true, 0);
+  }
+}
+
+// An embedded object's request to open a URL, as the plug-in layer makes it.
+class ObjectRequest : public EmbeddedObjectUrlRequest {
+ public:
+  ObjectRequest(UrlHandle url, UrlHandle document, bool gesture)
+      : url_(std::move(url)), document_(std::move(document)), gesture_(gesture) {}
+  Status GetUrl(UrlHandle* out) override {
+    if (url_.IsEmpty()) return STATUS_ERROR;
+    *out = url_;
+    return STATUS_OK;
+  }
+  UrlHandle GetDocumentUrl() override { return document_; }
+  bool HasUserGesture() override { return gesture_; }
+
+ private:
+  UrlHandle url_, document_;
+  bool gesture_;
+};
+
+// The object's page is the asker: its limits hold for the open, and the
+// open counts as the user's only when the plug-in layer saw a gesture.
+TEST_F(NavigationHandOffTest, AnObjectsOpenIsItsPagesRequestAndTheUsersOnlyWithAGesture) {
+  struct Case {
+    const char* url;  // null: the object has none
+    bool gesture;
+    bool opens;    // the URL becomes the loading URL
+    bool console;  // a word on the console
+  } cases[] = {
+      {"http://example.test/next", false, true, false},
+      {"http://example.test/next", true, true, false},
+      // No page of the web opens a file, with a gesture or not.
+      {"file:///tmp/a.txt", true, false, true},
+      {"file:///tmp/a.txt", false, false, true},
+      // Nothing loads tel:: a click leaves it to the host, the page's own
+      // open leaves a word.
+      {"tel:+4912345", true, false, false},
+      {"tel:+4912345", false, false, true},
+      {nullptr, true, false, false},
+  };
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.url ? c.url : "<none>") + (c.gesture ? " gesture" : ""));
+    manager_->StopLoading(false, true, 0);
+    const uint32_t before = console->Newest();
+    control_->offers.clear();
+    const UrlHandle url = c.url ? Url(c.url) : UrlHandle();
+    ObjectRequest object(url, Url("http://example.test/page"), c.gesture);
+    manager_->HandleMessage(MSG_OBJECT_OPEN_URL, reinterpret_cast<MessageParam>(&object), 0);
+    EXPECT_EQ(!url.IsEmpty() && manager_->GetLoadingUrl().Record() == url.Record(), c.opens);
+    EXPECT_EQ(console->Newest() != before, c.console);
+  }
+  // No object, nothing to open.
+  const UrlHandle loading = manager_->GetLoadingUrl();
+  manager_->HandleMessage(MSG_OBJECT_OPEN_URL, 0, 0);
+  EXPECT_EQ(manager_->GetLoadingUrl().Record(), loading.Record());
 }
 
 }  // namespace

@@ -799,6 +799,51 @@ TEST_F(NavigationTest, BackAndForwardShowTheKeptPagesOfTheirEntries) {
   nginx_.Stop();
 }
 
+// A step to a kept page is a load to the host like any other: it starts
+// and ends loaded, and at its end the window's positions give the counts
+// of entries behind and ahead.
+TEST_F(NavigationTest, AStepToAKeptPageStartsAndEndsALoadWithTheCountsAfterIt) {
+  NginxPeer::Options options;
+  for (const char* name : {"a", "b", "c"})
+    options.files[std::string(name) + ".html"] =
+        Page(name, std::string("<p>page ") + name + "</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  Follow("/c.html");
+  const size_t requests = nginx_.Requests(3).size();
+  struct Step {
+    bool back;
+    int32_t behind, ahead;
+  };
+  for (const Step& step :
+       {Step{true, 1, 1}, Step{true, 0, 2}, Step{false, 1, 1}, Step{false, 2, 0}}) {
+    SCOPED_TRACE(step.behind);
+    control_->events.clear();
+    if (step.back)
+      window_->HistoryBack();
+    else
+      window_->HistoryForward();
+    ASSERT_TRUE(PumpUntil([&] { return Settled() && !window_->IsLoading(); }));
+    EXPECT_EQ(control_->LoadEvents(),
+              (std::vector<std::string>{"started", "ended " + std::to_string(LOAD_END_LOADED)}));
+    EXPECT_EQ(window_->GetCurrentHistoryPosition() - window_->GetLowestHistoryPosition(),
+              step.behind);
+    EXPECT_EQ(window_->GetHighestHistoryPosition() - window_->GetCurrentHistoryPosition(),
+              step.ahead);
+  }
+  // Kept pages, shown again without a request.
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  // A step between two entries of one page is no load.
+  Follow("/c.html#end");
+  control_->events.clear();
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && !window_->IsLoading(); }));
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 3);
+  EXPECT_TRUE(control_->LoadEvents().empty());
+  nginx_.Stop();
+}
+
 TEST_F(NavigationTest, AFragmentOfTheShownPageAddsAnEntryWithoutALoad) {
   ASSERT_TRUE(Serve({{"long.html", Page("Long", "<p id=x>x</p>")}})) << nginx_.Error();
   Open("/long.html");

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/memory/low_memory_manager.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/testing/window_pages_fixture.h"
@@ -90,14 +92,22 @@ TEST_F(NavigationMemoryTest, ADocumentMadeForAServedPageIsWholeOrNotMadeWhenMemo
   nginx_.Stop();
 }
 
-// Back and forward over kept pages.
+// Back and forward over kept pages, and over pages the budget dropped,
+// which load again.
 TEST_F(NavigationMemoryTest, GoingToAPositionMovesWholeOrNotAtAllWhenMemoryRunsOut) {
   ASSERT_TRUE(Serve({{"a.html", Page("a")}, {"b.html", Page("b")}, {"c.html", Page("c")}}))
       << nginx_.Error();
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  ASSERT_NE(budget, nullptr);
+  const uint32_t limit = budget->Limit();
   Open("/a.html");
   Follow("/b.html");
   Follow("/c.html");
-  {
+  // Each pass ends on the newest entry.
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "kept");
+    ASSERT_EQ(window_->GetCurrentHistoryPosition(), 3);
+    if (dropped) budget->SetLimit(1024);
     const uint64_t runs = SweepAllocationFailures(
         [&] {
           // Back from the newest entry, else forward to it.
@@ -121,12 +131,51 @@ TEST_F(NavigationMemoryTest, GoingToAPositionMovesWholeOrNotAtAllWhenMemoryRunsO
       window_->HistoryForward();
       ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     }
+    // Both pages come back with their trees, the one cut off by a failure
+    // too.
     window_->HistoryBack();
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(ShownPath(), "/b.html");
+    EXPECT_NE(manager_->CurrentPage()->GetRootElement(), nullptr);
     window_->HistoryForward();
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(ShownPath(), "/c.html");
+    EXPECT_NE(manager_->CurrentPage()->GetRootElement(), nullptr);
+    budget->SetLimit(limit);
+  }
+  nginx_.Stop();
+}
+
+// The clean-up asked for when memory runs out lets go of the URLs nobody
+// holds; a page seen before still opens from a link after it, and the
+// history still walks, with the pages left kept or dropped by the budget.
+TEST_F(NavigationMemoryTest, APageSeenBeforeOpensFromALinkAfterTheCriticalCleanup) {
+  ASSERT_TRUE(Serve({{"a.html", Page("a")}, {"b.html", Page("b")}, {"d.html", Page("d")}}))
+      << nginx_.Error();
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  ASSERT_NE(budget, nullptr);
+  const uint32_t limit = budget->Limit();
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "kept");
+    Open("/a.html");
+    Follow("/d.html");
+    Follow("/b.html");
+    ASSERT_EQ(ShownPath(), "/b.html");
+    const int32_t entries = manager_->GetEntryCount();
+    if (dropped) budget->SetLimit(1024);
+    g_core.LowMemory()->RequestCleanup(true);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    Follow("/d.html");
+    EXPECT_EQ(ShownPath(), "/d.html");
+    EXPECT_EQ(manager_->GetEntryCount(), entries + 1);
+    ExpectWholeHistory();
+    window_->HistoryBack();
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    EXPECT_EQ(ShownPath(), "/b.html");
+    window_->HistoryBack();
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    EXPECT_EQ(ShownPath(), "/d.html");
+    budget->SetLimit(limit);
   }
   nginx_.Stop();
 }

@@ -894,6 +894,14 @@ bool BrowserWindow::AskExternalHandling(int32_t message_id, const UrlHandle& tar
   return control_ && control_->ShowLoadError(message_id, target);
 }
 
+Status BrowserWindow::SendUrlNameToUi(const UrlHandle& url) {
+  if (!control_) return STATUS_OK;
+  UniString name;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_ABSOLUTE, &name));
+  (void)control_->OfferUrl(std::u16string_view(name.CStr() ? name.CStr() : u""));
+  return STATUS_OK;
+}
+
 namespace {
 
 // The argument goes to the program as one quoted word: a quote or a

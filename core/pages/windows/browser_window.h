@@ -402,6 +402,9 @@ class BrowserWindow : public ListItem,
   Status AskDownload(const UrlHandle& url, int32_t kind = 0, const uni_char* folder = nullptr);
   // The host shows the error itself; true when it did.
   bool AskExternalHandling(int32_t message_id, const UrlHandle& target);
+  // Hands the URL's absolute name to the host's user interface (a mail
+  // address to write to); STATUS_NO_MEMORY.
+  Status SendUrlNameToUi(const UrlHandle& url);
 
   // The device's shell for programs; not owned. Null: the window list's.
   void SetSystemInfo(PortSystemInfo* system) { system_ = system; }

@@ -598,6 +598,65 @@ void PropertyTable::InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t
   if (spare) blocks->Cells()[blocks->count++] = spare;
 }
 
+bool PropertyTable::AppendIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t index,
+                                uint8_t attributes, const EngineValue& value) {
+  const Slot slot{static_cast<uint8_t>((attributes & PROPERTY_ATTRIBUTES) | PROPERTY_INDEX_KEY),
+                  index, value};
+  if (!IsIndexed(table)) {
+    // Elements keep ascending order along the chain, so the last one is
+    // the largest: one below the new index puts it last. It is looked for
+    // from the chain's end, where an array's elements lie.
+    PropertyBlock* last = &table;
+    uint32_t blocks = 1;
+    for (; last->next; last = Next(last)) ++blocks;
+    int used = 0;
+    while (used < 4 && !IsEmpty(last, used)) ++used;
+    if (used == 0 && blocks > 1) return false;
+    int largest = used - 1;
+    while (largest >= 0 && !IsIndexEntry(last, largest)) --largest;
+    if (largest >= 0) {
+      if (last->keys[largest] >= index) return false;
+    } else {
+      for (PropertyBlock* block = &table; block != last; block = Next(block)) {
+        for (int i = 0; i < 4; ++i) {
+          if (IsIndexEntry(block, i) && block->keys[i] >= index) return false;
+        }
+      }
+    }
+    if (used < 4) {
+      Set(last, used, slot);
+      return true;
+    }
+    // The switch to the indexed layout is the general way's.
+    if (blocks + 1 >= INDEXED_BLOCKS) return false;
+    PropertyBlockCell* spare = NewBlock(heap);
+    last->next = spare;
+    Set(&spare->block, 0, slot);
+    return true;
+  }
+  CellArrayCell* blocks = ArrayOf(table, BLOCK_ARRAY);
+  if (!blocks || blocks->count == 0) return false;
+  PropertyBlock* last = BlockOfCell(blocks->Cells()[blocks->count - 1]);
+  const uint32_t used = ChainLength(last);
+  if (used == 0 || last->keys[used - 1] >= index) return false;
+  if (used < 4) {
+    Set(last, static_cast<int>(used), slot);
+    return true;
+  }
+  // A new block, and a longer list when the list is full: both made
+  // before anything is linked, so a failure leaves the table whole.
+  CellArrayCell* grown = blocks->count == blocks->capacity ? Grown(heap, blocks) : nullptr;
+  PropertyBlockCell* spare = NewBlock(heap);
+  if (grown) {
+    SetStructure(table, BLOCK_ARRAY, grown);
+    blocks = grown;
+  }
+  last->next = spare;
+  Set(&spare->block, 0, slot);
+  blocks->Cells()[blocks->count++] = spare;
+  return true;
+}
+
 void PropertyTable::ConvertToIndexed(ScriptHeap& heap, PropertyBlock& table) {
   uint32_t named = 0;
   uint32_t indexed = 0;
@@ -940,7 +999,11 @@ void StoreOwnIndexed(ScriptHeap& heap, PropertyBlock& table, uint32_t index, con
                      uint8_t attributes) {
   PropertyEntry entry;
   uint32_t position;
-  if (PropertyTable::FindDenseIndex(table, index, &entry) || PropertyTable::FindIndex(table, index, &entry, &position)) {
+  if (PropertyTable::FindDenseIndex(table, index, &entry)) {
+    OverwriteEntry(entry, value, attributes);
+  } else if (PropertyTable::AppendIndex(heap, table, index, attributes, value)) {
+    return;
+  } else if (PropertyTable::FindIndex(table, index, &entry, &position)) {
     OverwriteEntry(entry, value, attributes);
   } else {
     PropertyTable::InsertIndex(heap, table, position, index, attributes, value);

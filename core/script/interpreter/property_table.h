@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,10 +113,36 @@ class PropertyTable {
       return nullptr;
     return &first->values[i];
   }
+  // Whether the table holds any element, with nothing counted: a short
+  // table's flags are looked at four at a time, an indexed one's first
+  // element place alone (its index chain keeps its entries from the first).
+  static bool HasIndexEntries(const PropertyBlock& table) noexcept {
+    if (IsIndexed(table)) {
+      const EngineValue& array = table.values[BLOCK_ARRAY];
+      if (array.IsUndefined()) return false;
+      const auto* blocks = reinterpret_cast<const CellArrayCell*>(array.AsCell());
+      if (blocks->count == 0) return false;
+      const PropertyBlock& first =
+          reinterpret_cast<const PropertyBlockCell*>(blocks->Cells()[0])->block;
+      return (first.flags[0] & PROPERTY_INDEX_KEY) != 0;
+    }
+    for (const PropertyBlock* block = &table;; block = &block->next->block) {
+      uint32_t flags;
+      std::memcpy(&flags, block->flags, sizeof flags);
+      if (flags & 0x01010101u * PROPERTY_INDEX_KEY) return true;
+      if (block->next == nullptr) return false;
+    }
+  }
   // *count is the number of index entries below `index`: where it goes.
   static bool FindIndex(PropertyBlock& table, uint32_t index, PropertyEntry* entry, uint32_t* count) noexcept;
 
   // These raise when the heap is exhausted; the table stays whole.
+  // An element above every element the table holds goes at the table's
+  // end at once, with no search and nothing moved; false, with nothing
+  // changed, when it would go elsewhere or the table must first change
+  // layout.
+  static bool AppendIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t index,
+                          uint8_t attributes, const EngineValue& value);
   static void AddName(ScriptHeap& heap, PropertyBlock& table, ScriptCell* name, uint8_t attributes,
                       const EngineValue& value);
   static void InsertIndex(ScriptHeap& heap, PropertyBlock& table, uint32_t position, uint32_t index,
@@ -157,13 +184,24 @@ class PropertyTable {
   // registers, none left in memory for a caller that only reads. A null
   // block when the name is missing.
   static PropertyEntry LinearName(PropertyBlock& table, const ScriptCell* name) noexcept {
+    uint32_t ordinal = 0;
+    return LinearName(table, name, &ordinal);
+  }
+  // The same, with *ordinal the place of the found entry's block in the
+  // chain (0 for the table's own).
+  static PropertyEntry LinearName(PropertyBlock& table, const ScriptCell* name,
+                                  uint32_t* ordinal) noexcept {
     // Empty entries hold key 0, which no name matches.
     uintptr_t key = reinterpret_cast<uintptr_t>(name);
-    for (PropertyBlock* block = &table;;) {
+    uint32_t n = 0;
+    for (PropertyBlock* block = &table;; ++n) {
       // All four keys at once: one branch a block, not one an entry.
       for (unsigned matches = KeyMatches(*block, key); matches; matches &= matches - 1) {
         int i = std::countr_zero(matches);
-        if (!(block->flags[i] & PROPERTY_INDEX_KEY)) return {block, i};
+        if (!(block->flags[i] & PROPERTY_INDEX_KEY)) {
+          *ordinal = n;
+          return {block, i};
+        }
       }
       if (!block->next) return {};
       block = &block->next->block;

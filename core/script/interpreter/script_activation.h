@@ -78,14 +78,21 @@ class ScriptActivation {
     uint32_t extra = n > p ? n - p : 0;
     uint32_t count = locals + extra;
     ValueVectorCell* node = context.TakeActivation();
-    // Room was made at the call: the slots follow the this slot.
-    while (static_cast<uint32_t>(context.stack_top - arguments + 1) < count) {
-      *++context.stack_top = EngineValue::Undefined();
+    // Room was made at the call: the slots follow the this slot. Those
+    // above the stack's top start undefined here, and the extra arguments
+    // moved past the locals never reach below them, so only the locals
+    // under the old top are cleared again.
+    const auto filled = static_cast<uint32_t>(context.stack_top - arguments + 1);
+    if (filled < count) {
+      for (EngineValue* slot = arguments + filled; slot < arguments + count; ++slot)
+        slot->SetUndefined();
+      context.stack_top = arguments + count - 1;
     }
     if (extra > 0 && locals > p) {
       for (uint32_t i = extra; i-- > 0;) arguments[locals + i] = arguments[p + i];
     }
-    for (uint32_t i = n < p ? n : p; i < locals; ++i) arguments[i].SetUndefined();
+    const uint32_t cleared_end = filled < locals ? filled : locals;
+    for (uint32_t i = n < p ? n : p; i < cleared_end; ++i) arguments[i].SetUndefined();
     node->values = arguments;
     node->count = count;
     node->link = function->scope;

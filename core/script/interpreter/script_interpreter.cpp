@@ -159,13 +159,11 @@ inline PropertyEntry HintedLinearName(ScriptContext& c, const uint32_t* pc, bool
       return {block, static_cast<int>(hint.entry)};
     }
   }
-  const PropertyEntry found = PropertyTable::LinearName(table, name);
-  if (found.block != nullptr) {
-    uint32_t ordinal = 0;
-    for (PropertyBlock* block = &table; block != found.block; block = &block->next->block)
-      ++ordinal;
-    hint = {pc, ordinal, static_cast<uint32_t>(found.position)};
-  }
+  // The search counts its blocks as it goes, so the new hint needs no
+  // second walk.
+  uint32_t ordinal = 0;
+  const PropertyEntry found = PropertyTable::LinearName(table, name, &ordinal);
+  if (found.block != nullptr) hint = {pc, ordinal, static_cast<uint32_t>(found.position)};
   return found;
 }
 

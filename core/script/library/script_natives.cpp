@@ -257,18 +257,6 @@ void Charge(ScriptContext* c, double count) {
   c->budget = count >= c->budget ? 0 : c->budget - static_cast<int32_t>(count);
 }
 
-// Whether the table holds an element: a short table's flags are looked at
-// four at a time, with no count.
-bool HasIndexes(const PropertyBlock& table) {
-  if (PropertyTable::IsIndexed(table)) return PropertyTable::Count(table).indexes != 0;
-  for (const PropertyBlock* block = &table;; block = &block->next->block) {
-    uint32_t flags;
-    std::memcpy(&flags, block->flags, sizeof flags);
-    if (flags & 0x01010101u * PROPERTY_INDEX_KEY) return true;
-    if (block->next == nullptr) return false;
-  }
-}
-
 // An engine array whose elements are all plain values in its own table:
 // no host object on the chain, no element defined by an accessor in the
 // runtime and none inherited, so holes read as undefined.
@@ -277,7 +265,7 @@ ArrayObjectCell* PlainArray(ScriptContext* c, const EngineValue& value) {
   ScriptObjectCell* object = ObjectOf(value);
   if (object->ObjectClass() != OBJECT_CLASS_ARRAY || object->IsHost() || (c->runtime->flags & 1) != 0) return nullptr;
   for (ScriptObjectCell* p = object->prototype; p != nullptr; p = p->prototype) {
-    if (p->IsHost() || HasIndexes(p->properties)) return nullptr;
+    if (p->IsHost() || PropertyTable::HasIndexEntries(p->properties)) return nullptr;
   }
   return static_cast<ArrayObjectCell*>(object);
 }

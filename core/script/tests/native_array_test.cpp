@@ -70,6 +70,16 @@ TEST(NativeArrayTest, PushGivesWhatNodeGives) {
       "+ a.join()",
       "var a = [], s = ''; for (var i = 0; i < 300; i++) a.push(i, -i); a.length + ':' + a[299] + "
       "a[599]",
+      // One value pushed: a replaced push, push on an object that is no
+      // array, an element setter anywhere in the runtime, a sparse array.
+      "var own = Array.prototype.push; Array.prototype.push = function (x) { return 'own' + x; }; "
+      "var r = [].push(1); Array.prototype.push = own; r + ':' + [1].push(2)",
+      "var o = {length: 1, push: Array.prototype.push}; o.push('a') + ':' + o.length + o[1]",
+      "var log = ''; var o = []; o.__defineSetter__(0, function (v) { log += 's' + v; }); var b = "
+      "[0]; "
+      "b.push(5) + ':' + b[1] + ':' + o.push(7) + ':' + log + ':' + o.length",
+      "var a = []; a[20] = 1; var b = []; for (var i = 0; i < 30; i++) b.push(a.push(i)); "
+      "a.length + ':' + a[21] + a[50] + ':' + b[29] + (5 in a)",
   });
 }
 
@@ -142,6 +152,7 @@ TEST(NativeArrayTest, EachNativeChargesItsWork) {
        500},
       {"var a = [1, 2, 3, 4, 5, 6, 7]; a.splice(1, 6, 'x')", "var a = []; a.splice(1, 6, 'x')", 5},
       {"var a = [1]; a.push(1, 2, 3)", "var a = [1]; a.push()", 3},
+      {"var a = [1]; a.push(1)", "var a = [1]; a.push()", 1},
   };
   for (const Charge& charge : charges) {
     library_testing::LibraryShell shell;

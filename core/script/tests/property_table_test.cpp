@@ -661,6 +661,12 @@ TEST(PropertyTableFailures, AFailedStoreLeavesTheTableWhole) {
         ScriptArray::PutIndex(g, array, static_cast<uint32_t>(39 - i), EngineValue::Int32(i), 0);
         ++stored_indexes;
       }
+      // Appends past the last element, through new blocks and a longer
+      // block list.
+      for (uint32_t i = 40; i < 120; ++i) {
+        ScriptArray::PutIndex(g, array, i, EngineValue::Int32(static_cast<int32_t>(i)), 0);
+        ++stored_indexes;
+      }
     });
     if (!status.IsOk()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
@@ -671,6 +677,14 @@ TEST(PropertyTableFailures, AFailedStoreLeavesTheTableWhole) {
       EXPECT_EQ(counts.indexes, stored_indexes);
       g.heap.Collect(false);
       EXPECT_EQ(PropertyTable::Count(array->properties).indexes, stored_indexes);
+      // The descending stores keep the top of 0..39, the appends follow.
+      const uint32_t first = stored_indexes <= 40 ? 40 - stored_indexes : 0;
+      for (uint32_t n = 0; n < stored_indexes; ++n) {
+        PropertyEntry entry;
+        EXPECT_TRUE(PropertyTable::IndexAt(array->properties, n, &entry) &&
+                    entry.Key() == first + n)
+            << n;
+      }
     }
   });
   EXPECT_GT(runs, 5u);

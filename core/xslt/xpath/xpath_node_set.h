@@ -93,7 +93,6 @@ class XPathNodeSet {
   uint32_t limit_ = 0;
   uint32_t flags_ = 0;
   XmlTreeView* single_tree_ = nullptr;
-  bool single_checked_ = false;
   bool walked_ = false;
 };
 

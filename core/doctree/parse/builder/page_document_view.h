@@ -42,12 +42,19 @@ class PageDocumentView {
   // the interactive document's element slots drop it. A page without them
   // holds nothing to drop.
   virtual void ForgetElement(MarkupNode* /*element*/) {}
+  // A style element or style sheet link left the tree: its sheet leaves
+  // the page's sheets, which the page collects again. A page without
+  // sheets holds none.
+  virtual void ForgetStyleSheet(MarkupNode* /*element*/) {}
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
   // The markup document the view shows, and the page's script environment;
   // null when there is none (yet).
   virtual MarkupDocument* ShownDocument() { return nullptr; }
   virtual ScriptEnvironmentView* PageScriptEnvironment() { return nullptr; }
+  // What the page does when an attribute of its elements changes; null
+  // when only the tree changes.
+  virtual ElementChangeHost* ElementChanges() { return nullptr; }
 };
 
 // A script's change brings its environment and the subtree reactions; the
@@ -62,8 +69,9 @@ struct DocumentContext {
   ElementChangeHost* changes = nullptr;
   MarkupDocument* markup = nullptr;
 
-  // The page, the markup document it shows, that document's state and the
-  // page's script environment, each null where the one before has none.
+  // The page, the markup document it shows, that document's state, the
+  // page's script environment and its side of attribute changes, each null
+  // where the one before has none.
   static void InitFromDocument(DocumentContext* context, PageDocumentView* page) noexcept;
   // From the markup document up to its page.
   static void InitFromMarkupDocument(DocumentContext* context, MarkupDocument* document) noexcept;

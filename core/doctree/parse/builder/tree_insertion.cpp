@@ -23,6 +23,7 @@ void DocumentContext::InitFromDocument(DocumentContext* context, PageDocumentVie
   context->markup = page ? page->ShownDocument() : nullptr;
   context->state = context->markup ? context->markup->State() : nullptr;
   context->script = page ? page->PageScriptEnvironment() : nullptr;
+  context->changes = page ? page->ElementChanges() : nullptr;
 }
 
 void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
@@ -33,6 +34,7 @@ void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
   context->markup = document;
   context->state = document->State();
   context->script = context->page ? context->page->PageScriptEnvironment() : nullptr;
+  context->changes = context->page ? context->page->ElementChanges() : nullptr;
 }
 
 void DocumentContext::InitFromEnvironment(DocumentContext* context,
@@ -314,10 +316,19 @@ Status MarkupNode::InsertIntoDocument(const DocumentContext& context, bool relay
 }
 
 void MarkupNode::RemoveFromDocument(const DocumentContext& context, bool /*keep*/) noexcept {
-  FreePresentationProperties();
-  if (context.page) context.page->ReleaseNode(this);
-  SetLayoutBox(nullptr);
   MarkupDocState* state = context.state;
+  // A context that names no page (a form's own changes) still leaves the
+  // node's boxes and sheet with the page that shows the state's tree.
+  PageDocumentView* shown = context.page;
+  if (!shown) shown = state ? state->PageView() : context.markup;
+  FreePresentationProperties();
+  if (context.page || (shown && GetLayoutBox())) shown->ReleaseNode(this);
+  SetLayoutBox(nullptr);
+  // The sheet set keeps a pointer to the sheet the element owns: it goes,
+  // or the next restyle reads a deleted sheet. A restyle that only
+  // releases boxes keeps the tree and its sheets.
+  if (shown && (IsStyleElement() || IsStyleSheetLink()) && !IsInDocument())
+    shown->ForgetStyleSheet(this);
   if (state) {
     if (state->BodyElement() == this) state->SetBodyElement(nullptr);
     if (state->DocumentElement() == this) state->SetDocumentElement(nullptr);

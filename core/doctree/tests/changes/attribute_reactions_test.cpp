@@ -226,6 +226,13 @@ TEST_F(AttributeReactionsTest, NamesAndFormsFollowTheElementInTheDocument) {
   EXPECT_EQ(log_.text, "rebind rename-form:<form> regroup:<input> regroup:<input>");
   EXPECT_EQ(script_.renamed.size(), 3u);
 
+  // A type change regroups whatever the new type: a button that stopped
+  // being a radio leaves its group, a field that became one joins.
+  log_.text.clear();
+  ASSERT_EQ(Set(radio, HTML_ATTRIBUTE_TYPE, "checkbox"), STATUS_OK);
+  ASSERT_EQ(Set(ById("text"), HTML_ATTRIBUTE_TYPE, "radio"), STATUS_OK);
+  EXPECT_EQ(log_.text, "regroup:<input> regroup:<input>");
+
   // Out of the document only the script side hears of the new names.
   MarkupNode* loose = Element(HTML_ELEMENT_FORM, XML_NS_INDEX_HTML);
   ASSERT_NE(loose, nullptr);

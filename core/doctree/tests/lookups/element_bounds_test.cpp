@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -87,8 +88,14 @@ class LayoutDouble : public ElementLayoutHost {
     return STATUS_OK;
   }
 
+  Status ScrollElementIntoView(MarkupNode* element, int32_t alignment) override {
+    scrolls.emplace_back(element, alignment);
+    return STATUS_OK;
+  }
+
   std::map<const MarkupNode*, int32_t> positions;
   const MarkupNode* failing_position = nullptr;
+  std::vector<std::pair<const MarkupNode*, int32_t>> scrolls;
 
   int32_t reflows = 0;
   int32_t memory_reports = 0;
@@ -500,6 +507,24 @@ TEST_F(ElementBoundsTest, OffsetParentsArePositionedAncestorsTheBodyOrForStaticE
   page.document.SetElementLayoutHost(nullptr);
   EXPECT_EQ(page.Element("static")->GetOffsetParent(&page.document, &parent), STATUS_OK);
   EXPECT_EQ(parent, nullptr);
+}
+
+// A script's scroll brings layout up to date first, then asks the page to
+// align the element to the view's top or bottom; a failed reflow scrolls
+// nothing, and without a page nothing is asked.
+TEST_F(ElementBoundsTest, AScrollIntoViewReflowsThenAlignsToTopOrBottom) {
+  LaidOutPage page;
+  MarkupNode* deep = page.Element("deep");
+  ASSERT_EQ(deep->ScrollIntoView(&page.document, true), STATUS_OK);
+  ASSERT_EQ(deep->ScrollIntoView(&page.document, false), STATUS_OK);
+  EXPECT_EQ(page.layout.reflows, 2);
+  using Scroll = std::pair<const MarkupNode*, int32_t>;
+  EXPECT_EQ(page.layout.scrolls, (std::vector<Scroll>{{deep, 1}, {deep, 2}}));
+
+  page.layout.reflow_answer = STATUS_NO_MEMORY;
+  EXPECT_EQ(deep->ScrollIntoView(&page.document, true), STATUS_NO_MEMORY);
+  EXPECT_EQ(deep->ScrollIntoView(nullptr, true), STATUS_OK);
+  EXPECT_EQ(page.layout.scrolls.size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // what it reads when set.
 #include <gtest/gtest.h>
 
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/testing/utf8_page_load.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 
@@ -48,6 +50,55 @@ TEST_F(FormControlMarksTest, TextLikeInputsTextareasAndSelectsCarryTheEditedFlag
                                     true, false, false, false, false),
               0);
     EXPECT_EQ(element->GetEditedFlag(), row.carries ? 1 : -1) << row.markup;
+  }
+}
+
+// A page that names a default button and a focused control.
+class ButtonPage final : public doctree_testing::QuietPage {
+ public:
+  MarkupNode* DefaultButton() override { return named; }
+  MarkupNode* FocusedFormControl() override { return focused; }
+  MarkupNode* named = nullptr;
+  MarkupNode* focused = nullptr;
+};
+
+// The page's named default button is the only one; without one, the
+// focused control is when it is a button of any kind.
+TEST_F(FormControlMarksTest, TheDefaultButtonIsTheNamedOneOrTheFocusedButton) {
+  struct Row {
+    const char* markup;
+    int32_t type;
+    bool focused_is_default;
+  } rows[] = {
+      {"<input type=submit>", HTML_ELEMENT_INPUT, true},
+      {"<input type=reset>", HTML_ELEMENT_INPUT, true},
+      {"<input type=button>", HTML_ELEMENT_INPUT, true},
+      {"<input type=add>", HTML_ELEMENT_INPUT, true},
+      {"<input type=move-down>", HTML_ELEMENT_INPUT, true},
+      {"<button></button>", HTML_ELEMENT_BUTTON, true},
+      {"<input>", HTML_ELEMENT_INPUT, false},
+      {"<input type=checkbox>", HTML_ELEMENT_INPUT, false},
+      {"<input type=image>", HTML_ELEMENT_INPUT, false},
+  };
+  ButtonPage page;
+  MarkupDocument document(&page, nullptr, nullptr, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.markup);
+    TreeFeeder feeder;
+    feeder.Feed(Wide(row.markup), false);
+    MarkupNode* element = feeder.Root()->FindFirstOfType(row.type, XML_NS_TYPE_HTML);
+    ASSERT_NE(element, nullptr);
+    page.named = nullptr;
+    page.focused = nullptr;
+    EXPECT_FALSE(element->IsDefaultButton(&document));
+    page.focused = element;
+    EXPECT_EQ(element->IsDefaultButton(&document), row.focused_is_default);
+    // A named default button wins over the focus.
+    page.named = feeder.Root();
+    EXPECT_FALSE(element->IsDefaultButton(&document));
+    page.named = element;
+    EXPECT_TRUE(element->IsDefaultButton(&document));
+    EXPECT_FALSE(element->IsDefaultButton(nullptr));
   }
 }
 

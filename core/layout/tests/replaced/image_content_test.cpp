@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/memory/own.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/layout/replaced/image_content_host.h"
 #include "core/layout/tests/layout_doubles.h"
@@ -30,7 +31,7 @@ class ImageHostDouble : public ImageContentHost {
     return STATUS_OK;
   }
   int32_t MeasureText(const ComputedStyle*, std::u16string_view text) override {
-    measured = std::u16string(text);
+    measured.assign(text);
     return static_cast<int32_t>(text.size()) * 7;
   }
   bool SetOnScreenPosition(MarkupNode*, const ImagePaintBox& box) override {
@@ -138,6 +139,43 @@ TEST_F(ImageContentTest, AFailedSwitchEndsLayoutWithoutMemory) {
   host_.switch_status = STATUS_NO_MEMORY;
   EXPECT_EQ(Layout(), STATUS_NO_MEMORY.Value());
   EXPECT_EQ(image_->GetWidth(), 40);
+}
+
+// Out of memory anywhere in a layout (the picture's size, or the alt text
+// measured with images off) answers -2 or a size, never half of one, and
+// a fresh content laid out again gets the size a clean run gives.
+TEST_F(ImageContentTest, LayoutOutOfMemoryAnswersMinusTwoOrTheWholeSize) {
+  SetAlt(u"Company logo");
+  side_.style.fontAscent = 10;
+  side_.style.fontDescent = 3;
+  for (const bool shows : {true, false}) {
+    SCOPED_TRACE(shows);
+    host_.shows = shows;
+    host_.next = Picture(400, 100);
+    Own<ImageContent> clean = MakeOwn<ImageContent>();
+    ASSERT_NE(clean, nullptr);
+    clean->SetBoxSide(&side_);
+    ASSERT_NE(clean->Layout(nullptr, &context_), STATUS_NO_MEMORY.Value());
+    const int32_t width = clean->GetWidth();
+    const int32_t height = clean->GetHeight();
+    clean.reset();
+    // The double keeps what it measured: with room for it, only the
+    // content's own allocations fail.
+    host_.measured.reserve(64);
+    const int32_t used = Used();
+    const uint64_t runs = SweepAllocationFailures([&] {
+      Own<ImageContent> content = MakeOwn<ImageContent>();
+      if (!content) return;
+      content->SetBoxSide(&side_);
+      if (content->Layout(nullptr, &context_) != STATUS_NO_MEMORY.Value()) {
+        EXPECT_EQ(content->GetWidth(), width);
+        EXPECT_EQ(content->GetHeight(), height);
+      }
+      content.reset();
+      EXPECT_EQ(Used(), used);
+    });
+    EXPECT_GT(runs, 0u);
+  }
 }
 
 TEST_F(ImageContentTest, WithoutImagesTheAltTextSizesTheBoxCappedByTheMaximumWidth) {

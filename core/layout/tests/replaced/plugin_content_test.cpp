@@ -762,7 +762,7 @@ TEST_F(PluginContentTest, AMissingPlayerShowsThePlaceholderAndNamesItInTheStatus
 
   EXPECT_EQ(content->HandleEvent(5, 0, 0, 0, 0), STATUS_OK);
   EXPECT_TRUE(document_.status.empty());
-  EXPECT_EQ(content->HandleEvent(PLUGIN_EVENT_POINTER_UP, 3, 4, 1, 0), STATUS_OK);
+  EXPECT_EQ(content->HandleEvent(PLUGIN_EVENT_POINTER_MOVE, 3, 4, 1, 0), STATUS_OK);
   EXPECT_EQ(document_.status, u"This content needs Macromedia Flash Player. Tap to find out more.");
 
   // A media-player type without scripting goes to the other handler.
@@ -772,7 +772,7 @@ TEST_F(PluginContentTest, AMissingPlayerShowsThePlaceholderAndNamesItInTheStatus
   ASSERT_EQ(media->CreateInstance(200, 100), 0);
   EXPECT_EQ(media->GetMissingState(), PluginContent::MISSING_OTHER_HANDLER);
   EXPECT_EQ(plugins_.creations, 0);
-  EXPECT_EQ(media->HandleEvent(PLUGIN_EVENT_POINTER_DOWN, 0, 0, 1, 0), STATUS_OK);
+  EXPECT_EQ(media->HandleEvent(PLUGIN_EVENT_POINTER_OVER, 0, 0, 1, 0), STATUS_OK);
   EXPECT_EQ(document_.status, u"No plug-in is installed for this content.");
 }
 
@@ -858,7 +858,7 @@ TEST_F(PluginContentTest, WithoutServicesNothingRuns) {
   EXPECT_EQ(content->Activate(&page_), 0);
   ReplacedVisits walk(&page_);
   EXPECT_EQ(content->Paint(&walk, nullptr), 0);
-  EXPECT_EQ(content->HandleEvent(PLUGIN_EVENT_POINTER_UP, 0, 0, 0, 0), STATUS_OK);
+  EXPECT_EQ(content->HandleEvent(PLUGIN_EVENT_POINTER_MOVE, 0, 0, 0, 0), STATUS_OK);
   Own<ActiveXContent> control = Make<ActiveXContent>(embed);
   EXPECT_LT(control->Init(embed, ACTIVEX_MODE_CLASS, FLASH_CLASS), 0);
   EXPECT_EQ(BoxFactoryHost().FindActiveXClass(embed), u"");

@@ -1,0 +1,137 @@
+#include "core/pages/document/page_subtree_reactions.h"
+
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/scripts/script_load_queue.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
+#include "core/url/resource/url_handle.h"
+#include "core/xml/xml_ns_registry.h"
+
+MarkupDocument* PageSubtreeReactions::Markup() const noexcept {
+  return page_ ? page_->GetMarkupDocument() : nullptr;
+}
+
+Status PageSubtreeReactions::RunInsertedScript(MarkupNode* script) {
+  MarkupDocument* markup = Markup();
+  if (!markup) return STATUS_OK;
+  // A script runs once: moved or inserted again later it stays handled.
+  const uintptr_t flags =
+      script->GetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true);
+  if (script->SetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, flags | SCRIPT_STATE_HANDLED,
+                           false, ATTR_GROUP_MARKUP, true, false, false, false, false) < 0)
+    return STATUS_NO_MEMORY;
+  const int32_t ran = markup->RunScriptElement(script);
+  return ran == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
+void PageSubtreeReactions::ScriptRemoved(MarkupNode* script) {
+  MarkupDocument* markup = Markup();
+  // A script still waiting for its source leaves the queue with its
+  // element, and the scripts behind it go on.
+  if (markup) markup->State()->GetScriptLoadQueue()->ScriptElementDone(script).Ignore();
+}
+
+Status PageSubtreeReactions::BuildStyleSheet(MarkupNode* style) {
+  // The page builds its sheets from the tree's style elements; a style in
+  // another language than CSS builds none.
+  if (MarkupDocument* markup = Markup()) markup->OnStyleElementComplete(style);
+  return STATUS_OK;
+}
+
+void PageSubtreeReactions::RemoveStyleSheet(MarkupNode* style) {
+  MarkupDocument* markup = Markup();
+  if (!markup) return;
+  markup->ForgetStyleSheet(style);
+  markup->RecollectStyleSheets();
+}
+
+Status PageSubtreeReactions::LinkInserted(MarkupNode*) {
+  if (MarkupDocument* markup = Markup()) markup->RecollectStyleSheets();
+  return STATUS_OK;
+}
+
+void PageSubtreeReactions::LinkRemoved(MarkupNode* link) {
+  MarkupDocument* markup = Markup();
+  if (!markup) return;
+  markup->ForgetStyleSheet(link);
+  markup->RecollectStyleSheets();
+}
+
+void PageSubtreeReactions::ReflowRoot() {
+  if (MarkupDocument* markup = Markup()) markup->ReflowRoot();
+}
+
+Status PageSubtreeReactions::BaseChanged(MarkupNode* base) {
+  MarkupDocument* markup = Markup();
+  if (!markup) return STATUS_OK;
+  // The document forgets the tree's resolved URLs as it takes the new base
+  // (and notes it ran out of memory itself).
+  markup->SetBaseFromElement(base);
+  return STATUS_OK;
+}
+
+Status PageSubtreeReactions::RebuildRadioGroups(MarkupNode* const* inputs, int32_t count) {
+  PageFormDocument* forms = page_ ? page_->FormDocumentIfMade() : nullptr;
+  if (!forms) return STATUS_OK;
+  // A radio already in its group stays as it is.
+  for (int32_t i = 0; i < count; ++i) forms->OnSubtreeInserted(inputs[i]);
+  return STATUS_OK;
+}
+
+void PageSubtreeReactions::TitleChanged(MarkupNode*) {
+  if (MarkupDocument* markup = Markup()) markup->TitleChanged();
+}
+
+// The page keeps no plug-in objects of its own yet.
+void PageSubtreeReactions::PluginShown(MarkupNode*, bool) {}
+
+Status PageSubtreeReactions::OptionsChanged(MarkupNode* select, MarkupNode*, bool) {
+  if (MarkupDocument* markup = Markup()) markup->OptionsComplete(select);
+  return STATUS_OK;
+}
+
+// The select's box reads its options again in the next layout pass.
+void PageSubtreeReactions::OptionLeavesBox(MarkupNode*, MarkupNode*) {}
+
+bool PageSubtreeReactions::AllowsFrames() {
+  MarkupDocument* markup = Markup();
+  return markup && !markup->State()->IsFramesetDocument() && markup->CanShowFrames();
+}
+
+Status PageSubtreeReactions::CreateFrame(MarkupNode* iframe, int32_t width, int32_t height) {
+  MarkupDocument* markup = Markup();
+  if (!markup) return STATUS_OK;
+  const UrlHandle* resolved =
+      iframe->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, 0, false, markup->State());
+  // A copy: the element may forget its resolved URLs meanwhile.
+  const UrlHandle src = resolved ? *resolved : UrlHandle();
+  if (!markup->AcceptsFrameSource(iframe, src)) return STATUS_OK;
+  if (markup->AddInlineFrame(iframe, width, height) == STATUS_NO_MEMORY.Value())
+    return STATUS_NO_MEMORY;
+  return STATUS_OK;
+}
+
+// SVG content is laid out by its svg element's own pass.
+void PageSubtreeReactions::SvgChanged(MarkupNode*) {}
+
+Status PageSubtreeReactions::TextChanged(MarkupNode* parent) {
+  if (parent->IsType(HTML_ELEMENT_STYLE, XML_NS_TYPE_HTML)) return BuildStyleSheet(parent);
+  if (parent->IsType(HTML_ELEMENT_TITLE, XML_NS_TYPE_HTML)) TitleChanged(parent);
+  return STATUS_OK;
+}
+
+Status PageSubtreeReactions::OptionTextChanged(MarkupNode* select, MarkupNode*, int32_t) {
+  if (MarkupDocument* markup = Markup()) markup->OptionsComplete(select);
+  return STATUS_OK;
+}
+
+// A textarea's form value keeps what it holds: the page has no reset from
+// changed text yet.
+Status PageSubtreeReactions::TextareaTextChanged(MarkupNode*) { return STATUS_OK; }
+
+void PageSubtreeReactions::ParentChanged(MarkupNode*) {
+  if (page_ && page_->IsShown()) page_->PostReflowMessage(false, false);
+}

@@ -1,0 +1,140 @@
+// Attribute changes made through the tree's setting service on a shown page
+// (as a script's or the host's edit would make them) reach the page: an
+// iframe's new source opens in its frame, an image's new source loads as
+// the page's inline load, and a renamed radio button moves to its new
+// group.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/loads/inline_url_record.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/forms/radio_group.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
+#include "core/pages/frames/frame_node.h"
+#include "core/pages/frames/page_inline_frames.h"
+#include "core/pages/testing/window_pages_fixture.h"
+#include "core/url/resource/url_resource.h"
+
+namespace {
+
+class PageElementChangesTest : public WindowPagesFixture {
+ protected:
+  // The change as the page's own edits make it: the context of the shown
+  // markup document.
+  Status SetText(PageDocument* page, MarkupNode* element, int32_t code, const char16_t* text) {
+    DocumentContext context;
+    DocumentContext::InitFromMarkupDocument(&context, page->GetMarkupDocument());
+    return element->SetAttributeTextFromScript(context, code, nullptr, 0, text);
+  }
+  static bool HasImageLoad(PageDocument* page, const UrlHandle& url, MarkupNode* element) {
+    InlineUrlRecord* record = page->InlineWork().FindInlineUrlRecord(url.Record(), true);
+    if (!record) return false;
+    for (InlineLoadRecord* load = record->Loads().FirstRecord(); load;
+         load = static_cast<InlineLoadRecord*>(load->Next()))
+      if (load->Element() == element) return true;
+    return false;
+  }
+};
+
+TEST_F(PageElementChangesTest, TheShownPageFollowsChangedSources) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      "<html><body><iframe id=f src=\"/inner.html\" width=100 height=50></iframe>"
+                      "<img id=i src=\"/one.gif\"></body></html>"},
+                     {"inner.html", "<html><body><p>inner</p></body></html>"},
+                     {"other.html", "<html><body><p>other</p></body></html>"},
+                     {"one.gif", "GIF89a-one"},
+                     {"two.gif", "GIF89a-two"}}))
+      << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->IsShown());
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  MarkupNode* iframe = ById(page, u"f");
+  MarkupNode* img = ById(page, u"i");
+  ASSERT_NE(iframe, nullptr);
+  ASSERT_NE(img, nullptr);
+  FrameNode* frame = page->GetInlineFrames()->FindFrame(iframe);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete(); }));
+  ASSERT_NE(frame->GetPageDocument(), nullptr);
+  ASSERT_EQ(frame->GetPageDocument()->GetUrl().Record(), Url("/inner.html").Record());
+
+  // The image's load starts with the change itself, before any layout.
+  const UrlHandle two = Url("/two.gif");
+  ASSERT_FALSE(HasImageLoad(page, two, img));
+  ASSERT_EQ(SetText(page, img, HTML_ATTRIBUTE_SRC, u"/two.gif"), STATUS_OK);
+  EXPECT_TRUE(HasImageLoad(page, two, img));
+  ASSERT_EQ(SetText(page, iframe, HTML_ATTRIBUTE_SRC, u"/other.html"), STATUS_OK);
+
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* inner = frame->GetPageDocument();
+    return inner && inner->GetUrl().Record() == Url("/other.html").Record() &&
+           inner->IsLoadComplete();
+  }));
+  EXPECT_EQ(page->GetInlineFrames()->FindFrame(iframe), frame);
+  ASSERT_TRUE(
+      PumpUntil([&] { return two.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED; }));
+  EXPECT_TRUE(HasImageLoad(page, two, img));
+}
+
+// With images off a new source starts no load: the page shows none.
+TEST_F(PageElementChangesTest, ANewSourceLoadsNothingWhileImagesAreOff) {
+  ASSERT_TRUE(Serve({{"image.html", "<html><body><img id=i src=\"/one.gif\"></body></html>"},
+                     {"one.gif", "GIF89a-one"},
+                     {"two.gif", "GIF89a-two"}}))
+      << nginx_.Error();
+  window_->SetImageMode(1);
+  Open("/image.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  MarkupNode* img = ById(page, u"i");
+  ASSERT_NE(img, nullptr);
+  ASSERT_EQ(SetText(page, img, HTML_ATTRIBUTE_SRC, u"/two.gif"), STATUS_OK);
+  EXPECT_FALSE(HasImageLoad(page, Url("/two.gif"), img));
+}
+
+// Renamed and retyped radio buttons leave their group for the one their
+// new name says; a button made a check box belongs to none.
+TEST_F(PageElementChangesTest, RadioButtonsFollowTheirNewNames) {
+  ASSERT_TRUE(Serve({{"form.html",
+                      "<html><body><form><input type=radio id=a name=x checked>"
+                      "<input type=radio id=b name=x><input type=radio id=c name=x>"
+                      "</form></body></html>"}}))
+      << nginx_.Error();
+  Open("/form.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  PageFormDocument* forms = page->GetFormDocument();
+  ASSERT_NE(forms, nullptr);
+  RadioGroupRegistry* groups = forms->GetRadioGroups();
+  ASSERT_NE(groups, nullptr);
+  // The name of the group that holds the button as a member.
+  auto group_name = [&](const char16_t* id) -> std::u16string {
+    MarkupNode* radio = ById(page, id);
+    for (const char16_t* name : {u"x", u"y"}) {
+      RadioGroupTable* table = groups->FindTableFor(forms, radio, false);
+      RadioGroup* group = table ? table->FindOrAddGroup(name, false) : nullptr;
+      if (!group) continue;
+      for (MarkupNode* member : group->Members())
+        if (member == radio) return name;
+    }
+    return u"<none>";
+  };
+  ASSERT_EQ(group_name(u"b"), u"x");
+
+  ASSERT_EQ(SetText(page, ById(page, u"b"), HTML_ATTRIBUTE_NAME, u"y"), STATUS_OK);
+  EXPECT_EQ(group_name(u"b"), u"y");
+  EXPECT_EQ(group_name(u"a"), u"x");
+  ASSERT_EQ(SetText(page, ById(page, u"c"), HTML_ATTRIBUTE_TYPE, u"checkbox"), STATUS_OK);
+  EXPECT_EQ(group_name(u"c"), u"<none>");
+  RadioGroup* x = groups->FindGroupOf(forms, ById(page, u"a"));
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->Members().GetCount(), 1);
+}
+
+}  // namespace

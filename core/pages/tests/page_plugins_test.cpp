@@ -1,0 +1,405 @@
+// Plug-in contents on shown pages: an embed's window made in the window's
+// document view, placed where its box is painted, hidden while a pass moves
+// it and destroyed with the page; a placeholder's message reaching the
+// status line from the page's own pointer events; and a bgsound the page
+// loads itself and plays once loaded. Over a real window, view tree and
+// served pages, with recording plug-in hosts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/language/language_module.h"
+#include "core/display/testing/memory_child_view.h"
+#include "core/display/tree/container_view_node.h"
+#include "core/display/view/document_view.h"
+#include "core/display/view/view_hosts.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/layout/replaced/plugin_content_host.h"
+#include "core/layout/replaced/replaced_content.h"
+#include "core/net/loaders/file_loader.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/events/page_event_services.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/layout/page_interactive_host.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/testing/window_pages_fixture.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/port/native_child_window.h"
+#include "core/port/port_window.h"
+#include "core/prefs/input/input_router.h"
+#include "core/url/resource/url_attributes.h"
+
+namespace {
+
+class PlainPortWindow final : public PortWindow {};
+
+std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+
+class RecordingChildWindow final : public NativeChildWindow {
+ public:
+  explicit RecordingChildWindow(std::vector<std::string>* log) : log_(log) {}
+  ~RecordingChildWindow() override { log_->push_back("window deleted"); }
+  Status Init(const PixelRect&, int32_t, CompositorView*) override { return STATUS_OK; }
+  void Show() override { log_->push_back("show"); }
+  void Hide() override { log_->push_back("hide"); }
+  void SetClip(int32_t, int32_t) override {}
+  void SetSize(int32_t, int32_t) override {}
+  intptr_t GetHandle() override { return 0; }
+  void SetHandle(intptr_t) override {}
+  void Detach() override {}
+  void NotifyActivation(int32_t) override {}
+  void NotifyFreeze(int32_t) override {}
+  void Reposition() override {}
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class RecordingWindowMaker final : public ViewPluginWindowMaker {
+ public:
+  Status Create(Own<NativeChildWindow>* out, ViewPageDocument*) override {
+    *out = MakeOwn<RecordingChildWindow>(&log);
+    ++made;
+    return STATUS_OK;
+  }
+  Status Attach(NativeChildWindow*, const PixelRect&, int32_t, PortChildView*,
+                bool windowless) override {
+    log.push_back(windowless ? "attached windowless" : "attached");
+    return STATUS_OK;
+  }
+  int made = 0;
+  std::vector<std::string> log;
+};
+
+class RecordingInstance final : public PluginInstance {
+ public:
+  explicit RecordingInstance(std::vector<std::string>* log) : log_(log) {}
+  Status StartStream(std::u16string_view url) override {
+    log_->push_back("stream " + Narrow(url));
+    return STATUS_OK;
+  }
+  Status SetStreamInfo(std::u16string_view, std::u16string_view) override { return STATUS_OK; }
+  void SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t height, bool visible) override {
+    log_->push_back("rect " + std::to_string(x) + "," + std::to_string(y) + " " +
+                    std::to_string(width) + "x" + std::to_string(height) +
+                    (visible ? " shown" : " hidden"));
+  }
+  void Move(int32_t x, int32_t y) override {
+    log_->push_back("move " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void RequestRepaint(int32_t) override {}
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class RecordingPlugins final : public PluginHost {
+ public:
+  Status CreateInstance(const PluginInstanceRequest& request, PluginListener*,
+                        Own<PluginInstance>* out) override {
+    std::string made = "instance " + Narrow(request.library) + " " + Narrow(request.mime_type);
+    for (int32_t i = 0; i < request.count; ++i) {
+      const std::u16string_view name(request.names[i]);
+      if (name == u"width" || name == u"height")
+        made += " " + Narrow(name) + "=" + Narrow(request.values[i]);
+    }
+    made += request.window ? " in a window" : " without a window";
+    log.push_back(made);
+    *out = MakeOwn<RecordingInstance>(&log);
+    return STATUS_OK;
+  }
+  void DestroyInstance(Own<PluginInstance>) override { log.push_back("instance destroyed"); }
+  Status CreateActiveXHost(Own<ActiveXHost>*) override { return STATUS_OK; }
+  std::vector<std::string> log;
+};
+
+// One plug-in, for "application/x-test"; nothing handles any other type.
+class OneTypeHandlers final : public MimeActionSource {
+ public:
+  int32_t DetermineAction(std::u16string_view, std::u16string_view type,
+                          UniString* handler) override {
+    if (type != u"application/x-test") return PLUGIN_ACTION_NONE;
+    (void)handler->Set(u"test-plugin");
+    return PLUGIN_ACTION_PLUGIN;
+  }
+  Status TypeForExtension(std::u16string_view, UniString*) override { return STATUS_OK; }
+};
+
+class SoundRecorder final : public BackgroundSoundPlayer {
+ public:
+  void PlayWave(std::u16string_view file, int32_t repeat) override {
+    played.push_back("wave " + Narrow(file) + " " + std::to_string(repeat));
+  }
+  void PlayMidi(std::u16string_view file, int32_t repeat) override {
+    played.push_back("midi " + Narrow(file) + " " + std::to_string(repeat));
+  }
+  std::vector<std::string> played;
+};
+
+std::string Page(const std::string& body) {
+  return "<!DOCTYPE html><html><head><title>t</title><style>body { margin: 0 }"
+         " div { height: 40px }</style></head><body>" +
+         body + "</body></html>";
+}
+
+class PagePluginsTest : public WindowPagesFixture {
+ protected:
+  Status InstallMoreModules() override {
+    return g_core.InstallModule(LanguageModule::SLOT, &language_);
+  }
+  void SetUp() override {
+    WindowPagesFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The placeholder's messages come from the translation file.
+    std::ifstream file(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng", std::ios::binary);
+    const std::string texts((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
+    DocumentView::SetPluginWindowMaker(&maker_);
+    services_.plugins = &plugins_;
+    services_.handlers = &handlers_;
+    services_.sounds = &sounds_;
+    SetPluginServices(services_);
+  }
+  void TearDown() override {
+    if (port_window_ && window_) window_->AttachPortWindow(nullptr);
+    if (input_router_) InputRouter::SetCurrent(nullptr);
+    WindowPagesFixture::TearDown();
+    SetPluginServices(PluginServices());
+    DocumentView::SetPluginWindowMaker(nullptr);
+  }
+  // The window gets a platform window, so that its view has its node in
+  // the view tree, and shows the laid-out page of the path.
+  PageDocument* ShowInTree(const std::string& path, int32_t width = 240) {
+    views_.emplace();
+    input_router_.emplace();
+    InputRouter::SetCurrent(&*input_router_);
+    port_window_.emplace();
+    window_->AttachPortWindow(&*port_window_);
+    EXPECT_NE(window_->GetDocumentView()->GetViewNode(), nullptr);
+    window_->SetViewSize(width, 200);
+    Open(path);
+    PageDocument* page = manager_->CurrentPage();
+    EXPECT_NE(page, nullptr);
+    if (page) {
+      EXPECT_EQ(page->Reflow(true, false, false), 0);
+    }
+    return page;
+  }
+  ContainerViewNode* Container() {
+    DocumentViewNode* node = window_->GetDocumentView()->GetViewNode();
+    ViewNode* tree = node ? node->GetTreeNode() : nullptr;
+    return tree ? tree->FindContainer() : nullptr;
+  }
+  // The page painted into its own view.
+  void Paint(PageDocument* page) {
+    std::vector<uint32_t> pixels(320 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(320, 200, 320 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    DocumentView* view = window_->GetDocumentView();
+    view->SetPainter(&painter);
+    auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+    ASSERT_NE(hosts, nullptr);
+    EXPECT_GE(hosts->Painting()->Display(PixelRect{0, 0, 320, 200}, view), 0);
+    view->SetPainter(nullptr);
+    painter.Detach();
+  }
+  static PluginContent* ContentOf(MarkupNode* element) {
+    LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+    BoxContent* content = box ? box->GetContent() : nullptr;
+    return content && content->IsPlugin() ? static_cast<PluginContent*>(content) : nullptr;
+  }
+  // The log's entries since the last call, in order.
+  std::vector<std::string> Take(std::vector<std::string>* log) {
+    std::vector<std::string> taken;
+    taken.swap(*log);
+    return taken;
+  }
+
+  LanguageModule language_;
+  RecordingWindowMaker maker_;
+  RecordingPlugins plugins_;
+  OneTypeHandlers handlers_;
+  SoundRecorder sounds_;
+  PluginServices services_;
+  std::optional<MemoryViewFactory> views_;
+  std::optional<InputRouter> input_router_;
+  std::optional<PlainPortWindow> port_window_;
+};
+
+// The embed is laid out centred under a 40 px block: its instance runs in
+// a window of the view's tree, told the laid-out size whatever the author
+// wrote; painting puts it at its box on the screen and shows it. A wider
+// view moves the box: the pass hides the window and the next paint shows
+// it where the box went. The page going takes the instance and the window.
+TEST_F(PagePluginsTest, AnEmbedsWindowFollowsItsBoxOnTheScreenAndGoesWithThePage) {
+  ASSERT_TRUE(
+      Serve({{"plugin.html", Page("<div></div><p style='margin:0;text-align:center'>"
+                                  "<embed id=p type='application/x-test' width=100 height=50"
+                                  " style='width:120px'></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/plugin.html");
+  ASSERT_NE(page, nullptr);
+  PluginContent* content = ContentOf(ById(page, u"p"));
+  ASSERT_NE(content, nullptr);
+  ASSERT_TRUE(content->HasInstance());
+  EXPECT_EQ(maker_.made, 1);
+  // The passes before the first paint keep it hidden.
+  const std::vector<std::string> made = Take(&maker_.log);
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(made[0], "attached");
+  for (size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i], "hide");
+  ASSERT_FALSE(plugins_.log.empty());
+  EXPECT_EQ(plugins_.log[0],
+            "instance test-plugin application/x-test width=120 height=50 in a window");
+  // Until painted the window waits off the view.
+  EXPECT_EQ(plugins_.log.back(), "rect -120,-50 120x50 hidden");
+  Take(&plugins_.log);
+
+  Paint(page);
+  EXPECT_EQ(Take(&plugins_.log), (std::vector<std::string>{"rect 60,40 120x50 shown"}));
+  EXPECT_EQ(Take(&maker_.log), (std::vector<std::string>{"show"}));
+
+  window_->SetViewSize(320, 200);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  EXPECT_EQ(Take(&maker_.log), (std::vector<std::string>{"hide"}));
+  Paint(page);
+  const std::vector<std::string> painted = Take(&plugins_.log);
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.back(), "rect 100,40 120x50 shown");
+  EXPECT_EQ(Take(&maker_.log), (std::vector<std::string>{"show"}));
+  EXPECT_EQ(maker_.made, 1);
+
+  window_->AttachPortWindow(nullptr);
+  list_->DeleteWindow(window_);
+  window_ = nullptr;
+  EXPECT_EQ(Take(&plugins_.log), (std::vector<std::string>{"instance destroyed"}));
+  const std::vector<std::string> gone = Take(&maker_.log);
+  ASSERT_FALSE(gone.empty());
+  EXPECT_EQ(gone.back(), "window deleted");
+}
+
+// A windowless plug-in lives in the view's own platform view: once its box
+// has been painted, a scroll of the view tells the instance its new place
+// on the screen, document position less the scroll.
+TEST_F(PagePluginsTest, AWindowlessInstanceIsToldWhereItIsWhenTheViewScrolls) {
+  ASSERT_TRUE(
+      Serve({{"windowless.html", Page("<p style='margin:0;height:300px'></p>"
+                                      "<embed type='application/x-test' windowless=true width=100"
+                                      " height=50><p style='margin:0;height:300px'></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/windowless.html");
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(maker_.log.empty());
+  EXPECT_EQ(maker_.log[0], "attached windowless");
+  Paint(page);
+  Take(&plugins_.log);
+  window_->GetDocumentView()->ScrollTo(0, 120, true, false);
+  ASSERT_EQ(page->ScrollY(), 120);
+  const std::vector<std::string> scrolled = Take(&plugins_.log);
+  ASSERT_FALSE(scrolled.empty());
+  EXPECT_EQ(scrolled.back(), "move 0," + std::to_string(300 - 120));
+}
+
+// A Flash embed with no plug-in for it shows the placeholder; the page's
+// pointer events reaching it (mouseover and mousemove, as the page sends
+// them) put the message naming the player in the window's status line;
+// a press does not, nor does an event on the block above.
+TEST_F(PagePluginsTest, ThePagesPointerEventsOnAMissingPluginNameItsPlayerInTheStatusLine) {
+  ASSERT_TRUE(
+      Serve({{"flash.html", Page("<div id=above>text</div>"
+                                 "<embed id=f type='application/x-shockwave-flash' width=100"
+                                 " height=50>")}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/flash.html");
+  ASSERT_NE(page, nullptr);
+  MarkupNode* embed = ById(page, u"f");
+  PluginContent* content = ContentOf(embed);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->GetMissingState(), PluginContent::MISSING_NOT_REGISTERED);
+  EXPECT_EQ(maker_.made, 0);
+  const std::u16string message =
+      u"This content needs Macromedia Flash Player. Tap to find out more.";
+  struct Row {
+    int32_t type;
+    const char16_t* target;
+    bool says;
+  };
+  const Row rows[] = {
+      {10, u"above", false},
+      {8, u"f", false},
+      {10, u"f", true},
+      {11, u"f", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.type << " " << Narrow(row.target));
+    control_->link_texts.clear();
+    PointerEventInput input;
+    input.type = row.type;
+    input.target = ById(page, row.target);
+    ASSERT_NE(input.target, nullptr);
+    input.document_x = 20;
+    input.document_y = 60;
+    ASSERT_EQ(page->HandleMouseEvent(input), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    bool said = false;
+    for (const std::u16string& text : control_->link_texts) said = said || text == message;
+    EXPECT_EQ(said, row.says);
+  }
+}
+
+// A file: page with a bgsound loads the sound itself and plays it once the
+// page and its sound have loaded, with its loop count, and again when it
+// is shown again from the history; with a sound preference off the page
+// does not even load it.
+TEST_F(PagePluginsTest, APagesBgsoundIsLoadedByThePageAndPlayedWithItsLoopCount) {
+  SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
+  prefs_.Folder().PutFile(u"\\site\\tune.wav", "RIFF\x24\0\0\0WAVEfmt ");
+  prefs_.Folder().PutFile(u"\\site\\sound.html",
+                          Page("<bgsound src='tune.wav' loop=2><p>sound</p>"));
+  prefs_.Folder().PutFile(u"\\site\\plain.html", Page("<p>plain</p>"));
+  prefs_.Folder().PutFile(u"\\site\\other.wav", "RIFF\x24\0\0\0WAVEfmt ");
+  prefs_.Folder().PutFile(u"\\site\\quiet.html", Page("<bgsound src='other.wav'><p>quiet</p>"));
+
+  // Pages play their sounds in the small-screen layout mode, below 200 px.
+  window_->SetAutomaticModes(true);
+  PageDocument* page = ShowInTree("file:///site/sound.html", 190);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetLayoutMode(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !sounds_.played.empty(); }));
+  ASSERT_EQ(sounds_.played.size(), 1u);
+  const std::string& got = sounds_.played[0];
+  EXPECT_EQ(got.substr(0, 5), "wave ");
+  EXPECT_NE(got.find("tune."), std::string::npos) << got;
+  EXPECT_EQ(got.substr(got.rfind(' ')), " 2");
+
+  // Shown again from the history, the kept page plays its sound again.
+  Open("file:///site/plain.html");
+  EXPECT_EQ(sounds_.played.size(), 1u);
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), page);
+  ASSERT_EQ(sounds_.played.size(), 2u);
+  EXPECT_EQ(sounds_.played[1], sounds_.played[0]);
+
+  PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI);
+  ASSERT_NE(ui, nullptr);
+  ASSERT_EQ(ui->SetRuntimeInt(ui->FindInt("Multimedia", "Play Background Sound"), 0), STATUS_OK);
+  sounds_.played.clear();
+  Open("file:///site/quiet.html");
+  EXPECT_TRUE(sounds_.played.empty());
+  EXPECT_EQ(Url("file:///site/other.wav").GetIntAttribute(URL_INT_LOAD_STATE), 0);
+  SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
+}
+
+}  // namespace
