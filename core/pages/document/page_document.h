@@ -221,6 +221,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Shows an XML page again parsed as HTML; without synchronous, from
   // the message loop's next turn (a link activation runs inside the page).
   Status ReparseAsHtml(bool synchronous);
+  // The data were read in a charset other than the URL's own now: they are
+  // decoded again from the start into a new tree, from what is stored, so
+  // nothing is requested again.
+  Status DecodeStoredDataAgain();
   // 1 when sheets met while parsing apply now; else the late-layout message
   // is posted once and 0 answered.
   int32_t CanApplyStyleSheetNow();
@@ -743,6 +747,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int16_t WidthPercentageIn(const int32_t* limits, int32_t width) const;
   // The first parameter of the page's reflow and suspension messages.
   MessageParam FrameParam() const { return static_cast<MessageParam>(frame_id_); }
+  void MarkReplaceableImages(MarkupNode* root);
 
  private:
   friend class PageInlineLoads;

@@ -28,6 +28,8 @@ constexpr int32_t DISPLAY_PLUGINS_PREF = 15;
 constexpr int32_t UI_EXTERNAL_IMAGE = 0;
 constexpr int32_t UI_ALWAYS_LOAD_FAVICON = 1;
 constexpr int32_t RM_ISI = 32;
+// Loads of this kind are used outside the page and outlive its reflows.
+constexpr int32_t INLINE_KIND_KEPT_BY_OTHERS = 16384;
 constexpr int32_t WINDOW_TYPE_NO_ICON = 8;
 constexpr int32_t URL_TYPE_BARRED = 40;
 constexpr int32_t URL_TYPE_LOCAL_TRUSTED = 16;
@@ -286,6 +288,28 @@ void PageInlineLoads::ReplaceImages() {
       if (IsImageKind(record->Kind()) && !record->IsHidden())
         record->SetPaintedRect(this, record->X(), record->Y(), record->Width(), record->Height(),
                                true, false);
+    }
+  }
+}
+
+void PageInlineLoads::DropLayoutRecords() {
+  InlineLoadIterator walk;
+  walk.Init(&page_->inline_loads_);
+  for (ListItem* item = walk.First(); item; item = walk.Next()) {
+    auto* url_record = static_cast<InlineUrlRecord*>(item);
+    InlineLoadRecord* record = url_record->FirstLoad();
+    while (record) {
+      InlineLoadRecord* next = record->NextRecord();
+      const int32_t kind = record->Kind();
+      MarkupNode* element = record->Element();
+      const bool kept = kind == INLINE_KIND_SCRIPT_SOURCE || kind == INLINE_KIND_SHEET ||
+                        kind == INLINE_KIND_ICON || kind == INLINE_KIND_FORM_SEED ||
+                        kind == INLINE_KIND_KEPT_BY_OTHERS ||
+                        (element && element->GetNamespaceType() == XML_NS_TYPE_SVG);
+      // The record hides its image as it goes; the element keeps the mark
+      // of a load event already sent, so the new record sends none.
+      if (!kept) delete record;
+      record = next;
     }
   }
 }

@@ -120,6 +120,10 @@ class PageInlineLoads : public InlineLoadDocument {
   void UpdateWindowProgress();
   // Every placed image drawn again where it was (after a scroll).
   void ReplaceImages();
+  // Drops the element records the next layout asks for again (all but
+  // scripts, sheets, icons, form seed data and kind 16384; SVG content
+  // keeps its own); the URL records and their counts stay.
+  void DropLayoutRecords();
   // The inline URLs waiting for the window to go online.
   int32_t DetachedCount() const noexcept;
 

@@ -6,6 +6,7 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/loading/page_reader_windows.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/script/page_script_environment.h"
 #include "core/pages/windows/browser_window.h"
@@ -322,7 +323,7 @@ Status PageDocument::FeedData(bool flush) {
   return FinishLoadingWhenDone();
 }
 
-Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, MessageParam) {
+Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, MessageParam param) {
   PageDocument* page = this;
   NavigationManager* manager = GetNavigationManager();
   FrameNode* frame = manager ? manager->GetFrame() : nullptr;
@@ -331,6 +332,8 @@ Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, Mes
   if (record != page->GetUrl().Record()) return STATUS_OK;
   switch (id) {
     case MSG_URL_RESTART:
+      // What was read so far was decoded in the wrong charset.
+      if (param == URL_RESTART_NEW_CHARSET) return page->DecodeStoredDataAgain();
       page->data_restarted_ = 1;
       return page->FeedData(false);
     case MSG_URL_DATA_ARRIVED:
@@ -340,6 +343,23 @@ Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, Mes
     default:
       return STATUS_OK;
   }
+}
+
+Status PageDocument::DecodeStoredDataAgain() {
+  const UrlHandle url = GetUrl();
+  // Only the page's own reader decodes; the wrappers hold no decoded text.
+  if (!markup_document_ || plugin_content_ || url.GetIntAttribute(URL_INT_IS_IMAGE) != 0 ||
+      url.Type() == URL_TYPE_JAVASCRIPT || url.Type() == URL_TYPE_TV || IsScriptWriteOpen())
+    return STATUS_OK;
+  const bool html = parse_as_html_ != 0;
+  RETURN_IF_ERROR(ResetForReload(url, true, true));
+  parse_as_html_ = html ? 1 : 0;
+  const Status started = StartLoading();
+  if (started.IsError()) return started;
+  // What has arrived is read to its end now: the navigation shows the page
+  // again itself when more arrives.
+  data_restarted_ = 1;
+  return FeedData(false);
 }
 
 Status PageDocument::ReparseAsHtml(bool synchronous) {

@@ -5,6 +5,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/loading/page_reader_windows.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -57,6 +58,14 @@ int32_t PageMarkupHost::FramesMode() { return page_->GetFrameMode(); }
 bool PageMarkupHost::IsInFrame() { return page_->GetFrameId() != TOP_FRAME_ID; }
 
 const char* PageMarkupHost::DecoderCharset() { return page_->ReaderCharset(); }
+
+void PageMarkupHost::DecodeStoredDataAgain() {
+  MessageRouter* router = page_->GetMessageRouter();
+  const UrlRecord* record = page_->GetUrl().Record();
+  if (!router || !record) return;
+  (void)router->Post(MSG_URL_RESTART, reinterpret_cast<MessageParam>(record),
+                     URL_RESTART_NEW_CHARSET);
+}
 
 std::string_view PageMarkupHost::ForcedEncoding() {
   const BrowserWindow* window = page_->GetWindow();

@@ -52,7 +52,8 @@ class PageMarkupHost : public PageDocumentHost {
   int32_t WindowType() override;
   void SetViewportMeta(std::u16string_view) override;
   Status SetCookie(const UrlHandle&, std::string_view) override { return STATUS_OK; }
-  void DecodeStoredDataAgain() override {}
+  // Heard from the queue: the parser asks from inside its parse.
+  void DecodeStoredDataAgain() override;
 
  private:
   PageDocument* page_;

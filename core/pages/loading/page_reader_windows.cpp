@@ -26,3 +26,11 @@ DataDecoderWindow* PageDecodingWindow::OfReaderWindow(Window* window) noexcept {
 DataDecoderWindow* PageReaderWindows::DecodingWindow(Window* window) {
   return PageDecodingWindow::OfReaderWindow(window);
 }
+
+void PageReaderWindows::AskReload(MessageRouter* handler, UrlRecord* record) {
+  if (!handler || !record) return;
+  // Not posted for lack of memory: the page stays as read, which is all
+  // that can be done from inside the fetch.
+  (void)handler->Post(MSG_URL_RESTART, reinterpret_cast<MessageParam>(record),
+                      URL_RESTART_NEW_CHARSET);
+}

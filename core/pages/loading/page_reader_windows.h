@@ -5,10 +5,17 @@
 // Core thread only.
 #pragma once
 
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
 #include "core/encodings/mime/data_decoder.h"
 #include "core/url/resource/url_reader.h"
 
 class BaseDocument;
+
+// The second word of the restart message posted when decoding found the
+// data in another charset than the one they were read with (the reader's
+// detection or a meta element).
+inline constexpr MessageParam URL_RESTART_NEW_CHARSET = 1;
 
 // Owned by its page, which hands it to the readers it makes; it outlives
 // them.
@@ -31,11 +38,12 @@ class PageDecodingWindow final : public DataDecoderWindow {
 };
 
 // Answers the readers' window questions for the windows' pages. Readers
-// not made by a page know no window, and a charset found while decoding
-// is kept for the next load: the page being read is not loaded again.
+// not made by a page know no window. A charset found while decoding has
+// the handler told to read the data again from the start; the reader
+// asks from inside a fetch, so the page hears of it from the queue.
 class PageReaderWindows final : public UrlReaderWindows {
  public:
   DataDecoderWindow* DecodingWindow(Window* window) override;
   Window* WindowOf(MessageRouter*) override { return nullptr; }
-  void AskReload(MessageRouter*, UrlRecord*) override {}
+  void AskReload(MessageRouter* handler, UrlRecord* record) override;
 };

@@ -1101,7 +1101,12 @@ Status NavigationManager::HandleUrlMessage(MessageId id, MessageParam url_id, Me
     if (id == MSG_URL_DATA_ARRIVED) {
       if (loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING) {
         SetLoadPhase(LOAD_PHASE_SHOWN);
-        if (PageComplete(CurrentPage())) EndLoadingIfDone(false);
+        // A page read again to its end ends the load it restarted.
+        if (ShownLoadIsDone()) {
+          ReportError(OnLoadFinished(url_id, false));
+        } else if (PageComplete(CurrentPage())) {
+          EndLoadingIfDone(false);
+        }
       }
       in_message_ = false;
       return STATUS_OK;

@@ -1,17 +1,24 @@
 // The page's reflow scheduling, layout suspension and deferred work.
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/reflow/layout_waiter.h"
 #include "core/pages/reflow/page_tree_layout.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
 constexpr uint32_t LOADING_REFLOW_DELAY_MS = 2000;
 constexpr uint32_t SCRIPT_REFLOW_DELAY_MS = 500;
+// The image-policy keys of a layout mode.
+constexpr int32_t RM_IRO = 12;
+constexpr int32_t RM_IRL = 13;
+constexpr int32_t RM_IUA = 14;
 
 int32_t MediaBitOf(int32_t media_render_mode) {
   if (media_render_mode == 1) return MEDIA_HANDHELD;
@@ -89,6 +96,22 @@ int32_t PageDocument::SetOffsetInParent(int32_t offset) {
   return 1;
 }
 
+// In the two small-screen modes an image policy that replaces images
+// marks every img element as a candidate.
+void PageDocument::MarkReplaceableImages(MarkupNode* root) {
+  if (layout_mode_ != 1 && layout_mode_ != 2) return;
+  const int32_t index = GetLayoutModeIndex();
+  int32_t policy = 0;
+  for (int32_t key : {RM_IRO, RM_IRL, RM_IUA})
+    if (policy == 0) policy = ReadRenderModePref(index, key, true);
+  if (policy == 0) return;
+  for (TreeNode* node = root; node; node = node->Next()) {
+    auto* element = static_cast<MarkupNode*>(node);
+    if (element->IsType(HTML_ELEMENT_IMG, XML_NS_TYPE_HTML))
+      element->SetState(MarkupNode::STATE_IMAGE_REPLACEMENT_CANDIDATE, true);
+  }
+}
+
 int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_first) {
   if (reflow_posted_) {
     if (MessageRouter* router = GetMessageRouter())
@@ -136,7 +159,20 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
           layout_mode_ = window->GetLayoutMode();
           automatic_modes_ = window->GetAutomaticModes() ? 1 : 0;
         }
+        MarkReplaceableImages(root);
+        // The next layout asks for them again under the new settings; a
+        // page without one would lose them.
+        if (layout_host_) inline_work_.DropLayoutRecords();
         UpdateLayoutMode(true);
+        // The pages of the inline frames take the same settings.
+        for (FrameNode* frame = inline_frame_root_ ? inline_frame_root_->FirstChildFrame()
+                                                   : nullptr;
+             frame; frame = frame->NextFrame()) {
+          PageDocument* inner = AsPage(frame->GetCurrentDocument());
+          if (!inner || inner == this) continue;
+          inner->reflow_reason_ = 1;
+          (void)inner->Reflow(layout, false, false);
+        }
       }
       if (layout_host_) {
         Status status = layout_host_->ReflowTree(root, reason, layout);

@@ -20,6 +20,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
@@ -29,6 +30,7 @@
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_seed_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
@@ -122,6 +124,80 @@ TEST_F(EnginePageScriptsTest, ScriptsRunInOrderInThePagesRuntimeAndReportWhatThe
       << Narrow(messages[0]->message.CStr());
   EXPECT_NE(Narrow(messages[0]->url.CStr()).find("/scripts.html"), std::string::npos);
   EXPECT_EQ(messages[0]->window_id, window_->GetId());
+}
+
+// The page's own data all arrive while a script runs in slices: the text
+// after the script is held, not parsed and not dropped; once the script
+// has ended it is fed from what the page kept, without asking for the page
+// again, and every element after the script is made once.
+TEST_F(EnginePageScriptsTest, TextHeldBehindARunningScriptIsFedOnceItEnds) {
+  ASSERT_TRUE(Serve({{"held.html",
+                      "<html><body><p id=before>before</p>"
+                      "<script>var n = 0; for (var i = 0; i < 400000; i++) n += i;</script>"
+                      "<p id=after>after</p><p id=last>last</p></body></html>"}}));
+  const UrlHandle url = Url("/held.html");
+  OpenUrlOptions typed;
+  typed.trusted = typed.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(url, UrlHandle(), typed), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = manager_->CurrentPage();
+    auto* scripts = page ? static_cast<EnginePageScripts*>(page->GetPageScripts()) : nullptr;
+    return scripts && scripts->Tasks()->TaskCount() == 1 && HasElementWithId(page, "before") &&
+           url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED;
+  }));
+  PageDocument* page = manager_->CurrentPage();
+  EXPECT_FALSE(HasElementWithId(page, "after"));
+  EXPECT_TRUE(page->HasReader());
+  // Another arrival message feeds nothing while the script holds the text.
+  ASSERT_EQ(page->FeedData(false), STATUS_OK);
+  EXPECT_FALSE(HasElementWithId(page, "after"));
+
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), page);
+  int after = 0, last = 0;
+  for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+    auto* e = static_cast<MarkupNode*>(node);
+    if (!e->IsElement()) continue;
+    after += Narrow(e->GetIdValue()) == "after";
+    last += Narrow(e->GetIdValue()) == "last";
+  }
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(last, 1);
+  EXPECT_FALSE(page->HasReader());
+  EXPECT_EQ(nginx_.Requests(1).size(), 1u);
+  EXPECT_TRUE(ScriptMessages().empty());
+}
+
+// A reflow for a changed setting reaches the pages of the inline frames:
+// their pictures' records are let go and asked for again too.
+TEST_F(EnginePageScriptsTest, AReflowWithAReasonReachesTheInlineFramesPages) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      "<html><body><iframe id=f src=\"/inner.html\" width=100 height=50></iframe>"
+                      "</body></html>"},
+                     {"inner.html", "<html><body><img src=\"/pic.gif\"></body></html>"},
+                     {"pic.gif", "GIF89a-pic"}}));
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  const UrlHandle pic = Url("/pic.gif");
+  auto inner_record = [&]() -> InlineLoadRecord* {
+    FrameNode* root = page->GetInlineFrameRoot();
+    FrameNode* frame = root ? root->FirstChildFrame() : nullptr;
+    auto* inner = frame ? dynamic_cast<PageDocument*>(frame->GetCurrentDocument()) : nullptr;
+    if (inner) (void)inner->Reflow(true, false, false);
+    InlineUrlRecord* url =
+        inner ? inner->InlineWork().FindInlineUrlRecord(pic.Record(), true) : nullptr;
+    return url ? url->FirstLoad() : nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return inner_record() != nullptr; }));
+  // The record is marked with a bit no record uses.
+  constexpr uint32_t MARK = 1u << 30;
+  inner_record()->SetFlag(MARK, true);
+  page->PostReflowMessage(true, true);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_NE(inner_record(), nullptr);
+  EXPECT_FALSE(inner_record()->HasFlag(MARK));
 }
 
 // A script that does not compile is reported and skipped; the next one

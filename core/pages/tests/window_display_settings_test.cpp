@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/display/view/document_view.h"
 #include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/graphics/testing/test_pixel_routines.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/loading/inline_load_table.h"
@@ -48,6 +52,22 @@ class WindowDisplaySettingsTest : public WindowPagesFixture {
         !hosts->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom))
       return -1;
     return right - left + 1;
+  }
+  // The shown page displayed once into a scratch 240 x 200 bitmap, as the
+  // window paints it: what it draws is placed.
+  void PaintShown(PageDocument* page) {
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
   }
   // Whether the page counts the URL's load as still arriving.
   static bool Loading(PageDocument* page, const UrlHandle& url) {
@@ -157,4 +177,117 @@ TEST_F(WindowDisplaySettingsTest, AForcedEncodingReadsTheShownPageAgainInIt) {
     EXPECT_EQ(text(), c.shown);
     EXPECT_EQ(window_->GetHighestHistoryPosition(), position);
   }
+}
+
+// Decoding that finds the page in another charset than the one it began
+// with reads the stored bytes again from the start in the new one: by the
+// guesser when much accented UTF-8 comes after a buffer of plain text, by
+// a meta element that comes after such a buffer (too few accents for the
+// guesser). The request is not sent again and one history step is added.
+TEST_F(WindowDisplaySettingsTest, ACharsetFoundLateDecodesThePageAgain) {
+  auto accents = [](int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) bytes += "caf\xC3\xA9 ";
+    return bytes;
+  };
+  const std::string filler = "<!--" + std::string(9000, 'x') + "-->";
+  NginxPeer::Options options;
+  // The slow copy arrives in many small parts.
+  options.server_directives = "location = /slow.html { limit_rate 8000; }";
+  options.files = {
+      {"/guessed.html", "<html><body>" + filler + "<p id=t>" + accents(40) + "</p></body></html>"},
+      {"/slow.html", "<html><body>" + filler + "<p id=t>" + accents(40) + "</p></body></html>"},
+      {"/meta.html", "<html><head>" + filler +
+                         "<meta http-equiv=Content-Type content=\"text/html; "
+                         "charset=utf-8\"></head><body><p id=t>" +
+                         accents(3) + "</p></body></html>"},
+  };
+  ASSERT_TRUE(StartNginx(options));
+  const struct {
+    const char* path;
+    int accents;
+  } cases[] = {{"/guessed.html", 40}, {"/meta.html", 3}, {"/slow.html", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::u16string expected;
+    for (int i = 0; i < c.accents; ++i) expected += u"caf\u00E9 ";
+    const size_t requests = nginx_.Requests().size();
+    const int32_t position = window_->GetHighestHistoryPosition();
+    Open(c.path);
+    // The restart comes from the queue: a few more rounds let it run.
+    int rounds = 0;
+    ASSERT_TRUE(PumpUntil([&] { return ++rounds > 20 && Settled(); }));
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    MarkupNode* p = ById(page, u"t");
+    ASSERT_NE(p, nullptr);
+    std::vector<uni_char> buffer(expected.size() + 8);
+    p->GetTextContentInto(buffer.data(), static_cast<int32_t>(buffer.size()));
+    EXPECT_EQ(std::u16string(buffer.data()), expected);
+    ByteString charset;
+    ASSERT_EQ(page->GetUrl().CopyStringAttribute(URL_STR_CHARSET, &charset), STATUS_OK);
+    EXPECT_STRCASEEQ(charset.CStr() ? charset.CStr() : "", "utf-8");
+    EXPECT_EQ(nginx_.Requests(requests + 1).size(), requests + 1);
+    EXPECT_EQ(window_->GetHighestHistoryPosition(), position + 1);
+  }
+  nginx_.Stop();
+}
+
+// A reflow for a changed setting lets go of the pictures' element records
+// so the next layout asks for them under the new settings: the boxes are
+// built again, each picture has a record again, is drawn where it stands
+// and keeps its own size; nothing is fetched again. Sheets keep theirs.
+TEST_F(WindowDisplaySettingsTest, AReflowWithAReasonAsksForThePicturesAgain) {
+  NginxPeer::Options options;
+  options.files = {{"page.html",
+                    "<!DOCTYPE html><html><head><link rel=stylesheet href=/s.css>"
+                    "</head><body><p><img id=a src=/pic.gif><img id=b src=/pic.gif>"
+                    "</p></body></html>"},
+                   {"s.css", "p { margin: 0 }"},
+                   {"pic.gif", std::string(GIF, sizeof GIF - 1)}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/page.html");
+  const UrlHandle pic = Url("/pic.gif");
+  ASSERT_TRUE(
+      PumpUntil([&] { return pic.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED; }));
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  PaintShown(page);
+  // The element's record under the picture's URL is there and drawn.
+  auto placed = [&](const std::u16string& id) {
+    InlineUrlRecord* url = page->InlineWork().FindInlineUrlRecord(pic.Record(), true);
+    for (InlineLoadRecord* r = url ? url->FirstLoad() : nullptr; r; r = r->NextRecord())
+      if (r->Element() == ById(page, id)) return !r->IsHidden();
+    return false;
+  };
+  ASSERT_TRUE(placed(u"a"));
+  ASSERT_TRUE(placed(u"b"));
+  const UrlHandle sheet = Url("/s.css");
+  InlineUrlRecord* sheet_url = page->InlineWork().FindInlineUrlRecord(sheet.Record(), true);
+  ASSERT_TRUE(sheet_url && sheet_url->FirstLoad());
+  const InlineLoadRecord* sheet_load = sheet_url->FirstLoad();
+  const size_t requests = nginx_.Requests(3).size();
+
+  page->PostReflowMessage(true, true);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  // The sheet's record is the same one; the pictures' are new ones, not
+  // drawn yet.
+  EXPECT_EQ(sheet_url->FirstLoad(), sheet_load);
+  EXPECT_FALSE(placed(u"a"));
+  PaintShown(page);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  PaintShown(page);
+  EXPECT_TRUE(placed(u"a"));
+  EXPECT_TRUE(placed(u"b"));
+  EXPECT_EQ(WidthOf(page, u"a"), 1);
+  EXPECT_EQ(WidthOf(page, u"b"), 1);
+  InlineUrlRecord* pic_url = page->InlineWork().FindInlineUrlRecord(pic.Record(), true);
+  ASSERT_NE(pic_url, nullptr);
+  int records = 0;
+  for (InlineLoadRecord* r = pic_url->FirstLoad(); r; r = r->NextRecord()) ++records;
+  EXPECT_EQ(records, 2);
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  nginx_.Stop();
 }
