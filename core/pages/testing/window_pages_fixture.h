@@ -107,6 +107,17 @@ class WindowPagesFixture : public http_loader_testing::HttpLoaderFixture {
     ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
     ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
   }
+  // The page of the path, opened and laid out at the view's size; null
+  // (with a failure) when nothing is shown.
+  PageDocument* OpenLaidOut(const std::string& path) {
+    Open(path);
+    PageDocument* page = manager_->CurrentPage();
+    EXPECT_NE(page, nullptr);
+    if (page) {
+      EXPECT_EQ(page->Reflow(true, false, false), 0);
+    }
+    return page;
+  }
   // A link of the shown page: the page is the referrer and the origin.
   void Follow(const std::string& path) {
     PageDocument* page = manager_->CurrentPage();

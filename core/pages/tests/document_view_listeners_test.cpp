@@ -25,7 +25,7 @@
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/navigation_manager.h"
-#include "core/pages/testing/window_pages_fixture.h"
+#include "core/pages/testing/view_tree_window_fixture.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/port/port_window.h"
 #include "core/prefs/input/input_router.h"
@@ -33,8 +33,6 @@
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
-
-class PlainPortWindow final : public PortWindow {};
 
 std::string Page(const std::string& body) {
   return "<!DOCTYPE html><html><head><title>t</title><style>body { margin: 0 }"
@@ -47,35 +45,10 @@ const char* const kBlocks =
     "<style>div:hover { color: #ff0000 }</style>"
     "<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div>";
 
-class DocumentViewListenersTest : public WindowPagesFixture {
+class DocumentViewListenersTest : public ViewTreeWindowFixture {
  protected:
-  void TearDown() override {
-    if (port_window_) window_->AttachPortWindow(nullptr);
-    if (input_router_) InputRouter::SetCurrent(nullptr);
-    WindowPagesFixture::TearDown();
-  }
-  // The window gets a platform window, so that its view has its node in
-  // the view tree, and shows the laid-out page of the path.
   PageDocument* ShowInTree(const std::string& path) {
-    views_.emplace();
-    input_router_.emplace();
-    InputRouter::SetCurrent(&*input_router_);
-    port_window_.emplace();
-    window_->AttachPortWindow(&*port_window_);
-    EXPECT_NE(window_->GetDocumentView()->GetViewNode(), nullptr);
-    window_->SetViewSize(240, 100);
-    Open(path);
-    PageDocument* page = manager_->CurrentPage();
-    EXPECT_NE(page, nullptr);
-    if (page) {
-      EXPECT_EQ(page->Reflow(true, false, false), 0);
-    }
-    return page;
-  }
-  ContainerViewNode* Container() {
-    DocumentViewNode* node = window_->GetDocumentView()->GetViewNode();
-    ViewNode* tree = node ? node->GetTreeNode() : nullptr;
-    return tree ? tree->FindContainer() : nullptr;
+    return ViewTreeWindowFixture::ShowInTree(path, 240, 100);
   }
   static InteractiveDocument* Interactive(PageDocument* page) {
     return page->GetInteractive() ? page->GetInteractive()->Document() : nullptr;
@@ -90,10 +63,6 @@ class DocumentViewListenersTest : public WindowPagesFixture {
       if (e->IsElement() && e->GetIdValue()) return IdOf(e);
     return "<none>";
   }
-
-  std::optional<MemoryViewFactory> views_;
-  std::optional<InputRouter> input_router_;
-  std::optional<PlainPortWindow> port_window_;
 };
 
 // The pointer rests over a; the view scrolls by 150 under it, and once the

@@ -28,7 +28,7 @@
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/navigation_manager.h"
-#include "core/pages/testing/window_pages_fixture.h"
+#include "core/pages/testing/view_tree_window_fixture.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/port/native_child_window.h"
@@ -38,7 +38,6 @@
 
 namespace {
 
-class PlainPortWindow final : public PortWindow {};
 
 std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
 
@@ -149,13 +148,13 @@ std::string Page(const std::string& body) {
          body + "</body></html>";
 }
 
-class PagePluginsTest : public WindowPagesFixture {
+class PagePluginsTest : public ViewTreeWindowFixture {
  protected:
   Status InstallMoreModules() override {
     return g_core.InstallModule(LanguageModule::SLOT, &language_);
   }
   void SetUp() override {
-    WindowPagesFixture::SetUp();
+    ViewTreeWindowFixture::SetUp();
     if (HasFatalFailure()) return;
     // The placeholder's messages come from the translation file.
     std::ifstream file(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng", std::ios::binary);
@@ -168,34 +167,9 @@ class PagePluginsTest : public WindowPagesFixture {
     SetPluginServices(services_);
   }
   void TearDown() override {
-    if (port_window_ && window_) window_->AttachPortWindow(nullptr);
-    if (input_router_) InputRouter::SetCurrent(nullptr);
-    WindowPagesFixture::TearDown();
+    ViewTreeWindowFixture::TearDown();
     SetPluginServices(PluginServices());
     DocumentView::SetPluginWindowMaker(nullptr);
-  }
-  // The window gets a platform window, so that its view has its node in
-  // the view tree, and shows the laid-out page of the path.
-  PageDocument* ShowInTree(const std::string& path, int32_t width = 240) {
-    views_.emplace();
-    input_router_.emplace();
-    InputRouter::SetCurrent(&*input_router_);
-    port_window_.emplace();
-    window_->AttachPortWindow(&*port_window_);
-    EXPECT_NE(window_->GetDocumentView()->GetViewNode(), nullptr);
-    window_->SetViewSize(width, 200);
-    Open(path);
-    PageDocument* page = manager_->CurrentPage();
-    EXPECT_NE(page, nullptr);
-    if (page) {
-      EXPECT_EQ(page->Reflow(true, false, false), 0);
-    }
-    return page;
-  }
-  ContainerViewNode* Container() {
-    DocumentViewNode* node = window_->GetDocumentView()->GetViewNode();
-    ViewNode* tree = node ? node->GetTreeNode() : nullptr;
-    return tree ? tree->FindContainer() : nullptr;
   }
   // The page painted into its own view.
   void Paint(PageDocument* page) {
@@ -232,9 +206,6 @@ class PagePluginsTest : public WindowPagesFixture {
   OneTypeHandlers handlers_;
   SoundRecorder sounds_;
   PluginServices services_;
-  std::optional<MemoryViewFactory> views_;
-  std::optional<InputRouter> input_router_;
-  std::optional<PlainPortWindow> port_window_;
 };
 
 // The embed is laid out centred under a 40 px block: its instance runs in

@@ -41,13 +41,7 @@ class PageSubtreeReactionsTest : public WindowPagesFixture {
  protected:
   PageDocument* Show(const std::string& path) {
     window_->SetViewSize(240, 200);
-    Open(path);
-    PageDocument* page = manager_->CurrentPage();
-    EXPECT_NE(page, nullptr);
-    if (page) {
-      EXPECT_EQ(page->Reflow(true, false, false), 0);
-    }
-    return page;
+    return OpenLaidOut(path);
   }
   // The document height once the page is laid out again.
   static int32_t HeightAfterReflow(PageDocument* page) {
