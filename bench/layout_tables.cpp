@@ -6,8 +6,7 @@
 // cell holding inline blocks of its minimum and maximum widths: a full
 // layout from a fresh box tree at 800 px (styles, boxes, layout) and a
 // relayout of the laid-out boxes at 600 px and back with their styles
-// kept, per pass; and the walk over every node that each harness pass ends
-// with and the program does not make. The peer in the same run is
+// kept, per pass. The peer in the same run is
 // Debian's headless chromium on the same page, timed inside the page: the
 // table's container hidden and shown again with offsetHeight read (its
 // first layout), and its width switched to 600 px and back with
@@ -206,28 +205,6 @@ void BM_TablePageRelayout(benchmark::State& state) {
   PerThousandCells(state, cells * 2);
 }
 
-// What each harness pass spends outside layout: a walk over every node
-// letting go of the box's layout record (the program's chain lets each go
-// as it passes), per pass, to set against the relayout rows.
-void BM_TablePageRecordWalk(benchmark::State& state) {
-  TableBench& bench = Bench();
-  const bool fixed = state.range(0) != 0;
-  state.SetLabel(fixed ? "fixed" : "auto");
-  if (!bench.Show(fixed)) {
-    state.SkipWithError(bench.Error());
-    return;
-  }
-  const int64_t cells = bench.CountCells();
-  for (auto _ : state) {
-    for (TreeNode* at = bench.harness->Document()->Root(); at; at = at->Next()) {
-      if (LayoutNode* box = static_cast<MarkupNode*>(at)->GetLayoutBox()) {
-        box->ReleaseLayoutRecord();
-      }
-    }
-  }
-  PerThousandCells(state, cells);
-}
-
 // The page with the timing script after the table's container.
 std::string TimedPage(bool fixed) {
   std::string page = TablePage(fixed);
@@ -344,7 +321,6 @@ void BM_TableWidthsRelayout(benchmark::State& state) {
 
 BENCHMARK(BM_TablePageFullLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablePageRelayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TablePageRecordWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChromiumPeer)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableWidthsFullPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableWidthsRelayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1270,20 +1270,22 @@ class GeometryHarness {
       if (answer == LAYOUT_CONTINUE) answer = document_box->FinishLayout(&context, 0);
     }
     lines_.EndPass();
-    ReleaseOpenRecords();
+    ReleaseOpenRecords(&chain_root);
     chain_root.ClearFollowing();
     if (answer != LAYOUT_CONTINUE) return Fail("the pass answered " + std::to_string(answer));
     return true;
   }
 
-  // The page's chain ends each inline element as it moves past it, and the
-  // box lets its record go; this chain ends none, so a record still held
-  // here would name a node the pass hands back to its pool.
-  void ReleaseOpenRecords() {
-    for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
-      if (LayoutNode* box = static_cast<MarkupNode*>(walk)->GetLayoutBox()) {
-        box->ReleaseLayoutRecord();
-      }
+  // The chain ends each inline element as a push moves past it, and a box
+  // lets its record go as it finishes; what the pass leaves open is the
+  // chain's last run of elements, whose records would otherwise name nodes
+  // the pass hands back to its pool. Walking only that run keeps a pass
+  // over a long page from touching every box again.
+  static void ReleaseOpenRecords(CascadeNode* chain_root) {
+    for (CascadeNode* at = chain_root->Next(); at; at = at->Next()) {
+      MarkupNode* element = at->Element();
+      if (!element) continue;
+      if (LayoutNode* box = element->GetLayoutBox()) box->ReleaseLayoutRecord();
     }
   }
 
