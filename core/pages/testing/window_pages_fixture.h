@@ -10,10 +10,15 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/field_value.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/graphics/testing/test_pixel_routines.h"
 #include "core/graphics/images/image_module.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
@@ -117,6 +122,23 @@ class WindowPagesFixture : public http_loader_testing::HttpLoaderFixture {
       EXPECT_EQ(page->Reflow(true, false, false), 0);
     }
     return page;
+  }
+  // The shown page displayed once into a scratch 240 x 200 bitmap, as the
+  // window paints it: what it draws is placed and its controls report to
+  // the page.
+  void PaintShown(PageDocument* page) {
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
   }
   // A link of the shown page: the page is the referrer and the origin.
   void Follow(const std::string& path) {

@@ -199,22 +199,6 @@ class NavigationTest : public WindowPagesFixture {
     view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
     return true;
   }
-  // The shown page displayed once into a scratch 240 x 200 bitmap, as the
-  // window would paint it: its controls then report to the page.
-  void PaintShown(PageDocument* page) {
-    std::vector<uint32_t> pixels(240 * 200, 0);
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    TestPixelRoutines routines;
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    window_->GetDocumentView()->SetPainter(&painter);
-    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
-    window_->GetDocumentView()->SetPainter(nullptr);
-    painter.Detach();
-  }
   // The address shown in a 240 x 200 view and laid out: the page through
   // shown and its layout hosts, null when a step failed (the failure is
   // reported).

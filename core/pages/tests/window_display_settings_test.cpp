@@ -53,22 +53,6 @@ class WindowDisplaySettingsTest : public WindowPagesFixture {
       return -1;
     return right - left + 1;
   }
-  // The shown page displayed once into a scratch 240 x 200 bitmap, as the
-  // window paints it: what it draws is placed.
-  void PaintShown(PageDocument* page) {
-    std::vector<uint32_t> pixels(240 * 200, 0);
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    TestPixelRoutines routines;
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    window_->GetDocumentView()->SetPainter(&painter);
-    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
-    window_->GetDocumentView()->SetPainter(nullptr);
-    painter.Detach();
-  }
   // Whether the page counts the URL's load as still arriving.
   static bool Loading(PageDocument* page, const UrlHandle& url) {
     InlineUrlRecord* record = page->InlineWork().FindInlineUrlRecord(url.Record(), true);
