@@ -17,6 +17,7 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/page_element_changes.h"
 #include "core/pages/document/page_object_types.h"
+#include "core/pages/document/page_subtree_reactions.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/loading/inline_load_table.h"
@@ -180,6 +181,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageInlineLoads& InlineWork() { return inline_work_; }
   // What its elements' attribute changes ask of the page.
   PageElementChanges* GetElementChanges() { return &element_changes_; }
+  // What subtrees a script adds to or takes from its tree ask of the page.
+  PageSubtreeReactions* GetSubtreeReactions() { return &subtree_reactions_; }
   // How its object elements are shown.
   PageObjectTypes* GetObjectTypes() { return &object_types_; }
   // What the page's markup document asks of the page as elements arrive.
@@ -884,6 +887,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageMarkupHost markup_host_{this};
   PageMarkupEnvironment markup_environment_{this};
   PageElementChanges element_changes_{this};
+  PageSubtreeReactions subtree_reactions_{this};
   PageObjectTypes object_types_{this};
   // The window side of the inline loads, when the page's maker gave one;
   // it outlives the loads that call it.

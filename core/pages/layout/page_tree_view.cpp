@@ -11,6 +11,8 @@ bool PageTreeView::IsShown() { return page_->IsShown(); }
 
 ElementChangeHost* PageTreeView::ElementChanges() { return page_->GetElementChanges(); }
 
+SubtreeReactions* PageTreeView::Reactions() { return page_->GetSubtreeReactions(); }
+
 void PageTreeView::PostReflowMessage() { page_->PostReflowMessage(false, false); }
 
 // A pass must not resume at, or come back to, a node that is gone.

@@ -32,6 +32,7 @@ class PageTreeView final : public PageDocumentView {
   void ForgetStyleSheet(MarkupNode* element) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }
   ElementChangeHost* ElementChanges() override;
+  SubtreeReactions* Reactions() override;
 
  private:
   PageDocument* page_;

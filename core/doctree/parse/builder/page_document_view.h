@@ -55,6 +55,9 @@ class PageDocumentView {
   // What the page does when an attribute of its elements changes; null
   // when only the tree changes.
   virtual ElementChangeHost* ElementChanges() { return nullptr; }
+  // What the page does as subtrees enter or leave its tree through
+  // scripts; null when only the tree changes.
+  virtual SubtreeReactions* Reactions() { return nullptr; }
 };
 
 // A script's change brings its environment and the subtree reactions; the
@@ -70,8 +73,8 @@ struct DocumentContext {
   MarkupDocument* markup = nullptr;
 
   // The page, the markup document it shows, that document's state, the
-  // page's script environment and its side of attribute changes, each null
-  // where the one before has none.
+  // page's script environment, its side of attribute changes and its
+  // subtree reactions, each null where the one before has none.
   static void InitFromDocument(DocumentContext* context, PageDocumentView* page) noexcept;
   // From the markup document up to its page.
   static void InitFromMarkupDocument(DocumentContext* context, MarkupDocument* document) noexcept;

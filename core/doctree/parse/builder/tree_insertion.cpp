@@ -24,6 +24,7 @@ void DocumentContext::InitFromDocument(DocumentContext* context, PageDocumentVie
   context->state = context->markup ? context->markup->State() : nullptr;
   context->script = page ? page->PageScriptEnvironment() : nullptr;
   context->changes = page ? page->ElementChanges() : nullptr;
+  context->reactions = page ? page->Reactions() : nullptr;
 }
 
 void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
@@ -35,6 +36,7 @@ void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
   context->state = document->State();
   context->script = context->page ? context->page->PageScriptEnvironment() : nullptr;
   context->changes = context->page ? context->page->ElementChanges() : nullptr;
+  context->reactions = context->page ? context->page->Reactions() : nullptr;
 }
 
 void DocumentContext::InitFromEnvironment(DocumentContext* context,
