@@ -315,6 +315,9 @@ class MarkupDocument : public AttrValueObject,
   }
   ElementChangeHost* ElementChanges() override { return view_ ? view_->ElementChanges() : nullptr; }
   SubtreeReactions* Reactions() override { return view_ ? view_->Reactions() : nullptr; }
+  bool AddPlaceholderBox(MarkupNode* node) override {
+    return !view_ || view_->AddPlaceholderBox(node);
+  }
 
   // ScriptLoadHost
   DomEnv* ScriptEnvironment() noexcept override;

@@ -13,6 +13,13 @@ ElementChangeHost* PageTreeView::ElementChanges() { return page_->GetElementChan
 
 SubtreeReactions* PageTreeView::Reactions() { return page_->GetSubtreeReactions(); }
 
+bool PageTreeView::AddPlaceholderBox(MarkupNode* node) {
+  for (MarkupNode* up = node->ParentNode(); up; up = up->ParentNode()) {
+    if (up->GetLayoutBox()) return hosts_->EnsurePlaceholderBoxes(node);
+  }
+  return true;
+}
+
 void PageTreeView::PostReflowMessage() { page_->PostReflowMessage(false, false); }
 
 // A pass must not resume at, or come back to, a node that is gone.

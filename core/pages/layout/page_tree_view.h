@@ -30,6 +30,8 @@ class PageTreeView final : public PageDocumentView {
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
   void ForgetStyleSheet(MarkupNode* element) override;
+  // Only below a box: before the first layout the pass makes them.
+  bool AddPlaceholderBox(MarkupNode* node) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }
   ElementChangeHost* ElementChanges() override;
   SubtreeReactions* Reactions() override;

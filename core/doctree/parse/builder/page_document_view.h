@@ -46,6 +46,10 @@ class PageDocumentView {
   // the page's sheets, which the page collects again. A page without
   // sheets holds none.
   virtual void ForgetStyleSheet(MarkupNode* /*element*/) {}
+  // A node without a box at a misnested end tag takes a placeholder box
+  // when the page has laid out what holds it; false when memory ran out.
+  // A page that makes no boxes makes none.
+  virtual bool AddPlaceholderBox(MarkupNode* /*node*/) { return true; }
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
   // The markup document the view shows, and the page's script environment;
