@@ -36,14 +36,9 @@ void PageSubtreeReactions::NoteOptionsChanged(MarkupNode* select) noexcept {
 void PageSubtreeReactions::SettleSelect() noexcept {
   MarkupNode* select = changed_select_;
   changed_select_ = nullptr;
-  ListFieldValue* value = select ? ListValueOf(select) : nullptr;
-  if (!value) return;
-  // One choice keeps its last selected option, or takes the first enabled
-  // one when its selected option went; the widget shows what the options
-  // hold.
-  if (value->ResetSelection(select, false) == STATUS_NO_MEMORY) {
-    if (MarkupDocument* markup = Markup()) markup->State()->SetOutOfMemory();
-  }
+  // As when the parse ends the select: its value takes the options.
+  MarkupDocument* markup = Markup();
+  if (select && markup) markup->OptionsComplete(select);
 }
 
 Status PageSubtreeReactions::RunInsertedScript(MarkupNode* script) {

@@ -5,7 +5,8 @@
 // style element's rules apply, and a seeded list whose old children held a
 // style element leaves nothing of it behind. A script's options reach the
 // shown select's value and rows, and a textarea the user left alone takes
-// its new text.
+// its new text. A parsed select's value takes its options as one choice
+// or many.
 #include "core/pages/document/page_subtree_reactions.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,42 @@ TEST_F(PageSubtreeReactionsTest, ATextareaTheUserLeftAloneTakesItsNewText) {
     ASSERT_EQ(more->RemoveChildFromScript(context, &may_delete), STATUS_OK);
     if (may_delete) MarkupNode::DeleteSubtree(more);
     EXPECT_EQ(TextOf(page, u"t"), shown ? "third" : "second");
+  }
+}
+
+// A select's value takes its options as the parse ends them: one choice
+// keeps its last selected option and submits only that, or selects its
+// first enabled option; a multiple select keeps all it was given.
+TEST_F(PageSubtreeReactionsTest, AParsedSelectsValueTakesItsOptions) {
+  ASSERT_TRUE(Serve(
+      {{"selects.html", Page("<form><select id=two name=a><option selected>x</option><option "
+                             "selected>y</option><option>z</option></select>"
+                             "<select id=off name=b><option disabled>x</option><option>y</option>"
+                             "</select><select id=many name=c multiple><option selected>x</option>"
+                             "<option selected>y</option></select></form>")}}))
+      << nginx_.Error();
+  PageDocument* page = Show("/selects.html");
+  ASSERT_NE(page, nullptr);
+  const struct {
+    const char16_t* id;
+    int32_t selected;
+    std::vector<std::u16string> submitted;
+  } cases[] = {
+      {u"two", 1, {u"y"}},
+      {u"off", 1, {u"y"}},
+      {u"many", 0, {u"x", u"y"}},
+  };
+  for (const auto& c : cases) {
+    MarkupNode* select = ById(page, c.id);
+    ASSERT_NE(select, nullptr);
+    auto* value = static_cast<ListFieldValue*>(FieldValue::Of(select));
+    ASSERT_TRUE(value && value->GetKind() == FieldValue::KIND_LIST);
+    EXPECT_EQ(value->GetSelectedIndex(select), c.selected);
+    OwningPtrVector<UniString> values;
+    ASSERT_EQ(value->CollectSubmitValues(select, &values, false), STATUS_OK);
+    std::vector<std::u16string> texts;
+    for (int32_t i = 0; i < values.GetCount(); ++i) texts.push_back(values.Get(i)->CStr());
+    EXPECT_EQ(texts, c.submitted);
   }
 }
 
