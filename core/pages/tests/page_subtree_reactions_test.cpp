@@ -346,6 +346,32 @@ TEST_F(PageSubtreeReactionsTest, AScriptsOptionsReachTheShownSelectsValueAndRows
       ASSERT_EQ(MarkupNode::InsertScriptNode(one, context, text, nullptr), STATUS_OK);
       expect({u"eins", u"mid", u"drei"}, 1);
     }
+    {
+      SCOPED_TRACE("a group of options inserted, then removed");
+      MarkupNode* group = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&group, context, u"optgroup", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      ASSERT_EQ(group->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_LABEL, nullptr,
+                                                  XML_NS_INDEX_HTML, u"G"),
+                STATUS_OK);
+      MarkupNode* option = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&option, context, u"option", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"g", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(option, context, text, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(group, context, option, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(select, context, group, nullptr), STATUS_OK);
+      expect({u"eins", u"mid", u"drei", u"g"}, 1);
+      // The group's start and end rows.
+      EXPECT_EQ(binding()->GetTotalItemCount(), 6);
+      bool may_delete = false;
+      ASSERT_EQ(group->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+      ASSERT_TRUE(may_delete);
+      MarkupNode::DeleteSubtree(group);
+      expect({u"eins", u"mid", u"drei"}, 1);
+      EXPECT_EQ(binding()->GetTotalItemCount(), 3);
+    }
   }
 }
 
