@@ -387,6 +387,17 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
         &call);
   }
   void ForEachFrameManagerOf(void (*call)(NavigationManager*, void*), void* data);
+  // What a walk over pages and the pages their frames show does after the
+  // call for a page: go on, leave out the pages below it, or stop.
+  enum class PageWalk { ON, NOT_BELOW, STOP };
+  // The call for this page, then for each page its frames show, parents
+  // before their children, to a bounded depth; false when a call stopped it.
+  template <class Call>
+  bool ForEachPageInTree(Call call) {
+    return ForEachPageInTreeOf(
+        [](PageDocument* page, void* data) { return (*static_cast<Call*>(data))(page); }, &call);
+  }
+  bool ForEachPageInTreeOf(PageWalk (*call)(PageDocument*, void*), void* data);
 
   // A display preference as the page's host has it.
   int32_t ReadDisplayPref(int32_t index) const;
@@ -750,6 +761,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void MarkReplaceableImages(MarkupNode* root);
 
  private:
+  // The settings reach this page alone; the page's frames follow only when
+  // something changed. Memory running out sets the answer to -2.
+  PageWalk ApplyOwnViewSettings(bool show_images, bool load_images, int32_t layout_mode,
+                                int32_t* answer);
   friend class PageInlineLoads;
   // Made first and gone last: the page's readers decode under it.
   PageDecodingWindow decoding_window_{this};
