@@ -41,6 +41,7 @@ class PageFormDocument;
 class PageLoadServices;
 class PageViewGeometry;
 class DocumentViewGeometry;
+struct ViewPoint;
 class PageScripts;
 class PageRecord;
 class PageSvgService;
@@ -434,6 +435,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // when the view takes the keyboard, the frame showing this page made the
   // top page's active one, and the pressed element let go for a pan.
   void UpdateHoverAt(int32_t x, int32_t y) override;
+  // A point of the page's view in document units: view points are screen
+  // pixels, which at a zoom cover fewer units, and the page may be scrolled.
+  ViewPoint ViewToDocument(const ViewPoint& point);
   void SendFocusEvent() override;
   void BecomeActiveFrame() override;
   bool IsActiveFrameOfTop() override;
