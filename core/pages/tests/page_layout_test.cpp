@@ -55,7 +55,7 @@
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/layout/page_match_host.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/styled_pages_fixture.h"
 #include "core/pages/tests/page_display_doubles.h"
 #include "core/pages/tests/page_events_doubles.h"
 #include "core/port/port_bitmap.h"
@@ -116,25 +116,8 @@ class BrowserSheetOnly final : public GlobalStyleSheets {
   StyleSheet* sheet = nullptr;
 };
 
-class PageLayoutTest : public PagesFixture {
+class PageLayoutTest : public StyledPagesFixture {
  protected:
-  Status InstallMore() override {
-    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
-    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
-    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
-  }
-  void SetUp() override {
-    PagesFixture::SetUp();
-    SetUrlReaderHook(&hook_);
-  }
-  void TearDown() override {
-    hosts_ = nullptr;
-    page_.reset();
-    RunDue();
-    SetUrlReaderHook(nullptr);
-    PagesFixture::TearDown();
-  }
   // The markup loaded into a page of the width and laid out.
   void LoadAndLayOut(const std::string& markup, int32_t width) {
     Load(markup, width);
@@ -144,11 +127,7 @@ class PageLayoutTest : public PagesFixture {
   void Load(const std::string& markup, int32_t width = 240) {
     UrlHandle url = Url(("http://pages.test/layout" + std::to_string(++serial_) + ".html").c_str());
     ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
-    std::string sheet;
-    {
-      std::ifstream file(NIMBO_SOURCE_DIR "/data/browser.css");
-      sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    const std::string sheet = BrowserSheet();
     // The browser's sheet comes first, as the page's own, so every element
     // has the display a reader expects.
     ASSERT_FALSE(sheet.empty());
@@ -156,16 +135,10 @@ class PageLayoutTest : public PagesFixture {
     std::u16string text(page.begin(), page.end());
     ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
     ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
-    setting_.view.SetViewSize(width, 320);
-    hosts_ = nullptr;
-    page_ = MakeOwn<PageDocument>(&setting_.manager, url, width, 320, TOP_FRAME_ID, false);
+    ASSERT_NE(MakePage(url, width), nullptr);
     ASSERT_EQ(page_->StartLoading(), Status(3));
     ASSERT_EQ(page_->FeedData(false), STATUS_OK);
-    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
-    ASSERT_NE(hosts, nullptr);
-    hosts_ = hosts.get();
-    hosts_->SetView(&view_);
-    page_->AdoptLayout(std::move(hosts));
+    ASSERT_EQ(AdoptHosts(), STATUS_OK);
   }
   // The element's border box in the document, as the page answers it.
   Rect Box(const char* id) {
@@ -199,16 +172,6 @@ class PageLayoutTest : public PagesFixture {
     return nullptr;
   }
 
-  CharsetModule charsets_;
-  StyleModule style_;
-  CascadePoolsModule pools_;
-  StyleItemPoolModule item_pool_;
-  ReaderCharsets hook_;
-  PageSetting setting_;
-  FixedAdvanceView view_;
-  Own<PageDocument> page_;
-  // Owned by the page.
-  PageLayoutHosts* hosts_ = nullptr;
   int serial_ = 0;
 };
 
