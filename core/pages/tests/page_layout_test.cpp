@@ -5,7 +5,6 @@
 // page's rules; and what the page answers the cascade, restyling, images
 // and box rectangles.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -1670,15 +1669,6 @@ TEST_F(PageInteractionTest, TheNavigationElementMatchesThePrefocusRule) {
 bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::string>* looks,
                        std::string* error) {
   nimbo_testing::OneShotOracle chromium;
-  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
-  if (geteuid() == 0) argv.push_back("--no-sandbox");
-  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync"}) {
-    argv.push_back(flag);
-  }
-  argv.push_back("--user-data-dir={dir}/profile");
-  argv.push_back("--dump-dom");
-  argv.push_back("file://{dir}/case.html");
   const std::string script =
       "<script>document.addEventListener('DOMContentLoaded',function(){"
       "document.querySelectorAll('[id]').forEach(function(e){var s=getComputedStyle(e);"
@@ -1686,9 +1676,7 @@ bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::strin
       "var word=((+c[2]<<16)|(+c[1]<<8)|+c[0]).toString(16);"
       "e.setAttribute('data-look',word+' '+(s.textDecorationLine.indexOf('underline')>=0?1:0));"
       "});});</script>";
-  std::string scripted = page;
-  scripted.insert(scripted.find("</head>"), script);
-  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+  if (!chromium.RunChromiumDom(page, script)) {
     *error = chromium.Error();
     return false;
   }
