@@ -717,7 +717,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The elements' own default actions for a pointer event, from its
   // target up, with the page answering them; without services the page
   // runs these itself.
-  void RunElementDefaultAction(const PointerEventInput& input);
+  void RunElementDefaultAction(const DomEventData& event, ScriptTask* task);
   bool IsSelecting() const { return selecting_ != 0; }
   bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
   bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }
