@@ -42,6 +42,7 @@ class PageFormDocument;
 class PageLoadServices;
 class PageViewGeometry;
 class DocumentViewGeometry;
+struct ViewPoint;
 class PageScripts;
 class PageRecord;
 class PageSvgService;
@@ -390,6 +391,17 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
         &call);
   }
   void ForEachFrameManagerOf(void (*call)(NavigationManager*, void*), void* data);
+  // What a walk over pages and the pages their frames show does after the
+  // call for a page: go on, leave out the pages below it, or stop.
+  enum class PageWalk { ON, NOT_BELOW, STOP };
+  // The call for this page, then for each page its frames show, parents
+  // before their children, to a bounded depth; false when a call stopped it.
+  template <class Call>
+  bool ForEachPageInTree(Call call) {
+    return ForEachPageInTreeOf(
+        [](PageDocument* page, void* data) { return (*static_cast<Call*>(data))(page); }, &call);
+  }
+  bool ForEachPageInTreeOf(PageWalk (*call)(PageDocument*, void*), void* data);
 
   // A display preference as the page's host has it.
   int32_t ReadDisplayPref(int32_t index) const;
@@ -426,6 +438,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // when the view takes the keyboard, the frame showing this page made the
   // top page's active one, and the pressed element let go for a pan.
   void UpdateHoverAt(int32_t x, int32_t y) override;
+  // A point of the page's view in document units: view points are screen
+  // pixels, which at a zoom cover fewer units, and the page may be scrolled.
+  ViewPoint ViewToDocument(const ViewPoint& point);
   void SendFocusEvent() override;
   void BecomeActiveFrame() override;
   bool IsActiveFrameOfTop() override;
@@ -705,7 +720,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The elements' own default actions for a pointer event, from its
   // target up, with the page answering them; without services the page
   // runs these itself.
-  void RunElementDefaultAction(const PointerEventInput& input);
+  void RunElementDefaultAction(const DomEventData& event, ScriptTask* task);
   bool IsSelecting() const { return selecting_ != 0; }
   bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
   bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }
@@ -753,6 +768,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void MarkReplaceableImages(MarkupNode* root);
 
  private:
+  // The settings reach this page alone; the page's frames follow only when
+  // something changed. Memory running out sets the answer to -2.
+  PageWalk ApplyOwnViewSettings(bool show_images, bool load_images, int32_t layout_mode,
+                                int32_t* answer);
   friend class PageInlineLoads;
   // Made first and gone last: the page's readers decode under it.
   PageDecodingWindow decoding_window_{this};

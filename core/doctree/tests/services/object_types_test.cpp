@@ -10,8 +10,8 @@
 #include "core/doctree/hooks/object_type_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
-#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/testing/layout_node_double.h"
+#include "core/doctree/testing/quiet_page_view.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/url/resource/content_codes.h"
@@ -212,22 +212,11 @@ class SettingBox final : public LayoutNodeDouble {
 };
 
 // The page told of each box marked dirty, by id.
-class MarkedPage final : public PageDocumentView {
+class MarkedPage final : public doctree_testing::QuietPageView {
  public:
-  bool IsShown() override { return false; }
-  void PostReflowMessage() override {}
-  void RequestFullLayout() override {}
-  void ClearRememberedPositions() override {}
-  bool HandleFrameChange(MarkupNode*) override { return false; }
-  void RequestFrameLayout() override {}
-  void SvgLayoutChange(MarkupNode*) override {}
   void TellBoxDirty(MarkupNode* element) override {
     if (element->GetIdValue()) told += Narrow(element->GetIdValue()) + " ";
   }
-  void NodeInserted(MarkupNode*) override {}
-  void NodeRemoved(MarkupNode*) override {}
-  void ReleaseNode(MarkupNode*) override {}
-  bool HasScriptWrapper(MarkupNode*) override { return false; }
   std::string told;
 };
 
