@@ -2185,9 +2185,97 @@ int Runner::Run() {
     sp[-1] = ForInVectorNext(sp[-1].AsCell(), static_cast<uint32_t>(sp[0].AsInt32()));
     --sp;
     NEXT(1)
-  fast_Call:
+  fast_Call : {
+    // The common call, a script function whose slots stay on the stack with
+    // no arguments object (a constructor with its own construct code too),
+    // is entered here with the frame written once; a pool, a segment or the
+    // stack's room running out, and every other callee, are DoCall's.
+    const uint32_t n = OperandIndex(word);
+    const uint32_t kind = OperandCount(word);
+    EngineValue* callee_slot = sp - n - 1;
+    if (kind > 2 || c.call_state != CALL_STATE_IDLE || budget <= 0 || !callee_slot->IsObject())
+      goto call_slow;
+    ScriptObjectCell* callee = ObjectOf(*callee_slot);
+    if (!IsFunctionObject(callee) || callee->IsHost()) goto call_slow;
+    auto* function = static_cast<FunctionObjectCell*>(callee);
+    auto* record =
+        static_cast<CompiledFunctionCell*>(kind == 2 ? function->construct_code : function->code);
+    if (record == nullptr) goto call_slow;
+    constexpr uint16_t mode =
+        COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE | COMPILED_USES_ARGUMENTS;
+    ControlFrame* frame = c.frame_top + 1;
+    if ((record->flags & mode) != (COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE) ||
+        record->native_step != 0 || frame >= c.control_segment->frames + ControlSegment::FRAMES ||
+        c.slot_pool == nullptr || c.record_pool == nullptr ||
+        static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) <
+            RoomNeeded(record, static_cast<int32_t>(n), 0)) {
+      goto call_slow;
+    }
+    --budget;
+    frame->function = c.function;
+    frame->address = pc + 1;
+    frame->scope = c.scope;
+    frame->previous_handler = c.handler;
+    frame->this_object = c.this_object;
+    frame->activation = c.activation;
+    frame->frame_base = c.frame_base;
+    frame->saved_top = nullptr;
+    frame->saved_call_state = 0;
+    frame->argument_count = c.argument_count;
+    frame->kind = kind == 2 ? FRAME_CONSTRUCT_RECORD : FRAME_CALL;
+    c.frame_top = frame;
+    c.function = record;
+    c.frame_base = callee_slot;
+    c.argument_count = static_cast<int32_t>(n);
+    c.this_object = callee_slot[1].IsObject() ? ObjectOf(callee_slot[1]) : nullptr;
+    c.activation = nullptr;
+    c.stack_top = sp;
+    // Both pools hold a record, so entering allocates nothing.
+    ScriptActivation::Enter(c, function, record);
+    sp = c.stack_top;
+    pc = record->code;
+    slots = static_cast<ValueVectorCell*>(c.scope)->values;
+    slot_count = static_cast<ValueVectorCell*>(c.scope)->count;
+    DISPATCH()
+  }
+  call_slow:
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
-  fast_Return:
+  fast_Return : {
+    // The return from a call the fast way above enters, to a caller in the
+    // same stack segment and control segment, whose next word is no
+    // native's step; anything else is DoReturn's.
+    ControlFrame* frame = c.frame_top;
+    CompiledFunctionCell* record = c.function;
+    if ((frame->kind != FRAME_CALL && frame->kind != FRAME_CONSTRUCT_RECORD) ||
+        record->native_step != 0 || !(record->flags & COMPILED_STACK_SLOT_MODE) ||
+        frame == &c.control_segment->frames[0] || frame->frame_base < c.stack_segment->Slots() ||
+        frame->frame_base >= c.stack_segment->End() ||
+        InstructionOpcode(*frame->address) == static_cast<unsigned>(Opcode::NativeStep)) {
+      goto return_slow;
+    }
+    auto* function = static_cast<FunctionObjectCell*>(c.frame_base->AsCell());
+    auto* call = static_cast<ChainedRecordCell*>(function->activation);
+    if (call == nullptr) goto return_slow;
+    ScriptCell* storage = call->words[2];
+    if (storage == nullptr || storage->Kind() != CELL_KIND_VALUE_VECTOR) goto return_slow;
+    function->activation = call->words[0];
+    c.ReturnActivation(static_cast<ValueVectorCell*>(storage));
+    c.ReturnChained(call);
+    *c.frame_base = *sp;
+    sp = c.frame_base;
+    c.argument_count = frame->argument_count;
+    c.function = frame->function;
+    c.scope = frame->scope;
+    c.activation = frame->activation;
+    c.frame_base = frame->frame_base;
+    c.this_object = frame->this_object;
+    pc = frame->address;
+    c.frame_top = frame - 1;
+    c.call_state = CALL_STATE_IDLE;
+    LOAD_SLOTS()
+    DISPATCH()
+  }
+  return_slow:
   fast_ReturnFromNative:
     LEAVE_LOOP(DoReturnAndStep())
   fast_NativeStep:
