@@ -2204,11 +2204,47 @@ int Runner::Run() {
     constexpr uint16_t mode =
         COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE | COMPILED_USES_ARGUMENTS;
     ControlFrame* frame = c.frame_top + 1;
-    if ((record->flags & mode) != (COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE) ||
-        record->native_step != 0 || frame >= c.control_segment->frames + ControlSegment::FRAMES ||
-        c.slot_pool == nullptr || c.record_pool == nullptr ||
+    if (frame >= c.control_segment->frames + ControlSegment::FRAMES ||
         static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) <
             RoomNeeded(record, static_cast<int32_t>(n), 0)) {
+      goto call_slow;
+    }
+    if (record->native_step != 0) {
+      // A native routine's first step runs at once, its frame as DoCall
+      // makes it.
+      if (kind == 2) goto call_slow;
+      frame->function = c.function;
+      frame->address = pc + 1;
+      frame->scope = c.scope;
+      frame->previous_handler = c.handler;
+      frame->this_object = c.this_object;
+      frame->activation = c.activation;
+      frame->frame_base = c.frame_base;
+      frame->saved_top = nullptr;
+      frame->saved_call_state = 0;
+      frame->argument_count = c.argument_count;
+      frame->kind = FRAME_CALL;
+      c.frame_top = frame;
+      c.function = record;
+      c.frame_base = callee_slot;
+      c.argument_count = static_cast<int32_t>(n);
+      c.pc = record->code;
+      c.scope = function->scope;
+      c.this_object = callee_slot[1].IsObject() ? ObjectOf(callee_slot[1]) : nullptr;
+      c.activation = nullptr;
+      c.stack_top = sp;
+      c.budget = budget - 1;
+      at_ = pc;
+      const int code = DoNativeStep(0);
+      if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;
+      pc = c.pc;
+      sp = c.stack_top;
+      budget = c.budget;
+      LOAD_SLOTS()
+      DISPATCH()
+    }
+    if ((record->flags & mode) != (COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE) ||
+        c.slot_pool == nullptr || c.record_pool == nullptr) {
       goto call_slow;
     }
     --budget;
