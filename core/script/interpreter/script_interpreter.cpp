@@ -2203,10 +2203,17 @@ int Runner::Run() {
     if (record == nullptr) goto call_slow;
     constexpr uint16_t mode =
         COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE | COMPILED_USES_ARGUMENTS;
+    // A full control segment goes on in the one kept above it; making one
+    // is DoCall's.
+    ControlSegment* segment = c.control_segment;
     ControlFrame* frame = c.frame_top + 1;
-    if (frame >= c.control_segment->frames + ControlSegment::FRAMES ||
-        static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) <
-            RoomNeeded(record, static_cast<int32_t>(n), 0)) {
+    if (frame >= segment->frames + ControlSegment::FRAMES) {
+      segment = segment->above;
+      if (segment == nullptr) goto call_slow;
+      frame = &segment->frames[0];
+    }
+    if (static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) <
+        RoomNeeded(record, static_cast<int32_t>(n), 0)) {
       goto call_slow;
     }
     if (record->native_step != 0) {
@@ -2225,6 +2232,7 @@ int Runner::Run() {
       frame->argument_count = c.argument_count;
       frame->kind = FRAME_CALL;
       c.frame_top = frame;
+      c.control_segment = segment;
       c.function = record;
       c.frame_base = callee_slot;
       c.argument_count = static_cast<int32_t>(n);
@@ -2260,6 +2268,7 @@ int Runner::Run() {
     frame->argument_count = c.argument_count;
     frame->kind = kind == 2 ? FRAME_CONSTRUCT_RECORD : FRAME_CALL;
     c.frame_top = frame;
+    c.control_segment = segment;
     c.function = record;
     c.frame_base = callee_slot;
     c.argument_count = static_cast<int32_t>(n);
@@ -2284,7 +2293,8 @@ int Runner::Run() {
     CompiledFunctionCell* record = c.function;
     if ((frame->kind != FRAME_CALL && frame->kind != FRAME_CONSTRUCT_RECORD) ||
         record->native_step != 0 || !(record->flags & COMPILED_STACK_SLOT_MODE) ||
-        frame == &c.control_segment->frames[0] || frame->frame_base < c.stack_segment->Slots() ||
+        (frame == &c.control_segment->frames[0] && c.control_segment->below == nullptr) ||
+        frame->frame_base < c.stack_segment->Slots() ||
         frame->frame_base >= c.stack_segment->End() ||
         InstructionOpcode(*frame->address) == static_cast<unsigned>(Opcode::NativeStep)) {
       goto return_slow;
@@ -2306,7 +2316,7 @@ int Runner::Run() {
     c.frame_base = frame->frame_base;
     c.this_object = frame->this_object;
     pc = frame->address;
-    c.frame_top = frame - 1;
+    c.PopFrame();
     c.call_state = CALL_STATE_IDLE;
     LOAD_SLOTS()
     DISPATCH()
