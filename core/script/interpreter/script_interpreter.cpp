@@ -2187,9 +2187,9 @@ int Runner::Run() {
     NEXT(1)
   fast_Call : {
     // The common call, a script function whose slots stay on the stack with
-    // no arguments object (a constructor with its own construct code too),
-    // is entered here with the frame written once; a pool, a segment or the
-    // stack's room running out, and every other callee, are DoCall's.
+    // no arguments object, called or constructed, is entered here with the
+    // frame written once; a pool, a segment or the stack's room running
+    // out, and every other callee, are DoCall's.
     const uint32_t n = OperandIndex(word);
     const uint32_t kind = OperandCount(word);
     EngineValue* callee_slot = sp - n - 1;
@@ -2198,9 +2198,11 @@ int Runner::Run() {
     ScriptObjectCell* callee = ObjectOf(*callee_slot);
     if (!IsFunctionObject(callee) || callee->IsHost()) goto call_slow;
     auto* function = static_cast<FunctionObjectCell*>(callee);
-    auto* record =
-        static_cast<CompiledFunctionCell*>(kind == 2 ? function->construct_code : function->code);
-    if (record == nullptr) goto call_slow;
+    // A constructor without construct code of its own runs its code on a
+    // new object.
+    const bool constructing = kind == 2 && function->construct_code == nullptr;
+    auto* record = static_cast<CompiledFunctionCell*>(
+        kind == 2 && !constructing ? function->construct_code : function->code);
     constexpr uint16_t mode =
         COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE | COMPILED_USES_ARGUMENTS;
     // A full control segment goes on in the one kept above it; making one
@@ -2266,7 +2268,7 @@ int Runner::Run() {
     frame->saved_top = nullptr;
     frame->saved_call_state = 0;
     frame->argument_count = c.argument_count;
-    frame->kind = kind == 2 ? FRAME_CONSTRUCT_RECORD : FRAME_CALL;
+    frame->kind = kind != 2 ? FRAME_CALL : constructing ? FRAME_CONSTRUCT : FRAME_CONSTRUCT_RECORD;
     c.frame_top = frame;
     c.control_segment = segment;
     c.function = record;
@@ -2277,6 +2279,20 @@ int Runner::Run() {
     c.stack_top = sp;
     // Both pools hold a record, so entering allocates nothing.
     ScriptActivation::Enter(c, function, record);
+    if (constructing) {
+      // The look-up and the new object may call out or collect: the
+      // registers are as DoCall leaves them.
+      at_ = pc;
+      c.pc = record->code;
+      c.budget = budget;
+      EngineValue prototype;
+      if (model.GetNamed(c, function, g.Predefined(ScriptEngineGlobals::PREDEFINED_PROTOTYPE),
+                         &prototype) != ScriptObjectModel::GET_FOUND ||
+          !prototype.IsObject()) {
+        prototype = ObjectValue(c.runtime->prototypes[0]);
+      }
+      c.this_object = model.MakeObject(c, ObjectOf(prototype), OBJECT_CLASS_OBJECT);
+    }
     sp = c.stack_top;
     pc = record->code;
     slots = static_cast<ValueVectorCell*>(c.scope)->values;
@@ -2287,11 +2303,12 @@ int Runner::Run() {
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return : {
     // The return from a call the fast way above enters, to a caller in the
-    // same stack segment and control segment, whose next word is no
-    // native's step; anything else is DoReturn's.
+    // same stack segment whose next word is no native's step; anything else
+    // is DoReturn's.
     ControlFrame* frame = c.frame_top;
     CompiledFunctionCell* record = c.function;
-    if ((frame->kind != FRAME_CALL && frame->kind != FRAME_CONSTRUCT_RECORD) ||
+    if ((frame->kind != FRAME_CALL && frame->kind != FRAME_CONSTRUCT_RECORD &&
+         frame->kind != FRAME_CONSTRUCT) ||
         record->native_step != 0 || !(record->flags & COMPILED_STACK_SLOT_MODE) ||
         (frame == &c.control_segment->frames[0] && c.control_segment->below == nullptr) ||
         frame->frame_base < c.stack_segment->Slots() ||
@@ -2307,7 +2324,9 @@ int Runner::Run() {
     function->activation = call->words[0];
     c.ReturnActivation(static_cast<ValueVectorCell*>(storage));
     c.ReturnChained(call);
-    *c.frame_base = *sp;
+    // A constructor that answers no object answers the one it made.
+    *c.frame_base =
+        frame->kind == FRAME_CONSTRUCT && !sp->IsObject() ? ObjectValue(c.this_object) : *sp;
     sp = c.frame_base;
     c.argument_count = frame->argument_count;
     c.function = frame->function;

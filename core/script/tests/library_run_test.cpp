@@ -74,6 +74,12 @@ TEST(LibraryRunTest, CallsAcrossControlSegmentsLeaveEveryActivationWhole) {
        "k(45, 0) + ' ' + k.arguments",
        "1,2 null"},
       {"function T(n) { this.d = n == 0 ? 0 : new T(n - 1).d + 1; } new T(45).d", "45"},
+      {"function P(x) { this.x = x; } P.prototype.y = 2; function Q() { return [7]; } P.prototype "
+       "= 5;"
+       "var p = new P(1); function R(x) { this.x = x; } R.prototype.y = 2; var q = new R(3);"
+       "p.x + ',' + p.y + ',' + (p instanceof Object) + ',' + q.x + q.y + ',' + new Q()[0] + ',' + "
+       "(new R(9) instanceof R)",
+       "1,undefined,true,32,7,true"},
       {"function q(n) { var a = []; a.push(n); return n == 0 ? a.length : q(n - 1) + a.pop(); } "
        "q(50)",
        "1276"},
