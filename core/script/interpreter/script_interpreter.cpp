@@ -597,8 +597,12 @@ class Runner {
           object->ObjectClass() == OBJECT_CLASS_ARRAY) {
         return false;
       }
+      // A global variable written in a loop is found where the last read or
+      // write of it found it.
       PropertyEntry entry;
-      if (PropertyTable::FindName(object->properties, name, &entry)) {
+      if (PropertyTable::IsIndexed(object->properties)
+              ? FindIndexedNameKept(object, name, &entry)
+              : PropertyTable::FindName(object->properties, name, &entry)) {
         if (IsAccessor(entry.Value())) return false;
         OverwriteEntry(entry, value, 0);
         return true;

@@ -106,6 +106,18 @@ TEST(LibraryRunTest, CallsAcrossControlSegmentsLeaveEveryActivationWhole) {
   }
 }
 
+// Global variables written in a loop while other globals come and go and
+// the table changes its layout: each write lands in the variable's entry.
+TEST(LibraryRunTest, GlobalWritesInALoopFollowTheirEntries) {
+  RunRows({
+      {"x = 0; for (i = 0; i < 50; i++) { x = x + i; if (i == 20) { delete x; x = 100; }"
+       "if (i == 30) for (var k = 0; k < 40; k++) this['v' + k] = k; if (i == 40) { delete v3; "
+       "delete v0; } }"
+       "x + ',' + v39 + ',' + typeof v3 + ',' + i",
+       "1115,39,undefined,50"},
+  });
+}
+
 TEST(LibraryRunTest, StringMethods) {
   RunRows({
       {"'abc'.charAt(1) + 'abc'.charCodeAt(2) + 'abc'.charAt(5)", "b99"},
