@@ -4,7 +4,9 @@
 // the private values other parts keep on the element.
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/hooks/markup_services.h"
 #include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -93,6 +95,22 @@ Status MarkupNode::SetLayoutContentNumbers(int32_t first, int32_t second) noexce
 Status MarkupNode::SetPluginObject(void* object) noexcept {
   return StoreNumber(this, ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_NUMBER,
                      reinterpret_cast<uintptr_t>(object));
+}
+
+void* MarkupNode::GetPluginObject() const noexcept {
+  if (!IsElement()) return nullptr;
+  return reinterpret_cast<void*>(
+      GetAttribute(ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true));
+}
+
+void MarkupNode::DeletePluginObject() noexcept {
+  if (!GetPluginObject()) return;
+  MarkupModule* module = MarkupModule::Active();
+  if (ElementReleaseHooks* hooks = module ? module->ReleaseHooks() : nullptr)
+    hooks->DeletePluginObject(this);
+  // The hooks may have cleared it; a failed store cannot happen for a slot
+  // that exists.
+  (void)SetPluginObject(nullptr);
 }
 
 InlineLoadRecord* MarkupNode::GetInlineLoadRecord(bool background) const noexcept {

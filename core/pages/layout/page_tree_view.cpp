@@ -37,6 +37,11 @@ void PageTreeView::NodeInserted(MarkupNode* node) {
   if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->OnSubtreeInserted(node);
 }
 
+void PageTreeView::ForgetElementLoads(MarkupNode* node) {
+  if (node->IsElement() || node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION)
+    (void)page_->ForgetElementLoads(node);
+}
+
 void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }
 
 void PageTreeView::ForgetStyleSheet(MarkupNode* element) {

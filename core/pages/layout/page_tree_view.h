@@ -30,6 +30,7 @@ class PageTreeView final : public PageDocumentView {
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
   void ForgetStyleSheet(MarkupNode* element) override;
+  void ForgetElementLoads(MarkupNode* node) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }
   ElementChangeHost* ElementChanges() override;
 

@@ -46,6 +46,10 @@ class PageDocumentView {
   // the page's sheets, which the page collects again. A page without
   // sheets holds none.
   virtual void ForgetStyleSheet(MarkupNode* /*element*/) {}
+  // The node left the tree for good: the page's inline loads of it (its
+  // frame among them) go, so no later load reaches it. A page without
+  // loads holds none.
+  virtual void ForgetElementLoads(MarkupNode* /*node*/) {}
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
   // The markup document the view shows, and the page's script environment;
