@@ -591,6 +591,8 @@ int32_t PageLayoutHosts::LoadInline(MarkupNode* element, const UrlHandle& url, i
 }
 
 bool PageLayoutHosts::DisplayPreference(int32_t index) {
+  // An object a plug-in shows is shown by it only where plug-ins are on.
+  if (index == FACTORY_PREF_PLUGINS) return plugins_.PluginsEnabled();
   return index == FACTORY_PREF_IFRAMES && page_->GetFrameTrees() &&
          page_->ReadDisplayPref(index) != 0;
 }
