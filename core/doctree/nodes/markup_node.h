@@ -26,6 +26,8 @@ class DomEnv;
 class ElementFrame;
 class ElementFrameHost;
 class PluginParameters;
+class StyleDeclBinding;
+class StyleObjectHost;
 struct LayoutRect;
 class PageDocumentHost;
 template <class T>
@@ -920,6 +922,15 @@ class MarkupNode : public TreeNode {
   // gone.
   Status RemoveWhitespaceText(const DocumentContext& context,
                               WhitespaceStripFilter* filter) noexcept;
+  // The element's style objects for scripts, made by the CSS object model
+  // installed on the markup module: its own "style" declarations, its
+  // computed style (of the named pseudo-element when one is given) and its
+  // current style. A new object the caller owns; STATUS_ERROR with *out
+  // null while none is installed, STATUS_NO_MEMORY.
+  Status CreateInlineStyleObject(StyleDeclBinding** out, StyleObjectHost* host) noexcept;
+  Status CreateComputedStyleObject(StyleDeclBinding** out, StyleObjectHost* host,
+                                   const uni_char* pseudo_element) noexcept;
+  Status CreateCurrentStyleObject(StyleDeclBinding** out, StyleObjectHost* host) noexcept;
   // Private values other parts keep on the element: the scripts' flag
   // layout content reads, two numbers of layout content, the plug-in or
   // scripted object (freed through the hooks when the element leaves the

@@ -5,6 +5,7 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/element_style_objects.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/hooks/markup_services.h"
 #include "core/doctree/layout/page_layout_state.h"
@@ -79,6 +80,33 @@ Status MarkupNode::RemoveWhitespaceText(const DocumentContext& context,
   const uni_char* space = XmlSpaceInForce(this);
   const bool preserve = space && UniStrCompare8(space, "preserve") == 0;
   return StripWhitespaceText(context.markup, filter, this, strip, preserve);
+}
+
+namespace {
+
+Status MakeStyleObject(MarkupNode* element, int32_t mode, const uni_char* pseudo_element,
+                       StyleObjectHost* host, StyleDeclBinding** out) noexcept {
+  *out = nullptr;
+  MarkupModule* module = MarkupModule::Active();
+  ElementStyleObjects* objects = module ? module->StyleObjects() : nullptr;
+  if (!objects) return STATUS_ERROR;
+  return objects->Create(element, mode, pseudo_element, host, out);
+}
+
+}  // namespace
+
+Status MarkupNode::CreateInlineStyleObject(StyleDeclBinding** out, StyleObjectHost* host) noexcept {
+  return MakeStyleObject(this, ElementStyleObjects::MODE_DECLARATIONS, nullptr, host, out);
+}
+
+Status MarkupNode::CreateComputedStyleObject(StyleDeclBinding** out, StyleObjectHost* host,
+                                             const uni_char* pseudo_element) noexcept {
+  return MakeStyleObject(this, ElementStyleObjects::MODE_COMPUTED, pseudo_element, host, out);
+}
+
+Status MarkupNode::CreateCurrentStyleObject(StyleDeclBinding** out,
+                                            StyleObjectHost* host) noexcept {
+  return MakeStyleObject(this, ElementStyleObjects::MODE_CURRENT, nullptr, host, out);
 }
 
 Status MarkupNode::SetScriptLayoutFlag(bool flag) noexcept {
