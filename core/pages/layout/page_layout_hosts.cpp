@@ -185,10 +185,13 @@ void PageLayoutHosts::DropChain() noexcept {
   adapters_.DeleteAll();
 }
 
-void PageLayoutHosts::ReleaseNodeBoxes(MarkupNode* node) noexcept {
-  if (!node) return;
+void PageLayoutHosts::ReleaseNodeBox(MarkupNode* node) noexcept {
+  LayoutNode* box = node ? node->GetLayoutBox() : nullptr;
+  if (!box) return;
+  // A plug-in content gives its window back to this page's view.
   PagePluginHost::Scope plugins(&plugins_);
-  BoxFactoryHost::ReleaseLayoutBoxes(node);
+  node->SetLayoutBox(nullptr);
+  delete box;
 }
 
 void PageLayoutHosts::ReleaseBoxes() noexcept {

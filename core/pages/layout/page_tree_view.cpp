@@ -42,7 +42,9 @@ void PageTreeView::ForgetElementLoads(MarkupNode* node) {
     (void)page_->ForgetElementLoads(node);
 }
 
-void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }
+// Removal releases every node of the subtree: one box each keeps a deep
+// subtree's release linear.
+void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBox(node); }
 
 void PageTreeView::ForgetStyleSheet(MarkupNode* element) {
   // The set clears an import link's sheet slot as the sheet goes.

@@ -16,6 +16,7 @@
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/window_pages_fixture.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/xml/xml_ns_registry.h"
 #include "testing/scripted_server.h"
 
 namespace {
@@ -113,6 +114,53 @@ TEST_F(PageNodeRemovalTest, AnImageRemovedWhileItLoadsIsReachedByNoLaterData) {
     EXPECT_EQ(gone->GetInlineLoadRecord(false), nullptr);
     if (may_delete) MarkupNode::DeleteSubtree(holder);
   }
+}
+
+// A script's 100,000-deep chain of elements on a shown page, laid out and
+// then taken out by the script again: its boxes go with it and the page
+// lays out what is left.
+TEST_F(PageNodeRemovalTest, AVeryDeepChainLeavesTheShownPageWithItsBoxes) {
+  ASSERT_TRUE(Serve({{"deep.html", "<html><body><div id=holder></div><p>after</p></body></html>"}}))
+      << nginx_.Error();
+  PageDocument* page = OpenLaidOut("/deep.html");
+  ASSERT_NE(page, nullptr);
+  MarkupNode* holder = ById(page, u"holder");
+  ASSERT_NE(holder, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  constexpr int32_t DEPTH = 100000;
+  MarkupNode* top = nullptr;
+  MarkupNode* parent = nullptr;
+  for (int32_t i = 0; i < DEPTH; ++i) {
+    MarkupNode* span = nullptr;
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&span, context, u"span", XML_NS_INDEX_HTML),
+              STATUS_OK);
+    if (parent)
+      span->TreeNode::AppendTo(parent);
+    else
+      top = span;
+    parent = span;
+  }
+  ASSERT_EQ(MarkupNode::InsertScriptNode(holder, context, top, nullptr), STATUS_OK);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  // Layout boxes the chain down to its nesting limit.
+  auto boxed = [&] {
+    int32_t count = 0;
+    const TreeNode* end = top->NextAfterSubtree();
+    for (TreeNode* walk = top; walk != end; walk = walk->Next())
+      count += static_cast<MarkupNode*>(walk)->GetLayoutBox() != nullptr;
+    return count;
+  };
+  ASSERT_GT(boxed(), 100);
+  bool may_delete = false;
+  ASSERT_EQ(top->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  EXPECT_EQ(boxed(), 0);
+  EXPECT_EQ(holder->FirstChild(), nullptr);
+  if (may_delete) MarkupNode::DeleteSubtree(top);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
 }
 
 }  // namespace
