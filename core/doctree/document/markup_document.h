@@ -306,6 +306,7 @@ class MarkupDocument : public AttrValueObject,
   void TellBoxDirty(MarkupNode* element) override;
   void NodeInserted(MarkupNode* node) override;
   void NodeRemoved(MarkupNode* node) override;
+  void ForgetElementLoads(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
   void ForgetStyleSheet(MarkupNode* element) override;
   bool HasScriptWrapper(MarkupNode* node) override;

@@ -352,6 +352,10 @@ void MarkupDocument::NodeRemoved(MarkupNode* node) {
   if (view_) view_->NodeRemoved(node);
 }
 
+void MarkupDocument::ForgetElementLoads(MarkupNode* node) {
+  if (view_) view_->ForgetElementLoads(node);
+}
+
 void MarkupDocument::ReleaseNode(MarkupNode* node) {
   if (view_) view_->ReleaseNode(node);
 }

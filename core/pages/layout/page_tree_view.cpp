@@ -46,7 +46,14 @@ void PageTreeView::NodeInserted(MarkupNode* node) {
   if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->OnSubtreeInserted(node);
 }
 
-void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }
+void PageTreeView::ForgetElementLoads(MarkupNode* node) {
+  if (node->IsElement() || node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION)
+    (void)page_->ForgetElementLoads(node);
+}
+
+// Removal releases every node of the subtree: one box each keeps a deep
+// subtree's release linear.
+void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBox(node); }
 
 void PageTreeView::ForgetStyleSheet(MarkupNode* element) {
   // The set clears an import link's sheet slot as the sheet goes.

@@ -32,6 +32,7 @@ class PageTreeView final : public PageDocumentView {
   void ForgetStyleSheet(MarkupNode* element) override;
   // Only below a box: before the first layout the pass makes them.
   bool AddPlaceholderBox(MarkupNode* node) override;
+  void ForgetElementLoads(MarkupNode* node) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }
   ElementChangeHost* ElementChanges() override;
   SubtreeReactions* Reactions() override;

@@ -50,6 +50,10 @@ class PageDocumentView {
   // when the page has laid out what holds it; false when memory ran out.
   // A page that makes no boxes makes none.
   virtual bool AddPlaceholderBox(MarkupNode* /*node*/) { return true; }
+  // The node left the tree for good: the page's inline loads of it (its
+  // frame among them) go, so no later load reaches it. A page without
+  // loads holds none.
+  virtual void ForgetElementLoads(MarkupNode* /*node*/) {}
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
   // The markup document the view shows, and the page's script environment;

@@ -97,6 +97,20 @@ TEST_F(ObjectTypesTest, ParamsAreReadBelowTheElementButNotInNestedObjects) {
   code_type = nullptr;
   EXPECT_EQ(none->FindParamType(&code_type, &type_buffer, &code_buffer), nullptr);
   EXPECT_EQ(code_type, nullptr);
+  // Collected after what the arrays already hold, nested ones passed over.
+  Load(
+      u"<object id=c><param name=a value=1><param value=unnamed><param name=b>"
+      u"<object><param name=nested value=n></object><param name=A value=3></object>");
+  MarkupNode* collecting = ById("c");
+  ASSERT_NE(collecting, nullptr);
+  const uni_char* names[6] = {u"kept"};
+  const uni_char* values[6] = {u"k"};
+  int32_t count = 1;
+  ASSERT_LE(count + collecting->CountParams(), 6);
+  collecting->CollectParams(names, values, &count);
+  std::vector<std::string> pairs;
+  for (int32_t i = 0; i < count; ++i) pairs.push_back(Narrow(names[i]) + "=" + Narrow(values[i]));
+  EXPECT_EQ(pairs, (std::vector<std::string>{"kept=k", "a=1", "b=", "A=3"}));
 }
 
 TEST_F(ObjectTypesTest, AParsedObjectIsShownByItsTypeAndData) {
