@@ -1551,6 +1551,36 @@ TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
   nginx_.Stop();
 }
 
+// A load failing with the error that would have the shown page send its
+// first form again sends nothing without the user's word: no request goes,
+// and no error page replaces the page.
+TEST_F(NavigationTest, TheResendFormErrorSendsNoFormSilently) {
+  ASSERT_TRUE(Serve({{"form.html", Page("form",
+                                        "<form method=post action=sent.html>"
+                                        "<input name=q value=typed></form>")},
+                     {"sent.html", Page("sent", "<p>sent</p>")},
+                     {"next.html", Page("next", "<p>next</p>")}}))
+      << nginx_.Error();
+  Open("/form.html");
+  PageDocument* shown = manager_->CurrentPage();
+  ASSERT_NE(shown, nullptr);
+  const size_t requests = nginx_.Requests(1).size();
+  const UrlHandle next = Url("/next.html");
+  manager_->SetLoadingUrl(next);
+  manager_->SetLoadPhase(LOAD_PHASE_STARTED);
+  ASSERT_EQ(manager_->HandleUrlMessage(MSG_URL_LOAD_ERROR,
+                                       reinterpret_cast<MessageParam>(next.Record()), 33049),
+            STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), shown);
+  EXPECT_EQ(ShownPath(), "/form.html");
+  EXPECT_TRUE(control_->questions.empty());
+  for (const auto& request : nginx_.Requests(requests, 500))
+    EXPECT_EQ(request.request_line.find("sent.html"), std::string::npos) << request.request_line;
+  EXPECT_EQ(nginx_.Requests(requests, 500).size(), requests);
+  nginx_.Stop();
+}
+
 }  // namespace
 
 namespace {
