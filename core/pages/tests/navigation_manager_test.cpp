@@ -1045,6 +1045,33 @@ TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueN
   nginx_.Stop();
 }
 
+// Content of no known kind that its row says to show is shown as plain
+// text: its markup is text, nothing is asked or saved.
+TEST_F(NavigationTest, UnknownContentShownByTheBrowserIsPlainText) {
+  NginxPeer::Options options;
+  options.files = {{"a.html", Page("A", "<p>a</p>")}, {"data.bin", "<b>not markup</b> line"}};
+  options.server_directives =
+      "location ~ \\.bin$ { types { } default_type application/octet-stream; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  MimeHandlerModule handlers;
+  ASSERT_EQ(RecoveryFrame::Run([&] { handlers.Init(CoreStartupInfo()); }), STATUS_OK);
+  MimeHandler* row = handlers.List()->FindExact(std::string_view("application/octet-stream"));
+  ASSERT_NE(row, nullptr);
+  handlers.List()->SetAction(row->index, VIEWER_SHOW, true);
+  Open("/a.html");
+  Follow("/data.bin");
+  EXPECT_EQ(ShownPath(), "/data.bin");
+  EXPECT_EQ(Url("/data.bin").GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_TEXT);
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("\"<b>not markup</b> line\""), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("<b> "), std::string::npos) << dump;
+  EXPECT_TRUE(control_->downloads.empty());
+  EXPECT_TRUE(control_->questions.empty());
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  handlers.Destroy();
+  nginx_.Stop();
+}
+
 }  // namespace
 
 namespace {

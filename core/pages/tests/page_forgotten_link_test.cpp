@@ -1,7 +1,8 @@
-// A style sheet link that leaves a shown page and is deleted: whether its
-// page is still arriving or its sheet still loading or loaded, the page
-// keeps nothing of it (no open element, no inline load, no sheet), its
-// sheets are collected again and nothing loads for it afterwards.
+// An element that leaves a shown page and is deleted while the page still
+// arrives leaves the parse nothing of it. A style sheet link that goes,
+// whether its page is still arriving or its sheet still loading or loaded,
+// leaves the page nothing either (no open element, no inline load, no
+// sheet): its sheets are collected again and nothing loads for it after.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,13 +33,13 @@ class PageForgottenLinkTest : public WindowPagesFixture {
     }
     return nullptr;
   }
-  // The link leaves the tree as a script's removal takes it out, and is
+  // The element leaves the tree as a script's removal takes it out, and is
   // deleted.
-  static void RemoveAndDelete(PageDocument* page, MarkupNode* link) {
+  static void RemoveAndDelete(PageDocument* page, MarkupNode* element) {
     DocumentContext context;
     DocumentContext::InitFromMarkupDocument(&context, page->GetMarkupDocument());
-    ASSERT_TRUE(link->DetachFromParent(context, nullptr));
-    MarkupNode::DeleteSubtree(link);
+    ASSERT_TRUE(element->DetachFromParent(context, nullptr));
+    MarkupNode::DeleteSubtree(element);
   }
   static int32_t HeightAfterReflow(PageDocument* page) {
     EXPECT_EQ(page->Reflow(true, false, false), 0);
@@ -62,6 +63,41 @@ class PageForgottenLinkTest : public WindowPagesFixture {
   }
   ScriptedServer slow_;
 };
+
+// A script's removal takes an element still open out between two parts of
+// its page and deletes it: the second part goes on outside it.
+TEST_F(PageForgottenLinkTest, AnOpenElementDeletedWhileItsPageArrivesLeavesTheParseNothingOfIt) {
+  const std::string first = "<!DOCTYPE html><html><body><div id=gone><p>one";
+  const std::string rest = " two</p></div><p id=after>after</p></body></html>";
+  ASSERT_TRUE(
+      slow_.Start({ServerScript()
+                       .ReadRequest()
+                       .Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                             "Content-Length: " +
+                             std::to_string(first.size() + rest.size()) + "\r\n\r\n" + first)
+                       .Sleep(1200)
+                       .Send(rest)}))
+      << slow_.Error();
+  port_ = slow_.Port();
+  OpenUrlOptions options;
+  options.trusted = true;
+  options.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("/open.html"), UrlHandle(), options), STATUS_OK);
+  MarkupNode* gone = nullptr;
+  ASSERT_TRUE(
+      PumpUntil([&] { return (gone = ById(manager_->CurrentPage(), u"gone")) != nullptr; }));
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_FALSE(page->IsParseEndDone());
+  RemoveAndDelete(page, gone);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  ASSERT_EQ(manager_->CurrentPage(), page);
+  EXPECT_TRUE(page->IsParseEndDone());
+  EXPECT_EQ(ById(page, u"gone"), nullptr);
+  MarkupNode* after = ById(page, u"after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(after->ParentNode()->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML));
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+}
 
 // The page arrives in two parts, the link still open after the first; it
 // is forgotten and deleted before the second, which the parse reads on
