@@ -75,14 +75,19 @@ const std::string& SmallDocumentText() {
 struct OurDocument {
   explicit OurDocument(const std::string& text) : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
     // In pieces, as a page arrives: the reader takes a bounded amount a call.
+    const size_t before = CoreAllocator::BytesInUse();
     std::vector<size_t> cuts;
     for (size_t at = 1 << 14; at < text.size(); at += 1 << 14) cuts.push_back(at);
     kind.Load(std::u16string(text.begin(), text.end()), cuts);
     if (DocTreeXmlView::Create(&kind.document, &view, &start, nullptr, nullptr, nullptr) != STATUS_OK) std::abort();
     size_t nodes = 0;
     for (XmlTreeNode node = view->GetRoot(start); node; node = view->GetNextInDocument(node)) ++nodes;
-    std::fprintf(stderr, "tree nodes: %zu\n", nodes);
+    bytes_per_node = nodes ? static_cast<double>(CoreAllocator::BytesInUse() - before) /
+                                 static_cast<double>(nodes)
+                           : 0;
+    std::fprintf(stderr, "tree nodes: %zu, %.1f bytes a node\n", nodes, bytes_per_node);
   }
+  double bytes_per_node = 0;
   doctree_xml_test::XmlTreeSink sink;
   XmlReaderParserMaker maker;
   document_test::KindPage kind;
@@ -344,6 +349,8 @@ void NimboTreeWalk(benchmark::State& run) {
     benchmark::DoNotOptimize(found);
   }
   run.counters["nodes"] = static_cast<double>(found);
+  // What the tree costs in memory, for the layout behind the walk.
+  run.counters["bytes_per_node"] = document.bytes_per_node;
 }
 
 void Libxml2TreeWalk(benchmark::State& run) {

@@ -26,12 +26,21 @@ bool Same(const uni_char* a, const uni_char* b) noexcept {
   return *a == *b;
 }
 
+// How far ahead in memory a descendant walk asks for nodes.
+constexpr int WALK_AHEAD_BYTES = 4096;
+
 // The next node after this one in document order that is not generated,
 // staying below top (null: the whole tree). The links are followed here, in
-// one loop, as a descendant walk asks for every node. Nothing is asked for
-// ahead: the nodes lie in document order in their blocks, and fetching the
-// next sibling early made whole-tree walks about a quarter slower.
+// one loop, as a descendant walk asks for every node. The nodes and their
+// text records lie in document order in their blocks, so a walk that reads
+// nothing else (ahead) asks for the memory a page on, by address: that
+// takes the wait for each node off the chain of links. Walks that read
+// element names elsewhere in memory ask for nothing: there the extra
+// requests only compete with the name reads (following a link early made
+// every walk slower).
+template <bool ahead = false>
 MarkupNode* NextBelow(const TreeNode* node, const TreeNode* top) noexcept {
+  if (ahead) __builtin_prefetch(reinterpret_cast<const char*>(node) + WALK_AHEAD_BYTES);
   for (;;) {
     const TreeNode* next = node->FirstChild();
     for (const TreeNode* up = node; !next; up = up->Parent()) {
@@ -268,10 +277,14 @@ XmlTreeNode DocTreeXmlView::GetNextDescendant(XmlTreeNode handle, XmlTreeNode to
   MarkupNode* top = As(top_handle);
   MarkupNode* node = As(handle);
   const TreeNode* bound = top == root_ ? nullptr : top;
-  auto next = [bound](MarkupNode* at) { return NextBelow(at, bound); };
   // The fake root's one child is not linked to it.
-  if (IsRootWithoutChildren(node)) return node == &fake_root_ ? Walk(document_element_, next) : 0;
-  return Walk(next(node), next);
+  auto walk = [&](auto next) -> XmlTreeNode {
+    if (IsRootWithoutChildren(node)) return node == &fake_root_ ? Walk(document_element_, next) : 0;
+    return Walk(next(node), next);
+  };
+  if (name_on_ || attribute_name_on_ || attribute_value_on_)
+    return walk([bound](MarkupNode* at) { return NextBelow(at, bound); });
+  return walk([bound](MarkupNode* at) { return NextBelow<true>(at, bound); });
 }
 
 XmlTreeNode DocTreeXmlView::GetFollowing(XmlTreeNode node) noexcept {
@@ -593,10 +606,10 @@ Status DocTreeXmlView::GetStringValue(const uni_char** text, XmlTreeNode handle,
   // A whole document's text is long: fewer, larger steps of growth.
   const bool doubling = scratch->SetDoublingGrowth(true);
   const TreeNode* bound = node == root_ ? nullptr : node;
-  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow<true>(node, bound)
                      : node == &fake_root_        ? document_element_
                                                   : nullptr;
-  for (; walk; walk = NextBelow(walk, bound)) {
+  for (; walk; walk = NextBelow<true>(walk, bound)) {
     if (!walk->IsText()) continue;
     const uni_char* data = walk->GetTextData();
     // The text's own length: it need not be measured again.
@@ -621,10 +634,10 @@ Status DocTreeXmlView::GetStringValueLength(int32_t* length, XmlTreeNode handle,
   *length = 0;
   int64_t total = 0;
   const TreeNode* bound = node == root_ ? nullptr : node;
-  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow<true>(node, bound)
                      : node == &fake_root_        ? document_element_
                                                   : nullptr;
-  for (; walk; walk = NextBelow(walk, bound)) {
+  for (; walk; walk = NextBelow<true>(walk, bound)) {
     if (walk->IsText() && walk->GetTextData()) total += walk->GetOwnTextLength();
     if (total > INT32_MAX - TextBuffer::GROWTH_UNITS - 1) return STATUS_NO_MEMORY;
   }
