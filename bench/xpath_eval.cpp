@@ -75,14 +75,14 @@ const std::string& SmallDocumentText() {
 struct OurDocument {
   explicit OurDocument(const std::string& text) : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
     // In pieces, as a page arrives: the reader takes a bounded amount a call.
-    const size_t before = CoreAllocator::BytesInUse();
+    const size_t before = CoreAllocator::HeapBytes();
     std::vector<size_t> cuts;
     for (size_t at = 1 << 14; at < text.size(); at += 1 << 14) cuts.push_back(at);
     kind.Load(std::u16string(text.begin(), text.end()), cuts);
     if (DocTreeXmlView::Create(&kind.document, &view, &start, nullptr, nullptr, nullptr) != STATUS_OK) std::abort();
     size_t nodes = 0;
     for (XmlTreeNode node = view->GetRoot(start); node; node = view->GetNextInDocument(node)) ++nodes;
-    bytes_per_node = nodes ? static_cast<double>(CoreAllocator::BytesInUse() - before) /
+    bytes_per_node = nodes ? static_cast<double>(CoreAllocator::HeapBytes() - before) /
                                  static_cast<double>(nodes)
                            : 0;
     std::fprintf(stderr, "tree nodes: %zu, %.1f bytes a node\n", nodes, bytes_per_node);
@@ -272,12 +272,18 @@ void NimboPublic(benchmark::State& run, const char* xpath, bool compile_each_tim
   XPathExpr* kept = nullptr;
   if (!compile_each_time && XPathExpr::MakeWithNamespaces(&kept, source.c_str(), nullptr) != STATUS_OK) std::abort();
   int64_t found = 0;
+  uint64_t allocations = 0, rounds = 0;
   for (auto _ : run) {
+    const uint64_t before = CoreAllocator::AllocationCount();
     XPathExpr* expr = kept;
     if (compile_each_time && XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
     found = RunOnce(expr, root);
     if (compile_each_time) expr->DecRef();
+    allocations += CoreAllocator::AllocationCount() - before;
+    ++rounds;
   }
+  run.counters["allocations"] =
+      rounds ? static_cast<double>(allocations) / static_cast<double>(rounds) : 0;
   if (kept) kept->DecRef();
   root->DecRef();
   run.counters["nodes"] = static_cast<double>(found);

@@ -25,6 +25,8 @@ constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + 7) & ~size_t{7
 
 constexpr size_t FIRST_PIECE = RoundUp(2 * sizeof(uint32_t));
 
+thread_local NodeBlocks* current_blocks = nullptr;
+
 PieceHeader* HeaderOf(const void* piece) noexcept {
   return reinterpret_cast<PieceHeader*>(const_cast<char*>(static_cast<const char*>(piece)) -
                                         sizeof(PieceHeader));
@@ -79,3 +81,11 @@ void NodeBlocks::Free(void* piece) noexcept {
 }
 
 bool NodeBlocks::InBlock(const void* piece) noexcept { return HeaderOf(piece)->offset != 0; }
+
+NodeBlocks::Scope::Scope(NodeBlocks* blocks) noexcept : previous_(current_blocks) {
+  current_blocks = blocks;
+}
+
+NodeBlocks::Scope::~Scope() { current_blocks = previous_; }
+
+NodeBlocks* NodeBlocks::Current() noexcept { return current_blocks; }

@@ -30,6 +30,22 @@ class NodeBlocks {
   // Whether the piece sits in a block.
   static bool InBlock(const void* piece) noexcept;
 
+  // While a scope lives, the parts a node makes for itself (its attribute
+  // slots, the record of its name) come from these blocks, next to the
+  // node, rather than from wherever the heap has room. Core thread only.
+  class Scope {
+   public:
+    explicit Scope(NodeBlocks* blocks) noexcept;
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    NodeBlocks* previous_;
+  };
+  // The blocks of the innermost scope, or null.
+  static NodeBlocks* Current() noexcept;
+
  private:
   struct Block;
   static void Release(Block* block) noexcept;

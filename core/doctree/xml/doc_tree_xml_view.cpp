@@ -8,6 +8,7 @@
 #include "core/doctree/lookups/named_elements.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/doctree/xml/xml_element_names.h"
 #include "core/url/model/url_authority.h"
 #include "core/xml/xml_char_classes.h"
@@ -26,19 +27,22 @@ bool Same(const uni_char* a, const uni_char* b) noexcept {
   return *a == *b;
 }
 
-// How far ahead in memory a descendant walk asks for nodes.
+// How far ahead in memory a descendant walk asks for nodes, and a name
+// test for the parts of elements.
 constexpr int WALK_AHEAD_BYTES = 4096;
+constexpr int NAME_AHEAD_BYTES = 1024;
 
 // The next node after this one in document order that is not generated,
 // staying below top (null: the whole tree). The links are followed here, in
-// one loop, as a descendant walk asks for every node. The nodes and their
-// text records lie in document order in their blocks, so a walk that reads
-// nothing else (ahead) asks for the memory a page on, by address: that
-// takes the wait for each node off the chain of links. Walks that read
-// element names elsewhere in memory ask for nothing: there the extra
-// requests only compete with the name reads (following a link early made
-// every walk slower).
-template <bool ahead = false>
+// one loop, as a descendant walk asks for every node. The builders lay the
+// nodes and their texts in document order in blocks, so the memory a page
+// on is what the walk reads next: asking for it by address (ahead), not by
+// link, takes the wait for each node off the chain of links (following a
+// link early made the walk slower). A walk that tests names asks ahead only
+// when the elements' slots and names lie in order in blocks of their own
+// too: where they lie about the heap the requests only compete with their
+// reads.
+template <bool ahead>
 MarkupNode* NextBelow(const TreeNode* node, const TreeNode* top) noexcept {
   if (ahead) __builtin_prefetch(reinterpret_cast<const char*>(node) + WALK_AHEAD_BYTES);
   for (;;) {
@@ -156,6 +160,9 @@ DocTreeXmlView::DocTreeXmlView(MarkupDocument* document, MarkupNode* start) noex
         break;
       }
   }
+  // One builder made the tree: its top element tells how it laid the parts.
+  parts_in_order_ = document_element_ && document_element_->SlotCount() > 0 &&
+                    NodeBlocks::InBlock(document_element_->Slots());
 }
 
 DocTreeXmlView::~DocTreeXmlView() {
@@ -282,9 +289,9 @@ XmlTreeNode DocTreeXmlView::GetNextDescendant(XmlTreeNode handle, XmlTreeNode to
     if (IsRootWithoutChildren(node)) return node == &fake_root_ ? Walk(document_element_, next) : 0;
     return Walk(next(node), next);
   };
-  if (name_on_ || attribute_name_on_ || attribute_value_on_)
-    return walk([bound](MarkupNode* at) { return NextBelow(at, bound); });
-  return walk([bound](MarkupNode* at) { return NextBelow<true>(at, bound); });
+  if (parts_in_order_ || !(name_on_ || attribute_name_on_ || attribute_value_on_))
+    return walk([bound](MarkupNode* at) { return NextBelow<true>(at, bound); });
+  return walk([bound](MarkupNode* at) { return NextBelow<false>(at, bound); });
 }
 
 XmlTreeNode DocTreeXmlView::GetFollowing(XmlTreeNode node) noexcept {
@@ -458,14 +465,20 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
   MarkupNode* node = As(handle);
   const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);
   // The fake root's one child is not linked to it.
-  MarkupNode* at = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
-                   : node == &fake_root_        ? document_element_
-                                                : nullptr;
-  for (; at; at = NextBelow(at, bound)) {
-    if (!at->IsElement()) continue;
-    TagName tag{at};
-    if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
-  }
+  auto find = [&](auto step) {
+    MarkupNode* at = !IsRootWithoutChildren(node) ? step(node)
+                     : node == &fake_root_        ? document_element_
+                                                  : nullptr;
+    for (; at; at = step(at)) {
+      if (!at->IsElement()) continue;
+      TagName tag{at};
+      if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
+    }
+    return at;
+  };
+  MarkupNode* at = parts_in_order_
+                       ? find([bound](MarkupNode* from) { return NextBelow<true>(from, bound); })
+                       : find([bound](MarkupNode* from) { return NextBelow<false>(from, bound); });
   *next = NodeFor(at);
   return STATUS_OK;
 }
@@ -495,6 +508,9 @@ const uni_char* DocTreeXmlView::TagName::Get() noexcept {
 
 bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept {
   const MarkupNode* element = tag->element;
+  // The parts of the elements ahead, for their name tests to come.
+  if (element->SlotCount() > 0 && NodeBlocks::InBlock(element->Slots()))
+    __builtin_prefetch(reinterpret_cast<const char*>(element->Slots()) + NAME_AHEAD_BYTES);
   const int32_t index = element->NamespaceIndex();
   const uni_char* local = wanted.name.Local();
   if (index == XML_NS_INDEX_HTML && !NonEmpty(wanted.name.Uri())) {

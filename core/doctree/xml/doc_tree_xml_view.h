@@ -182,6 +182,8 @@ class DocTreeXmlView final : public XmlTreeView {
   UrlHandle url_;
   UniString url_text_;
   MarkupNode* stop_ = nullptr;
+  // The elements' slots and names lie in document order in blocks.
+  bool parts_in_order_ = false;
   bool type_on_ = false;
   bool name_on_ = false;
   bool alternative_on_ = false;
