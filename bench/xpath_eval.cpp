@@ -272,18 +272,18 @@ void NimboPublic(benchmark::State& run, const char* xpath, bool compile_each_tim
   XPathExpr* kept = nullptr;
   if (!compile_each_time && XPathExpr::MakeWithNamespaces(&kept, source.c_str(), nullptr) != STATUS_OK) std::abort();
   int64_t found = 0;
-  uint64_t allocations = 0, rounds = 0;
-  for (auto _ : run) {
-    const uint64_t before = CoreAllocator::AllocationCount();
+  auto once = [&] {
     XPathExpr* expr = kept;
-    if (compile_each_time && XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
+    if (compile_each_time && XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK)
+      std::abort();
     found = RunOnce(expr, root);
     if (compile_each_time) expr->DecRef();
-    allocations += CoreAllocator::AllocationCount() - before;
-    ++rounds;
-  }
-  run.counters["allocations"] =
-      rounds ? static_cast<double>(allocations) / static_cast<double>(rounds) : 0;
+  };
+  for (auto _ : run) once();
+  // Counted outside the timing: the counter takes the allocator's lock.
+  const uint64_t before = CoreAllocator::AllocationCount();
+  once();
+  run.counters["allocations"] = static_cast<double>(CoreAllocator::AllocationCount() - before);
   if (kept) kept->DecRef();
   root->DecRef();
   run.counters["nodes"] = static_cast<double>(found);

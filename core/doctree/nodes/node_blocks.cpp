@@ -2,6 +2,8 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <cstddef>
+
 #include "core/base/memory/core_alloc.h"
 
 struct NodeBlocks::Block {
@@ -20,6 +22,8 @@ struct PieceHeader {
   uint32_t bytes;
 };
 static_assert(sizeof(PieceHeader) == 8);
+static_assert(offsetof(PieceHeader, offset) == 0,
+              "InBlock reads the offset two words before a piece");
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + 7) & ~size_t{7}; }
 
@@ -79,8 +83,6 @@ void NodeBlocks::Free(void* piece) noexcept {
   ASAN_POISON_MEMORY_REGION(header, header->bytes);
   Release(block);
 }
-
-bool NodeBlocks::InBlock(const void* piece) noexcept { return HeaderOf(piece)->offset != 0; }
 
 NodeBlocks::Scope::Scope(NodeBlocks* blocks) noexcept : previous_(current_blocks) {
   current_blocks = blocks;
