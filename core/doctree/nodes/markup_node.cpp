@@ -287,7 +287,16 @@ void MarkupNode::StoreAt(int32_t index, int32_t code, uint32_t kind, uintptr_t v
   AttrEntry& entry = Slots()[index];
   if (free_old && entry.Code() != 0) entry.FreeValue();
   entry.Set(code, kind, value, namespace_index, owns, is_private, id, handler, specified);
-  if (is_private) return;
+  if (is_private) {
+    if (code == ATTR_PRIVATE_ELEMENT_NAME && namespace_index == ATTR_GROUP_MARKUP &&
+        kind == ATTR_VALUE_OBJECT && value) {
+      auto* object = reinterpret_cast<AttrValueObject*>(value);
+      if (object->IsType(ATTR_VALUE_TYPE_QUALIFIED_NAME))
+        entry.SetNameKey(
+            AttrEntry::NameKeyOf(static_cast<QualifiedNameValue*>(object)->Name().Local()));
+    }
+    return;
+  }
   uint32_t type = TypeOfNamespace(namespace_index ? namespace_index : NamespaceIndex());
   if ((type == XML_NS_TYPE_HTML && code == HTML_ATTRIBUTE_CLASS) ||
       (type == XML_NS_TYPE_SVG && code == SVG_ATTRIBUTE_CLASS)) {

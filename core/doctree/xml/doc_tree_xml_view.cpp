@@ -367,6 +367,7 @@ void DocTreeXmlView::SetTypeFilter(int32_t type, bool include_cdata) noexcept {
 void DocTreeXmlView::Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
                             int32_t* namespace_cache) noexcept {
   const uni_char* local = name.Local();
+  wanted->key = local && *local ? AttrEntry::NameKeyOf(local) : 0;
   if (code_cache && *code_cache != -1) {
     wanted->code = *code_cache;
   } else {
@@ -471,7 +472,7 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
                                                   : nullptr;
     for (; at; at = step(at)) {
       if (!at->IsElement()) continue;
-      TagName tag{at};
+      TagName tag{at, parts_in_order_};
       if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
     }
     return at;
@@ -519,7 +520,14 @@ bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept
   if (wanted.code != -2 && element->Type() != wanted.code) return false;
   if (wanted.code != NODE_TYPE_UNKNOWN_ELEMENT && index == wanted.namespace_index) return true;
   if (index != wanted.namespace_index && (index == 0 || wanted.namespace_index == 0)) return false;
-  if (wanted.code == NODE_TYPE_UNKNOWN_ELEMENT && !Same(tag->Get(), local)) return false;
+  if (wanted.code == NODE_TYPE_UNKNOWN_ELEMENT) {
+    // Most elements differ from the name by their keys, without a read of
+    // theirs; the key is asked for only where the slots lie in order (about
+    // the heap the extra read measured slower than the name's).
+    const uint32_t key = tag->keyed ? element->StoredNameKey() : 0;
+    if (key && wanted.key && key != wanted.key) return false;
+    if (!Same(tag->Get(), local)) return false;
+  }
   // Another prefix of the same namespace has another index.
   return wanted.namespace_index == 0 || SameUri(wanted.name.Uri(), UriOfIndex(index));
 }
@@ -560,7 +568,7 @@ bool DocTreeXmlView::Matches(XmlTreeNode handle) noexcept {
   if (!name_on_ && !attribute_name_on_ && !attribute_value_on_) return true;
   if (!node->IsElement()) return false;
   if (name_on_) {
-    TagName tag{node};
+    TagName tag{node, parts_in_order_};
     if (!PassesName(&tag, name_) && !(alternative_on_ && PassesName(&tag, alternative_)))
       return false;
   }

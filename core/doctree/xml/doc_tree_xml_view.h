@@ -159,10 +159,14 @@ class DocTreeXmlView final : public XmlTreeView {
     XmlNsName name;
     int32_t code = -2;
     int32_t namespace_index = -2;
+    // The local name's key (AttrEntry::NameKeyOf); 0 for any name.
+    uint32_t key = 0;
   };
   // The element's stored name, read once for both names of the filter.
   struct TagName {
     const MarkupNode* element;
+    // The name's key may answer first (see PassesName).
+    bool keyed = false;
     bool read = false;
     const uni_char* name = nullptr;
     const uni_char* Get() noexcept;
