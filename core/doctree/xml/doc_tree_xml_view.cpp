@@ -365,9 +365,14 @@ void DocTreeXmlView::SetTypeFilter(int32_t type, bool include_cdata) noexcept {
 }
 
 void DocTreeXmlView::Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
-                            int32_t* namespace_cache) noexcept {
+                            int32_t* namespace_cache, int32_t* key_cache) noexcept {
   const uni_char* local = name.Local();
-  wanted->key = local && *local ? AttrEntry::NameKeyOf(local) : 0;
+  if (key_cache && *key_cache != -1) {
+    wanted->key = static_cast<uint32_t>(*key_cache);
+  } else {
+    wanted->key = local && *local ? AttrEntry::NameKeyOf(local) : 0;
+    if (key_cache) *key_cache = static_cast<int32_t>(wanted->key);
+  }
   if (code_cache && *code_cache != -1) {
     wanted->code = *code_cache;
   } else {
@@ -461,7 +466,8 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
   const int32_t count = walk->names[1] ? 2 : 1;
   for (int32_t i = 0; i < count; ++i) {
     wanted[i].name.AssignShallow(*walk->names[i]);
-    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i]);
+    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i],
+           &walk->key_cache[i]);
   }
   MarkupNode* node = As(handle);
   const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);

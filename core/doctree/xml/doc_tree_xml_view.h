@@ -172,7 +172,7 @@ class DocTreeXmlView final : public XmlTreeView {
     const uni_char* Get() noexcept;
   };
   static void Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
-                     int32_t* namespace_cache) noexcept;
+                     int32_t* namespace_cache, int32_t* key_cache = nullptr) noexcept;
   static bool PassesName(TagName* tag, const WantedName& wanted) noexcept;
   bool PassesAttributes(const MarkupNode* element) noexcept;
   bool TextTest(const MarkupNode* node, bool whitespace) const noexcept;
