@@ -75,14 +75,19 @@ const std::string& SmallDocumentText() {
 struct OurDocument {
   explicit OurDocument(const std::string& text) : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
     // In pieces, as a page arrives: the reader takes a bounded amount a call.
+    const size_t before = CoreAllocator::HeapBytes();
     std::vector<size_t> cuts;
     for (size_t at = 1 << 14; at < text.size(); at += 1 << 14) cuts.push_back(at);
     kind.Load(std::u16string(text.begin(), text.end()), cuts);
     if (DocTreeXmlView::Create(&kind.document, &view, &start, nullptr, nullptr, nullptr) != STATUS_OK) std::abort();
     size_t nodes = 0;
     for (XmlTreeNode node = view->GetRoot(start); node; node = view->GetNextInDocument(node)) ++nodes;
-    std::fprintf(stderr, "tree nodes: %zu\n", nodes);
+    bytes_per_node = nodes ? static_cast<double>(CoreAllocator::HeapBytes() - before) /
+                                 static_cast<double>(nodes)
+                           : 0;
+    std::fprintf(stderr, "tree nodes: %zu, %.1f bytes a node\n", nodes, bytes_per_node);
   }
+  double bytes_per_node = 0;
   doctree_xml_test::XmlTreeSink sink;
   XmlReaderParserMaker maker;
   document_test::KindPage kind;
@@ -267,12 +272,18 @@ void NimboPublic(benchmark::State& run, const char* xpath, bool compile_each_tim
   XPathExpr* kept = nullptr;
   if (!compile_each_time && XPathExpr::MakeWithNamespaces(&kept, source.c_str(), nullptr) != STATUS_OK) std::abort();
   int64_t found = 0;
-  for (auto _ : run) {
+  auto once = [&] {
     XPathExpr* expr = kept;
-    if (compile_each_time && XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
+    if (compile_each_time && XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK)
+      std::abort();
     found = RunOnce(expr, root);
     if (compile_each_time) expr->DecRef();
-  }
+  };
+  for (auto _ : run) once();
+  // Counted outside the timing: the counter takes the allocator's lock.
+  const uint64_t before = CoreAllocator::AllocationCount();
+  once();
+  run.counters["allocations"] = static_cast<double>(CoreAllocator::AllocationCount() - before);
   if (kept) kept->DecRef();
   root->DecRef();
   run.counters["nodes"] = static_cast<double>(found);
@@ -344,6 +355,8 @@ void NimboTreeWalk(benchmark::State& run) {
     benchmark::DoNotOptimize(found);
   }
   run.counters["nodes"] = static_cast<double>(found);
+  // What the tree costs in memory, for the layout behind the walk.
+  run.counters["bytes_per_node"] = document.bytes_per_node;
 }
 
 void Libxml2TreeWalk(benchmark::State& run) {

@@ -1,6 +1,7 @@
 // Expressions made from the grammar over random trees, evaluated once whole
-// and once with the run's budget spent at random points: every block goes
-// on where it stopped, and the answers are the same.
+// and once with the run's budget spent at random points, the budget doubling
+// after each block: every block goes on where it stopped, and the answers
+// are the same.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,15 @@
 namespace {
 
 using fuzz::Check;
+
+// After each block the run gets twice the budget: the first blocks fall at
+// the random points, and a long run blocks a few dozen times rather than at
+// every step (each block unwinds the whole evaluation, which the address
+// checker makes slow).
+void Grow(XPathEvalState* state, uint64_t* budget) {
+  *budget *= 2;
+  state->SetStepBudget(*budget);
+}
 
 // The answer as text: the nodes (tree node and kind) in order, or the
 // scalar; "error" or "memory" for a failed run.
@@ -38,7 +48,10 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
     for (int32_t guard = 0; guard < 1000000; ++guard) {
       XPathNodeItem* item = nullptr;
       status = XPathNodeProducer::NextTrapped(producer, &item, &frame);
-      if (status == STATUS_XPATH_BLOCKED) continue;
+      if (status == STATUS_XPATH_BLOCKED) {
+        Grow(&state, &budget);
+        continue;
+      }
       if (status != STATUS_XPATH_DONE || !item) break;
       XmlNsName name;
       item->GetExpandedName(&name);
@@ -53,7 +66,10 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
       XPathValue* value = nullptr;
       status = XPathExprNode::EvaluateAsTrapped(expr, &value, &frame, first, nullptr);
       first = false;
-      if (status == STATUS_XPATH_BLOCKED) continue;
+      if (status == STATUS_XPATH_BLOCKED) {
+        Grow(&state, &budget);
+        continue;
+      }
       if (status != STATUS_XPATH_DONE) break;
       TextBuffer text;
       if (RecoveryFrame::Run([&] { XPathValueAppendString(value, &text); }) != STATUS_OK)

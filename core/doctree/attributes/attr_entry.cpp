@@ -30,8 +30,7 @@ uint32_t AttrEntry::Set(int32_t code, uint32_t kind, uintptr_t new_value,
   word = (static_cast<uint32_t>(code) & CODE_MASK) |
          ((static_cast<uint32_t>(namespace_or_group) << NAMESPACE_SHIFT) & NAMESPACE_MASK) |
          (special ? SPECIAL_BIT : 0) | ((kind << KIND_SHIFT) & KIND_MASK) | (owns ? OWNS_BIT : 0) |
-         (specified ? SPECIFIED_BIT : 0) | (id ? ID_BIT : 0) | (handler ? HANDLER_BIT : 0) |
-         (old & KEPT_BITS);
+         (specified ? SPECIFIED_BIT : 0) | (id ? ID_BIT : 0) | (handler ? HANDLER_BIT : 0);
   value = new_value;
   return old;
 }

@@ -3,7 +3,8 @@
 // outside the tables, kept in the value); 9-16 the namespace index, or the
 // group of a special (private) slot; 17 special; 18-21 the value kind; 22 the
 // slot owns its value; 23 specified in the source; 24 ID; 25 event handler;
-// 26-31 kept by Set. Every slot that is not special holds one reference on
+// 26-31 the key of an element's stored name (NameKeyOf), 0 on every other
+// slot and cleared by Set. Every slot that is not special holds one reference on
 // its namespace entry (an empty slot on index 0).
 #pragma once
 
@@ -38,7 +39,8 @@ struct AttrEntry {
   static constexpr uint32_t SPECIFIED_BIT = 1u << 23;
   static constexpr uint32_t ID_BIT = 1u << 24;
   static constexpr uint32_t HANDLER_BIT = 1u << 25;
-  static constexpr uint32_t KEPT_BITS = 0xFC000000u;
+  static constexpr int NAME_KEY_SHIFT = 26;
+  static constexpr uint32_t NAME_KEY_MASK = 0x3Fu << NAME_KEY_SHIFT;
 
   int32_t Code() const noexcept { return static_cast<int32_t>(word & CODE_MASK); }
   // The namespace index, or the group of a special slot.
@@ -51,6 +53,18 @@ struct AttrEntry {
   bool IsSpecified() const noexcept { return (word & SPECIFIED_BIT) != 0; }
   bool IsId() const noexcept { return (word & ID_BIT) != 0; }
   bool IsEventHandler() const noexcept { return (word & HANDLER_BIT) != 0; }
+  // Two names whose keys are both known (not 0) and differ are different
+  // names: a name test tells most elements apart without reading theirs.
+  static uint32_t NameKeyOf(const uni_char* name) noexcept {
+    if (!name) return 0;
+    uint32_t hash = 2166136261u;
+    for (; *name; ++name) hash = (hash ^ *name) * 16777619u;
+    return 1 + (hash ^ (hash >> 15)) % 63;
+  }
+  uint32_t NameKey() const noexcept { return (word & NAME_KEY_MASK) >> NAME_KEY_SHIFT; }
+  void SetNameKey(uint32_t key) noexcept {
+    word = (word & ~NAME_KEY_MASK) | ((key << NAME_KEY_SHIFT) & NAME_KEY_MASK);
+  }
 
   // Word 0, value 0, a reference on namespace 0.
   void Init() noexcept;

@@ -1,6 +1,10 @@
 #include "core/doctree/attributes/attr_value_object.h"
 
+#include <cstring>
+
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/doctree/nodes/node_blocks.h"
 
 AttrValueObject::~AttrValueObject() = default;
 
@@ -15,13 +19,34 @@ bool AttrValueObject::Adopt(MarkupDocument* /*document*/) noexcept { return true
 
 QualifiedNameValue::~QualifiedNameValue() = default;
 
+void QualifiedNameValue::operator delete(void* record) noexcept { NodeBlocks::Free(record); }
+
 Status QualifiedNameValue::Create(const XmlPrefixedName& name,
                                   Own<QualifiedNameValue>* out) noexcept {
   out->reset();
-  Own<QualifiedNameValue> value = MakeOwn<QualifiedNameValue>();
-  if (!value) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(value->name_.Set(name));
-  *out = std::move(value);
+  const uni_char* texts[] = {name.Uri(), name.Prefix(), name.Local()};
+  size_t units[3] = {};
+  size_t bytes = sizeof(QualifiedNameValue);
+  for (int i = 0; i < 3; ++i) {
+    if (!texts[i]) continue;
+    units[i] = UniStrLen(texts[i]) + 1;
+    if (units[i] > (SIZE_MAX - bytes) / sizeof(uni_char)) return STATUS_NO_MEMORY;
+    bytes += units[i] * sizeof(uni_char);
+  }
+  void* piece = NodeBlocks::Allocate(NodeBlocks::Current(), bytes);
+  if (!piece) return STATUS_NO_MEMORY;
+  auto* value = ::new (piece) QualifiedNameValue;
+  // The texts follow the record; the name points at them without owning.
+  auto* at = reinterpret_cast<uni_char*>(value + 1);
+  uni_char* copies[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (!texts[i]) continue;
+    memcpy(at, texts[i], units[i] * sizeof(uni_char));
+    copies[i] = at;
+    at += units[i];
+  }
+  value->name_.SetShallow(copies[0], copies[1], copies[2]);
+  out->reset(value);
   return STATUS_OK;
 }
 

@@ -36,14 +36,18 @@ class AttrValueObject {
   virtual bool Adopt(MarkupDocument* document) noexcept;
 };
 
-// The name of an element that no name table knows.
+// The name of an element that no name table knows. The record and the
+// texts of its name are one piece (see NodeBlocks), beside the element
+// while a builder's scope is open, so a name test reads it with the node.
 class QualifiedNameValue : public AttrValueObject {
  public:
-  QualifiedNameValue() noexcept = default;
   ~QualifiedNameValue() override;
 
   // A value with a copy of the name, or STATUS_NO_MEMORY (*out null).
   static Status Create(const XmlPrefixedName& name, Own<QualifiedNameValue>* out) noexcept;
+  // Only Create makes the records.
+  static void* operator new(size_t) = delete;
+  static void operator delete(void* record) noexcept;
 
   bool IsType(int32_t type) const noexcept override {
     return type == ATTR_VALUE_TYPE_QUALIFIED_NAME;
@@ -55,6 +59,8 @@ class QualifiedNameValue : public AttrValueObject {
   const XmlPrefixedName& Name() const noexcept { return name_; }
 
  private:
+  QualifiedNameValue() noexcept = default;
+
   XmlPrefixedName name_;
 };
 

@@ -176,7 +176,9 @@ Status MarkupNode::AllocateSlots(int32_t count) noexcept {
   if (attributes_) return STATUS_ERROR;
   if (count <= 0) return STATUS_OK;
   if (count > MAX_SLOTS) return STATUS_NO_MEMORY;
-  auto* slots = static_cast<AttrEntry*>(CoreAlloc(static_cast<size_t>(count) * sizeof(AttrEntry)));
+  // Pieces (see NodeBlocks): beside the node while a builder's scope is open.
+  auto* slots = static_cast<AttrEntry*>(
+      NodeBlocks::Allocate(NodeBlocks::Current(), static_cast<size_t>(count) * sizeof(AttrEntry)));
   if (!slots) return STATUS_NO_MEMORY;
   // Empty slots are private until used, so they hold no reference.
   for (int32_t i = 0; i < count; ++i) {
@@ -285,7 +287,16 @@ void MarkupNode::StoreAt(int32_t index, int32_t code, uint32_t kind, uintptr_t v
   AttrEntry& entry = Slots()[index];
   if (free_old && entry.Code() != 0) entry.FreeValue();
   entry.Set(code, kind, value, namespace_index, owns, is_private, id, handler, specified);
-  if (is_private) return;
+  if (is_private) {
+    if (code == ATTR_PRIVATE_ELEMENT_NAME && namespace_index == ATTR_GROUP_MARKUP &&
+        kind == ATTR_VALUE_OBJECT && value) {
+      auto* object = reinterpret_cast<AttrValueObject*>(value);
+      if (object->IsType(ATTR_VALUE_TYPE_QUALIFIED_NAME))
+        entry.SetNameKey(
+            AttrEntry::NameKeyOf(static_cast<QualifiedNameValue*>(object)->Name().Local()));
+    }
+    return;
+  }
   uint32_t type = TypeOfNamespace(namespace_index ? namespace_index : NamespaceIndex());
   if ((type == XML_NS_TYPE_HTML && code == HTML_ATTRIBUTE_CLASS) ||
       (type == XML_NS_TYPE_SVG && code == SVG_ATTRIBUTE_CLASS)) {
@@ -331,14 +342,14 @@ int32_t MarkupNode::SetAttribute(int32_t code, uint32_t kind, uintptr_t value, b
   }
   // An 8-bit slot count: growing past 255 would spill into the flag bits.
   if (count + 2 > MAX_SLOTS) return -1;
-  auto* grown =
-      static_cast<AttrEntry*>(CoreAlloc(static_cast<size_t>(count + 2) * sizeof(AttrEntry)));
+  auto* grown = static_cast<AttrEntry*>(NodeBlocks::Allocate(
+      NodeBlocks::Current(), static_cast<size_t>(count + 2) * sizeof(AttrEntry)));
   if (!grown) return -1;
   // The old entries move with their references and owned values.
   if (count > 0) memcpy(grown, slots, static_cast<size_t>(count) * sizeof(AttrEntry));
   grown[count].Init();
   grown[count + 1].Init();
-  CoreFree(slots);
+  NodeBlocks::Free(slots);
   attributes_ = grown;
   SetSlotCount(count + 2);
   SetAttributeAtNoCopy(count, code, kind, value, namespace_index, owns, is_private, id, specified,
@@ -454,7 +465,7 @@ void MarkupNode::CleanAttributes() noexcept {
     int32_t count = SlotCount();
     DocMemoryBudget::DecreaseUsed(count * SLOT_CHARGE);
     for (int32_t i = 0; i < count; ++i) slots[i].Destroy();
-    CoreFree(slots);
+    NodeBlocks::Free(slots);
   }
   attributes_ = nullptr;
   SetSlotCount(0);

@@ -469,6 +469,11 @@ class MarkupNode : public TreeNode {
   const XmlDeclInfo* GetDoctypeInfo() const noexcept;
   // The name kept in private 14 (local part), or null.
   const uni_char* GetStoredTagName() const noexcept;
+  // The name key (AttrEntry::NameKeyOf) of that name when its slot leads
+  // the array, as the builders put it; 0 when not known.
+  uint32_t StoredNameKey() const noexcept {
+    return SlotCount() > 0 && !IsText() ? static_cast<const AttrEntry*>(attributes_)->NameKey() : 0;
+  }
   // The name table's name, else the stored one; null for other nodes.
   const uni_char* GetTagName() const noexcept;
 

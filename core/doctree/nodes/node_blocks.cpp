@@ -2,6 +2,8 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <cstddef>
+
 #include "core/base/memory/core_alloc.h"
 
 struct NodeBlocks::Block {
@@ -20,10 +22,14 @@ struct PieceHeader {
   uint32_t bytes;
 };
 static_assert(sizeof(PieceHeader) == 8);
+static_assert(offsetof(PieceHeader, offset) == 0,
+              "InBlock reads the offset two words before a piece");
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + 7) & ~size_t{7}; }
 
 constexpr size_t FIRST_PIECE = RoundUp(2 * sizeof(uint32_t));
+
+thread_local NodeBlocks* current_blocks = nullptr;
 
 PieceHeader* HeaderOf(const void* piece) noexcept {
   return reinterpret_cast<PieceHeader*>(const_cast<char*>(static_cast<const char*>(piece)) -
@@ -78,4 +84,10 @@ void NodeBlocks::Free(void* piece) noexcept {
   Release(block);
 }
 
-bool NodeBlocks::InBlock(const void* piece) noexcept { return HeaderOf(piece)->offset != 0; }
+NodeBlocks::Scope::Scope(NodeBlocks* blocks) noexcept : previous_(current_blocks) {
+  current_blocks = blocks;
+}
+
+NodeBlocks::Scope::~Scope() { current_blocks = previous_; }
+
+NodeBlocks* NodeBlocks::Current() noexcept { return current_blocks; }

@@ -27,8 +27,28 @@ class NodeBlocks {
   static void* Allocate(NodeBlocks* blocks, size_t bytes) noexcept;
   // Frees a piece from Allocate; null does nothing.
   static void Free(void* piece) noexcept;
-  // Whether the piece sits in a block.
-  static bool InBlock(const void* piece) noexcept;
+  // Whether the piece sits in a block: the word before it holds how far
+  // its block starts before it, 0 for a piece on its own. Walks ask this of
+  // every element, so it reads the word here.
+  static bool InBlock(const void* piece) noexcept {
+    return static_cast<const uint32_t*>(piece)[-2] != 0;
+  }
+
+  // While a scope lives, the parts a node makes for itself (its attribute
+  // slots, the record of its name) come from these blocks, next to the
+  // node, rather than from wherever the heap has room. Core thread only.
+  class Scope {
+   public:
+    explicit Scope(NodeBlocks* blocks) noexcept;
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    NodeBlocks* previous_;
+  };
+  // The blocks of the innermost scope, or null.
+  static NodeBlocks* Current() noexcept;
 
  private:
   struct Block;

@@ -8,6 +8,7 @@
 #include "core/doctree/lookups/named_elements.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/doctree/xml/xml_element_names.h"
 #include "core/url/model/url_authority.h"
 #include "core/xml/xml_char_classes.h"
@@ -26,12 +27,24 @@ bool Same(const uni_char* a, const uni_char* b) noexcept {
   return *a == *b;
 }
 
+// How far ahead in memory a descendant walk asks for nodes, and a name
+// test for the parts of elements.
+constexpr int WALK_AHEAD_BYTES = 4096;
+constexpr int NAME_AHEAD_BYTES = 1024;
+
 // The next node after this one in document order that is not generated,
 // staying below top (null: the whole tree). The links are followed here, in
-// one loop, as a descendant walk asks for every node. Nothing is asked for
-// ahead: the nodes lie in document order in their blocks, and fetching the
-// next sibling early made whole-tree walks about a quarter slower.
+// one loop, as a descendant walk asks for every node. The builders lay the
+// nodes and their texts in document order in blocks, so the memory a page
+// on is what the walk reads next: asking for it by address (ahead), not by
+// link, takes the wait for each node off the chain of links (following a
+// link early made the walk slower). A walk that tests names asks ahead only
+// when the elements' slots and names lie in order in blocks of their own
+// too: where they lie about the heap the requests only compete with their
+// reads.
+template <bool ahead>
 MarkupNode* NextBelow(const TreeNode* node, const TreeNode* top) noexcept {
+  if (ahead) __builtin_prefetch(reinterpret_cast<const char*>(node) + WALK_AHEAD_BYTES);
   for (;;) {
     const TreeNode* next = node->FirstChild();
     for (const TreeNode* up = node; !next; up = up->Parent()) {
@@ -147,6 +160,9 @@ DocTreeXmlView::DocTreeXmlView(MarkupDocument* document, MarkupNode* start) noex
         break;
       }
   }
+  // One builder made the tree: its top element tells how it laid the parts.
+  parts_in_order_ = document_element_ && document_element_->SlotCount() > 0 &&
+                    NodeBlocks::InBlock(document_element_->Slots());
 }
 
 DocTreeXmlView::~DocTreeXmlView() {
@@ -268,10 +284,14 @@ XmlTreeNode DocTreeXmlView::GetNextDescendant(XmlTreeNode handle, XmlTreeNode to
   MarkupNode* top = As(top_handle);
   MarkupNode* node = As(handle);
   const TreeNode* bound = top == root_ ? nullptr : top;
-  auto next = [bound](MarkupNode* at) { return NextBelow(at, bound); };
   // The fake root's one child is not linked to it.
-  if (IsRootWithoutChildren(node)) return node == &fake_root_ ? Walk(document_element_, next) : 0;
-  return Walk(next(node), next);
+  auto walk = [&](auto next) -> XmlTreeNode {
+    if (IsRootWithoutChildren(node)) return node == &fake_root_ ? Walk(document_element_, next) : 0;
+    return Walk(next(node), next);
+  };
+  if (parts_in_order_ || !(name_on_ || attribute_name_on_ || attribute_value_on_))
+    return walk([bound](MarkupNode* at) { return NextBelow<true>(at, bound); });
+  return walk([bound](MarkupNode* at) { return NextBelow<false>(at, bound); });
 }
 
 XmlTreeNode DocTreeXmlView::GetFollowing(XmlTreeNode node) noexcept {
@@ -345,8 +365,14 @@ void DocTreeXmlView::SetTypeFilter(int32_t type, bool include_cdata) noexcept {
 }
 
 void DocTreeXmlView::Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
-                            int32_t* namespace_cache) noexcept {
+                            int32_t* namespace_cache, int32_t* key_cache) noexcept {
   const uni_char* local = name.Local();
+  if (key_cache && *key_cache != -1) {
+    wanted->key = static_cast<uint32_t>(*key_cache);
+  } else {
+    wanted->key = local && *local ? AttrEntry::NameKeyOf(local) : 0;
+    if (key_cache) *key_cache = static_cast<int32_t>(wanted->key);
+  }
   if (code_cache && *code_cache != -1) {
     wanted->code = *code_cache;
   } else {
@@ -440,19 +466,26 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
   const int32_t count = walk->names[1] ? 2 : 1;
   for (int32_t i = 0; i < count; ++i) {
     wanted[i].name.AssignShallow(*walk->names[i]);
-    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i]);
+    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i],
+           &walk->key_cache[i]);
   }
   MarkupNode* node = As(handle);
   const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);
   // The fake root's one child is not linked to it.
-  MarkupNode* at = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
-                   : node == &fake_root_        ? document_element_
-                                                : nullptr;
-  for (; at; at = NextBelow(at, bound)) {
-    if (!at->IsElement()) continue;
-    TagName tag{at};
-    if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
-  }
+  auto find = [&](auto step) {
+    MarkupNode* at = !IsRootWithoutChildren(node) ? step(node)
+                     : node == &fake_root_        ? document_element_
+                                                  : nullptr;
+    for (; at; at = step(at)) {
+      if (!at->IsElement()) continue;
+      TagName tag{at, parts_in_order_};
+      if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
+    }
+    return at;
+  };
+  MarkupNode* at = parts_in_order_
+                       ? find([bound](MarkupNode* from) { return NextBelow<true>(from, bound); })
+                       : find([bound](MarkupNode* from) { return NextBelow<false>(from, bound); });
   *next = NodeFor(at);
   return STATUS_OK;
 }
@@ -482,6 +515,9 @@ const uni_char* DocTreeXmlView::TagName::Get() noexcept {
 
 bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept {
   const MarkupNode* element = tag->element;
+  // The parts of the elements ahead, for their name tests to come.
+  if (element->SlotCount() > 0 && NodeBlocks::InBlock(element->Slots()))
+    __builtin_prefetch(reinterpret_cast<const char*>(element->Slots()) + NAME_AHEAD_BYTES);
   const int32_t index = element->NamespaceIndex();
   const uni_char* local = wanted.name.Local();
   if (index == XML_NS_INDEX_HTML && !NonEmpty(wanted.name.Uri())) {
@@ -490,7 +526,14 @@ bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept
   if (wanted.code != -2 && element->Type() != wanted.code) return false;
   if (wanted.code != NODE_TYPE_UNKNOWN_ELEMENT && index == wanted.namespace_index) return true;
   if (index != wanted.namespace_index && (index == 0 || wanted.namespace_index == 0)) return false;
-  if (wanted.code == NODE_TYPE_UNKNOWN_ELEMENT && !Same(tag->Get(), local)) return false;
+  if (wanted.code == NODE_TYPE_UNKNOWN_ELEMENT) {
+    // Most elements differ from the name by their keys, without a read of
+    // theirs; the key is asked for only where the slots lie in order (about
+    // the heap the extra read measured slower than the name's).
+    const uint32_t key = tag->keyed ? element->StoredNameKey() : 0;
+    if (key && wanted.key && key != wanted.key) return false;
+    if (!Same(tag->Get(), local)) return false;
+  }
   // Another prefix of the same namespace has another index.
   return wanted.namespace_index == 0 || SameUri(wanted.name.Uri(), UriOfIndex(index));
 }
@@ -531,7 +574,7 @@ bool DocTreeXmlView::Matches(XmlTreeNode handle) noexcept {
   if (!name_on_ && !attribute_name_on_ && !attribute_value_on_) return true;
   if (!node->IsElement()) return false;
   if (name_on_) {
-    TagName tag{node};
+    TagName tag{node, parts_in_order_};
     if (!PassesName(&tag, name_) && !(alternative_on_ && PassesName(&tag, alternative_)))
       return false;
   }
@@ -593,10 +636,10 @@ Status DocTreeXmlView::GetStringValue(const uni_char** text, XmlTreeNode handle,
   // A whole document's text is long: fewer, larger steps of growth.
   const bool doubling = scratch->SetDoublingGrowth(true);
   const TreeNode* bound = node == root_ ? nullptr : node;
-  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow<true>(node, bound)
                      : node == &fake_root_        ? document_element_
                                                   : nullptr;
-  for (; walk; walk = NextBelow(walk, bound)) {
+  for (; walk; walk = NextBelow<true>(walk, bound)) {
     if (!walk->IsText()) continue;
     const uni_char* data = walk->GetTextData();
     // The text's own length: it need not be measured again.
@@ -621,10 +664,10 @@ Status DocTreeXmlView::GetStringValueLength(int32_t* length, XmlTreeNode handle,
   *length = 0;
   int64_t total = 0;
   const TreeNode* bound = node == root_ ? nullptr : node;
-  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow<true>(node, bound)
                      : node == &fake_root_        ? document_element_
                                                   : nullptr;
-  for (; walk; walk = NextBelow(walk, bound)) {
+  for (; walk; walk = NextBelow<true>(walk, bound)) {
     if (walk->IsText() && walk->GetTextData()) total += walk->GetOwnTextLength();
     if (total > INT32_MAX - TextBuffer::GROWTH_UNITS - 1) return STATUS_NO_MEMORY;
   }

@@ -159,16 +159,20 @@ class DocTreeXmlView final : public XmlTreeView {
     XmlNsName name;
     int32_t code = -2;
     int32_t namespace_index = -2;
+    // The local name's key (AttrEntry::NameKeyOf); 0 for any name.
+    uint32_t key = 0;
   };
   // The element's stored name, read once for both names of the filter.
   struct TagName {
     const MarkupNode* element;
+    // The name's key may answer first (see PassesName).
+    bool keyed = false;
     bool read = false;
     const uni_char* name = nullptr;
     const uni_char* Get() noexcept;
   };
   static void Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
-                     int32_t* namespace_cache) noexcept;
+                     int32_t* namespace_cache, int32_t* key_cache = nullptr) noexcept;
   static bool PassesName(TagName* tag, const WantedName& wanted) noexcept;
   bool PassesAttributes(const MarkupNode* element) noexcept;
   bool TextTest(const MarkupNode* node, bool whitespace) const noexcept;
@@ -182,6 +186,8 @@ class DocTreeXmlView final : public XmlTreeView {
   UrlHandle url_;
   UniString url_text_;
   MarkupNode* stop_ = nullptr;
+  // The elements' slots and names lie in document order in blocks.
+  bool parts_in_order_ = false;
   bool type_on_ = false;
   bool name_on_ = false;
   bool alternative_on_ = false;

@@ -335,7 +335,13 @@ XmlTokenSink::Result XmlTreeBuilder::StartElement(XmlToken* token) {
   MarkupNode* parent = InsertionParent();
   MarkupNode* element = MarkupNode::Create(&blocks_);
   if (!element) return RESULT_NO_MEMORY;
-  if (element->Construct(State(), index, type, entries, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+  Status constructed;
+  {
+    // The element's slots and name lie beside it, where walks read them.
+    NodeBlocks::Scope beside(&parts_);
+    constructed = element->Construct(State(), index, type, entries, NODE_ORIGIN_SOURCE, false);
+  }
+  if (constructed != STATUS_OK) {
     Drop(element);
     return RESULT_NO_MEMORY;
   }

@@ -148,6 +148,8 @@ class XmlTreeBuilder : public XmlTokenSink {
   MarkupNode* built_ = nullptr;
   TokenAttribute scratch_[SCRATCH_ATTRIBUTES + 2];
   // The nodes made here and their texts, next to each other in the order
-  // of the document.
+  // of the document; the elements' slots and names in blocks of their own,
+  // in the same order, so a walk that reads no names reads nodes only.
   NodeBlocks blocks_;
+  NodeBlocks parts_;
 };

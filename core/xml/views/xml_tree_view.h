@@ -61,6 +61,7 @@ struct XmlTreeNameWalk {
   const XmlNsName* names[2] = {nullptr, nullptr};
   int32_t code_cache[2] = {-1, -1};
   int32_t namespace_cache[2] = {-1, -1};
+  int32_t key_cache[2] = {-1, -1};
 };
 
 class XmlTreeView {

@@ -325,6 +325,8 @@ TEST_F(AttrValuesTest, ValueObjectsCopyAndWriteThemselves) {
     TextBuffer buffer;
     ASSERT_EQ(name_copy->AppendText(&buffer), STATUS_OK);
     EXPECT_EQ(std::u16string(buffer.CStr()), row.text);
+    const uni_char* uri = static_cast<QualifiedNameValue*>(name_copy.get())->Name().Uri();
+    EXPECT_EQ(std::u16string(uri ? uri : u"(none)"), std::u16string(row.uri ? row.uri : u"(none)"));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
@@ -524,6 +525,47 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
     walk.names[0] = &p;
     walk.names[1] = &span;
     EXPECT_EQ(NamedWalk(view.view.get(), &walk, view->GetRoot(0)), (std::vector<std::string>{"p", "span", "p"}));
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, NamesOfOneKeyAreToldApartByTheirText) {
+  // "cb" and "fe" have the key of "item"; "other" has another.
+  ASSERT_EQ(AttrEntry::NameKeyOf(u"cb"), AttrEntry::NameKeyOf(u"item"));
+  ASSERT_EQ(AttrEntry::NameKeyOf(u"fe"), AttrEntry::NameKeyOf(u"item"));
+  ASSERT_NE(AttrEntry::NameKeyOf(u"other"), AttrEntry::NameKeyOf(u"item"));
+  {
+    XmlPage page(u"<r><item/><cb/><other><fe/><item x='1'/></other><items/></r>");
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    const XmlTreeNode root = view->GetRoot(0);
+    const struct {
+      const char16_t* first;
+      const char16_t* second;
+      std::vector<std::string> expected;
+    } rows[] = {
+        {u"item", nullptr, {"item", "item"}},
+        {u"cb", nullptr, {"cb"}},
+        {u"fe", u"other", {"other", "fe"}},
+        {u"it", u"items", {"items"}},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(Text(row.first));
+      XmlNsName first;
+      first.SetUriAndLocal(u"", row.first);
+      XmlNsName second;
+      second.SetUriAndLocal(u"", row.second);
+      XmlTreeNameWalk walk;
+      walk.names[0] = &first;
+      walk.names[1] = row.second ? &second : nullptr;
+      EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), row.expected);
+      ASSERT_EQ(view->SetNameFilter(first, false, nullptr, nullptr), STATUS_OK);
+      if (row.second) {
+        ASSERT_EQ(view->SetAlternativeNameFilter(second, nullptr, nullptr), STATUS_OK);
+      }
+      EXPECT_EQ(Walk(view.view.get(), root), row.expected);
+      view->ClearFilters();
+    }
   }
   ExpectAllReturned();
 }

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/document/link_records.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/xml/doc_tree_xml_view.h"
@@ -645,6 +647,60 @@ TEST_F(XmlTreeBuilderTest, UnknownNamesStylesheetInstructionsAndProlog) {
     EXPECT_EQ(page.Dump(), "P xml-stylesheet href='a.css' type='text/css' alternate='yes' title='T' media='print' "
                            "charset='utf-8'\nC  before \nP other href='b.css'\nE {u}foo:bar @{u}at=1\n");
   }
+  ExpectAllReturned();
+}
+
+TEST_F(XmlTreeBuilderTest, ElementSlotsAndNamesLieInOrderInBlocksOfTheirOwn) {
+  Own<AttrValueObject> copy;
+  {
+    BuiltPage page(u"<p:a xmlns:p='urn:p' x='1'><b y='2'/>text<c/></p:a>");
+    std::vector<MarkupNode*> elements;
+    for (MarkupNode* node = page.Document().Root(); node; node = node->NextNonGenerated())
+      if (node->IsElement()) elements.push_back(node);
+    ASSERT_EQ(elements.size(), 3u);
+    const char* previous = nullptr;
+    for (MarkupNode* element : elements) {
+      ASSERT_GT(element->SlotCount(), 0);
+      const AttrEntry* slots = element->Slots();
+      EXPECT_TRUE(NodeBlocks::InBlock(slots));
+      // The parts follow one another, and none sits among the nodes.
+      const char* at = reinterpret_cast<const char*>(slots);
+      if (previous) {
+        EXPECT_GT(at, previous);
+      }
+      previous = at;
+      const char* node = reinterpret_cast<const char*>(element);
+      const char* last = reinterpret_cast<const char*>(elements.back());
+      EXPECT_FALSE(at > node && at < last);
+      ASSERT_EQ(slots[0].Code(), ATTR_PRIVATE_ELEMENT_NAME);
+      EXPECT_TRUE(NodeBlocks::InBlock(reinterpret_cast<const void*>(slots[0].value)));
+    }
+    ASSERT_TRUE(elements[0]->GetTagName() && elements[2]->GetTagName());
+    EXPECT_EQ(Utf8(elements[0]->GetTagName()), "a");
+    EXPECT_EQ(Utf8(elements[2]->GetTagName()), "c");
+    // The name record's copy holds its own texts once the tree is gone.
+    auto* name = reinterpret_cast<AttrValueObject*>(elements[0]->Slots()[0].value);
+    ASSERT_EQ(name->Copy(&copy), STATUS_OK);
+    // Slots that grow past the builder's blocks keep what they held.
+    MarkupNode* b = elements[1];
+    for (int32_t i = 0; i < 40; ++i)
+      ASSERT_GE(
+          b->SetAttribute(ATTR_PRIVATE_SCROLL_X + (i % 2), ATTR_NUMBER, static_cast<uintptr_t>(i),
+                          false, ATTR_GROUP_MARKUP + i, true, false, false, true, false),
+          0);
+    ASSERT_NE(b->GetTagName(), nullptr);
+    EXPECT_EQ(Utf8(b->GetTagName()), "b");
+    EXPECT_EQ(b->GetAttribute(ATTR_PRIVATE_SCROLL_Y, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP + 39, true),
+              39u);
+    b->RemoveAttributeAt(0);
+    EXPECT_EQ(b->GetTagName(), nullptr);
+  }
+  ASSERT_NE(copy, nullptr);
+  const XmlPrefixedName& name = static_cast<QualifiedNameValue*>(copy.get())->Name();
+  auto text = [](const uni_char* part) { return part ? Utf8(part) : std::string("(none)"); };
+  EXPECT_EQ(text(name.Local()), "a");
+  EXPECT_EQ(text(name.Prefix()), "p");
+  copy.reset();
   ExpectAllReturned();
 }
 

@@ -167,6 +167,7 @@ class XmlTreeSink : public XmlTokenSink {
     tokens.push_back(TokenAttribute{});
     MarkupNode* element = MarkupNode::Create(&blocks_);
     if (!element) return nullptr;
+    NodeBlocks::Scope beside(&parts_);
     if (element->Construct(document_->State(), index, type, tokens.data(), NODE_ORIGIN_SOURCE,
                            false) != STATUS_OK) {
       MarkupNode::DeleteSubtree(element);
@@ -190,6 +191,7 @@ class XmlTreeSink : public XmlTokenSink {
   MarkupDocument* document_;
   std::vector<MarkupNode*> open_;
   NodeBlocks blocks_;
+  NodeBlocks parts_;
 };
 
 }  // namespace doctree_xml_test
