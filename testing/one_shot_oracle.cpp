@@ -1,5 +1,7 @@
 #include "testing/one_shot_oracle.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +64,24 @@ bool OneShotOracle::RunPython(const std::string& script, const std::map<std::str
   std::vector<std::string> argv = {"/usr/bin/python3", "oracle.py", "{dir}"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return Run(argv, all, timeout_ms);
+}
+
+bool OneShotOracle::RunChromiumDom(const std::string& page, const std::string& script,
+                                   const std::string& window_size, int timeout_ms) {
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir={dir}/profile");
+  if (!window_size.empty()) argv.push_back("--window-size=" + window_size);
+  argv.push_back("--dump-dom");
+  argv.push_back("file://{dir}/case.html");
+  std::string scripted = page;
+  const size_t head = scripted.find("</head>");
+  scripted.insert(head == std::string::npos ? 0 : head, script);
+  return Run(argv, {{"case.html", scripted}}, timeout_ms);
 }
 
 }  // namespace nimbo_testing

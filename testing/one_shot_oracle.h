@@ -24,6 +24,12 @@ class OneShotOracle {
   bool RunPython(const std::string& script, const std::map<std::string, std::string>& files,
                  const std::vector<std::string>& arguments = {}, int timeout_ms = 60000);
 
+  // Debian's headless chromium over the page with the script put before
+  // its "</head>", its DOM after the script as the output; in a window of
+  // the size ("800,600") when one is given.
+  bool RunChromiumDom(const std::string& page, const std::string& script,
+                      const std::string& window_size = "", int timeout_ms = 120000);
+
   const std::string& Output() const { return output_; }
   const std::string& Error() const { return error_; }
 

@@ -326,6 +326,11 @@ bool ListFieldValue::SyncWidgetItems(MarkupNode* select, SelectLayoutContent* co
     items->RemoveItem(extra);
     changed = true;
   }
+  // Rows the walk met nothing for are the markers of a group that went.
+  if (items->GetTotalItemCount() != position) {
+    *rebuild = true;
+    return changed;
+  }
   if (IsSelectionCleared()) {
     items->SelectItem(-1);
   } else if (!any_selected && k > 0 && IsSingleChoice(select) && first != -1) {

@@ -11,6 +11,7 @@
 #include "core/net/loaders/file_loader.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/url/headers/name_value_list.h"
 #include "core/url/model/url_scheme_table.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -126,12 +127,16 @@ int32_t HostRequest::SetContentType(const char* type) {
   // The page's viewer goes by the MIME type and its content code, as for a
   // server's Content-Type: without them a host's HTML page would be offered
   // as a download.
-  const char* end = type;
-  while (*end && *end != ';' && *end != ' ') ++end;
+  NameValueList parsed;
+  Status settled = parsed.Parse(type, NV_PARSE_MIME_TYPE);
+  // A type that cannot be parsed names no MIME type.
+  const NameValueItem* word = settled.IsOk() ? parsed.First() : nullptr;
+  if (settled != STATUS_NO_MEMORY) settled = STATUS_OK;
   ByteString mime;
   UniString wide;
   int code = CONTENT_UNDETERMINED;
-  Status settled = mime.Set(type, static_cast<int>(end - type));
+  if (settled.IsOk() && word)
+    settled = mime.Set(word->Name().data(), static_cast<int>(word->Name().size()));
   if (settled.IsOk()) settled = resource->SetStringAttribute(URL_STR_MIME_TYPE, mime.CStr());
   if (settled.IsOk()) settled = wide.SetFrom8(mime.CStr());
   if (settled.IsOk())

@@ -30,41 +30,14 @@
 #include "embed/druv_window.h"
 #include "embed/tests/fake_druv_platform.h"
 #include "embed/tests/fake_druv_services.h"
+#include "embed/tests/null_instance_setup.h"
+#include "embed/tests/routing_implementation.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 #include "platforms/winmob/port/views/compositor_window_tree.h"
 
 namespace druv_test {
-
-// Runs every record through the router, as the program does.
-class RoutingImplementation : public DruvImplementation {
- public:
-  int32_t InitGlobals() override { return 0; }
-  int32_t DestroyGlobals() override { return 0; }
-  int32_t CreateInstance(void** out, DruvHostCallback, const void*) override {
-    *out = this;
-    return 0;
-  }
-  int32_t DestroyInstance(void*) override { return 0; }
-  int32_t RunCoreSlice(void*, bool* handled) override {
-    *handled = false;
-    return -1;
-  }
-  void Run(DruvCallRecord* record) override { DruvRouteCall(record); }
-};
-
-class CoreWindowsSetup final : public DruvInstanceSetup {
- public:
-  Status PrepareFolders(const FolderTable&) override { return STATUS_OK; }
-  Status ChooseLanguageFile(UniString* name) override { return name->Set(u""); }
-  bool FileExists(const uni_char*) override { return false; }
-  Status InstallModules() override { return STATUS_OK; }
-  Status ModulesReady() override { return STATUS_OK; }
-  void FoldersGone() override {}
-  DruvWindowControlManager* WindowControls() override { return manager; }
-  DruvWindowControlManager* manager = nullptr;
-};
 
 struct HostCall {
   void* window;
@@ -169,7 +142,7 @@ class CoreWindowFixture : public PagesFixture {
   std::unique_ptr<FakeDruvPlatform> platform_;
   RoutingImplementation implementation_;
   FakeCoreSetup core_setup_;
-  CoreWindowsSetup setup_;
+  NullInstanceSetup setup_;
   Own<WindowControlManager> manager_;
   Own<DruvInstance> instance_;
   std::vector<void*> windows_;

@@ -20,27 +20,11 @@
 #include "embed/druv_interface.h"
 #include "embed/tests/fake_druv_platform.h"
 #include "embed/tests/fake_druv_services.h"
+#include "embed/tests/routing_implementation.h"
 
 namespace {
 
 using namespace druv_test;
-
-// Runs every record through the router, as the program does.
-class RoutingImplementation : public DruvImplementation {
- public:
-  int32_t InitGlobals() override { return 0; }
-  int32_t DestroyGlobals() override { return 0; }
-  int32_t CreateInstance(void** out, DruvHostCallback, const void*) override {
-    *out = this;
-    return 0;
-  }
-  int32_t DestroyInstance(void*) override { return 0; }
-  int32_t RunCoreSlice(void*, bool* handled) override {
-    *handled = false;
-    return -1;
-  }
-  void Run(DruvCallRecord* record) override { DruvRouteCall(record); }
-};
 
 class DruvOwnCallsTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
-// A device setup with nothing behind it, for an instance made without a
-// core: listener tests and fuzz targets that only need its callback and
-// its pending requests.
+// A device setup with nothing behind it but the window controls it is
+// given (none by default): for an instance made without a core, as the
+// listener tests and fuzz targets that only need its callback and its
+// pending requests make it, or over a core whose modules are already in.
 #pragma once
 
 #include "embed/druv_instance_setup.h"
@@ -13,5 +14,7 @@ class NullInstanceSetup final : public DruvInstanceSetup {
   Status InstallModules() override { return STATUS_OK; }
   Status ModulesReady() override { return STATUS_OK; }
   void FoldersGone() override {}
-  DruvWindowControlManager* WindowControls() override { return nullptr; }
+  DruvWindowControlManager* WindowControls() override { return manager; }
+
+  DruvWindowControlManager* manager = nullptr;
 };

@@ -306,6 +306,7 @@ class MarkupDocument : public AttrValueObject,
   void TellBoxDirty(MarkupNode* element) override;
   void NodeInserted(MarkupNode* node) override;
   void NodeRemoved(MarkupNode* node) override;
+  void ForgetElementLoads(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
   void ForgetStyleSheet(MarkupNode* element) override;
   bool HasScriptWrapper(MarkupNode* node) override;
@@ -314,6 +315,10 @@ class MarkupDocument : public AttrValueObject,
     return view_ ? view_->PageScriptEnvironment() : nullptr;
   }
   ElementChangeHost* ElementChanges() override { return view_ ? view_->ElementChanges() : nullptr; }
+  SubtreeReactions* Reactions() override { return view_ ? view_->Reactions() : nullptr; }
+  bool AddPlaceholderBox(MarkupNode* node) override {
+    return !view_ || view_->AddPlaceholderBox(node);
+  }
 
   // ScriptLoadHost
   DomEnv* ScriptEnvironment() noexcept override;
@@ -376,9 +381,12 @@ class MarkupDocument : public AttrValueObject,
   // provisional nodes leave the tree.
   bool StopIfAsked() noexcept;
   bool IsStopped() const noexcept { return stop_ != ParseStop::NONE; }
+  // The document's own building: the builder's hooks give what it adds
+  // its effects, so no subtree reactions run.
   DocumentContext Context() noexcept {
     DocumentContext context;
     DocumentContext::InitFromMarkupDocument(&context, this);
+    context.reactions = nullptr;
     return context;
   }
   // A new element of the type in the HTML namespace appended under the

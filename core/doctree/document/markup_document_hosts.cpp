@@ -342,6 +342,9 @@ void MarkupDocument::NodeRemoved(MarkupNode* node) {
   const TreeNode* stop = node->NextAfterSubtree();
   for (TreeNode* walk = node; walk && walk != stop; walk = walk->Next()) {
     MarkupNode* element = static_cast<MarkupNode*>(walk);
+    // Between parse calls an open element that leaves may be deleted before
+    // the next data comes: the parse goes on from outside it.
+    if (element->IsElement() && !parse_position_) state_.ForgetElement(element);
     if (element->IsElement()) state_.DocumentHooks().RemoveElement(element);
     if (layout_state_ && element->HasDocumentReferences())
       layout_state_->Counters()->RemoveElement(element);
@@ -350,6 +353,10 @@ void MarkupDocument::NodeRemoved(MarkupNode* node) {
   state_.ForgetReplacementElementsIn(node);
   state_.ForgetProvisionalBodyIn(node);
   if (view_) view_->NodeRemoved(node);
+}
+
+void MarkupDocument::ForgetElementLoads(MarkupNode* node) {
+  if (view_) view_->ForgetElementLoads(node);
 }
 
 void MarkupDocument::ReleaseNode(MarkupNode* node) {

@@ -2,11 +2,13 @@
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/doctree/hooks/element_style_objects.h"
 #include "core/doctree/names/colors.h"
 
 ElementReleaseHooks::~ElementReleaseHooks() = default;
 SvgElementServices::~SvgElementServices() = default;
 PresentationArrayPool::~PresentationArrayPool() = default;
+ElementStyleObjects::~ElementStyleObjects() = default;
 
 MarkupModule* MarkupModule::active_ = nullptr;
 

@@ -13,6 +13,7 @@
 #include "core/xml/xml_entity_map.h"
 #include "core/xml/xml_ns_registry.h"
 
+class ElementStyleObjects;
 class PortUiDefaults;
 
 class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEntityMapSource {
@@ -53,6 +54,9 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   ElementReleaseHooks* ReleaseHooks() const noexcept { return release_hooks_; }
   void SetPresentationPool(PresentationArrayPool* pool) noexcept { presentation_pool_ = pool; }
   PresentationArrayPool* PresentationPool() const noexcept { return presentation_pool_; }
+  // Not owned; null removes.
+  void SetStyleObjects(ElementStyleObjects* objects) noexcept { style_objects_ = objects; }
+  ElementStyleObjects* StyleObjects() const noexcept { return style_objects_; }
   void SetSvgServices(SvgElementServices* services) noexcept { svg_services_ = services; }
   SvgElementServices* SvgServices() const noexcept { return svg_services_; }
   static SvgElementServices* ActiveSvgServices() noexcept {
@@ -75,6 +79,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   ElementReleaseHooks* release_hooks_ = nullptr;
   PresentationArrayPool* presentation_pool_ = nullptr;
   SvgElementServices* svg_services_ = nullptr;
+  ElementStyleObjects* style_objects_ = nullptr;
   TextBuffer counter_texts_;
 };
 

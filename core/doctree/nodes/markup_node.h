@@ -26,6 +26,8 @@ class DomEnv;
 class ElementFrame;
 class ElementFrameHost;
 class PluginParameters;
+class StyleDeclBinding;
+class StyleObjectHost;
 struct LayoutRect;
 class PageDocumentHost;
 template <class T>
@@ -886,6 +888,12 @@ class MarkupNode : public TreeNode {
                                 TextBuffer* code_buffer) const noexcept;
   // The param elements below (the element itself counts when it is one).
   int32_t CountParams() const noexcept;
+  // Appends the name and value of each of those params at *count, which
+  // grows (arrays of CountParams() entries past it hold them all); a param
+  // without a name is passed over, a missing value is empty. The texts are
+  // the params' own.
+  void CollectParams(const uni_char** names, const uni_char** values,
+                     int32_t* count) const noexcept;
   // How an object element with the data URL is shown: *kind an HTML
   // element type (object, embed, iframe, img, applet). 3 decided, 2 not
   // yet (the caller asks again when more is known; *kind may hold a
@@ -914,13 +922,26 @@ class MarkupNode : public TreeNode {
   // gone.
   Status RemoveWhitespaceText(const DocumentContext& context,
                               WhitespaceStripFilter* filter) noexcept;
+  // The element's style objects for scripts, made by the CSS object model
+  // installed on the markup module: its own "style" declarations, its
+  // computed style (of the named pseudo-element when one is given) and its
+  // current style. A new object the caller owns; STATUS_ERROR with *out
+  // null while none is installed, STATUS_NO_MEMORY.
+  Status CreateInlineStyleObject(StyleDeclBinding** out, StyleObjectHost* host) noexcept;
+  Status CreateComputedStyleObject(StyleDeclBinding** out, StyleObjectHost* host,
+                                   const uni_char* pseudo_element) noexcept;
+  Status CreateCurrentStyleObject(StyleDeclBinding** out, StyleObjectHost* host) noexcept;
   // Private values other parts keep on the element: the scripts' flag
   // layout content reads, two numbers of layout content, the plug-in or
-  // scripted object (freed through the hooks when the element goes, not
-  // by the slot). STATUS_NO_MEMORY when the slot cannot be stored.
+  // scripted object (freed through the hooks when the element leaves the
+  // tree or goes, not by the slot). STATUS_NO_MEMORY when the slot cannot be stored.
   Status SetScriptLayoutFlag(bool flag) noexcept;
   Status SetLayoutContentNumbers(int32_t first, int32_t second) noexcept;
   Status SetPluginObject(void* object) noexcept;
+  // That object, or null.
+  void* GetPluginObject() const noexcept;
+  // The hooks destroy it and the element keeps none; nothing without one.
+  void DeletePluginObject() noexcept;
   // The inline load of the background image, or of the main resource;
   // null when none.
   InlineLoadRecord* GetInlineLoadRecord(bool background) const noexcept;
@@ -1020,6 +1041,9 @@ class MarkupNode : public TreeNode {
   // STATUS_ERROR without one, STATUS_NO_MEMORY with nothing kept.
   static Status CloneForDocument(MarkupNode** out, ScriptEnvironmentView* script,
                                  const MarkupNode* source, bool deep) noexcept;
+  // What the document keeps of this one node goes: its presentation,
+  // boxes, the page's records and, unless keep (the node stays in the tree,
+  // as in a restyle), its loads and plug-in object.
   void RemoveFromDocument(const DocumentContext& context, bool keep) noexcept;
 
   // The HTML tree builder: reads tokens from *position up to end and builds

@@ -217,6 +217,44 @@ void MarkupDocState::ForgetReplacementElementsIn(const MarkupNode* subtree) noex
     SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void MarkupDocState::ForgetElement(const MarkupNode* element) noexcept {
+  if (!element) return;
+  // A subtree the builder moves within the tree stays open where it goes.
+  CascadeNode* open = nullptr;
+  for (CascadeNode* node = moving_subtree_ ? nullptr : cascade_node_; node && node->Element();
+       node = node->Previous())
+    if (node->Element() == element) open = node;
+  if (open) {
+    CascadeNode* parent = open->Previous();
+    open->ClearFollowing(true);
+    cascade_node_ = parent && parent->Element() ? parent : nullptr;
+  }
+  ForgetForm(element);
+  for (MarkupNode** slot : {&document_element_, &body_element_, &current_card_, &background_sound_,
+                            &p_conversion_, &fragment_context_})
+    if (*slot == element) *slot = nullptr;
+  // The parse still ends its call where it was asked to, at no element.
+  if (stop_element_ == element) stop_element_ = nullptr;
+  for (MarkupNode** slot :
+       {&replacement_.html, &replacement_.head, &replacement_.body, &replacement_.first})
+    if (*slot == element) *slot = nullptr;
+  if (replacement_.root == element) SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (moving_subtree_) return;
+  for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;) {
+    auto* next = static_cast<ProvisionalMerge*>(merge->Next());
+    if (merge->element == element) {
+      delete merge;
+    } else if (merge->owner == element) {
+      merge->owner = nullptr;
+      merge->past_owner = nullptr;
+    }
+    merge = next;
+  }
+  if (provisional_body_.body == element) provisional_body_ = {};
+  if (provisional_body_.owner == element) provisional_body_.owner = nullptr;
+  if (provisional_body_.moved == element) provisional_body_.moved = nullptr;
+}
+
 MarkupNode* MarkupDocState::GetRootElement() const noexcept {
   if (replacement_.building) return replacement_.root;
   return document_ ? document_->GetRoot() : nullptr;

@@ -161,6 +161,10 @@ class MarkupDocState {
     if (current_form_ == form) current_form_ = nullptr;
     if (ahead_form_ == form) ahead_form_ = nullptr;
   }
+  // The element leaves the document and may be deleted: nothing here
+  // points at it afterwards. An open element and those inside it leave the
+  // parse's chain, so that the parse goes on in its parent.
+  void ForgetElement(const MarkupNode* element) noexcept;
   int32_t LastFormNumber() const noexcept { return form_number_; }
   void SetLastFormNumber(int32_t number) noexcept { form_number_ = number; }
   bool CurrentFormClosed() const noexcept { return form_closed_; }

@@ -4,7 +4,10 @@
 // the private values other parts keep on the element.
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/element_style_objects.h"
 #include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/hooks/markup_services.h"
 #include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -79,6 +82,33 @@ Status MarkupNode::RemoveWhitespaceText(const DocumentContext& context,
   return StripWhitespaceText(context.markup, filter, this, strip, preserve);
 }
 
+namespace {
+
+Status MakeStyleObject(MarkupNode* element, int32_t mode, const uni_char* pseudo_element,
+                       StyleObjectHost* host, StyleDeclBinding** out) noexcept {
+  *out = nullptr;
+  MarkupModule* module = MarkupModule::Active();
+  ElementStyleObjects* objects = module ? module->StyleObjects() : nullptr;
+  if (!objects) return STATUS_ERROR;
+  return objects->Create(element, mode, pseudo_element, host, out);
+}
+
+}  // namespace
+
+Status MarkupNode::CreateInlineStyleObject(StyleDeclBinding** out, StyleObjectHost* host) noexcept {
+  return MakeStyleObject(this, ElementStyleObjects::MODE_DECLARATIONS, nullptr, host, out);
+}
+
+Status MarkupNode::CreateComputedStyleObject(StyleDeclBinding** out, StyleObjectHost* host,
+                                             const uni_char* pseudo_element) noexcept {
+  return MakeStyleObject(this, ElementStyleObjects::MODE_COMPUTED, pseudo_element, host, out);
+}
+
+Status MarkupNode::CreateCurrentStyleObject(StyleDeclBinding** out,
+                                            StyleObjectHost* host) noexcept {
+  return MakeStyleObject(this, ElementStyleObjects::MODE_CURRENT, nullptr, host, out);
+}
+
 Status MarkupNode::SetScriptLayoutFlag(bool flag) noexcept {
   return StoreNumber(this, ATTR_PRIVATE_SCRIPT_LAYOUT_FLAG, ATTR_BOOL, flag ? 1 : 0);
 }
@@ -93,6 +123,22 @@ Status MarkupNode::SetLayoutContentNumbers(int32_t first, int32_t second) noexce
 Status MarkupNode::SetPluginObject(void* object) noexcept {
   return StoreNumber(this, ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_NUMBER,
                      reinterpret_cast<uintptr_t>(object));
+}
+
+void* MarkupNode::GetPluginObject() const noexcept {
+  if (!IsElement()) return nullptr;
+  return reinterpret_cast<void*>(
+      GetAttribute(ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true));
+}
+
+void MarkupNode::DeletePluginObject() noexcept {
+  if (!GetPluginObject()) return;
+  MarkupModule* module = MarkupModule::Active();
+  if (ElementReleaseHooks* hooks = module ? module->ReleaseHooks() : nullptr)
+    hooks->DeletePluginObject(this);
+  // The hooks may have cleared it; a failed store cannot happen for a slot
+  // that exists.
+  (void)SetPluginObject(nullptr);
 }
 
 InlineLoadRecord* MarkupNode::GetInlineLoadRecord(bool background) const noexcept {

@@ -136,6 +136,22 @@ int32_t MarkupNode::CountParams() const noexcept {
   return count;
 }
 
+void MarkupNode::CollectParams(const uni_char** names, const uni_char** values,
+                               int32_t* count) const noexcept {
+  ForEachParam(this, [&](const MarkupNode* param) {
+    // Names and values stand as written; a text made for the call would
+    // not outlive it.
+    const uni_char* name = ParamName(param, nullptr);
+    if (!name || !*name) return true;
+    const uni_char* value =
+        param->GetAttributeAsString(HTML_ATTRIBUTE_VALUE, 0, false, false, nullptr);
+    names[*count] = name;
+    values[*count] = value ? value : u"";
+    ++*count;
+    return true;
+  });
+}
+
 int32_t MarkupNode::ResolveObjectType(const UrlHandle& data, int32_t* kind, bool may_wait,
                                       ObjectTypeHost* host) const noexcept {
   constexpr int32_t DECIDED = 3;

@@ -17,6 +17,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_lexer.h"
 #include "core/doctree/testing/fake_script_runner.h"
+#include "core/doctree/testing/quiet_page_view.h"
 #include "core/url/pages/generated_page.h"
 
 namespace document_test {
@@ -157,7 +158,7 @@ class DocumentSink : public FakeCommandSink {
 // once, as a mutation listener would, and the script keeps the nodes it
 // removes from the tree (their wrappers), deleted by Release, unless it is
 // told to keep none.
-class ListenerView : public PageDocumentView {
+class ListenerView : public doctree_testing::QuietPageView {
  public:
   ListenerView(DocumentSink* sink, int32_t at, std::u16string_view commands, bool keep = true)
       : sink_(sink), at_(at), keep_(keep) {
@@ -168,14 +169,6 @@ class ListenerView : public PageDocumentView {
     for (MarkupNode* node : kept_) MarkupNode::DeleteSubtree(node);
     kept_.clear();
   }
-  bool IsShown() override { return false; }
-  void PostReflowMessage() override {}
-  void RequestFullLayout() override {}
-  void ClearRememberedPositions() override {}
-  bool HandleFrameChange(MarkupNode*) override { return false; }
-  void RequestFrameLayout() override {}
-  void SvgLayoutChange(MarkupNode*) override {}
-  void TellBoxDirty(MarkupNode*) override {}
   void NodeInserted(MarkupNode*) override {
     if (++inserted_ != at_) return;
     MarkupLexer* lexer = MarkupModule::ActiveLexer();
@@ -190,7 +183,6 @@ class ListenerView : public PageDocumentView {
     if (keep_ && running_ && node->ParentNode() && node->ParentNode()->Type() == NODE_TYPE_ROOT)
       kept_.push_back(node);
   }
-  void ReleaseNode(MarkupNode*) override {}
   bool HasScriptWrapper(MarkupNode*) override { return keep_ && running_; }
 
   // The script runs at the count-th node inserted from now on.

@@ -62,6 +62,7 @@ class PageDouble : public PageDocumentView {
   void NodeInserted(MarkupNode*) override { ++inserted; }
   void NodeRemoved(MarkupNode*) override { ++removed; }
   void ReleaseNode(MarkupNode*) override { ++released; }
+  void ForgetElementLoads(MarkupNode* node) override { loads_forgotten.push_back(node); }
   bool HasScriptWrapper(MarkupNode* node) override { return node == wrapped; }
 
   bool shown = true;
@@ -69,6 +70,7 @@ class PageDouble : public PageDocumentView {
   MarkupNode* wrapped = nullptr;
   int reflows = 0, full_layouts = 0, cleared_positions = 0, frame_layouts = 0, svg_changes = 0, boxes_told = 0;
   int inserted = 0, removed = 0, released = 0;
+  std::vector<MarkupNode*> loads_forgotten;
 };
 
 class HostDouble : public TreeBuilderHost {

@@ -262,6 +262,19 @@ TEST_F(ListFieldValueTest, WidgetItemsFollowTheOptionsInOneWalk) {
   EXPECT_EQ(items.forgotten, 1);
   EXPECT_EQ(items.structure_dirty, 1);
   EXPECT_EQ(items.Shape(), "<>O<oO>");
+  // A group leaves with its options, whose items went first: its own
+  // rows go with a rebuild.
+  MarkupNode* grouped = static_cast<MarkupNode*>(group->NextSibling()->NextSibling());
+  ASSERT_EQ(grouped->Type(), HTML_ELEMENT_OPTGROUP);
+  grouped->Detach();
+  items.RemoveItem(2);
+  items.RemoveItem(1);
+  EXPECT_TRUE(value_->SyncWidget(select, false));
+  EXPECT_EQ(items.forgotten, 2);
+  EXPECT_EQ(items.Shape(), "<>O");
+  grouped->AppendTo(select);
+  EXPECT_TRUE(value_->SyncWidget(select, false));
+  EXPECT_EQ(items.Shape(), "<>O<oO>");
   // Changed children rebuild the layout: any but an option outside a
   // group's head.
   value_->OnChildChanged(select, last, true);

@@ -106,7 +106,7 @@ int SniffBytes(const uint8_t* bytes, size_t length, std::string_view mime_type, 
     try {
       packed.reserve(rest_length);
     } catch (const std::bad_alloc&) {
-      return CONTENT_UNKNOWN;
+      return CONTENT_UNDETERMINED;
     }
     for (size_t i = 0; i < rest_length; ++i) {
       if (rest[i] != 0) packed.push_back(rest[i]);
@@ -121,7 +121,9 @@ int SniffContent(UrlResource* resource, UrlReader* reader) {
   const std::string_view mime_type = MimeTypeOf(resource);
   if (!reader) return ByMimeTypeAlone(mime_type);
   size_t held = 0;
-  if (RecoveryFrame::Run([&] { held = reader->FetchMoreOrRaise(); }) != STATUS_OK) return CONTENT_UNKNOWN;
+  const Status fetched = RecoveryFrame::Run([&] { held = reader->FetchMoreOrRaise(); });
+  if (fetched == STATUS_NO_MEMORY) return CONTENT_UNDETERMINED;
+  if (fetched != STATUS_OK) return CONTENT_UNKNOWN;
   const UrlRecord* record = resource->Record();
   const int type = record->Type();
   const bool server_plain = (type == URL_TYPE_HTTP || type == URL_TYPE_HTTPS) && EqualsNoCase(mime_type, "text/plain");
@@ -143,6 +145,7 @@ Status SettleContentType(UrlResource* resource) {
     } else {
       UrlReader reader(record, nullptr, nullptr, CONTENT_UNDETERMINED, 0, content);
       code = SniffContent(resource, &reader);
+      if (code == CONTENT_UNDETERMINED) return STATUS_NO_MEMORY;
       RETURN_IF_ERROR(record->SetIntAttribute(URL_INT_SNIFFED, 1));
     }
     const char* mime_type = code == CONTENT_UNKNOWN ? "application/octet-stream" : MimeTypeForContentCode(code);

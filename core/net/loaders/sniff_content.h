@@ -34,17 +34,20 @@ bool ContainsHtmlTag(const uint8_t* bytes, size_t length);
 
 // The code of the bytes. mime_type is the received type (empty: none);
 // host seeds the charset guess (null: none). A server's "text/plain"
-// (server_plain_text) is only ever text or binary.
+// (server_plain_text) is only ever text or binary. 38 when memory ran out:
+// a failure to look is no answer about the bytes.
 int SniffBytes(const uint8_t* bytes, size_t length, std::string_view mime_type, const char* host,
                bool server_plain_text);
 // The code of what the reader can fetch now; null reader: by the MIME type.
+// 38 when memory ran out.
 int SniffContent(UrlResource* resource, UrlReader* reader);
 // Settles a resource whose code is 38 once 512 bytes are stored or the load
-// is over: the code, the sniffed flag and the MIME type. STATUS_NO_MEMORY.
+// is over: the code, the sniffed flag and the MIME type. STATUS_NO_MEMORY,
+// with the code still 38.
 Status SettleContentType(UrlResource* resource);
 
 // The URL layer's sniffing of pulled data: undetermined until 512 bytes are
-// stored or the load is over.
+// stored or the load is over, and when memory runs out.
 class StoredContentSniffer final : public UrlContentSniffer {
  public:
   int Sniff(UrlResource* resource, const CacheContent& content) override;

@@ -6,19 +6,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/strings/uni_string.h"
-#include "core/net/tests/http_loader_fixture.h"
 #include "core/net/http_server_link.h"
+#include "core/net/loaders/sniff_content.h"
 #include "core/net/post_part.h"
+#include "core/net/tests/http_loader_fixture.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/resource/content_codes.h"
-#include "core/url/service/net_errors.h"
-#include "core/url/testing/url_data.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/url/service/net_errors.h"
 #include "core/url/service/url_module.h"
+#include "core/url/testing/url_data.h"
 #include "testing/scripted_server.h"
 
 namespace {
@@ -780,3 +783,92 @@ TEST_F(HttpLoaderScriptedTest, AKilledRunKeepsWhatItsLastHousekeepingSawAndNoBod
 }
 
 }  // namespace
+
+// The content code each URL had when its headers were told.
+class HeadersCodes final : public MessageListener {
+ public:
+  void HandleMessage(MessageId, MessageParam first, MessageParam) override {
+    codes[first] = UrlHandle::OfRecord(reinterpret_cast<UrlRecord*>(first))
+                       .GetIntAttribute(URL_INT_CONTENT_CODE);
+  }
+  std::map<MessageParam, int> codes;
+};
+
+// Memory running out anywhere from the answer's arrival on ends the load
+// one of two ways: loaded with its content code settled (before its headers
+// were told, as a reader made then takes it) and its body whole, or failed
+// with the failure reported. A loaded URL without a code would be read as
+// raw 16-bit text; a short body without a type is typed once it is whole,
+// and a sniff that ran out of memory is no answer about the bytes.
+TEST_F(HttpLoaderScriptedTest, MemoryRunningOutAfterTheRequestLeavesNoLoadedUrlWithoutItsCode) {
+  const std::string body = "<!DOCTYPE html><p>settled</p>";
+  const struct {
+    const char* headers;
+    int code;
+  } cases[] = {
+      {"Content-Type: text/html; charset=utf-8\r\nLast-Modified: Sat, 02 Jan 2027 08:00:00 GMT\r\n"
+       "Content-Disposition: inline; filename=\"page.html\"\r\n",
+       CONTENT_HTML},
+      // Typed by its bytes.
+      {"", CONTENT_HTML},
+      {"Content-Type: text/plain\r\n", CONTENT_TEXT},
+  };
+  HeadersCodes told;
+  ASSERT_EQ(router_.Subscribe(&told, MSG_URL_HEADERS_READY, 0), STATUS_OK);
+  // As the program types bodies that come without a type.
+  StoredContentSniffer sniffer;
+  SetUrlContentSniffer(&sniffer);
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers);
+    const std::string answer = Response("200 OK", c.headers, body);
+    uint64_t nth = 1;
+    int loaded = 0;
+    int failed = 0;
+    for (; nth < 20000; ++nth) {
+      ScriptedServer server;
+      // The answer waits until the failure is armed.
+      ASSERT_TRUE(server.Start({ServerScript().ReadRequest().Sleep(50).Send(answer)}))
+          << server.Error();
+      port_ = server.Port();
+      const UrlHandle url = Url("/settle" + std::to_string(++serial));
+      // In use, as a document holds its URL: the clean-up after a failure
+      // may not drop it.
+      UrlPin pin;
+      pin.SetUrl(url);
+      recorder_.Clear();
+      int started = 0;
+      ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+      ASSERT_TRUE(PumpUntil([&] { return !server.Arrivals().empty(); })) << nth;
+      CoreAllocator::FailNthAllocation(nth);
+      const bool ended = PumpUntil(
+          [&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+      const bool hit = CoreAllocator::InjectedFailureHit();
+      CoreAllocator::FailNthAllocation(0);
+      ASSERT_TRUE(ended) << "failing allocation " << nth;
+      const auto at_headers = told.codes.find(reinterpret_cast<MessageParam>(url.Record()));
+      if (at_headers != told.codes.end()) {
+        EXPECT_EQ(at_headers->second, c.code) << "failing allocation " << nth;
+      }
+      if (url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED) {
+        ++loaded;
+        EXPECT_EQ(url.GetIntAttribute(URL_INT_CONTENT_CODE), c.code)
+            << "failing allocation " << nth;
+        EXPECT_EQ(UrlData(url), body) << "failing allocation " << nth;
+      } else {
+        ++failed;
+        const std::vector<MessageId> ids = IdsOf(url);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), MSG_URL_LOAD_ERROR), ids.end())
+            << "failing allocation " << nth << ", state "
+            << url.GetIntAttribute(URL_INT_LOAD_STATE);
+      }
+      urls_held_.clear();
+      if (!hit) break;
+    }
+    EXPECT_LT(nth, 20000u);
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(loaded, 0);
+  }
+  SetUrlContentSniffer(nullptr);
+  router_.UnsubscribeListener(&told);
+}

@@ -371,42 +371,29 @@ int32_t PageDocument::GetParagraphWidthLimit() const {
   return limit < 80 ? 80 : limit;
 }
 
-namespace {
-// Deeper frames than this are not made.
-constexpr int32_t kMaxFrameDepth = 32;
-}  // namespace
-
 void PageDocument::RefreshParagraphLimit() {
-  struct Walk {
-    static void Refresh(PageDocument* page, int32_t depth) {
-      if (!page || depth > kMaxFrameDepth) return;
-      if (MarkupNode* root = page->GetRootElement(); root && page->layout_host_) {
-        page->layout_host_->MarkRootForReflow(root);
-        page->PostReflowMessage(true, false);
-      }
-      page->ForEachFrameManager(
-          [&](NavigationManager* manager) { Refresh(manager->CurrentPage(), depth + 1); });
+  ForEachPageInTree([](PageDocument* page) {
+    if (MarkupNode* root = page->GetRootElement(); root && page->layout_host_) {
+      page->layout_host_->MarkRootForReflow(root);
+      page->PostReflowMessage(true, false);
     }
-  };
-  Walk::Refresh(this, 0);
+    return PageWalk::ON;
+  });
 }
 
 int32_t PageDocument::ApplyViewSettings(bool show_images, bool load_images, int32_t layout_mode,
-                                        int32_t request) {
+                                        int32_t) {
   int32_t answer = 0;
-  auto each_frame = [&] {
-    ForEachFrameManager([&](NavigationManager* manager) {
-      PageDocument* page = manager->CurrentPage();
-      if (page && page->ApplyViewSettings(show_images, load_images, layout_mode, request) ==
-                      STATUS_NO_MEMORY.Value())
-        answer = STATUS_NO_MEMORY.Value();
-    });
-  };
-  if (frameset_root_) {
-    each_frame();
-    return answer;
-  }
-  if (!HasInteractiveDocument()) return 0;
+  ForEachPageInTree([&](PageDocument* page) {
+    if (page->frameset_root_) return PageWalk::ON;
+    return page->ApplyOwnViewSettings(show_images, load_images, layout_mode, &answer);
+  });
+  return answer;
+}
+
+PageDocument::PageWalk PageDocument::ApplyOwnViewSettings(bool show_images, bool load_images,
+                                                          int32_t layout_mode, int32_t* answer) {
+  if (!HasInteractiveDocument()) return PageWalk::NOT_BELOW;
   const bool image_page = GetUrl().GetIntAttribute(URL_INT_IS_IMAGE) != 0;
   bool images_on = false;
   if (load_images != ((view_flags_ & PAGE_VIEW_LOADS_IMAGES) != 0)) {
@@ -417,8 +404,10 @@ int32_t PageDocument::ApplyViewSettings(bool show_images, bool load_images, int3
     if (!image_page) {
       if (load_images) {
         images_on = true;
-        if (inline_work_.ReloadImages(false) == STATUS_NO_MEMORY.Value())
-          return STATUS_NO_MEMORY.Value();
+        if (inline_work_.ReloadImages(false) == STATUS_NO_MEMORY.Value()) {
+          *answer = STATUS_NO_MEMORY.Value();
+          return PageWalk::NOT_BELOW;
+        }
       } else {
         inline_work_.StopImageLoads();
       }
@@ -460,10 +449,9 @@ int32_t PageDocument::ApplyViewSettings(bool show_images, bool load_images, int3
       PostReflowMessage(true, false);
     }
   } else if (!images_on && !show_changed && !changed) {
-    return 0;
+    return PageWalk::NOT_BELOW;
   }
-  each_frame();
-  return answer;
+  return PageWalk::ON;
 }
 
 int32_t PageDocument::GetHistoryNavigationMode() const {

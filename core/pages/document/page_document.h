@@ -17,6 +17,7 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/page_element_changes.h"
 #include "core/pages/document/page_object_types.h"
+#include "core/pages/document/page_subtree_reactions.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/loading/inline_load_table.h"
@@ -41,6 +42,7 @@ class PageFormDocument;
 class PageLoadServices;
 class PageViewGeometry;
 class DocumentViewGeometry;
+struct ViewPoint;
 class PageScripts;
 class PageRecord;
 class PageSvgService;
@@ -180,6 +182,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageInlineLoads& InlineWork() { return inline_work_; }
   // What its elements' attribute changes ask of the page.
   PageElementChanges* GetElementChanges() { return &element_changes_; }
+  // What subtrees a script adds to or takes from its tree ask of the page.
+  PageSubtreeReactions* GetSubtreeReactions() { return &subtree_reactions_; }
   // How its object elements are shown.
   PageObjectTypes* GetObjectTypes() { return &object_types_; }
   // What the page's markup document asks of the page as elements arrive.
@@ -387,6 +391,17 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
         &call);
   }
   void ForEachFrameManagerOf(void (*call)(NavigationManager*, void*), void* data);
+  // What a walk over pages and the pages their frames show does after the
+  // call for a page: go on, leave out the pages below it, or stop.
+  enum class PageWalk { ON, NOT_BELOW, STOP };
+  // The call for this page, then for each page its frames show, parents
+  // before their children, to a bounded depth; false when a call stopped it.
+  template <class Call>
+  bool ForEachPageInTree(Call call) {
+    return ForEachPageInTreeOf(
+        [](PageDocument* page, void* data) { return (*static_cast<Call*>(data))(page); }, &call);
+  }
+  bool ForEachPageInTreeOf(PageWalk (*call)(PageDocument*, void*), void* data);
 
   // A display preference as the page's host has it.
   int32_t ReadDisplayPref(int32_t index) const;
@@ -423,6 +438,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // when the view takes the keyboard, the frame showing this page made the
   // top page's active one, and the pressed element let go for a pan.
   void UpdateHoverAt(int32_t x, int32_t y) override;
+  // A point of the page's view in document units: view points are screen
+  // pixels, which at a zoom cover fewer units, and the page may be scrolled.
+  ViewPoint ViewToDocument(const ViewPoint& point);
   void SendFocusEvent() override;
   void BecomeActiveFrame() override;
   bool IsActiveFrameOfTop() override;
@@ -702,7 +720,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The elements' own default actions for a pointer event, from its
   // target up, with the page answering them; without services the page
   // runs these itself.
-  void RunElementDefaultAction(const PointerEventInput& input);
+  void RunElementDefaultAction(const DomEventData& event, ScriptTask* task);
   bool IsSelecting() const { return selecting_ != 0; }
   bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
   bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }
@@ -750,6 +768,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void MarkReplaceableImages(MarkupNode* root);
 
  private:
+  // The settings reach this page alone; the page's frames follow only when
+  // something changed. Memory running out sets the answer to -2.
+  PageWalk ApplyOwnViewSettings(bool show_images, bool load_images, int32_t layout_mode,
+                                int32_t* answer);
   friend class PageInlineLoads;
   // Made first and gone last: the page's readers decode under it.
   PageDecodingWindow decoding_window_{this};
@@ -884,6 +906,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageMarkupHost markup_host_{this};
   PageMarkupEnvironment markup_environment_{this};
   PageElementChanges element_changes_{this};
+  PageSubtreeReactions subtree_reactions_{this};
   PageObjectTypes object_types_{this};
   // The window side of the inline loads, when the page's maker gave one;
   // it outlives the loads that call it.

@@ -1,7 +1,7 @@
 // PageObjectTypes: what deciding how a page's object elements are shown
-// asks of the page. Handler content codes come from the MIME handler list;
-// the page has no plug-in host of its own, so no type is a plug-in's, and
-// no applet control is known, so no class id names one. Owned by its page.
+// asks of the page. Handler content codes and plug-ins come from the MIME
+// handler list; no applet control is known, so no class id names one.
+// Owned by its page.
 //
 // Core thread only.
 #pragma once
@@ -18,7 +18,8 @@ class PageObjectTypes final : public ObjectTypeHost {
  public:
   explicit PageObjectTypes(PageDocument* page) noexcept : page_(page) {}
 
-  bool IsPluginType(std::u16string_view) override { return false; }
+  // A registered plug-in is the type's chosen handler.
+  bool IsPluginType(std::u16string_view mime_type) override;
   int32_t HandlerContentCode(std::u16string_view mime_type) override;
   // Documents of every kind, SVG among them, show in frames here.
   bool ShowsSvgAsFrame() override { return true; }

@@ -1,17 +1,44 @@
 #include "core/pages/document/page_subtree_reactions.h"
 
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/scripts/script_load_queue.h"
+#include "core/forms/list_field_value.h"
+#include "core/layout/replaced/form_control_content.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
+namespace {
+
+ListFieldValue* ListValueOf(const MarkupNode* select) noexcept {
+  FieldValue* value =
+      select->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML) ? FieldValue::Of(select) : nullptr;
+  return value && value->GetKind() == FieldValue::KIND_LIST ? static_cast<ListFieldValue*>(value)
+                                                            : nullptr;
+}
+
+}  // namespace
+
 MarkupDocument* PageSubtreeReactions::Markup() const noexcept {
   return page_ ? page_->GetMarkupDocument() : nullptr;
+}
+
+void PageSubtreeReactions::NoteOptionsChanged(MarkupNode* select) noexcept {
+  if (changed_select_ && changed_select_ != select) SettleSelect();
+  changed_select_ = select;
+}
+
+void PageSubtreeReactions::SettleSelect() noexcept {
+  MarkupNode* select = changed_select_;
+  changed_select_ = nullptr;
+  // As when the parse ends the select: its value takes the options.
+  MarkupDocument* markup = Markup();
+  if (select && markup) markup->OptionsComplete(select);
 }
 
 Status PageSubtreeReactions::RunInsertedScript(MarkupNode* script) {
@@ -88,13 +115,24 @@ void PageSubtreeReactions::TitleChanged(MarkupNode*) {
 // The page keeps no plug-in objects of its own yet.
 void PageSubtreeReactions::PluginShown(MarkupNode*, bool) {}
 
-Status PageSubtreeReactions::OptionsChanged(MarkupNode* select, MarkupNode*, bool) {
-  if (MarkupDocument* markup = Markup()) markup->OptionsComplete(select);
+Status PageSubtreeReactions::OptionsChanged(MarkupNode* select, MarkupNode* option, bool added) {
+  ListFieldValue* value = ListValueOf(select);
+  if (!value) return STATUS_OK;
+  value->OnChildChanged(select, option, added);
+  // The shown list takes a new option at its place now, so that the rows
+  // and the options stay in one order until the next layout.
+  if (added && option->IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML)) {
+    if (LayoutNode* box = select->GetLayoutBox()) (void)box->AddOption(option);
+  }
+  NoteOptionsChanged(select);
   return STATUS_OK;
 }
 
-// The select's box reads its options again in the next layout pass.
-void PageSubtreeReactions::OptionLeavesBox(MarkupNode*, MarkupNode*) {}
+// The option's row goes with it: the box must not keep a node that may be
+// deleted next.
+void PageSubtreeReactions::OptionLeavesBox(MarkupNode* select, MarkupNode* option) {
+  if (LayoutNode* box = select->GetLayoutBox()) box->RemoveOption(option);
+}
 
 bool PageSubtreeReactions::AllowsFrames() {
   MarkupDocument* markup = Markup();
@@ -120,18 +158,38 @@ void PageSubtreeReactions::SvgChanged(MarkupNode*) {}
 Status PageSubtreeReactions::TextChanged(MarkupNode* parent) {
   if (parent->IsType(HTML_ELEMENT_STYLE, XML_NS_TYPE_HTML)) return BuildStyleSheet(parent);
   if (parent->IsType(HTML_ELEMENT_TITLE, XML_NS_TYPE_HTML)) TitleChanged(parent);
+  if (parent->IsType(HTML_ELEMENT_TEXTAREA, XML_NS_TYPE_HTML)) return TextareaTextChanged(parent);
+  if (parent->IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML)) {
+    MarkupNode* select = parent->ParentNode();
+    while (select && !select->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML))
+      select = select->ParentNode();
+    if (select)
+      return OptionTextChanged(select, parent, ListFieldValue::CountOptions(select, parent));
+  }
   return STATUS_OK;
 }
 
-Status PageSubtreeReactions::OptionTextChanged(MarkupNode* select, MarkupNode*, int32_t) {
-  if (MarkupDocument* markup = Markup()) markup->OptionsComplete(select);
-  return STATUS_OK;
+Status PageSubtreeReactions::OptionTextChanged(MarkupNode* select, MarkupNode* option,
+                                               int32_t index) {
+  LayoutNode* box = select->GetLayoutBox();
+  SelectContent* content = box ? box->GetSelectContent() : nullptr;
+  // A row the list does not hold (yet) is made from the option's text
+  // when it comes.
+  if (!content || index < 0 || content->GetOption(index) != option) return STATUS_OK;
+  return box->UpdateOption(nullptr, index) == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY
+                                                                       : STATUS_OK;
 }
 
-// A textarea's form value keeps what it holds: the page has no reset from
-// changed text yet.
-Status PageSubtreeReactions::TextareaTextChanged(MarkupNode*) { return STATUS_OK; }
+// A textarea the user has not changed shows its text as its value.
+Status PageSubtreeReactions::TextareaTextChanged(MarkupNode* textarea) {
+  FieldValue* value = FieldValue::Of(textarea);
+  if (!value || value->GetKind() != FieldValue::KIND_TEXT_AREA ||
+      (value->GetFlags() & FieldValue::FLAG_CHANGED))
+    return STATUS_OK;
+  return value->ResetToDefault(textarea);
+}
 
 void PageSubtreeReactions::ParentChanged(MarkupNode*) {
+  SettleSelect();
   if (page_ && page_->IsShown()) page_->PostReflowMessage(false, false);
 }

@@ -1,9 +1,11 @@
 // PageSubtreeReactions: what a shown page does when a script-like change
 // (form seeding, the DOM) adds or removes a subtree: style sheets are
 // collected again, the base URL and title follow, inserted radios join
-// their groups, options reach their select and inserted inline frames get
-// their frame. It works over the page's markup document and its window
-// side; a page without a markup document reacts to nothing.
+// their groups, options reach their select (its value, its box and the
+// widget's rows), a textarea the user left alone takes its new text as its
+// value, and inserted inline frames get their frame. It works over the
+// page's markup document and its window side; a page without a markup
+// document reacts to nothing.
 //
 // Core thread only.
 #pragma once
@@ -42,6 +44,11 @@ class PageSubtreeReactions final : public SubtreeReactions {
 
  private:
   MarkupDocument* Markup() const noexcept;
+  // The select whose options changed takes its selection again once the
+  // change's walk is over: once for a whole list of options.
+  void NoteOptionsChanged(MarkupNode* select) noexcept;
+  void SettleSelect() noexcept;
 
   PageDocument* page_;
+  MarkupNode* changed_select_ = nullptr;
 };

@@ -91,13 +91,8 @@ void PageDocument::SvgDefaultAction(int32_t type, MarkupNode* element) {
 }
 
 Status PageDocument::HandleMouseEvent(const PointerEventInput& input) {
-  // Without services no script hears the event; the elements still act.
-  if (!event_services_) {
-    RunElementDefaultAction(input);
-    return STATUS_OK;
-  }
   int32_t origin_x = 0, origin_y = 0;
-  event_services_->ScreenOrigin(&origin_x, &origin_y);
+  if (event_services_) event_services_->ScreenOrigin(&origin_x, &origin_y);
   int32_t clicks = std::max<int32_t>(1, static_cast<int32_t>(input.button_and_clicks >> 16));
   DomEventData event;
   event.type = input.type;
@@ -131,6 +126,11 @@ Status PageDocument::HandleMouseEvent(const PointerEventInput& input) {
   event.document_x = input.document_x;
   event.document_y = input.document_y;
   event.key_or_button = input.button_and_clicks;
+  // Without services no script hears the event; the elements still act.
+  if (!event_services_) {
+    RunElementDefaultAction(event, input.task);
+    return STATUS_OK;
+  }
 
   int32_t kept = EVENT_WENT_ON;
   if (NeedsScriptForEvent(input.target, input.related, input.type)) {

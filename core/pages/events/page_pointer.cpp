@@ -147,26 +147,26 @@ Status PageDocument::ExtendPointerSelection(int32_t x, int32_t y) {
   return pointer_side_->ExtendSelectionTo(x, y);
 }
 
-void PageDocument::RunElementDefaultAction(const PointerEventInput& input) {
+void PageDocument::RunElementDefaultAction(const DomEventData& event, ScriptTask* task) {
   MarkupDocument* markup = GetMarkupDocument();
-  if (!input.target || !markup) return;
-  PageElementEvents host(this, input.target);
-  ElementEvent event;
-  event.type = input.type;
-  event.host = &host;
-  event.state = markup->State();
-  event.related = input.related;
-  event.target = input.target;
+  if (!event.target || !markup) return;
+  PageElementEvents host(this, event.target);
+  ElementEvent action;
+  action.type = event.type;
+  action.host = &host;
+  action.state = markup->State();
+  action.related = event.related;
+  action.target = event.target;
   // An area's event carries the image whose map holds it.
-  event.image = input.element;
-  event.map_x = input.extra_x;
-  event.map_y = input.extra_y;
-  event.x = input.document_x;
-  event.y = input.document_y;
-  event.key_or_button = input.button_and_clicks;
-  event.modifiers = input.modifiers;
-  event.thread = input.task;
-  (void)input.target->HandleEvent(event);
+  action.image = event.element != event.target ? event.element : nullptr;
+  action.map_x = event.extra_x;
+  action.map_y = event.extra_y;
+  action.x = event.document_x;
+  action.y = event.document_y;
+  action.key_or_button = event.key_or_button;
+  action.modifiers = event.modifiers;
+  action.thread = task;
+  (void)event.target->HandleEvent(action);
 }
 
 Status PageDocument::SelectUnitAtPress(int32_t x, int32_t y) {

@@ -174,18 +174,18 @@ void PageDocument::GoToHistoryPosition(int32_t position) {
 }
 
 void PageDocument::StorePagePosition() {
-  NavigationManager* manager = GetNavigationManager();
-  HistoryEntry* entry = manager ? manager->GetCurrentEntry() : nullptr;
-  if (entry && HasInteractiveDocument() && (IsTopLevel() || frame_mode_ == 0)) {
-    int32_t page_number = entry->GetSavedPageNumber();
-    if (GetPageCount() > 1) {
-      PageRecord* page = PageAt(ScrollY(), false);
-      page_number = page ? GetPageNumber(page) : GetPageCount();
+  ForEachPageInTree([](PageDocument* page) {
+    NavigationManager* manager = page->GetNavigationManager();
+    HistoryEntry* entry = manager ? manager->GetCurrentEntry() : nullptr;
+    if (entry && page->HasInteractiveDocument() && (page->IsTopLevel() || page->frame_mode_ == 0)) {
+      int32_t page_number = entry->GetSavedPageNumber();
+      if (page->GetPageCount() > 1) {
+        PageRecord* record = page->PageAt(page->ScrollY(), false);
+        page_number = record ? page->GetPageNumber(record) : page->GetPageCount();
+      }
+      entry->SavePagePosition(page->ScrollX(), page->ScrollY(), page_number);
     }
-    entry->SavePagePosition(ScrollX(), ScrollY(), page_number);
-  }
-  ForEachFrameManager([](NavigationManager* frame_manager) {
-    if (PageDocument* page = frame_manager->CurrentPage()) page->StorePagePosition();
+    return PageWalk::ON;
   });
 }
 
@@ -234,19 +234,28 @@ void PageDocument::ForEachFrameManagerOf(void (*call)(NavigationManager*, void*)
     if (NavigationManager* manager = node->GetNavigationManager()) call(manager, data);
 }
 
-bool PageDocument::HasPendingFormInTree() {
+bool PageDocument::ForEachPageInTreeOf(PageWalk (*call)(PageDocument*, void*), void* data) {
   struct Walk {
-    static bool Any(PageDocument* page, int32_t depth) {
-      if (!page || depth > kMaxFrameNesting) return false;
-      if (page->form_document_ && page->form_document_->HasPendingForm()) return true;
-      bool found = false;
+    static bool From(PageDocument* page, int32_t depth, PageWalk (*call)(PageDocument*, void*),
+                     void* data) {
+      if (!page || depth > kMaxFrameNesting) return true;
+      const PageWalk next = call(page, data);
+      if (next != PageWalk::ON) return next != PageWalk::STOP;
+      bool going = true;
       page->ForEachFrameManager([&](NavigationManager* manager) {
-        if (!found) found = Any(manager->CurrentPage(), depth + 1);
+        if (going) going = From(manager->CurrentPage(), depth + 1, call, data);
       });
-      return found;
+      return going;
     }
   };
-  return Walk::Any(this, 0);
+  return Walk::From(this, 0, call, data);
+}
+
+bool PageDocument::HasPendingFormInTree() {
+  return !ForEachPageInTree([](PageDocument* page) {
+    const bool pending = page->form_document_ && page->form_document_->HasPendingForm();
+    return pending ? PageWalk::STOP : PageWalk::ON;
+  });
 }
 
 void PageDocument::ForgetFrame(const FrameNode* frame) {

@@ -31,13 +31,15 @@ void PageDocument::UpdateHoverAt(int32_t x, int32_t y) {
   InteractiveDocument* interactive = GetFramesetRoot() ? nullptr : InteractiveOf(this);
   if (!interactive) return;
   // The same document point the view's pointer entries give.
+  const ViewPoint at = ViewToDocument(ViewPoint{x, y});
+  interactive->RefreshHover(at.x, at.y, false);
+}
+
+ViewPoint PageDocument::ViewToDocument(const ViewPoint& point) {
   DocumentView* view = GetDocumentView();
-  if (view) {
-    x = view->ScaleToDoc(x);
-    y = view->ScaleToDoc(y);
-  }
-  interactive->RefreshHover(ClampToInt32(int64_t{x} + ScrollX()),
-                            ClampToInt32(int64_t{y} + ScrollY()), false);
+  const int64_t x = int64_t{view ? view->ScaleToDoc(point.x) : point.x} + ScrollX();
+  const int64_t y = int64_t{view ? view->ScaleToDoc(point.y) : point.y} + ScrollY();
+  return ViewPoint{ClampToInt32(x), ClampToInt32(y)};
 }
 
 void PageDocument::SendFocusEvent() {

@@ -106,25 +106,13 @@ BrowserWindow* PageViewInput::Window() const noexcept {
   return manager_ ? manager_->GetWindow() : nullptr;
 }
 
-ViewPoint PageViewInput::ToDocument(PageDocument* page, const ViewPoint& point) const noexcept {
-  // View points are screen pixels: at a zoom they cover fewer document
-  // units.
-  DocumentView* view = page->GetDocumentView();
-  const int64_t x = int64_t{view ? view->ScaleToDoc(point.x) : point.x} + page->ScrollX();
-  const int64_t y = int64_t{view ? view->ScaleToDoc(point.y) : point.y} + page->ScrollY();
-  auto clamp = [](int64_t v) {
-    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
-  };
-  return ViewPoint{clamp(x), clamp(y)};
-}
-
 ViewNode* PageViewInput::RedirectHit(PainterPoint point, ViewNode* node) {
   ViewNode* child = node->ChildAt(point.x, point.y);
   if (!child || (child->GetFlags() & VIEW_EMBEDDED_CONTENT) == 0) return child;
   PageDocument* page = Page();
   PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
   if (!host) return nullptr;
-  const ViewPoint at = ToDocument(page, PointOf(point));
+  const ViewPoint at = page->ViewToDocument(PointOf(point));
   PointerHit hit;
   if (host->HitTest(at.x, at.y, &hit) != STATUS_OK || !hit.element) return nullptr;
   BoxContent* content = hit.element->GetContentObject();
@@ -200,7 +188,7 @@ void PageViewInput::ResetPointer() {
   InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
   if (!page || !interactive) return;
   page->DropPointerPressState();
-  const ViewPoint at = ToDocument(page, listener_.lastPoint);
+  const ViewPoint at = page->ViewToDocument(listener_.lastPoint);
   interactive->ClearLinkStatusAndRefreshHover(at.x, at.y, false);
 }
 
@@ -257,21 +245,21 @@ void PageViewInput::PointerAction(int32_t code, const ViewPoint& point) {
   PageDocument* page = Page();
   InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
   if (!page || !interactive) return;
-  const ViewPoint at = ToDocument(page, point);
+  const ViewPoint at = page->ViewToDocument(point);
   (void)interactive->PointerAction(code, at.x, at.y, 0, 0, false);
 }
 
 void PageViewInput::MouseDown(const ViewPoint& point, int32_t button, int32_t count) {
   PageDocument* page = Page();
   if (!page) return;
-  const ViewPoint at = ToDocument(page, point);
+  const ViewPoint at = page->ViewToDocument(point);
   page->OnPointerDown(at.x, at.y, static_cast<int32_t>(Words(button, count)));
 }
 
 void PageViewInput::MouseUp(const ViewPoint& point, int32_t button, int32_t count) {
   PageDocument* page = Page();
   if (!page) return;
-  const ViewPoint at = ToDocument(page, point);
+  const ViewPoint at = page->ViewToDocument(point);
   const Status status = page->OnPointerUp(at.x, at.y, static_cast<int32_t>(Words(button, count)));
   if (status.IsError())
     if (BrowserWindow* window = Window()) window->RaiseErrorStatus(status);
@@ -280,7 +268,7 @@ void PageViewInput::MouseUp(const ViewPoint& point, int32_t button, int32_t coun
 void PageViewInput::MouseMove(const ViewPoint& point, bool left_down) {
   PageDocument* page = Page();
   if (!page) return;
-  const ViewPoint at = ToDocument(page, point);
+  const ViewPoint at = page->ViewToDocument(point);
   const Status status = page->OnPointerMove(
       at.x, at.y, static_cast<int32_t>(Words(POINTER_BUTTON_LEFT, left_down ? 1 : 0)), left_down);
   if (status.IsError())
@@ -290,14 +278,14 @@ void PageViewInput::MouseMove(const ViewPoint& point, bool left_down) {
 void PageViewInput::MouseWheel(const ViewPoint& point, int32_t delta, bool vertical) {
   PageDocument* page = Page();
   if (!page) return;
-  const ViewPoint at = ToDocument(page, point);
+  const ViewPoint at = page->ViewToDocument(point);
   page->OnPointerGesture(at.x, at.y, delta, vertical);
 }
 
 bool PageViewInput::GiveRightButtonToControl(const ViewPoint& point, bool press) {
   PageDocument* page = Page();
   if (!page) return false;
-  const ViewPoint at = ToDocument(page, point);
+  const ViewPoint at = page->ViewToDocument(point);
   FormWidgetBinding* control = page->FormControlAt(at.x, at.y);
   if (!control) return false;
   const int32_t count = listener_.clickCounts[POINTER_BUTTON_RIGHT];
@@ -315,7 +303,7 @@ void PageViewInput::RequestContextMenu(const ViewPoint& point) {
   PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
   context_.Clear();
   if (!host || !window) return;
-  const ViewPoint at = ToDocument(page, point);
+  const ViewPoint at = page->ViewToDocument(point);
   PointerHit hit;
   Status status = host->HitTest(at.x, at.y, &hit);
   PageContextMenu menu(page, at.x, at.y);

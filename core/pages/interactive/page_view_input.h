@@ -132,8 +132,6 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   // The page the view shows; null for none or a frameset.
   PageDocument* Page() const noexcept;
   BrowserWindow* Window() const noexcept;
-  // The view point in the page's document coordinates.
-  ViewPoint ToDocument(PageDocument* page, const ViewPoint& point) const noexcept;
 
   NavigationManager* manager_;
   DocumentViewInputListener listener_{this};

@@ -185,10 +185,13 @@ void PageLayoutHosts::DropChain() noexcept {
   adapters_.DeleteAll();
 }
 
-void PageLayoutHosts::ReleaseNodeBoxes(MarkupNode* node) noexcept {
-  if (!node) return;
+void PageLayoutHosts::ReleaseNodeBox(MarkupNode* node) noexcept {
+  LayoutNode* box = node ? node->GetLayoutBox() : nullptr;
+  if (!box) return;
+  // A plug-in content gives its window back to this page's view.
   PagePluginHost::Scope plugins(&plugins_);
-  BoxFactoryHost::ReleaseLayoutBoxes(node);
+  node->SetLayoutBox(nullptr);
+  delete box;
 }
 
 void PageLayoutHosts::ReleaseBoxes() noexcept {
@@ -591,6 +594,8 @@ int32_t PageLayoutHosts::LoadInline(MarkupNode* element, const UrlHandle& url, i
 }
 
 bool PageLayoutHosts::DisplayPreference(int32_t index) {
+  // An object a plug-in shows is shown by it only where plug-ins are on.
+  if (index == FACTORY_PREF_PLUGINS) return plugins_.PluginsEnabled();
   return index == FACTORY_PREF_IFRAMES && page_->GetFrameTrees() &&
          page_->ReadDisplayPref(index) != 0;
 }

@@ -92,8 +92,9 @@ class PageLayoutHosts final : public PageTreeLayout,
   // What the page's tree tells the page as it changes; the markup document
   // takes it as its view.
   PageDocumentView* TreeView() noexcept override { return &tree_view_; }
-  // The boxes of the node and its subtree go.
-  void ReleaseNodeBoxes(MarkupNode* node) noexcept;
+  // The node's own box goes; a node leaving the tree has each of its
+  // subtree's nodes released in turn.
+  void ReleaseNodeBox(MarkupNode* node) noexcept;
   // What restyling asks of the page.
   PageRestyle* RestyleOf() noexcept { return &restyle_; }
   PageBoxRects* BoxRects() noexcept { return &rects_; }

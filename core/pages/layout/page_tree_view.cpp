@@ -11,6 +11,15 @@ bool PageTreeView::IsShown() { return page_->IsShown(); }
 
 ElementChangeHost* PageTreeView::ElementChanges() { return page_->GetElementChanges(); }
 
+SubtreeReactions* PageTreeView::Reactions() { return page_->GetSubtreeReactions(); }
+
+bool PageTreeView::AddPlaceholderBox(MarkupNode* node) {
+  for (MarkupNode* up = node->ParentNode(); up; up = up->ParentNode()) {
+    if (up->GetLayoutBox()) return hosts_->EnsurePlaceholderBoxes(node);
+  }
+  return true;
+}
+
 void PageTreeView::PostReflowMessage() { page_->PostReflowMessage(false, false); }
 
 // A pass must not resume at, or come back to, a node that is gone.
@@ -37,7 +46,14 @@ void PageTreeView::NodeInserted(MarkupNode* node) {
   if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->OnSubtreeInserted(node);
 }
 
-void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }
+void PageTreeView::ForgetElementLoads(MarkupNode* node) {
+  if (node->IsElement() || node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION)
+    (void)page_->ForgetElementLoads(node);
+}
+
+// Removal releases every node of the subtree: one box each keeps a deep
+// subtree's release linear.
+void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBox(node); }
 
 void PageTreeView::ForgetStyleSheet(MarkupNode* element) {
   // The set clears an import link's sheet slot as the sheet goes.

@@ -30,8 +30,12 @@ class PageTreeView final : public PageDocumentView {
   void NodeRemoved(MarkupNode* node) override;
   void ReleaseNode(MarkupNode* node) override;
   void ForgetStyleSheet(MarkupNode* element) override;
+  // Only below a box: before the first layout the pass makes them.
+  bool AddPlaceholderBox(MarkupNode* node) override;
+  void ForgetElementLoads(MarkupNode* node) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }
   ElementChangeHost* ElementChanges() override;
+  SubtreeReactions* Reactions() override;
 
  private:
   PageDocument* page_;

@@ -8,6 +8,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/forms/list_field_value.h"
 #include "core/forms/seeding/seed_loads.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
@@ -243,4 +244,13 @@ bool PageElementHooks::PlaysBackgroundSound() { return BackgroundSoundsAllowed(p
 int32_t PageElementHooks::WindowLayoutMode() {
   BrowserWindow* window = page_->GetWindow();
   return window ? window->GetLayoutMode() : 0;
+}
+
+void PageElementHooks::OptionsComplete(MarkupNode* element) {
+  FieldValue* value =
+      element->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML) ? FieldValue::Of(element) : nullptr;
+  if (!value || value->GetKind() != FieldValue::KIND_LIST) return;
+  if (static_cast<ListFieldValue*>(value)->ResetSelection(element, false) == STATUS_NO_MEMORY) {
+    if (MarkupDocument* markup = page_->GetMarkupDocument()) markup->State()->SetOutOfMemory();
+  }
 }

@@ -45,7 +45,9 @@ class PageElementHooks final : public ElementHooksHost, public StyleImportHost {
   void RecollectStyleSheets() override;
   bool RemoveSheetOfElement(MarkupNode* element) override;
   bool SuppressesSource(const UrlHandle&) override { return false; }
-  void OptionsComplete(MarkupNode*) override {}
+  // A single-choice select keeps its last selected option, or selects its
+  // first enabled one; its widget shows what the options hold.
+  void OptionsComplete(MarkupNode* element) override;
   int32_t JoinRadioGroup(MarkupNode*, MarkupNode*) override { return 0; }
   bool NotePresentationalChange(MarkupNode*) override { return false; }
   int32_t AddStyleSheet(MarkupNode* element, bool disabled) override;

@@ -71,7 +71,7 @@ void PageDocument::ForgetLinkLoad(MarkupNode* element) {
   if (!element || !markup_document_) return;
   // Nothing the parse, the layout or the view kept of the element outlives
   // it, and it no longer counts as referenced.
-  markup_document_->State()->ForgetForm(element);
+  markup_document_->State()->ForgetElement(element);
   element->RemoveDocumentReferences(markup_document_.get());
   const UrlHandle* href =
       element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, markup_document_->State());

@@ -1028,10 +1028,33 @@ void PageInlineLoads::RemoveInlineLoadListener(const UrlHandle& url, InlineDataL
   }
 }
 
+bool PageInlineLoads::HoldsLayout(const InlineUrlRecord* url_record, const MarkupNode* element,
+                                  int32_t kind) {
+  for (InlineLoadRecord* record = url_record->FirstLoad(); record; record = record->NextRecord())
+    if (record->Element() == element && (kind < 0 || record->Kind() == kind) &&
+        record->HasFlag(SHEET_HOLDS_LAYOUT))
+      return true;
+  return false;
+}
+
+// A sheet that held layout lets it go as it leaves, or the page waits for a
+// sheet that never comes.
+void PageInlineLoads::LetLayoutGo() {
+  PageDocument& page = *page_;
+  if (page.layout_suspension_count_ <= 0) return;
+  page.ResumeLayout();
+  if (page.layout_suspension_count_ == 0 && page.GetRootElement()) {
+    page.PostReflowMessage(true, true);
+    if (DocumentView* view = page.GetDocumentView()) view->InvalidateAll();
+  }
+}
+
 void PageInlineLoads::RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind) {
   InlineUrlRecord* url_record = FindInlineUrlRecord(url.Record(), true);
   if (!url_record) return;
+  const bool held_layout = HoldsLayout(url_record, element, kind);
   (void)url_record->RemoveLoad(element, kind);
+  if (held_layout) LetLayoutGo();
   if (!url_record->HasNoLoads() || url_record->HasListeners() ||
       url_record->HasFlag(InlineUrlRecord::FLAG_BEING_PROCESSED))
     return;
@@ -1061,7 +1084,9 @@ bool PageInlineLoads::ForgetElement(MarkupNode* element, bool every_url) {
            record = record->NextRecord())
         uses = record->Element() == element;
       if (!uses) continue;
+      const bool held_layout = HoldsLayout(url_record, element, -1);
       url_record->RemoveLoadsOf(element);
+      if (held_layout) LetLayoutGo();
       if (!url_record->HasNoLoads() || url_record->HasListeners() ||
           url_record->HasFlag(InlineUrlRecord::FLAG_BEING_PROCESSED))
         continue;

@@ -144,6 +144,11 @@ class PageInlineLoads : public InlineLoadDocument {
   void ContentChanged(MarkupNode* element) override;
 
  private:
+  // Whether the element's load of the kind (any kind below 0) holds the
+  // page's layout while its sheet comes.
+  static bool HoldsLayout(const InlineUrlRecord* url_record, const MarkupNode* element,
+                          int32_t kind);
+  void LetLayoutGo();
   // Message 134: the inline URLs of the moved URL take its target, are
   // filed and heard by it, and its image feeder follows.
   void FollowInlineRedirect(const UrlRecord* url);

@@ -20,12 +20,6 @@ constexpr int32_t RM_IRO = 12;
 constexpr int32_t RM_IRL = 13;
 constexpr int32_t RM_IUA = 14;
 
-int32_t MediaBitOf(int32_t media_render_mode) {
-  if (media_render_mode == 1) return MEDIA_HANDHELD;
-  if (media_render_mode == 4) return MEDIA_PROJECTION;
-  return MEDIA_SCREEN;
-}
-
 PageDocument* AsPage(BaseDocument* document) {
   return document && document->GetType() == DOCUMENT_TYPE_PAGE
              ? static_cast<PageDocument*>(document)
@@ -141,8 +135,7 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
   if (layout_suspension_count_ <= 0) {
     if (mode_media_active_ || media_render_mode_) {
       int32_t media_flags = markup_document_ ? markup_document_->State()->MediaFlags() : 0;
-      int32_t active =
-          media_render_mode_ != 0 && (media_flags & MediaBitOf(media_render_mode_)) ? 1 : 0;
+      int32_t active = media_render_mode_ != 0 && (media_flags & GetModeMediaType()) ? 1 : 0;
       if (active != mode_media_active_) reason = true;
       mode_media_active_ = active;
     }

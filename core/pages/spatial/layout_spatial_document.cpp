@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t LENT_RECORD = 1;
-
 bool IsHtml(const MarkupNode* node, int32_t type) noexcept {
   return node->IsType(type, XML_NS_TYPE_HTML);
 }
@@ -46,7 +44,7 @@ MarkupNode* FindMapImage(MarkupNode* area) noexcept {
 
 ElementUnionTraversal::ElementUnionTraversal(LayoutPageDocument* document, MarkupNode* element,
                                              const NavRect& area) noexcept
-    : RectTraversal(document, TraversalRect{area.left, area.top, area.right, area.bottom}),
+    : PlacedRectTraversal(document, TraversalRect{area.left, area.top, area.right, area.bottom}),
       element_(element),
       area_(area) {}
 
@@ -67,26 +65,13 @@ void ElementUnionTraversal::Add(const NavRect& rect) noexcept {
 
 bool ElementUnionTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                                      TraversalScratch* scratch) noexcept {
-  const bool entered_before = scratch->entered != 0;
-  if (!RectTraversal::EnterBox(parent, child, box, scratch)) return false;
-  if (entered_before) return true;
-  auto* block = dynamic_cast<BlockBox*>(box);
-  if (block && !block->GetBlockRecord() && block->GetLayoutRecord(*child)) {
-    scratch->words[2] = LENT_RECORD;
-  }
+  bool again = false;
+  if (!EnterPlacedBox(parent, child, box, scratch, &again)) return false;
+  if (again) return true;
   if (box->GetElement() == element_) {
     Add(NavRect{x_, y_, x_ + box->GetWidth(), y_ + box->GetHeight()});
   }
   return true;
-}
-
-void ElementUnionTraversal::LeaveBox(CascadeNode* child, LayoutBox* box,
-                                     TraversalScratch* scratch) noexcept {
-  RectTraversal::LeaveBox(child, box, scratch);
-  if (scratch->words[2] == LENT_RECORD) {
-    box->ReleaseLayoutRecord();
-    scratch->words[2] = 0;
-  }
 }
 
 bool ElementUnionTraversal::EnterInlineBox(CascadeNode* node, LayoutBox* box,

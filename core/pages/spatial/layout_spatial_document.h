@@ -10,30 +10,19 @@
 #include <cstdint>
 
 #include "core/pages/spatial/navigation_search.h"
+#include "core/pages/spatial/placed_rect_traversal.h"
 #include "core/pages/spatial/spatial_hosts.h"
 
 class LayoutPageDocument;
 
 // The union of one element's boxes and line fragments inside an area.
-class ElementUnionTraversal : public RectTraversal {
+class ElementUnionTraversal : public PlacedRectTraversal {
  public:
   ElementUnionTraversal(LayoutPageDocument* document, MarkupNode* element,
                         const NavRect& area) noexcept;
 
-  bool IgnoresPaintOrder() noexcept override { return true; }
-  int32_t GetTranslationX() noexcept override { return x_; }
-  int32_t GetTranslationY() noexcept override { return y_; }
-  void Translate(int32_t dx, int32_t dy) noexcept override {
-    x_ += dx;
-    y_ += dy;
-  }
-  void GetRectOffset(int32_t* x, int32_t* y) noexcept override {
-    *x = x_;
-    *y = y_;
-  }
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
-  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;
   bool EnterInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment,
                       const InlineFragment& data, TraversalScratch* scratch) noexcept override;
 
@@ -46,8 +35,6 @@ class ElementUnionTraversal : public RectTraversal {
 
   MarkupNode* element_;
   NavRect area_;
-  int32_t x_ = 0;
-  int32_t y_ = 0;
 };
 
 class LayoutSpatialDocument : public SpatialDocument {

@@ -22,9 +22,6 @@
 
 namespace {
 
-// Scratch word of a block that was lent its layout record for the walk.
-constexpr int32_t LENT_RECORD = 1;
-
 bool IsHtml(const MarkupNode* element, int32_t type) noexcept {
   return element->IsType(type, XML_NS_TYPE_HTML);
 }
@@ -109,8 +106,8 @@ void NavigationSearch::AddCandidate(MarkupNode* element, const NavRect& rect) {
 }
 
 NavigationSearch::NavigationSearch(LayoutPageDocument* document, const Setup& setup) noexcept
-    : RectTraversal(document, TraversalRect{setup.searchArea.left, setup.searchArea.top,
-                                            setup.searchArea.right, setup.searchArea.bottom}),
+    : PlacedRectTraversal(document, TraversalRect{setup.searchArea.left, setup.searchArea.top,
+                                                  setup.searchArea.right, setup.searchArea.bottom}),
       setup_(setup) {
   NavRect start = setup.startArea;
   if (!setup.startElement || setup.rememberedElement) {
@@ -172,21 +169,11 @@ bool NavigationSearch::Overlaps(const NavRect& rect) const noexcept {
 
 bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                                 TraversalScratch* scratch) noexcept {
-  const bool entered_before = scratch->entered != 0;
-  if (!RectTraversal::EnterBox(parent, child, box, scratch)) return false;
-  if (entered_before) return true;
-  // Lines read their block's style through its record while they are walked.
-  auto* block = dynamic_cast<BlockBox*>(box);
-  if (block && !block->GetBlockRecord() && block->GetLayoutRecord(*child)) {
-    scratch->words[2] = LENT_RECORD;
-  }
-  // A box not entered is never left: its lent record goes back here, or
-  // it would keep the walk's node after the walk.
+  bool again = false;
+  if (!EnterPlacedBox(parent, child, box, scratch, &again)) return false;
+  if (again) return true;
   auto skip = [&] {
-    if (scratch->words[2] == LENT_RECORD) {
-      box->ReleaseLayoutRecord();
-      scratch->words[2] = 0;
-    }
+    GiveBackRecord(box, scratch);
     return false;
   };
   MarkupNode* element = box->GetElement();
@@ -211,15 +198,6 @@ bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, Layout
   }
   if (Judging()) Judge(element, *child, rect);
   return true;
-}
-
-void NavigationSearch::LeaveBox(CascadeNode* child, LayoutBox* box,
-                                TraversalScratch* scratch) noexcept {
-  RectTraversal::LeaveBox(child, box, scratch);
-  if (scratch->words[2] == LENT_RECORD) {
-    box->ReleaseLayoutRecord();
-    scratch->words[2] = 0;
-  }
 }
 
 bool NavigationSearch::EnterInlineBox(CascadeNode* node, LayoutBox* box,

@@ -12,12 +12,12 @@
 #include <cstdint>
 
 #include "core/base/strings/uni_char.h"
-#include "core/layout/traversal/rect_traversal.h"
 #include "core/pages/spatial/navigation_filter.h"
 #include "core/pages/spatial/navigation_scorer.h"
 #include "core/pages/spatial/navigation_setup.h"
+#include "core/pages/spatial/placed_rect_traversal.h"
 
-class NavigationSearch : public RectTraversal, private SvgCandidateSink {
+class NavigationSearch : public PlacedRectTraversal, private SvgCandidateSink {
  public:
   using Setup = NavigationSearchSetup;
 
@@ -26,20 +26,8 @@ class NavigationSearch : public RectTraversal, private SvgCandidateSink {
   // 0, or the walk's failure (-2 out of memory).
   int32_t Run(MarkupNode* root) noexcept;
 
-  bool IgnoresPaintOrder() noexcept override { return true; }
-  int32_t GetTranslationX() noexcept override { return x_; }
-  int32_t GetTranslationY() noexcept override { return y_; }
-  void Translate(int32_t dx, int32_t dy) noexcept override {
-    x_ += dx;
-    y_ += dy;
-  }
-  void GetRectOffset(int32_t* x, int32_t* y) noexcept override {
-    *x = x_;
-    *y = y_;
-  }
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
-  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;
   bool EnterInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment,
                       const InlineFragment& data, TraversalScratch* scratch) noexcept override;
 
@@ -80,6 +68,4 @@ class NavigationSearch : public RectTraversal, private SvgCandidateSink {
   Setup setup_;
   MarkupNode* startHandlerElement_ = nullptr;
   MarkupNode* root_ = nullptr;
-  int32_t x_ = 0;
-  int32_t y_ = 0;
 };

@@ -26,15 +26,16 @@ class LaidOutPageFixture : public CoreFixture {
     CoreFixture::TearDown();
   }
 
-  static std::string Page(const std::string& body) {
+  // The rules given follow the fixture's own.
+  static std::string Page(const std::string& body, const std::string& rules = "") {
     return "<!DOCTYPE html><html><head><style>html,body,div,p,h1{display:block;margin:0;"
            "padding:0;border:0}body{font-family:\"DejaVu Sans\";font-size:16px;"
-           "line-height:20px}</style></head><body>" +
-           body + "</body></html>";
+           "line-height:20px}" +
+           rules + "</style></head><body>" + body + "</body></html>";
   }
 
-  void LoadBody(const std::string& body) {
-    ASSERT_TRUE(harness_->Load(Page(body), 800)) << harness_->Error();
+  void LoadBody(const std::string& body, const std::string& rules = "") {
+    ASSERT_TRUE(harness_->Load(Page(body, rules), 800)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   }
 

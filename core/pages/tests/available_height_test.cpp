@@ -2,7 +2,6 @@
 // to chromium's: in each container a relatively positioned probe with top
 // 100% stands as far below the content's top as that height.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -42,16 +41,6 @@ const char kStyle[] =
 bool ChromiumHeights(const std::string& page, std::map<std::string, int>* heights,
                      std::string* error) {
   nimbo_testing::OneShotOracle chromium;
-  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
-  if (geteuid() == 0) argv.push_back("--no-sandbox");
-  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync"}) {
-    argv.push_back(flag);
-  }
-  argv.push_back("--user-data-dir={dir}/profile");
-  argv.push_back("--window-size=800,743");
-  argv.push_back("--dump-dom");
-  argv.push_back("file://{dir}/case.html");
   const std::string script =
       "<script>document.addEventListener('DOMContentLoaded',function(){"
       "document.querySelectorAll('.probe').forEach(function(p){var c=p.parentNode;"
@@ -59,9 +48,7 @@ bool ChromiumHeights(const std::string& page, std::map<std::string, int>* height
       "parseFloat(s.borderTopWidth)+parseFloat(s.paddingTop);"
       "c.setAttribute('data-available',Math.round(p.getBoundingClientRect().top-top));});});"
       "</script>";
-  std::string scripted = page;
-  scripted.insert(scripted.find("</head>"), script);
-  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+  if (!chromium.RunChromiumDom(page, script, "800,743")) {
     *error = chromium.Error();
     return false;
   }

@@ -1,6 +1,8 @@
 // One browser window: what its type lets it do, how its history positions
 // are trimmed, a close asked for inside a host call waiting for the call's
 // end, the offline question, the zoom steps and the auto-scroll margin.
+#include "core/pages/windows/browser_window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,40 +12,25 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/pages/navigation/navigation_manager.h"
-#include "core/pages/testing/pages_fixture.h"
-#include "core/pages/windows/browser_window.h"
+#include "core/pages/testing/window_list_fixture.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/testing/http_info_double.h"
-#include "core/url/resource/url_attributes.h"
 
 namespace {
 
-class BrowserWindowTest : public PagesFixture {
+class BrowserWindowTest : public WindowListFixture {
  protected:
-  Status InstallMore() override { return g_core.InstallModule(BrowserWindowListModule::SLOT, &module_); }
   void SetUp() override {
-    PagesFixture::SetUp();
+    WindowListFixture::SetUp();
     if (HasFatalFailure()) return;
-    list_ = BrowserWindowList::Current();
-    ASSERT_NE(list_, nullptr);
-    host_ = std::make_unique<RecordingWindowHost>(list_);
-    list_->SetHost(host_.get());
-    control_ = host_->Adopt(MakeOwn<RecordingWindowControl>());
-    window_ = list_->CreateWindow(nullptr, control_, 240, 320);
+    window_ = MakeWindow(&control_);
     ASSERT_NE(window_, nullptr);
   }
-  void TearDown() override {
-    host_.reset();
-    if (list_) list_->SetHost(nullptr);
-    PagesFixture::TearDown();
-  }
 
-  BrowserWindowListModule module_;
-  BrowserWindowList* list_ = nullptr;
-  std::unique_ptr<RecordingWindowHost> host_;
   RecordingWindowControl* control_ = nullptr;
   BrowserWindow* window_ = nullptr;
 };

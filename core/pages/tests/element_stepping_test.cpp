@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/pages/stepping/element_stepper.h"
+#include "core/pages/testing/laid_out_page_fixture.h"
 
 namespace {
 
@@ -124,29 +124,18 @@ class PageDouble : public SteppingDocument {
   geometry_testing::GeometryHarness* harness_;
 };
 
-class ElementSteppingTest : public CoreFixture {
+class ElementSteppingTest : public LaidOutPageFixture {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
   void TearDown() override {
     page_.reset();
-    harness_.reset();
-    CoreFixture::TearDown();
+    LaidOutPageFixture::TearDown();
   }
 
   void Load(const std::string& body) {
-    const std::string page =
-        "<!DOCTYPE html><html><head><style>html,body,div,p,h1,h2,form{display:block;margin:0;"
-        "padding:0;border:0}body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
-        "a{display:block;height:20px}.big{font-size:24px}</style></head><body>" +
-        body + "</body></html>";
-    ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
-    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    LoadBody(body,
+             "h2,form{display:block;margin:0;padding:0;border:0}a{display:block;height:20px}"
+             ".big{font-size:24px}");
+    if (HasFatalFailure()) return;
     page_ = std::make_unique<PageDouble>(harness_.get());
     stepper_ = std::make_unique<ElementStepper>(page_.get(), &facts_);
   }
@@ -175,8 +164,6 @@ class ElementSteppingTest : public CoreFixture {
     return out;
   }
 
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
   MarkupElementFacts facts_;
   std::unique_ptr<PageDouble> page_;
   std::unique_ptr<ElementStepper> stepper_;

@@ -1045,6 +1045,33 @@ TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueN
   nginx_.Stop();
 }
 
+// Content of no known kind that its row says to show is shown as plain
+// text: its markup is text, nothing is asked or saved.
+TEST_F(NavigationTest, UnknownContentShownByTheBrowserIsPlainText) {
+  NginxPeer::Options options;
+  options.files = {{"a.html", Page("A", "<p>a</p>")}, {"data.bin", "<b>not markup</b> line"}};
+  options.server_directives =
+      "location ~ \\.bin$ { types { } default_type application/octet-stream; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  MimeHandlerModule handlers;
+  ASSERT_EQ(RecoveryFrame::Run([&] { handlers.Init(CoreStartupInfo()); }), STATUS_OK);
+  MimeHandler* row = handlers.List()->FindExact(std::string_view("application/octet-stream"));
+  ASSERT_NE(row, nullptr);
+  handlers.List()->SetAction(row->index, VIEWER_SHOW, true);
+  Open("/a.html");
+  Follow("/data.bin");
+  EXPECT_EQ(ShownPath(), "/data.bin");
+  EXPECT_EQ(Url("/data.bin").GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_TEXT);
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("\"<b>not markup</b> line\""), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("<b> "), std::string::npos) << dump;
+  EXPECT_TRUE(control_->downloads.empty());
+  EXPECT_TRUE(control_->questions.empty());
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  handlers.Destroy();
+  nginx_.Stop();
+}
+
 }  // namespace
 
 namespace {
@@ -1548,6 +1575,36 @@ TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
   EXPECT_FALSE(manager_->HasDeferredUrl());
   ASSERT_TRUE(PumpUntil([&] { return Settled() && manager_->CurrentPage(); }));
   EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), a.Record());
+  nginx_.Stop();
+}
+
+// A load failing with the error that would have the shown page send its
+// first form again sends nothing without the user's word: no request goes,
+// and no error page replaces the page.
+TEST_F(NavigationTest, TheResendFormErrorSendsNoFormSilently) {
+  ASSERT_TRUE(Serve({{"form.html", Page("form",
+                                        "<form method=post action=sent.html>"
+                                        "<input name=q value=typed></form>")},
+                     {"sent.html", Page("sent", "<p>sent</p>")},
+                     {"next.html", Page("next", "<p>next</p>")}}))
+      << nginx_.Error();
+  Open("/form.html");
+  PageDocument* shown = manager_->CurrentPage();
+  ASSERT_NE(shown, nullptr);
+  const size_t requests = nginx_.Requests(1).size();
+  const UrlHandle next = Url("/next.html");
+  manager_->SetLoadingUrl(next);
+  manager_->SetLoadPhase(LOAD_PHASE_STARTED);
+  ASSERT_EQ(manager_->HandleUrlMessage(MSG_URL_LOAD_ERROR,
+                                       reinterpret_cast<MessageParam>(next.Record()), 33049),
+            STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), shown);
+  EXPECT_EQ(ShownPath(), "/form.html");
+  EXPECT_TRUE(control_->questions.empty());
+  for (const auto& request : nginx_.Requests(requests, 500))
+    EXPECT_EQ(request.request_line.find("sent.html"), std::string::npos) << request.request_line;
+  EXPECT_EQ(nginx_.Requests(requests, 500).size(), requests);
   nginx_.Stop();
 }
 

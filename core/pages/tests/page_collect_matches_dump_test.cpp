@@ -19,7 +19,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/styled_pages_fixture.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/declarations/style_attr_value.h"
@@ -106,29 +106,8 @@ class DumpListener : public StyleInspectionListener {
   std::string style_;
 };
 
-class PageCollectMatchesDumpTest : public PagesFixture {
+class PageCollectMatchesDumpTest : public FilePagesFixture {
  protected:
-  Status InstallMore() override {
-    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
-    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
-    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
-  }
-  void SetUp() override {
-    PagesFixture::SetUp();
-    SetUrlReaderHook(&hook_);
-    SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
-    // The desktop layout: a small screen's mode loads no imports.
-    setting_.window.SetLayoutMode(0);
-  }
-  void TearDown() override {
-    SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
-    hosts_ = nullptr;
-    page_.reset();
-    RunDue();
-    SetUrlReaderHook(nullptr);
-    PagesFixture::TearDown();
-  }
   // The data file put in the device's folder, named by its file: URL.
   UrlHandle Put(const std::string& name) {
     std::u16string path = u"\\site\\";
@@ -136,33 +115,8 @@ class PageCollectMatchesDumpTest : public PagesFixture {
     prefs_.Folder().PutFile(path, ReadData(name));
     return Url(("file:///site/" + name).c_str());
   }
-  Status OpenAndLayOut(UrlHandle url) {
-    int load_started = 0;
-    RETURN_IF_ERROR(url.StartLoad(&setting_.router, UrlHandle(), &load_started));
-    for (int i = 0; i < 50 && url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING;
-         ++i)
-      RunDue();
-    setting_.view.SetViewSize(240, 320);
-    page_ = MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
-    if (!page_) return STATUS_NO_MEMORY;
-    page_->SetShown(true);
-    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
-    if (!hosts) return STATUS_NO_MEMORY;
-    hosts_ = hosts.get();
-    hosts_->SetView(&view_);
-    page_->AdoptLayout(std::move(hosts));
-    Status started = page_->StartLoading();
-    if (started != Status(3)) return started.IsError() ? started : STATUS_ERROR;
-    RETURN_IF_ERROR(page_->FeedData(false));
-    // Imported sheets start loading as the layout meets their rules, and
-    // each pass after their arrival takes them in: two levels of imports.
-    for (int pass = 0; pass < 6; ++pass) {
-      const int32_t laid = page_->Reflow(true, false, false);
-      if (laid != 0) return Status(laid);
-      RunDue();
-    }
-    return STATUS_OK;
-  }
+  // Six passes take in two levels of imports.
+  Status OpenAndLayOut(UrlHandle url) { return FilePagesFixture::OpenAndLayOut(url, 6); }
   // A line per element the page's text made, in document order.
   std::string Dump() {
     MarkupDocState* state = page_->GetMarkupDocument()->State();
@@ -183,16 +137,6 @@ class PageCollectMatchesDumpTest : public PagesFixture {
     }
     return dump;
   }
-
-  CharsetModule charsets_;
-  StyleModule style_;
-  CascadePoolsModule pools_;
-  StyleItemPoolModule item_pool_;
-  ReaderCharsets hook_;
-  PageSetting setting_;
-  FixedAdvanceView view_;
-  Own<PageDocument> page_;
-  PageLayoutHosts* hosts_ = nullptr;
 };
 
 // The print-only style element and the import for print are absent; what

@@ -17,7 +17,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/styled_pages_fixture.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/declarations/style_decl.h"
@@ -60,34 +60,14 @@ std::string Shape(const StyleDecl* decl) {
   }
 }
 
-class PageComputedStyleTest : public PagesFixture {
+class PageComputedStyleTest : public StyledPagesFixture {
  protected:
-  Status InstallMore() override {
-    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
-    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
-    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
-  }
-  void SetUp() override {
-    PagesFixture::SetUp();
-    SetUrlReaderHook(&hook_);
-  }
-  void TearDown() override {
-    page_.reset();
-    RunDue();
-    SetUrlReaderHook(nullptr);
-    PagesFixture::TearDown();
-  }
   // The page parsed with the browser's sheet and laid out 400 px wide; a
   // whole document takes the sheet into its head.
   PageDocument* Show(const std::string& body, int32_t width = 400) {
     UrlHandle url = Url("http://pages.test/style.html");
     EXPECT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
-    std::string sheet;
-    {
-      std::ifstream file(NIMBO_SOURCE_DIR "/data/browser.css");
-      sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    const std::string sheet = BrowserSheet();
     EXPECT_FALSE(sheet.empty());
     std::string markup = "<style>" + sheet + "</style>" + body;
     if (const size_t head = body.find("<head>"); head != std::string::npos)
@@ -95,14 +75,10 @@ class PageComputedStyleTest : public PagesFixture {
     const std::u16string text(markup.begin(), markup.end());
     EXPECT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
     EXPECT_EQ(FinishGeneratedData(url), STATUS_OK);
-    setting_.view.SetViewSize(width, 320);
-    page_ = MakeOwn<PageDocument>(&setting_.manager, url, width, 320, TOP_FRAME_ID, false);
+    if (!MakePage(url, width)) return nullptr;
     EXPECT_EQ(page_->StartLoading(), Status(3));
     EXPECT_EQ(page_->FeedData(false), STATUS_OK);
-    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
-    if (!hosts) return nullptr;
-    hosts->SetView(&view_);
-    page_->AdoptLayout(std::move(hosts));
+    if (AdoptHosts().IsError()) return nullptr;
     return page_.get();
   }
   MarkupNode* ById(PageDocument* page, const char* id) {
@@ -141,15 +117,6 @@ class PageComputedStyleTest : public PagesFixture {
     delete decl;
     return Narrow(text.CStr());
   }
-
-  CharsetModule charsets_;
-  StyleModule style_;
-  CascadePoolsModule pools_;
-  StyleItemPoolModule item_pool_;
-  ReaderCharsets hook_;
-  PageSetting setting_;
-  FixedAdvanceView view_;
-  Own<PageDocument> page_;
 };
 
 TEST_F(PageComputedStyleTest, PropertiesReadInTheirShapes) {

@@ -30,6 +30,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/testing/reader_charsets.h"
 
 // A view that has somewhere to paint and remembers what it cleared.
 class ClearingView : public DocumentView {
@@ -466,19 +467,6 @@ inline Status MakeStateRecordDouble(PageDocument*, Own<DocumentStateRecord>* out
   return STATUS_OK;
 }
 
-class PageReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
-
 // A page with its services, shown in a view that records what it clears.
 struct ShownPage {
   explicit ShownPage(std::string name, std::vector<std::string>* log)
@@ -555,6 +543,6 @@ class PageServicesFixture : public PagesFixture {
 
   CharsetModule charsets_;
   DocumentStateMaker previous_maker_ = nullptr;
-  PageReaderCharsets hook_;
+  ReaderCharsets hook_;
   std::vector<std::string> log_;
 };

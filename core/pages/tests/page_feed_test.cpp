@@ -16,21 +16,9 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/testing/reader_charsets.h"
 
 namespace {
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 class PageFeedTest : public PagesFixture {
  protected:

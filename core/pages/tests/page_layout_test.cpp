@@ -5,7 +5,6 @@
 // page's rules; and what the page answers the cascade, restyling, images
 // and box rectangles.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -55,7 +54,7 @@
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/layout/page_match_host.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/styled_pages_fixture.h"
 #include "core/pages/tests/page_display_doubles.h"
 #include "core/pages/tests/page_events_doubles.h"
 #include "core/port/port_bitmap.h"
@@ -77,21 +76,6 @@
 #include "testing/one_shot_oracle.h"
 
 namespace {
-
-// Readers decode text through the charset stage, as the program's
-// composition sets them up.
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 struct Rect {
   int32_t x, y, width, height;
@@ -116,25 +100,8 @@ class BrowserSheetOnly final : public GlobalStyleSheets {
   StyleSheet* sheet = nullptr;
 };
 
-class PageLayoutTest : public PagesFixture {
+class PageLayoutTest : public StyledPagesFixture {
  protected:
-  Status InstallMore() override {
-    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
-    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
-    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
-  }
-  void SetUp() override {
-    PagesFixture::SetUp();
-    SetUrlReaderHook(&hook_);
-  }
-  void TearDown() override {
-    hosts_ = nullptr;
-    page_.reset();
-    RunDue();
-    SetUrlReaderHook(nullptr);
-    PagesFixture::TearDown();
-  }
   // The markup loaded into a page of the width and laid out.
   void LoadAndLayOut(const std::string& markup, int32_t width) {
     Load(markup, width);
@@ -144,11 +111,7 @@ class PageLayoutTest : public PagesFixture {
   void Load(const std::string& markup, int32_t width = 240) {
     UrlHandle url = Url(("http://pages.test/layout" + std::to_string(++serial_) + ".html").c_str());
     ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
-    std::string sheet;
-    {
-      std::ifstream file(NIMBO_SOURCE_DIR "/data/browser.css");
-      sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    const std::string sheet = BrowserSheet();
     // The browser's sheet comes first, as the page's own, so every element
     // has the display a reader expects.
     ASSERT_FALSE(sheet.empty());
@@ -156,16 +119,10 @@ class PageLayoutTest : public PagesFixture {
     std::u16string text(page.begin(), page.end());
     ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
     ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
-    setting_.view.SetViewSize(width, 320);
-    hosts_ = nullptr;
-    page_ = MakeOwn<PageDocument>(&setting_.manager, url, width, 320, TOP_FRAME_ID, false);
+    ASSERT_NE(MakePage(url, width), nullptr);
     ASSERT_EQ(page_->StartLoading(), Status(3));
     ASSERT_EQ(page_->FeedData(false), STATUS_OK);
-    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
-    ASSERT_NE(hosts, nullptr);
-    hosts_ = hosts.get();
-    hosts_->SetView(&view_);
-    page_->AdoptLayout(std::move(hosts));
+    ASSERT_EQ(AdoptHosts(), STATUS_OK);
   }
   // The element's border box in the document, as the page answers it.
   Rect Box(const char* id) {
@@ -199,16 +156,6 @@ class PageLayoutTest : public PagesFixture {
     return nullptr;
   }
 
-  CharsetModule charsets_;
-  StyleModule style_;
-  CascadePoolsModule pools_;
-  StyleItemPoolModule item_pool_;
-  ReaderCharsets hook_;
-  PageSetting setting_;
-  FixedAdvanceView view_;
-  Own<PageDocument> page_;
-  // Owned by the page.
-  PageLayoutHosts* hosts_ = nullptr;
   int serial_ = 0;
 };
 
@@ -1707,15 +1654,6 @@ TEST_F(PageInteractionTest, TheNavigationElementMatchesThePrefocusRule) {
 bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::string>* looks,
                        std::string* error) {
   nimbo_testing::OneShotOracle chromium;
-  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
-  if (geteuid() == 0) argv.push_back("--no-sandbox");
-  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync"}) {
-    argv.push_back(flag);
-  }
-  argv.push_back("--user-data-dir={dir}/profile");
-  argv.push_back("--dump-dom");
-  argv.push_back("file://{dir}/case.html");
   const std::string script =
       "<script>document.addEventListener('DOMContentLoaded',function(){"
       "document.querySelectorAll('[id]').forEach(function(e){var s=getComputedStyle(e);"
@@ -1723,9 +1661,7 @@ bool ChromiumLinkLooks(const std::string& page, std::map<std::string, std::strin
       "var word=((+c[2]<<16)|(+c[1]<<8)|+c[0]).toString(16);"
       "e.setAttribute('data-look',word+' '+(s.textDecorationLine.indexOf('underline')>=0?1:0));"
       "});});</script>";
-  std::string scripted = page;
-  scripted.insert(scripted.find("</head>"), script);
-  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+  if (!chromium.RunChromiumDom(page, script)) {
     *error = chromium.Error();
     return false;
   }

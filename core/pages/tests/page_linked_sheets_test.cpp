@@ -17,8 +17,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/pages/testing/pages_fixture.h"
-#include "core/url/testing/reader_charsets.h"
+#include "core/pages/testing/styled_pages_fixture.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/module/style_module.h"
@@ -26,32 +25,12 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/testing/reader_charsets.h"
 
 namespace {
 
-class PageLinkedSheetsTest : public PagesFixture {
+class PageLinkedSheetsTest : public FilePagesFixture {
  protected:
-  Status InstallMore() override {
-    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
-    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
-    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
-    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
-  }
-  void SetUp() override {
-    PagesFixture::SetUp();
-    SetUrlReaderHook(&hook_);
-    SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
-    // The desktop layout: a small screen's mode loads no imports.
-    setting_.window.SetLayoutMode(0);
-  }
-  void TearDown() override {
-    SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
-    hosts_ = nullptr;
-    page_.reset();
-    RunDue();
-    SetUrlReaderHook(nullptr);
-    PagesFixture::TearDown();
-  }
   // A file of the device's folder, named by its file: URL.
   UrlHandle Made(const char* name, const std::string& text) {
     std::u16string path = u"\\site\\";
@@ -59,35 +38,8 @@ class PageLinkedSheetsTest : public PagesFixture {
     prefs_.Folder().PutFile(path, text);
     return Url((std::string("file:///site/") + name).c_str());
   }
-  // The page of the markup parsed and laid out in hosts of its own: the
-  // answer of the pass, or the failure before it.
-  Status OpenAndLayOut(UrlHandle url) {
-    int load_started = 0;
-    RETURN_IF_ERROR(url.StartLoad(&setting_.router, UrlHandle(), &load_started));
-    for (int i = 0; i < 50 && url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING; ++i)
-      RunDue();
-    setting_.view.SetViewSize(240, 320);
-    hosts_ = nullptr;
-    page_ = MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
-    if (!page_) return STATUS_NO_MEMORY;
-    page_->SetShown(true);
-    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
-    if (!hosts) return STATUS_NO_MEMORY;
-    hosts_ = hosts.get();
-    hosts_->SetView(&view_);
-    page_->AdoptLayout(std::move(hosts));
-    Status started = page_->StartLoading();
-    if (started != Status(3)) return started.IsError() ? started : STATUS_ERROR;
-    RETURN_IF_ERROR(page_->FeedData(false));
-    // Imported sheets start loading as the layout meets their rules; each
-    // pass after their arrival takes them in.
-    for (int pass = 0; pass < 4; ++pass) {
-      const int32_t laid = page_->Reflow(true, false, false);
-      if (laid != 0) return Status(laid);
-      RunDue();
-    }
-    return STATUS_OK;
-  }
+  // Four passes take the imports in.
+  Status OpenAndLayOut(UrlHandle url) { return FilePagesFixture::OpenAndLayOut(url, 4); }
   MarkupNode* ById(const char16_t* id) { return page_->GetMarkupDocument()->FindById(id); }
   int32_t WidthOf(const char16_t* id) {
     int32_t left = 0, top = 0, right = -1, bottom = -1;
@@ -116,16 +68,6 @@ class PageLinkedSheetsTest : public PagesFixture {
     text.append(static_cast<size_t>(open), u']');
     return text;
   }
-
-  CharsetModule charsets_;
-  StyleModule style_;
-  CascadePoolsModule pools_;
-  StyleItemPoolModule item_pool_;
-  ReaderCharsets hook_;
-  PageSetting setting_;
-  FixedAdvanceView view_;
-  Own<PageDocument> page_;
-  PageLayoutHosts* hosts_ = nullptr;
 };
 
 TEST_F(PageLinkedSheetsTest, LinkedAndImportedSheetsStyleThePageInDocumentOrder) {

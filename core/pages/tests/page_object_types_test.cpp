@@ -1,7 +1,7 @@
 // Object elements on a shown page are shown as what their data is: a page
 // in a frame of its own, and data that could not be had as the object's
-// fallback content. No type is a plug-in's while the page has no plug-in
-// host.
+// fallback content; a type is a plug-in's when a registered plug-in handles
+// it.
 #include "core/pages/document/page_object_types.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/page_inline_frames.h"
+#include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/testing/window_pages_fixture.h"
 #include "core/url/resource/url_attributes.h"
@@ -88,7 +89,10 @@ TEST_F(PageObjectTypesTest, AnObjectShowsWhatItsDataIs) {
   EXPECT_NE(fallback->GetLayoutBox(), nullptr);
 }
 
-TEST_F(PageObjectTypesTest, HandlersComeFromTheMimeListAndNoTypeIsAPlugins) {
+// Content codes and plug-ins come from the MIME handler list: a type is a
+// plug-in's only while a registered plug-in is its chosen handler, not when
+// an application opens it or the page shows it itself.
+TEST_F(PageObjectTypesTest, HandlersAndPluginsComeFromTheMimeList) {
   ASSERT_TRUE(Serve({{"blank.html", "<html><body></body></html>"}})) << nginx_.Error();
   Open("/blank.html");
   PageDocument* page = manager_->CurrentPage();
@@ -97,8 +101,37 @@ TEST_F(PageObjectTypesTest, HandlersComeFromTheMimeListAndNoTypeIsAPlugins) {
   EXPECT_EQ(types->HandlerContentCode(u"text/html"), 0);
   EXPECT_EQ(types->HandlerContentCode(u"image/svg+xml"), 2);
   EXPECT_EQ(types->HandlerContentCode(u"text/h\u00e9ml"), -1);
-  EXPECT_FALSE(types->IsPluginType(u"application/x-shockwave-flash"));
   EXPECT_TRUE(types->AppletClassId().empty());
+
+  MimeHandlerList* list = MimeHandlerModule::Current();
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(types->IsPluginType(u"application/x-test"));
+  ASSERT_EQ(list->RegisterPlugin(u"Test Player", u"application/x-test|text/html", u"tst|htm",
+                                 u"Test data|Pages", u"Test plug-in", u"\\Plugins\\test.dll", true,
+                                 false),
+            STATUS_OK);
+  int32_t index = -1;
+  ASSERT_EQ(list->AddHandler(MIME_ACTION_APPLICATION, u"application/x-viewed", nullptr, nullptr,
+                             u"\\Apps\\viewer.exe", u"Viewer", nullptr, nullptr, 0, &index),
+            STATUS_OK);
+  ASSERT_GE(index, 0);
+  const struct {
+    const char16_t* type;
+    bool plugin;
+  } rows[] = {
+      {u"application/x-test", true},
+      {u"APPLICATION/X-TEST", true},
+      {u"application/x-test; version=2", true},
+      {u"application/x-viewed", false},           // an application, no plug-in
+      {u"text/html", false},                      // the page shows it
+      {u"application/x-shockwave-flash", false},  // nothing registered
+      {u"application/x-t\u00e9st", false},
+      {u"", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.type, row.type + std::char_traits<char16_t>::length(row.type)));
+    EXPECT_EQ(types->IsPluginType(row.type), row.plugin);
+  }
 }
 
 // The page is laid out before the objects' data answers: each object waits

@@ -1,9 +1,10 @@
-// Plug-in contents on shown pages: an embed's window made in the window's
-// document view, placed where its box is painted, hidden while a pass moves
-// it and destroyed with the page; a placeholder's message reaching the
-// status line from the page's own pointer events; and a bgsound the page
-// loads itself and plays once loaded. Over a real window, view tree and
-// served pages, with recording plug-in hosts.
+// Plug-in contents on shown pages: an embed's window (or an object's, when
+// a registered plug-in handles its data) made in the window's document
+// view, placed where its box is painted, hidden while a pass moves it and
+// destroyed with the page or its element; a placeholder's message reaching
+// the status line from the page's own pointer events; and a bgsound the
+// page loads itself and plays once loaded. Over a real window, view tree
+// and served pages, with recording plug-in hosts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,8 +18,11 @@
 #include "core/display/tree/container_view_node.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
+#include "core/doctree/document/markup_document.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/loads/inline_url_record.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/layout/replaced/plugin_content_host.h"
@@ -30,6 +34,8 @@
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/page_inline_loads.h"
+#include "core/pages/mime/mime_handler_list.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/view_tree_window_fixture.h"
 #include "core/pages/windows/browser_window.h"
@@ -154,7 +160,8 @@ std::string Page(const std::string& body) {
 class PagePluginsTest : public ViewTreeWindowFixture {
  protected:
   Status InstallMoreModules() override {
-    return g_core.InstallModule(LanguageModule::SLOT, &language_);
+    RETURN_IF_ERROR(g_core.InstallModule(LanguageModule::SLOT, &language_));
+    return g_core.InstallModule(MimeHandlerModule::SLOT, &mime_handlers_);
   }
   void SetUp() override {
     ViewTreeWindowFixture::SetUp();
@@ -168,6 +175,11 @@ class PagePluginsTest : public ViewTreeWindowFixture {
     services_.handlers = &handlers_;
     services_.sounds = &sounds_;
     SetPluginServices(services_);
+    // The page's object elements learn of the plug-in from the handler list.
+    ASSERT_EQ(MimeHandlerModule::Current()->RegisterPlugin(u"Test", u"application/x-test", u"tst",
+                                                           u"Test data", u"Test plug-in",
+                                                           u"test-plugin", true, false),
+              STATUS_OK);
   }
   void TearDown() override {
     ViewTreeWindowFixture::TearDown();
@@ -204,6 +216,7 @@ class PagePluginsTest : public ViewTreeWindowFixture {
   }
 
   LanguageModule language_;
+  MimeHandlerModule mime_handlers_;
   RecordingWindowMaker maker_;
   RecordingPlugins plugins_;
   OneTypeHandlers handlers_;
@@ -306,6 +319,84 @@ TEST_F(PagePluginsTest, AReflowWithAReasonHidesAPluginsWindowAsItsRecordGoes) {
   const std::vector<std::string> again = Take(&maker_.log);
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(again.back(), "show");
+}
+
+// An embed, or an object whose type a registered plug-in handles, shows
+// that plug-in; taken out of its shown page, by a script (the page's
+// context) or by the page's own form changes (no page named: the tree's
+// page is found through its state), it lets go of its instance and window
+// at once, whether or not the node is deleted after.
+TEST_F(PagePluginsTest, ARemovedEmbedOrObjectLetsGoOfItsInstanceAndWindow) {
+  nimbo_testing::NginxPeer::Options options;
+  options.server_directives = "location = /clip.tst { types { } default_type application/x-test; }";
+  options.files = {{"embed.html", Page("<div id=holder><embed id=p type='application/x-test'"
+                                       " width=100 height=50></div>")},
+                   {"object.html", Page("<div id=holder><object id=p data='/clip.tst'"
+                                        " width=100 height=50></object></div>")},
+                   {"clip.tst", "clip"}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  const struct {
+    const char* path;
+    bool named_page;
+  } rows[] = {{"/embed.html", true},
+              {"/embed.html", false},
+              {"/object.html", true},
+              {"/object.html", false}};
+  for (const auto& row : rows) {
+    const bool named_page = row.named_page;
+    SCOPED_TRACE(testing::Message()
+                 << row.path
+                 << (named_page ? " by the page's context" : " by the state's context"));
+    PageDocument* page = ShowInTree(row.path);
+    ASSERT_NE(page, nullptr);
+    MarkupNode* holder = ById(page, u"holder");
+    ASSERT_NE(holder, nullptr);
+    PluginContent* content = ContentOf(ById(page, u"p"));
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(content->HasInstance());
+    auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+    ASSERT_NE(hosts, nullptr);
+    ASSERT_EQ(hosts->Plugins()->WindowCount(), 1);
+    Take(&plugins_.log);
+    Take(&maker_.log);
+    DocumentContext context;
+    if (named_page) context.page = hosts->TreeView();
+    context.state = page->GetMarkupDocument()->State();
+    bool may_delete = false;
+    ASSERT_EQ(holder->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+    EXPECT_EQ(Take(&plugins_.log), (std::vector<std::string>{"instance destroyed"}));
+    const std::vector<std::string> gone = Take(&maker_.log);
+    ASSERT_FALSE(gone.empty());
+    EXPECT_EQ(gone.back(), "window deleted");
+    EXPECT_EQ(hosts->Plugins()->WindowCount(), 0);
+    if (may_delete) MarkupNode::DeleteSubtree(holder);
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    Paint(page);
+    EXPECT_TRUE(plugins_.log.empty());
+  }
+}
+
+// An object whose data a registered plug-in handles shows its fallback
+// content, and no plug-in starts, while the window's plug-ins are off.
+TEST_F(PagePluginsTest, AnObjectAPluginHandlesShowsItsFallbackWhilePluginsAreOff) {
+  nimbo_testing::NginxPeer::Options options;
+  options.server_directives = "location = /clip.tst { types { } default_type application/x-test; }";
+  options.files = {{"object.html", Page("<object id=p data='/clip.tst' width=100 height=50>"
+                                        "<p id=fallback>fallback</p></object>")},
+                   {"clip.tst", "clip"}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  ASSERT_NE(display, nullptr);
+  constexpr int32_t PLUGINS = 15;
+  ASSERT_EQ(display->SetRuntimeInt(PLUGINS, 0), STATUS_OK);
+  PageDocument* page = ShowInTree("/object.html");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(ContentOf(ById(page, u"p")), nullptr);
+  MarkupNode* fallback = ById(page, u"fallback");
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_NE(fallback->GetLayoutBox(), nullptr);
+  EXPECT_TRUE(plugins_.log.empty());
+  ASSERT_EQ(display->SetRuntimeInt(PLUGINS, 1), STATUS_OK);
 }
 
 // A windowless plug-in lives in the view's own platform view: once its box

@@ -2,16 +2,15 @@
 // from blocks, inline elements and tables, find in both directions with
 // wrap and case, hidden text never found, hits stepped through, and a
 // selection that holds a removed element or outlives a reflow.
-#include <gtest/gtest.h>
+#include "core/pages/interactive/page_selection.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/pages/interactive/page_selection.h"
 #include "core/pages/interactive/tree_selection_layout.h"
 #include "core/pages/testing/laid_out_page_fixture.h"
 #include "testing/one_shot_oracle.h"
@@ -119,22 +118,11 @@ class RecordingHost : public SelectionDocumentHost {
 // an error.
 bool ChromiumInnerText(const std::string& page, std::string* text, std::string* error) {
   nimbo_testing::OneShotOracle chromium;
-  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
-  if (geteuid() == 0) argv.push_back("--no-sandbox");
-  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync"}) {
-    argv.push_back(flag);
-  }
-  argv.push_back("--user-data-dir={dir}/profile");
-  argv.push_back("--dump-dom");
-  argv.push_back("file://{dir}/case.html");
   const std::string script =
       "<script>document.addEventListener('DOMContentLoaded',function(){"
       "document.documentElement.setAttribute('data-text',"
       "encodeURIComponent(document.body.innerText));});</script>";
-  std::string scripted = page;
-  scripted.insert(scripted.find("</head>"), script);
-  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+  if (!chromium.RunChromiumDom(page, script)) {
     *error = chromium.Error();
     return false;
   }

@@ -3,7 +3,10 @@
 // page whatever the change's context holds (the removed subtree is then
 // deleted, and the next restyle must not read its sheets), an inserted
 // style element's rules apply, and a seeded list whose old children held a
-// style element leaves nothing of it behind.
+// style element leaves nothing of it behind. A script's options reach the
+// shown select's value and rows, and a textarea the user left alone takes
+// its new text. A parsed select's value takes its options as one choice
+// or many.
 #include "core/pages/document/page_subtree_reactions.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +14,25 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/forms/list_field_value.h"
+#include "core/forms/select_widget_binding.h"
+#include "core/forms/text_area_field_value.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_submit_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/forms/page_seed_document.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/window_pages_fixture.h"
 #include "core/style/sheets/style_sheet.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
+#include "core/widgets/list/list_widget.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -35,7 +46,8 @@ std::string Page(const std::string& holder) {
 
 const char* const kTallCss = "#a { height: 900px }";
 
-enum class ContextKind { STATE_ONLY, TREE_VIEW_ONLY, SEED_DOCUMENT, SUBMIT_DOCUMENT };
+// SCRIPT: the context a script fills from the page's markup document.
+enum class ContextKind { STATE_ONLY, TREE_VIEW_ONLY, SEED_DOCUMENT, SUBMIT_DOCUMENT, SCRIPT };
 
 class PageSubtreeReactionsTest : public WindowPagesFixture {
  protected:
@@ -83,6 +95,11 @@ class PageSubtreeReactionsTest : public WindowPagesFixture {
       case ContextKind::SUBMIT_DOCUMENT:
         submit_.emplace(page);
         return submit_->GetDocumentContext();
+      case ContextKind::SCRIPT: {
+        DocumentContext context;
+        DocumentContext::InitFromMarkupDocument(&context, page->GetMarkupDocument());
+        return context;
+      }
     }
     return DocumentContext{};
   }
@@ -95,7 +112,7 @@ TEST_F(PageSubtreeReactionsTest, ARemovedAndDeletedStyleHolderLeavesNoSheetInThe
   // Each case loads its own page and sheet: what a removal leaves must
   // not be met again through the cache.
   std::map<std::string, std::string> files;
-  for (char k : {'0', '1', '2', '3'}) {
+  for (char k : {'0', '1', '2', '3', '4'}) {
     files[std::string("style") + k + ".html"] = Page("<style>#a { height: 700px }</style>");
     files[std::string("link") + k + ".html"] =
         Page(std::string("<link rel=stylesheet href=tall") + k + ".css>");
@@ -115,6 +132,8 @@ TEST_F(PageSubtreeReactionsTest, ARemovedAndDeletedStyleHolderLeavesNoSheetInThe
       {"/link2.html", 900, ContextKind::SUBMIT_DOCUMENT},
       {"/style3.html", 700, ContextKind::STATE_ONLY},
       {"/link3.html", 900, ContextKind::STATE_ONLY},
+      {"/style4.html", 700, ContextKind::SCRIPT},
+      {"/link4.html", 900, ContextKind::SCRIPT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " context " + std::to_string(static_cast<int>(c.kind)));
@@ -140,8 +159,9 @@ TEST_F(PageSubtreeReactionsTest, ARemovedAndDeletedStyleHolderLeavesNoSheetInThe
 TEST_F(PageSubtreeReactionsTest, ARemovedDocumentElementTakesItsSheetsAlong) {
   ASSERT_TRUE(Serve({{"style.html", Page("<style>#a { height: 700px }</style>")}}))
       << nginx_.Error();
-  for (ContextKind kind : {ContextKind::STATE_ONLY, ContextKind::TREE_VIEW_ONLY,
-                           ContextKind::SEED_DOCUMENT, ContextKind::SUBMIT_DOCUMENT}) {
+  for (ContextKind kind :
+       {ContextKind::STATE_ONLY, ContextKind::TREE_VIEW_ONLY, ContextKind::SEED_DOCUMENT,
+        ContextKind::SUBMIT_DOCUMENT, ContextKind::SCRIPT}) {
     SCOPED_TRACE(static_cast<int>(kind));
     PageDocument* page = Show("/style.html");
     ASSERT_NE(page, nullptr);
@@ -169,6 +189,7 @@ TEST_F(PageSubtreeReactionsTest, AnInsertedStyleElementAppliesItsRules) {
   } cases[] = {
       {ContextKind::SEED_DOCUMENT, 700},
       {ContextKind::SUBMIT_DOCUMENT, 700},
+      {ContextKind::SCRIPT, 700},
       {ContextKind::TREE_VIEW_ONLY, 300},
   };
   for (const auto& c : cases) {
@@ -220,6 +241,218 @@ TEST_F(PageSubtreeReactionsTest, ASeededListWhoseOldChildrenHeldAStyleKeepsNoneO
   EXPECT_EQ(HeightAfterReflow(page), 300);
   EXPECT_EQ(HeightAfterReflow(page), 300);
   nginx_.Stop();
+}
+
+// The rows a list box or drop-down shows, in order.
+std::vector<std::u16string> Rows(SelectWidgetBinding* binding) {
+  std::vector<std::u16string> rows;
+  ListModel* model = nullptr;
+  if (binding && binding->GetList()) model = binding->GetList()->GetModel();
+  if (binding && binding->GetDropdown()) model = binding->GetDropdown()->GetModel();
+  if (!model) return rows;
+  for (int32_t i = 0; i < binding->GetItemCount(); ++i) {
+    ListWidgetItem* item = model->GetOption(i);
+    const uni_char* text = item ? item->GetText()->GetText() : nullptr;
+    rows.emplace_back(text ? text : u"<none>");
+  }
+  return rows;
+}
+
+// A script adds, removes and re-texts options of a shown list box and
+// drop-down: their values and rows follow at once and after the next
+// layout, and the removed option, deleted, is never read again. With its
+// selected option gone a list box selects nothing and a drop-down its
+// first option.
+TEST_F(PageSubtreeReactionsTest, AScriptsOptionsReachTheShownSelectsValueAndRows) {
+  struct Widgets {
+    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
+    ~Widgets() { SelectBindingMaker::Install(nullptr); }
+  } widgets;
+  const std::string options =
+      "><option id=o1>one</option><option id=o2 selected>two</option><option "
+      "id=o3>three</option></select>";
+  ASSERT_TRUE(Serve({{"list.html", Page("<select id=s size=4" + options)},
+                     {"drop.html", Page("<select id=s" + options)}}))
+      << nginx_.Error();
+  for (const auto& [path, none_left] : {std::pair{"/list.html", -1}, std::pair{"/drop.html", 0}}) {
+    SCOPED_TRACE(path);
+    PageDocument* page = Show(path);
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    MarkupNode* select = ById(page, u"s");
+    ASSERT_NE(select, nullptr);
+    auto* value = static_cast<ListFieldValue*>(FieldValue::Of(select));
+    ASSERT_TRUE(value && value->GetKind() == FieldValue::KIND_LIST);
+    auto binding = [&] {
+      return dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(select));
+    };
+    ASSERT_NE(binding(), nullptr);
+    ASSERT_TRUE(value->IsInWidget());
+    using Shown = std::vector<std::u16string>;
+    EXPECT_EQ(Rows(binding()), (Shown{u"one", u"two", u"three"}));
+    const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+    // Each step's rows and selected index, checked at once and after the
+    // page is laid out and painted again.
+    auto expect = [&](const Shown& rows, int32_t selected) {
+      for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "at once" : "after layout");
+        if (pass == 1) {
+          EXPECT_EQ(page->Reflow(true, false, false), 0);
+          PaintShown(page);
+        }
+        ASSERT_NE(binding(), nullptr);
+        EXPECT_EQ(Rows(binding()), rows);
+        EXPECT_EQ(value->GetSelectedIndex(select), selected);
+        EXPECT_EQ(binding()->GetSelectedIndex(), selected);
+      }
+    };
+    {
+      SCOPED_TRACE("the selected option removed");
+      MarkupNode* two = ById(page, u"o2");
+      bool may_delete = false;
+      ASSERT_EQ(two->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+      ASSERT_TRUE(may_delete);
+      MarkupNode::DeleteSubtree(two);
+      expect({u"one", u"three"}, none_left);
+    }
+    {
+      SCOPED_TRACE("a selected option inserted in the middle");
+      MarkupNode* option = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&option, context, u"option", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      ASSERT_EQ(option->SetAttributeFromScript(context, HTML_ATTRIBUTE_SELECTED, nullptr,
+                                               XML_NS_INDEX_HTML, true),
+                STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"mid", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(option, context, text, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(select, context, option, ById(page, u"o3")),
+                STATUS_OK);
+      expect({u"one", u"mid", u"three"}, 1);
+    }
+    {
+      SCOPED_TRACE("an option's text changed");
+      auto* text = static_cast<MarkupNode*>(ById(page, u"o3")->FirstChild());
+      ASSERT_TRUE(text && text->IsText());
+      ASSERT_EQ(text->SetCharacterDataFromScript(context, u"drei", 4, 0, 0, 0), STATUS_OK);
+      expect({u"one", u"mid", u"drei"}, 1);
+    }
+    {
+      SCOPED_TRACE("an option's text node replaced");
+      MarkupNode* one = ById(page, u"o1");
+      ASSERT_EQ(one->RemoveAllChildrenFromScript(context), STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"eins", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(one, context, text, nullptr), STATUS_OK);
+      expect({u"eins", u"mid", u"drei"}, 1);
+    }
+    {
+      SCOPED_TRACE("a group of options inserted, then removed");
+      MarkupNode* group = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&group, context, u"optgroup", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      ASSERT_EQ(group->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_LABEL, nullptr,
+                                                  XML_NS_INDEX_HTML, u"G"),
+                STATUS_OK);
+      MarkupNode* option = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&option, context, u"option", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"g", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(option, context, text, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(group, context, option, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(select, context, group, nullptr), STATUS_OK);
+      expect({u"eins", u"mid", u"drei", u"g"}, 1);
+      // The group's start and end rows.
+      EXPECT_EQ(binding()->GetTotalItemCount(), 6);
+      bool may_delete = false;
+      ASSERT_EQ(group->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+      ASSERT_TRUE(may_delete);
+      MarkupNode::DeleteSubtree(group);
+      expect({u"eins", u"mid", u"drei"}, 1);
+      EXPECT_EQ(binding()->GetTotalItemCount(), 3);
+    }
+  }
+}
+
+// A textarea's text children changed by a script: the value follows
+// unless the user changed it, in or out of its widget.
+TEST_F(PageSubtreeReactionsTest, ATextareaTheUserLeftAloneTakesItsNewText) {
+  ASSERT_TRUE(Serve({{"area.html", Page("<textarea id=t>first</textarea>"
+                                        "<textarea id=u>first</textarea>")}}))
+      << nginx_.Error();
+  PageDocument* page = Show("/area.html");
+  ASSERT_NE(page, nullptr);
+  const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "in its widget" : "before any widget");
+    if (shown) PaintShown(page);
+    for (const char16_t* id : {u"t", u"u"}) {
+      ASSERT_NE(ById(page, id), nullptr);
+      ASSERT_EQ(FieldValue::Of(ById(page, id))->IsInWidget(), shown);
+    }
+    // The user types into the second one.
+    MarkupNode* typed = ById(page, u"u");
+    ASSERT_EQ(FieldValue::Of(typed)->SetText(typed, u"typed"), STATUS_OK);
+    ASSERT_EQ(page->GetFormDocument()->OnFieldValueChanged(typed, true, false), STATUS_OK);
+    ASSERT_TRUE(FieldValue::Of(typed)->GetFlags() & FieldValue::FLAG_CHANGED);
+    const std::u16string next = shown ? u"third" : u"second";
+    for (const char16_t* id : {u"t", u"u"}) {
+      auto* text = static_cast<MarkupNode*>(ById(page, id)->FirstChild());
+      ASSERT_TRUE(text && text->IsText());
+      ASSERT_EQ(text->SetCharacterDataFromScript(context, next.c_str(),
+                                                 static_cast<int32_t>(next.size()), 0, 0, 0),
+                STATUS_OK);
+    }
+    EXPECT_EQ(TextOf(page, u"t"), shown ? "third" : "second");
+    EXPECT_EQ(TextOf(page, u"u"), "typed");
+    // New text children count as much as changed ones.
+    MarkupNode* area = ById(page, u"t");
+    MarkupNode* more = nullptr;
+    ASSERT_EQ(MarkupNode::CreateTextForScript(&more, context, u"!", false, false), STATUS_OK);
+    ASSERT_EQ(MarkupNode::InsertScriptNode(area, context, more, nullptr), STATUS_OK);
+    EXPECT_EQ(TextOf(page, u"t"), shown ? "third!" : "second!");
+    bool may_delete = false;
+    ASSERT_EQ(more->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+    if (may_delete) MarkupNode::DeleteSubtree(more);
+    EXPECT_EQ(TextOf(page, u"t"), shown ? "third" : "second");
+  }
+}
+
+// A select's value takes its options as the parse ends them: one choice
+// keeps its last selected option and submits only that, or selects its
+// first enabled option; a multiple select keeps all it was given.
+TEST_F(PageSubtreeReactionsTest, AParsedSelectsValueTakesItsOptions) {
+  ASSERT_TRUE(Serve(
+      {{"selects.html", Page("<form><select id=two name=a><option selected>x</option><option "
+                             "selected>y</option><option>z</option></select>"
+                             "<select id=off name=b><option disabled>x</option><option>y</option>"
+                             "</select><select id=many name=c multiple><option selected>x</option>"
+                             "<option selected>y</option></select></form>")}}))
+      << nginx_.Error();
+  PageDocument* page = Show("/selects.html");
+  ASSERT_NE(page, nullptr);
+  const struct {
+    const char16_t* id;
+    int32_t selected;
+    std::vector<std::u16string> submitted;
+  } cases[] = {
+      {u"two", 1, {u"y"}},
+      {u"off", 1, {u"y"}},
+      {u"many", 0, {u"x", u"y"}},
+  };
+  for (const auto& c : cases) {
+    MarkupNode* select = ById(page, c.id);
+    ASSERT_NE(select, nullptr);
+    auto* value = static_cast<ListFieldValue*>(FieldValue::Of(select));
+    ASSERT_TRUE(value && value->GetKind() == FieldValue::KIND_LIST);
+    EXPECT_EQ(value->GetSelectedIndex(select), c.selected);
+    OwningPtrVector<UniString> values;
+    ASSERT_EQ(value->CollectSubmitValues(select, &values, false), STATUS_OK);
+    std::vector<std::u16string> texts;
+    for (int32_t i = 0; i < values.GetCount(); ++i) texts.push_back(values.Get(i)->CStr());
+    EXPECT_EQ(texts, c.submitted);
+  }
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/geometry_harness.h"
-#include "core/pages/spatial/navigation_filter.h"
 #include "core/pages/spatial/layout_spatial_document.h"
+#include "core/pages/spatial/navigation_filter.h"
 #include "core/pages/spatial/navigation_search.h"
 #include "core/pages/spatial/spatial_navigator.h"
+#include "core/pages/testing/laid_out_page_fixture.h"
 
 namespace {
 
@@ -35,35 +35,10 @@ class ControlFacts : public MarkupElementFacts {
   }
 };
 
-class SpatialPageTest : public CoreFixture {
+class SpatialPageTest : public LaidOutPageFixture {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-
   void Load(const std::string& body) {
-    const std::string page =
-        "<!DOCTYPE html><html><head><style>html,body,div,p,h2{display:block;margin:0;padding:0;"
-        "border:0}"
-        "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
-        "</style></head><body>" +
-        body + "</body></html>";
-    ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
-    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-  }
-
-  MarkupNode* Element(const std::string& id) {
-    MarkupNode* element = harness_->ElementById(id);
-    EXPECT_NE(element, nullptr) << id;
-    return element;
+    LoadBody(body, "h2{display:block;margin:0;padding:0;border:0}");
   }
 
   NavRect RectOf(const std::string& id) {
@@ -102,8 +77,6 @@ class SpatialPageTest : public CoreFixture {
     return IdOf(Search(from, direction, mask)->bestCandidate);
   }
 
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
   ControlFacts facts_;
   Own<NavigationFilter> filter_;
 };

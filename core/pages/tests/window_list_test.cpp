@@ -15,7 +15,7 @@
 #include "core/display/view/scrollbar_corner.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/reflow/blink_tick.h"
-#include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/window_list_fixture.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
@@ -25,31 +25,7 @@ namespace {
 
 std::u16string Wide(const UniString& text) { return text.CStr() ? std::u16string(text.CStr()) : u""; }
 
-class WindowListTest : public PagesFixture {
- protected:
-  Status InstallMore() override { return g_core.InstallModule(BrowserWindowListModule::SLOT, &module_); }
-  void SetUp() override {
-    PagesFixture::SetUp();
-    if (HasFatalFailure()) return;
-    list_ = BrowserWindowList::Current();
-    ASSERT_NE(list_, nullptr);
-    host_ = std::make_unique<RecordingWindowHost>(list_);
-    list_->SetHost(host_.get());
-  }
-  void TearDown() override {
-    host_.reset();
-    if (list_) list_->SetHost(nullptr);
-    PagesFixture::TearDown();
-  }
-  BrowserWindow* MakeWindow() {
-    RecordingWindowControl* control = host_->Adopt(MakeOwn<RecordingWindowControl>());
-    return list_->CreateWindow(nullptr, control, 240, 320);
-  }
-
-  BrowserWindowListModule module_;
-  BrowserWindowList* list_ = nullptr;
-  std::unique_ptr<RecordingWindowHost> host_;
-};
+using WindowListTest = WindowListFixture;
 
 TEST_F(WindowListTest, WindowsAreFoundByIdAndControlAndDeletedWithoutLeavingOpeners) {
   BrowserWindow* first = MakeWindow();

@@ -211,7 +211,7 @@ TEST_F(WmlDeckPageTest, ASelectTakesItsChoiceFromTheVariablesAndTheFormsKeepIt) 
     chosen += Narrow(node->GetValueText());
     if (ListFieldValue::IsOptionSelected(node)) chosen += "*";
   }
-  EXPECT_EQ(chosen, "ab*cpqr*xy");
+  EXPECT_EQ(chosen, "ab*cpqr*x*y");
   const struct {
     const char16_t* name;
     const char* value;

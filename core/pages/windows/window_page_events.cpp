@@ -204,25 +204,7 @@ void WindowPageEvents::SetChangeSerial(MarkupNode* element, int32_t serial) {
 // ---- Elements.
 
 bool WindowPageEvents::DefaultAction(const DomEventData& event, ScriptTask* task) {
-  MarkupDocument* markup = page_->GetMarkupDocument();
-  if (!event.target || !markup) return false;
-  PageElementEvents host(page_, event.target);
-  ElementEvent action;
-  action.type = event.type;
-  action.host = &host;
-  action.state = markup->State();
-  action.related = event.related;
-  action.target = event.target;
-  // An area's event carries the image whose map holds it.
-  action.image = event.element != event.target ? event.element : nullptr;
-  action.map_x = event.extra_x;
-  action.map_y = event.extra_y;
-  action.x = event.document_x;
-  action.y = event.document_y;
-  action.key_or_button = event.key_or_button;
-  action.modifiers = event.modifiers;
-  action.thread = task;
-  (void)event.target->HandleEvent(action);
+  page_->RunElementDefaultAction(event, task);
   return false;
 }
 

@@ -597,8 +597,12 @@ class Runner {
           object->ObjectClass() == OBJECT_CLASS_ARRAY) {
         return false;
       }
+      // A global variable written in a loop is found where the last read or
+      // write of it found it.
       PropertyEntry entry;
-      if (PropertyTable::FindName(object->properties, name, &entry)) {
+      if (PropertyTable::IsIndexed(object->properties)
+              ? FindIndexedNameKept(object, name, &entry)
+              : PropertyTable::FindName(object->properties, name, &entry)) {
         if (IsAccessor(entry.Value())) return false;
         OverwriteEntry(entry, value, 0);
         return true;
@@ -2185,9 +2189,162 @@ int Runner::Run() {
     sp[-1] = ForInVectorNext(sp[-1].AsCell(), static_cast<uint32_t>(sp[0].AsInt32()));
     --sp;
     NEXT(1)
-  fast_Call:
+  fast_Call : {
+    // The common call, a script function whose slots stay on the stack with
+    // no arguments object, called or constructed, is entered here with the
+    // frame written once; a pool, a segment or the stack's room running
+    // out, and every other callee, are DoCall's.
+    const uint32_t n = OperandIndex(word);
+    const uint32_t kind = OperandCount(word);
+    EngineValue* callee_slot = sp - n - 1;
+    if (kind > 2 || c.call_state != CALL_STATE_IDLE || budget <= 0 || !callee_slot->IsObject())
+      goto call_slow;
+    ScriptObjectCell* callee = ObjectOf(*callee_slot);
+    if (!IsFunctionObject(callee) || callee->IsHost()) goto call_slow;
+    auto* function = static_cast<FunctionObjectCell*>(callee);
+    // A constructor without construct code of its own runs its code on a
+    // new object.
+    const bool constructing = kind == 2 && function->construct_code == nullptr;
+    auto* record = static_cast<CompiledFunctionCell*>(
+        kind == 2 && !constructing ? function->construct_code : function->code);
+    constexpr uint16_t mode =
+        COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE | COMPILED_USES_ARGUMENTS;
+    // A full control segment goes on in the one kept above it; making one
+    // is DoCall's.
+    ControlSegment* segment = c.control_segment;
+    ControlFrame* frame = c.frame_top + 1;
+    if (frame >= segment->frames + ControlSegment::FRAMES) {
+      segment = segment->above;
+      if (segment == nullptr) goto call_slow;
+      frame = &segment->frames[0];
+    }
+    if (static_cast<uint32_t>(c.stack_segment->End() - (sp + 1)) <
+        RoomNeeded(record, static_cast<int32_t>(n), 0)) {
+      goto call_slow;
+    }
+    if (record->native_step != 0) {
+      // A native routine's first step runs at once, its frame as DoCall
+      // makes it.
+      if (kind == 2) goto call_slow;
+      frame->function = c.function;
+      frame->address = pc + 1;
+      frame->scope = c.scope;
+      frame->previous_handler = c.handler;
+      frame->this_object = c.this_object;
+      frame->activation = c.activation;
+      frame->frame_base = c.frame_base;
+      frame->saved_top = nullptr;
+      frame->saved_call_state = 0;
+      frame->argument_count = c.argument_count;
+      frame->kind = FRAME_CALL;
+      c.frame_top = frame;
+      c.control_segment = segment;
+      c.function = record;
+      c.frame_base = callee_slot;
+      c.argument_count = static_cast<int32_t>(n);
+      c.pc = record->code;
+      c.scope = function->scope;
+      c.this_object = callee_slot[1].IsObject() ? ObjectOf(callee_slot[1]) : nullptr;
+      c.activation = nullptr;
+      c.stack_top = sp;
+      c.budget = budget - 1;
+      at_ = pc;
+      const int code = DoNativeStep(0);
+      if (code != 0) return code == BUDGET_STOP ? RUN_BUDGET_SPENT : code;
+      pc = c.pc;
+      sp = c.stack_top;
+      budget = c.budget;
+      LOAD_SLOTS()
+      DISPATCH()
+    }
+    if ((record->flags & mode) != (COMPILED_SLOT_MODE | COMPILED_STACK_SLOT_MODE) ||
+        c.slot_pool == nullptr || c.record_pool == nullptr) {
+      goto call_slow;
+    }
+    --budget;
+    frame->function = c.function;
+    frame->address = pc + 1;
+    frame->scope = c.scope;
+    frame->previous_handler = c.handler;
+    frame->this_object = c.this_object;
+    frame->activation = c.activation;
+    frame->frame_base = c.frame_base;
+    frame->saved_top = nullptr;
+    frame->saved_call_state = 0;
+    frame->argument_count = c.argument_count;
+    frame->kind = kind != 2 ? FRAME_CALL : constructing ? FRAME_CONSTRUCT : FRAME_CONSTRUCT_RECORD;
+    c.frame_top = frame;
+    c.control_segment = segment;
+    c.function = record;
+    c.frame_base = callee_slot;
+    c.argument_count = static_cast<int32_t>(n);
+    c.this_object = callee_slot[1].IsObject() ? ObjectOf(callee_slot[1]) : nullptr;
+    c.activation = nullptr;
+    c.stack_top = sp;
+    // Both pools hold a record, so entering allocates nothing.
+    ScriptActivation::Enter(c, function, record);
+    if (constructing) {
+      // The look-up and the new object may call out or collect: the
+      // registers are as DoCall leaves them.
+      at_ = pc;
+      c.pc = record->code;
+      c.budget = budget;
+      EngineValue prototype;
+      if (model.GetNamed(c, function, g.Predefined(ScriptEngineGlobals::PREDEFINED_PROTOTYPE),
+                         &prototype) != ScriptObjectModel::GET_FOUND ||
+          !prototype.IsObject()) {
+        prototype = ObjectValue(c.runtime->prototypes[0]);
+      }
+      c.this_object = model.MakeObject(c, ObjectOf(prototype), OBJECT_CLASS_OBJECT);
+    }
+    sp = c.stack_top;
+    pc = record->code;
+    slots = static_cast<ValueVectorCell*>(c.scope)->values;
+    slot_count = static_cast<ValueVectorCell*>(c.scope)->count;
+    DISPATCH()
+  }
+  call_slow:
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
-  fast_Return:
+  fast_Return : {
+    // The return from a call the fast way above enters, to a caller in the
+    // same stack segment whose next word is no native's step; anything else
+    // is DoReturn's.
+    ControlFrame* frame = c.frame_top;
+    CompiledFunctionCell* record = c.function;
+    if ((frame->kind != FRAME_CALL && frame->kind != FRAME_CONSTRUCT_RECORD &&
+         frame->kind != FRAME_CONSTRUCT) ||
+        record->native_step != 0 || !(record->flags & COMPILED_STACK_SLOT_MODE) ||
+        (frame == &c.control_segment->frames[0] && c.control_segment->below == nullptr) ||
+        frame->frame_base < c.stack_segment->Slots() ||
+        frame->frame_base >= c.stack_segment->End() ||
+        InstructionOpcode(*frame->address) == static_cast<unsigned>(Opcode::NativeStep)) {
+      goto return_slow;
+    }
+    auto* function = static_cast<FunctionObjectCell*>(c.frame_base->AsCell());
+    auto* call = static_cast<ChainedRecordCell*>(function->activation);
+    if (call == nullptr) goto return_slow;
+    ScriptCell* storage = call->words[2];
+    if (storage == nullptr || storage->Kind() != CELL_KIND_VALUE_VECTOR) goto return_slow;
+    function->activation = call->words[0];
+    c.ReturnActivation(static_cast<ValueVectorCell*>(storage));
+    c.ReturnChained(call);
+    // A constructor that answers no object answers the one it made.
+    *c.frame_base =
+        frame->kind == FRAME_CONSTRUCT && !sp->IsObject() ? ObjectValue(c.this_object) : *sp;
+    sp = c.frame_base;
+    c.argument_count = frame->argument_count;
+    c.function = frame->function;
+    c.scope = frame->scope;
+    c.activation = frame->activation;
+    c.frame_base = frame->frame_base;
+    c.this_object = frame->this_object;
+    pc = frame->address;
+    c.PopFrame();
+    c.call_state = CALL_STATE_IDLE;
+    LOAD_SLOTS()
+    DISPATCH()
+  }
+  return_slow:
   fast_ReturnFromNative:
     LEAVE_LOOP(DoReturnAndStep())
   fast_NativeStep:

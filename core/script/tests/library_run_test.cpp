@@ -58,6 +58,66 @@ TEST(LibraryRunTest, ReplaceSubstitutesInTheReplacementText) {
   });
 }
 
+// Calls deeper than one control segment holds, constructors, natives and
+// throws through them: each return and each handler finds the frame and
+// the activation it left.
+TEST(LibraryRunTest, CallsAcrossControlSegmentsLeaveEveryActivationWhole) {
+  const std::vector<library_testing::Row> rows = {
+      {"function f(n) { return n == 0 ? 0 : n + f(n - 1); } f(100) + f(19) + f(20) + f(21)",
+       "5681"},
+      {"function g(n) { if (n == 0) throw 7; return g(n - 1); } var r = [];"
+       "for (var i = 17; i < 24; i++) { try { g(i); } catch (e) { r.push(e); } } r.join() + ' ' + "
+       "g.arguments",
+       "7,7,7,7,7,7,7 undefined"},
+      {"function k(n, m) { return n == 0 ? k.arguments[1] + ',' + k.arguments.length : k(n - 1, "
+       "n); }"
+       "k(45, 0) + ' ' + k.arguments",
+       "1,2 null"},
+      {"function T(n) { this.d = n == 0 ? 0 : new T(n - 1).d + 1; } new T(45).d", "45"},
+      {"function P(x) { this.x = x; } P.prototype.y = 2; function Q() { return [7]; } P.prototype "
+       "= 5;"
+       "var p = new P(1); function R(x) { this.x = x; } R.prototype.y = 2; var q = new R(3);"
+       "p.x + ',' + p.y + ',' + (p instanceof Object) + ',' + q.x + q.y + ',' + new Q()[0] + ',' + "
+       "(new R(9) instanceof R)",
+       "1,undefined,true,32,7,true"},
+      {"function q(n) { var a = []; a.push(n); return n == 0 ? a.length : q(n - 1) + a.pop(); } "
+       "q(50)",
+       "1276"},
+      {"function r(n) { return n == 0 ? null.x : r(n - 1); } var t = [];"
+       "for (var i = 18; i < 23; i++) { try { r(i); } catch (e) { t.push(e instanceof TypeError); "
+       "} } t.join()",
+       "true,true,true,true,true"},
+      {"function s(n) { return n == 0 ? [].reduce(function () {}) : s(n - 1); }"
+       "try { s(39); } catch (e) { e.name + ' ' + s.arguments }",
+       "TypeError undefined"},
+      {"function u(n) { try { return n == 0 ? 1 : u(n - 1) + 1; } finally { n = -1; } } u(60)",
+       "61"},
+  };
+  // Through the context's run loop, which turns raised errors into
+  // exceptions: once whole, once a unit at a time with a collection before
+  // every round.
+  for (const library_testing::Row& row : rows) {
+    for (int32_t budget : {1000000, 1}) {
+      LibraryShell shell;
+      ASSERT_TRUE(shell.ready);
+      EXPECT_EQ(shell.RunLoop(row.script, budget, budget == 1 ? 1 : 0), row.expected)
+          << row.script << " budget " << budget;
+    }
+  }
+}
+
+// Global variables written in a loop while other globals come and go and
+// the table changes its layout: each write lands in the variable's entry.
+TEST(LibraryRunTest, GlobalWritesInALoopFollowTheirEntries) {
+  RunRows({
+      {"x = 0; for (i = 0; i < 50; i++) { x = x + i; if (i == 20) { delete x; x = 100; }"
+       "if (i == 30) for (var k = 0; k < 40; k++) this['v' + k] = k; if (i == 40) { delete v3; "
+       "delete v0; } }"
+       "x + ',' + v39 + ',' + typeof v3 + ',' + i",
+       "1115,39,undefined,50"},
+  });
+}
+
 TEST(LibraryRunTest, StringMethods) {
   RunRows({
       {"'abc'.charAt(1) + 'abc'.charCodeAt(2) + 'abc'.charAt(5)", "b99"},

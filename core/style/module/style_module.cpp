@@ -1,6 +1,7 @@
 #include "core/style/module/style_module.h"
 
 #include "core/base/status/raise.h"
+#include "core/doctree/document/markup_module.h"
 
 StyleModule* StyleModule::active_ = nullptr;
 
@@ -16,11 +17,14 @@ void StyleModule::Init(const CoreStartupInfo& /*info*/) {
   text_ = std::move(text);
   number_text_ = std::move(number_text);
   attribute_text_ = std::move(attribute_text);
+  if (MarkupModule* markup = MarkupModule::Active()) markup->SetStyleObjects(&style_objects_);
   active_ = this;
 }
 
 void StyleModule::Destroy() {
   if (active_ == this) active_ = nullptr;
+  MarkupModule* markup = MarkupModule::Active();
+  if (markup && markup->StyleObjects() == &style_objects_) markup->SetStyleObjects(nullptr);
   text_.reset();
   number_text_.reset();
   attribute_text_.reset();

@@ -3,7 +3,8 @@
 // one operation at a time on the core thread and keeps nothing after it.
 // It also holds what selector matching shares between matches: the
 // pending-dependency stack, the matcher's scratch and the layout's
-// first-line element.
+// first-line element, and makes the elements' style objects for scripts
+// (installed on the markup module from Init to Destroy).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/modules/module_slots.h"
 #include "core/style/module/style_pending_dependencies.h"
+#include "core/style/om/style_decl_binding.h"
 #include "core/style/selectors/style_match_scratch.h"
 
 class MarkupNode;
@@ -61,4 +63,5 @@ class StyleModule : public CoreModule {
   StylePendingDependencies pending_;
   StyleMatchScratch match_scratch_;
   MarkupNode* first_line_element_ = nullptr;
+  ElementStyleObjectMaker style_objects_;
 };

@@ -145,6 +145,18 @@ Status StyleDeclBinding::CreateCurrentStyleObject(MarkupNode* element, StyleDecl
   return MakeElementStyle(host, element, MODE_CURRENT, nullptr, out);
 }
 
+Status ElementStyleObjectMaker::Create(MarkupNode* element, int32_t mode,
+                                       const uni_char* pseudo_element, StyleObjectHost* host,
+                                       StyleDeclBinding** out) {
+  static_assert(MODE_DECLARATIONS == StyleDeclBinding::MODE_DECLARATIONS &&
+                MODE_COMPUTED == StyleDeclBinding::MODE_COMPUTED &&
+                MODE_CURRENT == StyleDeclBinding::MODE_CURRENT);
+  *out = nullptr;
+  if (mode < MODE_DECLARATIONS || mode > MODE_CURRENT) return STATUS_ERROR;
+  return MakeElementStyle(host, element, mode, mode == MODE_COMPUTED ? pseudo_element : nullptr,
+                          out);
+}
+
 StyleDeclList* StyleDeclBinding::List() noexcept {
   if (rule_) return rule_->GetDeclarationList();
   return element_ ? host_->GetStyleDeclarations(element_) : nullptr;

@@ -12,6 +12,7 @@
 
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/doctree/hooks/element_style_objects.h"
 
 class MarkupNode;
 class ScriptRuleBinding;
@@ -113,4 +114,13 @@ class StyleDeclBinding {
   MarkupNode* element_;
   int32_t mode_;
   int32_t pseudo_ = 0;
+};
+
+// The elements' style objects as the tree asks for them by mode, through
+// the functions above. The style module installs one on the markup module.
+class ElementStyleObjectMaker final : public ElementStyleObjects {
+ public:
+  // STATUS_ERROR for a mode that is none of the three.
+  [[nodiscard]] Status Create(MarkupNode* element, int32_t mode, const uni_char* pseudo_element,
+                              StyleObjectHost* host, StyleDeclBinding** out) override;
 };

@@ -100,6 +100,9 @@ class UiControl : public ListItem {
   virtual int32_t GetCaretPosition() { return 0; }
   virtual void SetCaretPosition(int32_t /*position*/) {}
   virtual int32_t CanPan(bool /*vertical*/) { return 0; }
+  // A vertical scroll bar of the widget's own is shown; its painters leave
+  // the bar's strip to it.
+  virtual bool IsScrollbarVisible() const { return false; }
   virtual void GetPreferredSize(int32_t* /*width*/, int32_t* /*height*/, int32_t /*columns*/, int32_t /*rows*/) {}
   virtual void GetMinimumSize(int32_t* /*width*/, int32_t* /*height*/) {}
   virtual void GetDefaultSize(int32_t* width, int32_t* height) { GetPreferredSize(width, height, 0, 0); }

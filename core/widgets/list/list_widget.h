@@ -110,7 +110,9 @@ class ListWidget : public UiControl {
   bool IsSelected(int32_t index) const;
   bool IsSelectable(int32_t index) const;
   ListWidgetItem* GetItem(int32_t index) const { return model_.GetOption(index); }
-  bool IsScrollbarVisible() const { return scrollbar_ != nullptr && scrollbar_->IsVisible(); }
+  bool IsScrollbarVisible() const override {
+    return scrollbar_ != nullptr && scrollbar_->IsVisible();
+  }
   // The row's rectangle inside the list item margins, widget-relative.
   void GetItemContentRect(int32_t index, PixelRect* rect);
   void SetScrollbarColours(const WidgetColors& colours);

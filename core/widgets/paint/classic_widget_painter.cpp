@@ -267,8 +267,7 @@ int32_t ClassicWidgetPainter::DrawFieldFrame(const PixelRect& rect) {
     // The strip a shown scroll bar covers is left to the bar, on its side;
     // a bar that is placed on the left but hidden moves nothing.
     PixelRect fill = rect;
-    auto* list = dynamic_cast<ListWidget*>(widget_);
-    if (list != nullptr && list->IsScrollbarVisible()) {
+    if (widget_ != nullptr && widget_->IsScrollbarVisible()) {
       const int32_t bar = metrics_.GetScrollbarWidth();
       if (widget_->ScrollbarOnLeft()) fill.x += bar;
       fill.width -= bar;

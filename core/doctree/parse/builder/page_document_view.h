@@ -46,6 +46,14 @@ class PageDocumentView {
   // the page's sheets, which the page collects again. A page without
   // sheets holds none.
   virtual void ForgetStyleSheet(MarkupNode* /*element*/) {}
+  // A node without a box at a misnested end tag takes a placeholder box
+  // when the page has laid out what holds it; false when memory ran out.
+  // A page that makes no boxes makes none.
+  virtual bool AddPlaceholderBox(MarkupNode* /*node*/) { return true; }
+  // The node left the tree for good: the page's inline loads of it (its
+  // frame among them) go, so no later load reaches it. A page without
+  // loads holds none.
+  virtual void ForgetElementLoads(MarkupNode* /*node*/) {}
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
   // The markup document the view shows, and the page's script environment;
@@ -55,6 +63,9 @@ class PageDocumentView {
   // What the page does when an attribute of its elements changes; null
   // when only the tree changes.
   virtual ElementChangeHost* ElementChanges() { return nullptr; }
+  // What the page does as subtrees enter or leave its tree through
+  // scripts; null when only the tree changes.
+  virtual SubtreeReactions* Reactions() { return nullptr; }
 };
 
 // A script's change brings its environment and the subtree reactions; the
@@ -70,8 +81,8 @@ struct DocumentContext {
   MarkupDocument* markup = nullptr;
 
   // The page, the markup document it shows, that document's state, the
-  // page's script environment and its side of attribute changes, each null
-  // where the one before has none.
+  // page's script environment, its side of attribute changes and its
+  // subtree reactions, each null where the one before has none.
   static void InitFromDocument(DocumentContext* context, PageDocumentView* page) noexcept;
   // From the markup document up to its page.
   static void InitFromMarkupDocument(DocumentContext* context, MarkupDocument* document) noexcept;

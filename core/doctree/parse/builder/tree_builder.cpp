@@ -1303,7 +1303,14 @@ int32_t HandleEndTag(Run& run, Level& level, bool* ended) noexcept {
           if (up->IsOpenElement() && !IsInlineElementType(up->Type(), run.Scripting())) SetEndTagNode(up, current);
         }
       }
-      if (!state->StructureChange() && run.layout) {
+      if (!state->StructureChange() && !run.layout) {
+        // A page that lays its tree out in passes of its own makes them.
+        if (PageDocumentView* view = state->PageView()) {
+          for (MarkupNode* up = last; up && up != a; up = up->ParentNode()) {
+            if (!up->GetLayoutBox() && !view->AddPlaceholderBox(up)) state->SetOutOfMemory();
+          }
+        }
+      } else if (!state->StructureChange()) {
         for (MarkupNode* up = last; up && up != a; up = up->ParentNode()) {
           if (!up->GetLayoutBox()) run.layout->AddPlaceholderBox(up);
         }

@@ -24,6 +24,7 @@ void DocumentContext::InitFromDocument(DocumentContext* context, PageDocumentVie
   context->state = context->markup ? context->markup->State() : nullptr;
   context->script = page ? page->PageScriptEnvironment() : nullptr;
   context->changes = page ? page->ElementChanges() : nullptr;
+  context->reactions = page ? page->Reactions() : nullptr;
 }
 
 void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
@@ -35,6 +36,7 @@ void DocumentContext::InitFromMarkupDocument(DocumentContext* context,
   context->state = document->State();
   context->script = context->page ? context->page->PageScriptEnvironment() : nullptr;
   context->changes = context->page ? context->page->ElementChanges() : nullptr;
+  context->reactions = context->page ? context->page->Reactions() : nullptr;
 }
 
 void DocumentContext::InitFromEnvironment(DocumentContext* context,
@@ -315,13 +317,20 @@ Status MarkupNode::InsertIntoDocument(const DocumentContext& context, bool relay
   return OnSubtreeInsertedOrRemoved(context, parent, this, true);
 }
 
-void MarkupNode::RemoveFromDocument(const DocumentContext& context, bool /*keep*/) noexcept {
+void MarkupNode::RemoveFromDocument(const DocumentContext& context, bool keep) noexcept {
   MarkupDocState* state = context.state;
   // A context that names no page (a form's own changes) still leaves the
-  // node's boxes and sheet with the page that shows the state's tree.
+  // node's boxes, loads and sheet with the page that shows the state's tree.
   PageDocumentView* shown = context.page;
   if (!shown) shown = state ? state->PageView() : context.markup;
   FreePresentationProperties();
+  // A node kept in the tree (a restyle) keeps its loads and plug-in; one
+  // that leaves would have later loads and scripts reach it. A page named
+  // in the context took the subtree's loads when told of the removal.
+  if (!keep) {
+    if (shown && !context.page) shown->ForgetElementLoads(this);
+    DeletePluginObject();
+  }
   if (context.page || (shown && GetLayoutBox())) shown->ReleaseNode(this);
   SetLayoutBox(nullptr);
   // The sheet set keeps a pointer to the sheet the element owns: it goes,

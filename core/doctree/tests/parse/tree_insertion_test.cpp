@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/markup_services.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/script_attr_double.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
@@ -223,6 +225,71 @@ TEST_F(TreeInsertionTest, RemovalTellsSelectsBodiesAndDeletesWhatNobodyHolds) {
   EXPECT_EQ(select->RemoveChildFromScript(context, &free), STATUS_NO_MEMORY);
   EXPECT_EQ(select->ParentNode(), nullptr);
   MarkupNode::DeleteSubtree(select);
+}
+
+// Destroys the plug-in objects it is asked to, as the plug-in side would.
+struct PluginObjectHooks : ElementReleaseHooks {
+  void DeletePluginObject(MarkupNode* element) override {
+    if (element->GetPluginObject()) deleted.push_back(element);
+  }
+  void ForgetPointerTarget(MarkupNode*) override {}
+  std::vector<MarkupNode*> deleted;
+};
+
+// A node leaving the tree has the page forget its loads, whatever context
+// took it out (node by node when the context names no page to tell of the
+// removal), and its plug-in object destroyed once; a restyle, which keeps
+// the tree, keeps both.
+TEST_F(TreeInsertionTest, ARemovedNodeTakesItsLoadsAndPluginObjectAlongButARestyleKeepsThem) {
+  PluginObjectHooks hooks;
+  module_.SetReleaseHooks(&hooks);
+  int plugin = 0;
+  struct Row {
+    const char* what;
+    bool keep;
+    bool page_in_context;
+  };
+  for (const Row& row :
+       {Row{"removed by a script", false, true}, Row{"removed by the page's forms", false, false},
+        Row{"restyled", true, true}}) {
+    SCOPED_TRACE(row.what);
+    PageDouble shown;
+    FeedOptions options;
+    options.page = &shown;
+    TreeFeeder document(options);
+    document.Feed(u"<div><embed src=a.swf><img src=b.gif></div><p>kept</p>", false);
+    MarkupNode* div = First(document.Root(), HTML_ELEMENT_DIV);
+    MarkupNode* embed = First(document.Root(), HTML_ELEMENT_EMBED);
+    MarkupNode* img = First(document.Root(), HTML_ELEMENT_IMG);
+    ASSERT_EQ(embed->SetPluginObject(&plugin), STATUS_OK);
+    hooks.deleted.clear();
+    const DocumentContext context{row.page_in_context ? &shown : nullptr, &document.State()};
+    if (row.keep) {
+      // As the markup document's restyle does: the tree keeps its body.
+      document.Root()->ReleaseReferences(DocumentContext{&shown, nullptr}, true);
+      EXPECT_TRUE(shown.loads_forgotten.empty());
+      EXPECT_TRUE(hooks.deleted.empty());
+      EXPECT_EQ(embed->GetPluginObject(), &plugin);
+      ASSERT_EQ(embed->SetPluginObject(nullptr), STATUS_OK);
+      continue;
+    }
+    bool free = false;
+    ASSERT_EQ(div->RemoveChildFromScript(context, &free), STATUS_OK);
+    if (row.page_in_context) {
+      // The page took the subtree's loads when told of the removal.
+      EXPECT_EQ(shown.removed, 1);
+      EXPECT_TRUE(shown.loads_forgotten.empty());
+    } else {
+      EXPECT_EQ(shown.removed, 0);
+      EXPECT_EQ(shown.loads_forgotten, (std::vector<MarkupNode*>{div, embed, img}));
+    }
+    EXPECT_EQ(hooks.deleted, std::vector<MarkupNode*>{embed});
+    EXPECT_EQ(embed->GetPluginObject(), nullptr);
+    EXPECT_TRUE(free);
+    MarkupNode::DeleteSubtree(div);
+    EXPECT_EQ(hooks.deleted.size(), 1u);
+  }
+  module_.SetReleaseHooks(nullptr);
 }
 
 TEST_F(TreeInsertionTest, RemovingWhatWasParsedAheadOfAScriptReopensTheElementsItEnded) {

@@ -10,8 +10,8 @@
 #include "core/doctree/hooks/object_type_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
-#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/testing/layout_node_double.h"
+#include "core/doctree/testing/quiet_page_view.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/url/resource/content_codes.h"
@@ -97,6 +97,20 @@ TEST_F(ObjectTypesTest, ParamsAreReadBelowTheElementButNotInNestedObjects) {
   code_type = nullptr;
   EXPECT_EQ(none->FindParamType(&code_type, &type_buffer, &code_buffer), nullptr);
   EXPECT_EQ(code_type, nullptr);
+  // Collected after what the arrays already hold, nested ones passed over.
+  Load(
+      u"<object id=c><param name=a value=1><param value=unnamed><param name=b>"
+      u"<object><param name=nested value=n></object><param name=A value=3></object>");
+  MarkupNode* collecting = ById("c");
+  ASSERT_NE(collecting, nullptr);
+  const uni_char* names[6] = {u"kept"};
+  const uni_char* values[6] = {u"k"};
+  int32_t count = 1;
+  ASSERT_LE(count + collecting->CountParams(), 6);
+  collecting->CollectParams(names, values, &count);
+  std::vector<std::string> pairs;
+  for (int32_t i = 0; i < count; ++i) pairs.push_back(Narrow(names[i]) + "=" + Narrow(values[i]));
+  EXPECT_EQ(pairs, (std::vector<std::string>{"kept=k", "a=1", "b=", "A=3"}));
 }
 
 TEST_F(ObjectTypesTest, AParsedObjectIsShownByItsTypeAndData) {
@@ -212,22 +226,11 @@ class SettingBox final : public LayoutNodeDouble {
 };
 
 // The page told of each box marked dirty, by id.
-class MarkedPage final : public PageDocumentView {
+class MarkedPage final : public doctree_testing::QuietPageView {
  public:
-  bool IsShown() override { return false; }
-  void PostReflowMessage() override {}
-  void RequestFullLayout() override {}
-  void ClearRememberedPositions() override {}
-  bool HandleFrameChange(MarkupNode*) override { return false; }
-  void RequestFrameLayout() override {}
-  void SvgLayoutChange(MarkupNode*) override {}
   void TellBoxDirty(MarkupNode* element) override {
     if (element->GetIdValue()) told += Narrow(element->GetIdValue()) + " ";
   }
-  void NodeInserted(MarkupNode*) override {}
-  void NodeRemoved(MarkupNode*) override {}
-  void ReleaseNode(MarkupNode*) override {}
-  bool HasScriptWrapper(MarkupNode*) override { return false; }
   std::string told;
 };
 

@@ -8,30 +8,13 @@
 #include <vector>
 
 #include "core/doctree/loads/inline_load_record.h"
-#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/testing/quiet_page_view.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/replaced/replaced_content.h"
 #include "core/layout/tests/layout_fixture.h"
 
 namespace layout_test {
 namespace {
-
-// A page that is not shown: marks stay on the tree.
-class QuietPage final : public PageDocumentView {
- public:
-  bool IsShown() override { return false; }
-  void PostReflowMessage() override {}
-  void RequestFullLayout() override {}
-  void ClearRememberedPositions() override {}
-  bool HandleFrameChange(MarkupNode*) override { return false; }
-  void RequestFrameLayout() override {}
-  void SvgLayoutChange(MarkupNode*) override {}
-  void TellBoxDirty(MarkupNode*) override {}
-  void NodeInserted(MarkupNode*) override {}
-  void NodeRemoved(MarkupNode*) override {}
-  void ReleaseNode(MarkupNode*) override {}
-  bool HasScriptWrapper(MarkupNode*) override { return false; }
-};
 
 enum class Shows { NOTHING, PICTURE, PLUGIN, FRAME, BACKGROUND };
 
@@ -70,7 +53,7 @@ class BoxSettingQueriesTest : public LayoutFixture {
 
   std::vector<BlockBox*> boxes_;
   std::vector<InlineLoadRecord*> records_;
-  QuietPage page_;
+  doctree_testing::QuietPageView page_;
 };
 
 TEST_F(BoxSettingQueriesTest, DisplaySettingsMarkPicturesAndBackgroundsOnly) {

@@ -11,8 +11,10 @@
 #include "core/base/console/console_module.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/doctree/document/markup_module.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/style/declarations/style_decl_list.h"
+#include "core/style/module/style_module.h"
 #include "core/style/names/css_names.h"
 #include "core/style/om/css_shorthands.h"
 #include "core/style/tests/om/fake_style_host.h"
@@ -36,6 +38,8 @@ class StyleObjectTest : public CoreFixture {
     CoreFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(StyleModule::SLOT, &style_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
     host_ = std::make_unique<FakeStyleHost>();
     element_ = MarkupNode::Create();
@@ -79,6 +83,8 @@ class StyleObjectTest : public CoreFixture {
 
   ConsoleModule console_;
   UrlModule urls_;
+  MarkupModule markup_;
+  StyleModule style_;
   std::unique_ptr<FakeStyleHost> host_;
   MarkupNode* element_ = nullptr;
 };
@@ -306,21 +312,18 @@ TEST_F(StyleObjectTest, ComputedStyleIsReadOnly) {
   EXPECT_EQ(Value(&computed, "width"), "");
 }
 
-// The element's three style objects as scripts make them; only the
-// computed one names a pseudo-element.
+// The element's three style objects as scripts make them, through the
+// element while the style module is up; only the computed one names a
+// pseudo-element. Without the module the element makes none.
 TEST_F(StyleObjectTest, AnElementsStyleObjectsComeInTheirModes) {
   struct Made {
     Status status;
     StyleDeclBinding* object = nullptr;
   } inline_style, computed, current, plain;
-  inline_style.status =
-      StyleDeclBinding::CreateInlineStyleObject(element_, &inline_style.object, host_.get());
-  computed.status = StyleDeclBinding::CreateComputedStyleObject(element_, &computed.object,
-                                                                host_.get(), u"after");
-  plain.status =
-      StyleDeclBinding::CreateComputedStyleObject(element_, &plain.object, host_.get(), nullptr);
-  current.status =
-      StyleDeclBinding::CreateCurrentStyleObject(element_, &current.object, host_.get());
+  inline_style.status = element_->CreateInlineStyleObject(&inline_style.object, host_.get());
+  computed.status = element_->CreateComputedStyleObject(&computed.object, host_.get(), u"after");
+  plain.status = element_->CreateComputedStyleObject(&plain.object, host_.get(), nullptr);
+  current.status = element_->CreateCurrentStyleObject(&current.object, host_.get());
   for (const Made* made : {&inline_style, &computed, &plain, &current}) {
     ASSERT_EQ(made->status, STATUS_OK);
     ASSERT_NE(made->object, nullptr);
@@ -337,6 +340,10 @@ TEST_F(StyleObjectTest, AnElementsStyleObjectsComeInTheirModes) {
                          nullptr);
   EXPECT_EQ(Value(&again, "width"), "12px");
   for (Made* made : {&inline_style, &computed, &plain, &current}) delete made->object;
+  style_.Destroy();
+  StyleDeclBinding* none = nullptr;
+  EXPECT_EQ(element_->CreateCurrentStyleObject(&none, host_.get()), STATUS_ERROR);
+  EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace
