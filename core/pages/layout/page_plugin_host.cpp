@@ -105,6 +105,13 @@ void PagePluginHost::HideWindows(MarkupNode* root) noexcept {
   }
 }
 
+void PagePluginHost::HideWindow(MarkupNode* element) noexcept {
+  PluginContent* content = windows_ > 0 ? PluginContentOf(element) : nullptr;
+  if (!content) return;
+  Scope scope(this);
+  content->HideWindow();
+}
+
 Status PagePluginHost::SendEvent(MarkupNode* element, int32_t type, int32_t x, int32_t y,
                                  uint32_t buttons, uint32_t modifiers) noexcept {
   PluginContent* content = PluginContentOf(element);

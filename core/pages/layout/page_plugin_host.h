@@ -50,6 +50,8 @@ class PagePluginHost final : public PluginDocumentHost, public ViewScrollListene
   // The plug-in windows of the tree's contents are hidden while a pass
   // moves their boxes; painting shows them where they went.
   void HideWindows(MarkupNode* root) noexcept;
+  // The element's alone, when its content is a plug-in's.
+  void HideWindow(MarkupNode* element) noexcept;
   // Windows made through this host and not destroyed yet.
   int32_t WindowCount() const noexcept { return windows_; }
 

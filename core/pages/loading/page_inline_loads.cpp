@@ -9,6 +9,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/document/url_host_source.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/host/host_pref_reads.h"
 #include "core/prefs/pref_group.h"
@@ -293,6 +294,7 @@ void PageInlineLoads::ReplaceImages() {
 }
 
 void PageInlineLoads::DropLayoutRecords() {
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page_->GetLayoutHost());
   InlineLoadIterator walk;
   walk.Init(&page_->inline_loads_);
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
@@ -306,9 +308,13 @@ void PageInlineLoads::DropLayoutRecords() {
                         kind == INLINE_KIND_ICON || kind == INLINE_KIND_FORM_SEED ||
                         kind == INLINE_KIND_KEPT_BY_OTHERS ||
                         (element && element->GetNamespaceType() == XML_NS_TYPE_SVG);
-      // The record hides its image as it goes; the element keeps the mark
-      // of a load event already sent, so the new record sends none.
-      if (!kept) delete record;
+      // The record hides its image as it goes, a plug-in's window is hidden
+      // until its box is painted again; the element keeps the mark of a
+      // load event already sent, so the new record sends none.
+      if (!kept) {
+        if (hosts && element) hosts->Plugins()->HideWindow(element);
+        delete record;
+      }
       record = next;
     }
   }
@@ -466,12 +472,17 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& asked, int32_t kind, Inline
                                     bool allow, bool no_defer) {
   PageDocument& page = *page_;
   // An inline URL that followed the URL's redirect is filed and loads by
-  // the target.
+  // the target. One look-up of the table serves the whole load: nothing
+  // below adds to it or takes from it before the record is made.
   UrlHandle url = asked;
-  if (!asked.IsEmpty() && !FindInlineUrlRecord(asked.Record(), true) &&
-      !asked.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty() &&
-      FindInlineUrlRecord(asked.GetFinalTarget().Record(), true))
-    url = asked.GetFinalTarget();
+  InlineUrlRecord* inline_url = FindInlineUrlRecord(asked.Record(), true);
+  if (!asked.IsEmpty() && !inline_url && !asked.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty()) {
+    UrlHandle target = asked.GetFinalTarget();
+    if (InlineUrlRecord* filed = FindInlineUrlRecord(target.Record(), true)) {
+      url = target;
+      inline_url = filed;
+    }
+  }
   if (url.IsEmpty()) return INLINE_LOAD_NOT_MADE;
   const int32_t old_state = StateOf(url);
   if (page.loading_stopped_) {
@@ -492,7 +503,6 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& asked, int32_t kind, Inline
   const bool shows_images = (page.view_flags_ & PAGE_VIEW_SHOWS_IMAGES) != 0;
   const bool defer = IsImageKind(kind) && !no_defer && !loads_images && !(file && shows_images);
 
-  InlineUrlRecord* inline_url = FindInlineUrlRecord(url.Record(), true);
   bool made = false;
   bool start = false;
   if (!inline_url) {

@@ -2,6 +2,7 @@
 // markup document fed chunk by chunk, and the wrapper pages shown for
 // images and plug-in content.
 #include "core/base/messages/message_router.h"
+#include "core/base/strings/cstring8.h"
 #include "core/doctree/scripts/script_load_queue.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/document_owners.h"
@@ -351,6 +352,25 @@ Status PageDocument::DecodeStoredDataAgain() {
   if (!markup_document_ || plugin_content_ || url.GetIntAttribute(URL_INT_IS_IMAGE) != 0 ||
       url.Type() == URL_TYPE_JAVASCRIPT || url.Type() == URL_TYPE_TV || IsScriptWriteOpen())
     return STATUS_OK;
+  // Bytes read past are gone when the data was streamed or freed: read
+  // again from them the page would come out blank, so it is fetched again
+  // in its place. The new answer's headers forget the charset found, so it
+  // becomes the one the URL loads in; a fetch already made in it is not
+  // made again.
+  if (!url.HoldsDataFromStart()) {
+    NavigationManager* manager = GetNavigationManager();
+    ByteString found;
+    ByteString loading;
+    RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_CHARSET, &found));
+    RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_LOAD_CHARSET, &loading));
+    if (!manager || manager->CurrentPage() != this || found.IsEmpty() ||
+        (!loading.IsEmpty() && StrCompareNoCase(loading.CStr(), found.CStr()) == 0))
+      return STATUS_OK;
+    UrlHandle page_url = url;
+    RETURN_IF_ERROR(page_url.SetStringAttribute(URL_STR_LOAD_CHARSET, found.CStr()));
+    manager->Reload(false, false, 1, true);
+    return STATUS_OK;
+  }
   const bool html = parse_as_html_ != 0;
   RETURN_IF_ERROR(ResetForReload(url, true, true));
   parse_as_html_ = html ? 1 : 0;

@@ -19,6 +19,8 @@
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/graphics/raster/bitmap_painter.h"
@@ -31,6 +33,7 @@
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/navigation_manager.h"
@@ -271,6 +274,51 @@ TEST_F(PagePluginsTest, AnEmbedsWindowFollowsItsBoxOnTheScreenAndGoesWithThePage
   const std::vector<std::string> gone = Take(&maker_.log);
   ASSERT_FALSE(gone.empty());
   EXPECT_EQ(gone.back(), "window deleted");
+}
+
+// A reflow for a changed setting lets go of the element records of the
+// page's inline loads, a plug-in element's among them: the plug-in's
+// window is hidden as its record goes, and again by the pass; the next
+// paint shows the content's window where the box is.
+TEST_F(PagePluginsTest, AReflowWithAReasonHidesAPluginsWindowAsItsRecordGoes) {
+  ASSERT_TRUE(Serve({{"data.html", Page("<embed id=p type='application/x-test' width=100"
+                                        " height=50>")},
+                     {"clip.bin", "clip"}}))
+      << nginx_.Error();
+  PageDocument* page = ShowInTree("/data.html");
+  ASSERT_NE(page, nullptr);
+  MarkupNode* embed = ById(page, u"p");
+  ASSERT_TRUE(ContentOf(embed) && ContentOf(embed)->HasInstance());
+  // Data the page loads for the embed element.
+  const UrlHandle clip = Url("/clip.bin");
+  ASSERT_GE(page->InlineWork().LoadInline(clip, INLINE_KIND_EMBED, nullptr, embed, false, false,
+                                          false, false),
+            0);
+  auto record = [&]() -> const InlineLoadRecord* {
+    InlineUrlRecord* url = page->InlineWork().FindInlineUrlRecord(clip.Record(), true);
+    for (InlineLoadRecord* r = url ? url->FirstLoad() : nullptr; r; r = r->NextRecord())
+      if (r->Element() == embed) return r;
+    return nullptr;
+  };
+  ASSERT_NE(record(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  Paint(page);
+  Take(&plugins_.log);
+  const std::vector<std::string> shown = Take(&maker_.log);
+  ASSERT_FALSE(shown.empty());
+  ASSERT_EQ(shown.back(), "show");
+
+  page->PostReflowMessage(true, true);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  EXPECT_EQ(record(), nullptr);
+  // Hidden as the record goes and by the pass, before the rebuilt boxes
+  // make the content again in a window of its own.
+  EXPECT_EQ(Take(&maker_.log),
+            (std::vector<std::string>{"hide", "hide", "window deleted", "attached"}));
+  Paint(page);
+  const std::vector<std::string> again = Take(&maker_.log);
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.back(), "show");
 }
 
 // An embed, or an object whose type a registered plug-in handles, shows

@@ -3,6 +3,8 @@
 // fetches them again; nginx serves the pages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,52 @@ TEST_F(WindowDisplaySettingsTest, ACharsetFoundLateDecodesThePageAgain) {
     EXPECT_EQ(nginx_.Requests(requests + 1).size(), requests + 1);
     EXPECT_EQ(window_->GetHighestHistoryPosition(), position + 1);
   }
+  nginx_.Stop();
+}
+
+// A page bigger than memory keeps for it, with no cache folder to spill
+// to, streams: what the reader took is gone by the time a late meta
+// element names another charset. The page is fetched again (the server is
+// asked anew, with no condition it could answer with the gone bytes) and
+// read in the new charset, still with one history step; a whole copy is
+// read again with no request, as above.
+TEST_F(WindowDisplaySettingsTest, ACharsetFoundLateFetchesThePageAgainWhenItsBytesAreGone) {
+  PrefGroup* core = CurrentPrefGroup(PREF_GROUP_CORE);
+  ASSERT_NE(core, nullptr);
+  const int32_t limit = core->FindInt("Cache", "Document");
+  ASSERT_GE(limit, 0);
+  ASSERT_EQ(core->WriteInt(limit, 64), STATUS_OK);
+  const std::filesystem::path cache = prefs_.Folder().Host(u"\\Profile\\cache");
+  std::filesystem::remove_all(cache);
+  std::filesystem::create_directories(cache.parent_path());
+  std::ofstream(cache) << "not a folder";
+
+  const std::string filler = "<!--" + std::string(160 * 1024, 'x') + "-->";
+  NginxPeer::Options options;
+  // Arriving in parts, the page's reader takes each before the next comes.
+  options.server_directives = "location = /big.html { limit_rate 400k; }";
+  options.files = {{"/big.html", "<html><head>" + filler +
+                                     "<meta http-equiv=Content-Type content=\"text/html; "
+                                     "charset=utf-8\"></head><body><p id=t>caf\xC3\xA9 caf\xC3\xA9"
+                                     "</p></body></html>"}};
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  const int32_t position = window_->GetHighestHistoryPosition();
+  Open("/big.html");
+  int rounds = 0;
+  ASSERT_TRUE(PumpUntil([&] { return ++rounds > 20 && Settled(); }));
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  MarkupNode* p = ById(page, u"t");
+  ASSERT_NE(p, nullptr) << "the page came out blank";
+  uni_char text[16] = {};
+  p->GetTextContentInto(text, 16);
+  EXPECT_EQ(std::u16string(text), u"caf\u00E9 caf\u00E9");
+  // The page streamed: its first bytes went as they were read.
+  EXPECT_FALSE(page->GetUrl().HoldsDataFromStart());
+  const std::vector<NginxPeer::Request> requests = nginx_.Requests(2);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].status, 200);
+  EXPECT_EQ(window_->GetHighestHistoryPosition(), position + 1);
   nginx_.Stop();
 }
 

@@ -42,11 +42,12 @@ class UrlParts {
 
   // The scheme's record; null for a scheme the table does not know, whose
   // name is still kept (lower case) in scheme_name.
-  const UrlScheme* scheme = nullptr;
-  UrlText scheme_name;
+  // First: the one part read on every load of a URL.
   int type = 0;
   // "//" was given: the name has an authority, possibly with an empty host.
   bool has_authority = false;
+  const UrlScheme* scheme = nullptr;
+  UrlText scheme_name;
   // UTF-8, escapes as written.
   UrlText user;
   UrlText password;

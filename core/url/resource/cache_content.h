@@ -140,6 +140,9 @@ class CacheContent {
 
   UrlRecord* record_;
   Kind kind_ = Kind::MEMORY;
+  // Read with the size on every look at the data: kept beside it.
+  int content_code_ = 38;
+  bool finished_ = false;
   ByteArray bytes_;
   // The bytes streaming dropped before those held in bytes_.
   uint64_t dropped_ = 0;
@@ -156,10 +159,8 @@ class CacheContent {
   ByteString mime_type_;
   ByteString content_encoding_;
   ListHead part_urls_;
-  int content_code_ = 38;
   int32_t part_count_ = 0;
   ListHead readers_;
-  bool finished_ = false;
   bool spill_refused_ = false;
   // Where the spill file's position stands; UINT64_MAX when not known.
   mutable uint64_t spill_position_ = UINT64_MAX;

@@ -152,6 +152,9 @@ class UrlHandle {
   void LowerLoadedDataCount() const noexcept;
   // Bytes of data held.
   uint64_t GetContentLoaded() const noexcept;
+  // The data from its first byte is still held (what has arrived of it):
+  // false once it was freed, or streamed past the memory it may keep.
+  bool HoldsDataFromStart() const noexcept;
   // Writes the loaded data into the file (replacing it). STATUS_NOT_ALLOWED
   // without data; file failures pass up.
   Status CopyDataToFile(const uni_char* path) const;

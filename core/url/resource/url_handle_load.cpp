@@ -46,7 +46,9 @@ Status UrlHandle::StartReload(MessageRouter* router, const UrlHandle& referrer, 
   UrlResource* resource = EnsureResource();
   if (!resource) return RecordErrorCondition(STATUS_NO_MEMORY);
   resource->AbortLoad();
-  if (conditional && resource->Content()) {
+  // Only a whole copy can stand for the data when the server answers that
+  // nothing changed; a streamed one asks for all of it.
+  if (conditional && resource->Content() && resource->Content()->IsWhole()) {
     resource->SetContentAside();
     RETURN_IF_ERROR(resource->SetIntAttribute(URL_INT_VALIDATING, 1));
   } else if (CacheContent* content = resource->Content()) {
@@ -147,6 +149,11 @@ void UrlHandle::LowerLoadedDataCount() const noexcept {
 uint64_t UrlHandle::GetContentLoaded() const noexcept {
   const UrlResource* resource = ResourceOf(record_);
   return resource && resource->Content() ? resource->Content()->Size() : 0;
+}
+
+bool UrlHandle::HoldsDataFromStart() const noexcept {
+  const UrlResource* resource = ResourceOf(record_);
+  return resource && resource->Content() && resource->Content()->IsWhole();
 }
 
 Status UrlHandle::CopyDataToFile(const uni_char* path) const {

@@ -9,7 +9,10 @@
 #include "core/url/model/url_local_path.h"
 #include "core/url/resource/url_resource.h"
 
-UrlRecord::~UrlRecord() { SetHost(nullptr); }
+UrlRecord::~UrlRecord() {
+  SetHost(nullptr);
+  resource_.reset();
+}
 
 std::string_view UrlRecord::LastPathSegment() const noexcept {
   const std::string_view path = parts_.path.View();

@@ -88,17 +88,21 @@ class UrlRecord : public NamedItem {
   friend class UrlTable;
   void DeleteIfUnused() noexcept;
 
-  UrlParts parts_;
-  ByteString name_;
-  Own<UrlAttributeRecord> resource_;
-  UrlHost* host_ = nullptr;
-  int64_t visited_time_ = 0;  // pointer attribute 4, seconds since 1970
+  // What every load reads or counts comes first, on the cache line of the
+  // item's own fields and the parts' type; a page touches thousands of
+  // records in a row.
   // Bits 0-5 the own content code, 6-8 the load state, 9-11 the storage
   // kind, and one bit for each stored flag from 12.
   uint32_t flags_ = 38u | 1u << 9;
-  UrlTable* table_ = nullptr;  // null once taken out of the table
   int32_t references_ = 0;
   int32_t uses_ = 0;
+  // Let go of first in the destructor, while the name is whole.
+  Own<UrlAttributeRecord> resource_;
+  UrlParts parts_;
+  ByteString name_;
+  UrlHost* host_ = nullptr;
+  int64_t visited_time_ = 0;   // pointer attribute 4, seconds since 1970
+  UrlTable* table_ = nullptr;  // null once taken out of the table
   int32_t ua_identity_ = 0;
   bool unique_ = false;
 };

@@ -290,11 +290,17 @@ class UrlResource final : public UrlAttributeRecord {
   Own<UrlAttributeRecord> http_;
   Own<UrlAttributeRecord> mailto_;
   Own<CacheContent> content_;
+  // Read on every load of the URL: kept on the content pointer's cache line
+  // rather than behind the texts.
+  uintptr_t load_time_ = 0;
+  uintptr_t expected_size_ = 0;
+  uint32_t flags_ = 0;
+  int32_t cache_kind_ = 0;
+  int32_t data_users_ = 0;
   Own<CacheContent> old_;
   Own<CacheContent> pending_;
   Own<MimeDecodingContent> mime_;
   Own<UrlPartStore> parts_;
-  int32_t data_users_ = 0;
   Own<UrlResourceExtras> extras_;
   Own<UrlStoredTimeRecord> stored_time_;
   // The narrow texts 29 to 40 the resource keeps itself.
@@ -302,10 +308,6 @@ class UrlResource final : public UrlAttributeRecord {
   // Wide 31 (the cache file) and 34 (the security text).
   UniString cache_file_;
   UniString security_text_;
-  uintptr_t load_time_ = 0;
-  uintptr_t expected_size_ = 0;
-  uint32_t flags_ = 0;
-  int32_t cache_kind_ = 0;
   int32_t ranges_ = 1;
   int32_t security_level_ = 0;
   int32_t drm_wait_ = 0;
