@@ -43,4 +43,10 @@ class ElementChangeHost {
   // The form registry: a form's id changed; a radio button's group may have.
   virtual Status RenameForm(MarkupNode* form) = 0;
   virtual Status RegroupRadio(MarkupNode* radio) = 0;
+  // An input's type changed: it takes a form value of the new type that
+  // keeps the old one's state, and its old widget goes. On failure the
+  // type attribute names the old value's type again.
+  virtual Status ChangeInputType(MarkupNode* input) = 0;
+  // The control's widget follows its disabled and read-only attributes.
+  virtual Status ApplyControlState(MarkupNode* control) = 0;
 };

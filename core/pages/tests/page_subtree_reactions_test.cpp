@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/forms/form_widget_binding.h"
 #include "core/forms/list_field_value.h"
 #include "core/forms/select_widget_binding.h"
 #include "core/forms/text_area_field_value.h"
@@ -31,6 +33,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/window_pages_fixture.h"
 #include "core/style/sheets/style_sheet.h"
+#include "core/widgets/base/ui_control.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/xml/xml_ns_registry.h"
@@ -456,3 +459,119 @@ TEST_F(PageSubtreeReactionsTest, AParsedSelectsValueTakesItsOptions) {
 }
 
 }  // namespace
+
+// What a shown control gives after the page is laid out and painted.
+struct ControlShown {
+  int32_t height = 0;
+  int32_t width = 0;
+  int32_t input_type = -1;
+  bool list = false;
+  bool enabled = false;
+  bool read_only = false;
+  std::string text;
+  bool operator==(const ControlShown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ControlShown& c) {
+  return out << "{height " << c.height << ", width " << c.width << ", type " << c.input_type
+             << ", list " << c.list << ", enabled " << c.enabled << ", read-only " << c.read_only
+             << ", text " << c.text << "}";
+}
+
+// A script changes an attribute of a shown control: once laid out again
+// the page shows the control as a page built with the new value does.
+// Disabling and making read-only reach the widget at once.
+TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
+  struct Widgets {
+    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
+    ~Widgets() { SelectBindingMaker::Install(nullptr); }
+  } widgets;
+  const std::string options = "<option>one</option><option>two</option><option>three</option>";
+  const struct {
+    std::string before;
+    const char16_t* attribute;
+    const char16_t* value;  // null: removed
+    std::string after;
+    bool at_once;  // the widget follows before the next layout
+  } cases[] = {
+      {"<select id=c>" + options + "</select>", u"size", u"3",
+       "<select id=c size=3>" + options + "</select>", false},
+      {"<select id=c size=3>" + options + "</select>", u"size", nullptr,
+       "<select id=c>" + options + "</select>", false},
+      {"<select id=c>" + options + "</select>", u"multiple", u"",
+       "<select id=c multiple>" + options + "</select>", false},
+      {"<select id=c multiple>" + options + "</select>", u"multiple", nullptr,
+       "<select id=c>" + options + "</select>", false},
+      {"<textarea id=c rows=2 cols=10>x</textarea>", u"rows", u"8",
+       "<textarea id=c rows=8 cols=10>x</textarea>", false},
+      {"<textarea id=c rows=2 cols=10>x</textarea>", u"cols", u"30",
+       "<textarea id=c rows=2 cols=30>x</textarea>", false},
+      {"<input id=c value=x>", u"type", u"checkbox", "<input id=c type=checkbox value=x>", false},
+      {"<input id=c type=checkbox value=x>", u"type", u"text", "<input id=c type=text value=x>",
+       false},
+      {"<input id=c value=x>", u"disabled", u"", "<input id=c value=x disabled>", true},
+      {"<select id=c disabled>" + options + "</select>", u"disabled", nullptr,
+       "<select id=c>" + options + "</select>", true},
+      {"<textarea id=c>x</textarea>", u"disabled", u"", "<textarea id=c disabled>x</textarea>",
+       true},
+      {"<input id=c value=x>", u"readonly", u"", "<input id=c value=x readonly>", true},
+      {"<textarea id=c readonly>x</textarea>", u"readonly", nullptr, "<textarea id=c>x</textarea>",
+       true},
+  };
+  std::map<std::string, std::string> files;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    files["before" + std::to_string(i) + ".html"] = Page(cases[i].before);
+    files["after" + std::to_string(i) + ".html"] = Page(cases[i].after);
+  }
+  ASSERT_TRUE(Serve(files)) << nginx_.Error();
+  auto widget = [](MarkupNode* control) {
+    FormWidgetBinding* binding = PageFormControls::FindElementBinding(control);
+    return binding ? binding->GetWidget() : nullptr;
+  };
+  auto shown = [&](PageDocument* page) {
+    ControlShown out;
+    MarkupNode* control = ById(page, u"c");
+    EXPECT_NE(control, nullptr);
+    FormWidgetBinding* binding = control ? PageFormControls::FindElementBinding(control) : nullptr;
+    EXPECT_NE(binding, nullptr);
+    if (!binding || !binding->GetWidget()) return out;
+    out.height = page->GetDocumentHeight();
+    out.width = binding->GetWidget()->GetWidth();
+    out.input_type = binding->GetInputType();
+    if (auto* select = dynamic_cast<SelectWidgetBinding*>(binding)) out.list = select->IsList();
+    out.enabled = binding->GetWidget()->IsEnabled();
+    out.read_only = binding->GetWidget()->IsReadOnly();
+    out.text = TextOf(page, u"c");
+    return out;
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.before + " -> " + c.after);
+    PageDocument* page = Show("/after" + std::to_string(i) + ".html");
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    const ControlShown built = shown(page);
+    page = Show("/before" + std::to_string(i) + ".html");
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    EXPECT_NE(shown(page), built);
+    MarkupNode* control = ById(page, u"c");
+    ASSERT_NE(control, nullptr);
+    const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+    if (c.value)
+      ASSERT_EQ(
+          control->SetAttributeByNameFromScript(context, c.attribute, XML_NS_INDEX_HTML, c.value),
+          STATUS_OK);
+    else
+      ASSERT_EQ(control->RemoveAttributeFromScript(context, c.attribute, XML_NS_INDEX_HTML),
+                STATUS_OK);
+    if (c.at_once) {
+      ASSERT_NE(widget(control), nullptr);
+      EXPECT_EQ(widget(control)->IsEnabled(), built.enabled);
+      EXPECT_EQ(widget(control)->IsReadOnly(), built.read_only);
+    }
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    PaintShown(page);
+    EXPECT_EQ(shown(page), built);
+  }
+}
