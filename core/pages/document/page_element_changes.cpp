@@ -8,6 +8,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/forms/field_value.h"
+#include "core/forms/form_input_type.h"
 #include "core/forms/form_registry.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/layout/content/box_content.h"
@@ -95,6 +96,18 @@ Status PageElementChanges::RegroupRadio(MarkupNode* radio) {
   return FormRegistry::RegroupRadio(forms, radio);
 }
 
+namespace {
+
+Status KeepTextAsValue(MarkupNode* input, MarkupDocument* markup, const UniString* text) {
+  if (!text) return STATUS_OK;
+  DocumentContext context;
+  if (markup) context.state = markup->State();
+  return input->SetAttributeText(context, HTML_ATTRIBUTE_VALUE, nullptr, XML_NS_INDEX_HTML,
+                                 text->CStr() ? text->CStr() : u"", text->Length(), false, false);
+}
+
+}  // namespace
+
 Status PageElementChanges::ChangeInputType(MarkupNode* input) {
   MarkupDocument* markup = page_->GetMarkupDocument();
   FieldValue* old_value = FieldValue::Of(input);
@@ -107,19 +120,6 @@ Status PageElementChanges::ChangeInputType(MarkupNode* input) {
   const Status status =
       FieldValue::CreateForElement(input, markup ? markup->State() : nullptr, &made);
   if (status == STATUS_NOT_SUPPORTED) {
-    // A kind that keeps no value (a hidden input) keeps the text as its
-    // value attribute.
-    UniString text;
-    const bool kept = old_value && old_value->GetKind() == FieldValue::KIND_TEXT &&
-                      (old_value->GetFlags() & FieldValue::FLAG_CHANGED) &&
-                      old_value->GetText(input, &text) == STATUS_OK;
-    if (kept) {
-      DocumentContext context;
-      if (markup) context.state = markup->State();
-      RETURN_IF_ERROR(input->SetAttributeText(context, HTML_ATTRIBUTE_VALUE, nullptr,
-                                              XML_NS_INDEX_HTML, text.CStr() ? text.CStr() : u"",
-                                              text.Length(), false, false));
-    }
     input->RemoveAttribute(ATTR_PRIVATE_FORM_VALUE, ATTR_GROUP_MARKUP, true);
     return STATUS_OK;
   }
@@ -134,6 +134,13 @@ Status PageElementChanges::ChangeInputType(MarkupNode* input) {
     }
     return status;
   }
+  // A hidden input shows its value attribute: the text the old value
+  // kept goes there, once the old value is gone.
+  UniString kept;
+  const bool keep = input->GetInputType() == FORM_INPUT_HIDDEN && old_value &&
+                    old_value->GetKind() == FieldValue::KIND_TEXT &&
+                    (old_value->GetFlags() & FieldValue::FLAG_CHANGED);
+  if (keep) RETURN_IF_ERROR(old_value->GetText(input, &kept));
   if (old_value) RETURN_IF_ERROR(FieldValue::TakeStateFrom(made.get(), *old_value));
   // The old widget is gone: the new value lives in the element.
   made->SetFlags(FieldValue::FLAG_IN_WIDGET, false);
@@ -142,7 +149,7 @@ Status PageElementChanges::ChangeInputType(MarkupNode* input) {
                           false, false, false, false) < 0)
     return STATUS_NO_MEMORY;
   made.release();
-  return STATUS_OK;
+  return KeepTextAsValue(input, markup, keep ? &kept : nullptr);
 }
 
 Status PageElementChanges::ApplyControlState(MarkupNode* control) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strings/text_buffer.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -573,5 +574,46 @@ TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
     EXPECT_EQ(page->Reflow(true, false, false), 0);
     PaintShown(page);
     EXPECT_EQ(shown(page), built);
+  }
+}
+
+// The text a user typed survives a type change between text kinds, and a
+// hidden input keeps it as its value attribute.
+TEST_F(PageSubtreeReactionsTest, ATypedTextOutlivesTheInputsNewType) {
+  ASSERT_TRUE(Serve({{"input.html", Page("<input id=c value=x>")}})) << nginx_.Error();
+  for (const char16_t* type : {u"password", u"hidden"}) {
+    const std::u16string wide(type);
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    PageDocument* page = Show("/input.html");
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    MarkupNode* input = ById(page, u"c");
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(FieldValue::Of(input) && FieldValue::Of(input)->IsInWidget());
+    // The user's text lies in the widget.
+    FormWidgetBinding* binding = PageFormControls::FindElementBinding(input);
+    ASSERT_NE(binding, nullptr);
+    ASSERT_EQ(binding->SetText(u"typed"), STATUS_OK);
+    ASSERT_EQ(page->GetFormDocument()->OnFieldValueChanged(input, true, false), STATUS_OK);
+    const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+    ASSERT_EQ(input->SetAttributeByNameFromScript(context, u"type", XML_NS_INDEX_HTML, type),
+              STATUS_OK);
+    EXPECT_EQ(PageFormControls::FindElementBinding(input), nullptr);
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    PaintShown(page);
+    if (wide == u"hidden") {
+      TextBuffer buffer;
+      const uni_char* value =
+          input->GetAttributeAsString(HTML_ATTRIBUTE_VALUE, 0, false, false, &buffer);
+      EXPECT_EQ(std::u16string(value ? value : u"<none>"), u"typed");
+      continue;
+    }
+    EXPECT_EQ(TextOf(page, u"c"), "typed");
+    binding = PageFormControls::FindElementBinding(input);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->GetInputType(), input->GetInputType());
+    UniString shown;
+    ASSERT_EQ(FieldValue::ReadWidgetText(binding, &shown), STATUS_OK);
+    EXPECT_EQ(std::u16string(shown.CStr() ? shown.CStr() : u""), u"typed");
   }
 }
