@@ -617,3 +617,28 @@ TEST_F(PageSubtreeReactionsTest, ATypedTextOutlivesTheInputsNewType) {
     EXPECT_EQ(std::u16string(shown.CStr() ? shown.CStr() : u""), u"typed");
   }
 }
+
+// A sheet link taken out of a shown page and put back brings its loaded
+// sheet along: the rules go with it and come back with it.
+TEST_F(PageSubtreeReactionsTest, ASheetLinkPutBackAppliesItsSheetAgain) {
+  ASSERT_TRUE(
+      Serve({{"link.html", Page("<link rel=stylesheet href=tall.css>")}, {"tall.css", kTallCss}}))
+      << nginx_.Error();
+  for (ContextKind kind : {ContextKind::SCRIPT, ContextKind::SEED_DOCUMENT}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    PageDocument* page = Show("/link.html");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return HeightAfterReflow(page) == 900; }))
+        << page->GetDocumentHeight();
+    MarkupNode* holder = ById(page, u"holder");
+    ASSERT_NE(holder, nullptr);
+    MarkupNode* link = holder->FirstChildNode();
+    ASSERT_TRUE(link && link->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML));
+    const DocumentContext context = ContextOf(kind, page);
+    bool may_delete = false;
+    ASSERT_EQ(link->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+    EXPECT_EQ(HeightAfterReflow(page), 300);
+    ASSERT_EQ(MarkupNode::InsertScriptNode(holder, context, link, nullptr), STATUS_OK);
+    EXPECT_EQ(HeightAfterReflow(page), 900);
+  }
+}
