@@ -642,3 +642,111 @@ TEST_F(PageSubtreeReactionsTest, ASheetLinkPutBackAppliesItsSheetAgain) {
     EXPECT_EQ(HeightAfterReflow(page), 900);
   }
 }
+
+// A shown select's option groups keep one start and one end row each
+// through new labels, options inserted before others, new widgets for a
+// new size and rebuilt boxes; the options' rows stay in order.
+TEST_F(PageSubtreeReactionsTest, AGroupLaidOutAgainKeepsItsRowsOnce) {
+  struct Widgets {
+    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
+    ~Widgets() { SelectBindingMaker::Install(nullptr); }
+  } widgets;
+  const std::string options =
+      "><option id=a>a</option><optgroup id=g label=G><option id=b>b</option>"
+      "<option id=c>c</option></optgroup></select>";
+  ASSERT_TRUE(Serve({{"list.html", Page("<select id=s size=5" + options)},
+                     {"drop.html", Page("<select id=s" + options)}}))
+      << nginx_.Error();
+  for (const char* path : {"/list.html", "/drop.html"}) {
+    SCOPED_TRACE(path);
+    PageDocument* page = Show(path);
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    MarkupNode* select = ById(page, u"s");
+    ASSERT_NE(select, nullptr);
+    auto binding = [&] {
+      return dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(select));
+    };
+    ASSERT_NE(binding(), nullptr);
+    using Shown = std::vector<std::u16string>;
+    auto expect = [&](const Shown& rows, int32_t total) {
+      for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass > 0) {
+          EXPECT_EQ(page->Reflow(true, false, false), 0);
+          PaintShown(page);
+        }
+        ASSERT_NE(binding(), nullptr);
+        EXPECT_EQ(Rows(binding()), rows);
+        EXPECT_EQ(binding()->GetTotalItemCount(), total);
+      }
+    };
+    expect({u"a", u"b", u"c"}, 5);
+    const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+    {
+      SCOPED_TRACE("the group's label changed");
+      ASSERT_EQ(ById(page, u"g")
+                    ->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_LABEL, nullptr,
+                                                 XML_NS_INDEX_HTML, u"H"),
+                STATUS_OK);
+      expect({u"a", u"b", u"c"}, 5);
+    }
+    {
+      SCOPED_TRACE("an option inserted first in the group");
+      MarkupNode* option = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&option, context, u"option", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"new", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(option, context, text, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(ById(page, u"g"), context, option, ById(page, u"b")),
+                STATUS_OK);
+      expect({u"a", u"new", u"b", u"c"}, 6);
+    }
+    {
+      SCOPED_TRACE("the options after it re-texted");
+      for (const char16_t* id : {u"b", u"c"}) {
+        auto* text = static_cast<MarkupNode*>(ById(page, id)->FirstChild());
+        const std::u16string next = std::u16string(id) + u"2";
+        ASSERT_EQ(text->SetCharacterDataFromScript(context, next.c_str(),
+                                                   static_cast<int32_t>(next.size()), 0, 0, 0),
+                  STATUS_OK);
+      }
+      expect({u"a", u"new", u"b2", u"c2"}, 6);
+    }
+    {
+      SCOPED_TRACE("a second group inserted before the first");
+      MarkupNode* group = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&group, context, u"optgroup", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* option = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&option, context, u"option", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"z", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(option, context, text, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(group, context, option, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(select, context, group, ById(page, u"g")), STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+    }
+    for (const char16_t* size : {u"3", u"1", u"6"}) {
+      SCOPED_TRACE("the size changed");
+      ASSERT_EQ(select->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_SIZE, nullptr,
+                                                   XML_NS_INDEX_HTML, size),
+                STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+    }
+    {
+      SCOPED_TRACE("the select restyled");
+      ASSERT_EQ(select->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_STYLE, nullptr,
+                                                   XML_NS_INDEX_HTML, u"color: red"),
+                STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+      ASSERT_EQ(ById(page, u"g")
+                    ->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_STYLE, nullptr,
+                                                 XML_NS_INDEX_HTML, u"display: block"),
+                STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+    }
+  }
+}
