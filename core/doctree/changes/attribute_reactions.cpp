@@ -251,6 +251,9 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
   // A new type needs a value of its kind, in the document or not.
   if (code == HTML_ATTRIBUTE_TYPE && Type() == HTML_ELEMENT_INPUT)
     RETURN_IF_ERROR(context.changes->ChangeInputType(this));
+  if ((code == HTML_ATTRIBUTE_CHECKED || code == HTML_ATTRIBUTE_VALUE) &&
+      Type() == HTML_ELEMENT_INPUT)
+    RETURN_IF_ERROR(context.changes->FieldAttributeChanged(this, code, IsInDocument()));
   if (!IsInDocument()) return STATUS_OK;
   RETURN_IF_ERROR(ReactAsControl(this, context, code));
   if (code == HTML_ATTRIBUTE_ID && Type() == HTML_ELEMENT_FORM)

@@ -57,6 +57,10 @@ class ElementChangeHostDouble : public ElementChangeHost {
     log_->Add("input-type", input);
     return STATUS_OK;
   }
+  Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) override {
+    log_->Add(("field:" + std::to_string(code) + (in_document ? "|in" : "|out")).c_str(), input);
+    return STATUS_OK;
+  }
   Status ApplyControlState(MarkupNode* control) override {
     log_->Add("control-state", control);
     return STATUS_OK;

@@ -1,5 +1,6 @@
 #include "core/pages/document/page_element_changes.h"
 
+#include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/canvas/canvas.h"
 #include "core/doctree/document/markup_document.h"
@@ -7,6 +8,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/form_registry.h"
@@ -150,6 +152,30 @@ Status PageElementChanges::ChangeInputType(MarkupNode* input) {
     return STATUS_NO_MEMORY;
   made.release();
   return KeepTextAsValue(input, markup, keep ? &kept : nullptr);
+}
+
+Status PageElementChanges::FieldAttributeChanged(MarkupNode* input, int32_t code,
+                                                 bool in_document) {
+  const int32_t type = input->GetInputType();
+  if (code == HTML_ATTRIBUTE_CHECKED) {
+    CheckFieldValue* check = CheckFieldValue::Of(input);
+    if (!check) return STATUS_OK;
+    // Checking a radio button unchecks the others of its group.
+    return check->SetChecked(input, input->HasAttribute(HTML_ATTRIBUTE_CHECKED, 0, false),
+                             page_->GetFormDocument(), true);
+  }
+  // Buttons, check boxes and hidden inputs show the attribute itself; a
+  // file input's text is only ever the user's choice.
+  if (!in_document || IsButtonInputType(type) || type == FORM_INPUT_CHECKBOX ||
+      type == FORM_INPUT_RADIO || type == FORM_INPUT_HIDDEN || type == FORM_INPUT_IMAGE ||
+      type == FORM_INPUT_FILE)
+    return STATUS_OK;
+  FieldValue* value = FieldValue::Of(input);
+  if (!value) return STATUS_OK;
+  TextBuffer buffer;
+  const uni_char* text =
+      input->GetAttributeAsString(HTML_ATTRIBUTE_VALUE, 0, false, false, &buffer);
+  return value->SetText(input, text ? text : u"");
 }
 
 Status PageElementChanges::ApplyControlState(MarkupNode* control) {

@@ -30,6 +30,7 @@ class PageElementChanges final : public ElementChangeHost {
   Status RenameForm(MarkupNode* form) override;
   Status RegroupRadio(MarkupNode* radio) override;
   Status ChangeInputType(MarkupNode* input) override;
+  Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) override;
   Status ApplyControlState(MarkupNode* control) override;
 
  private:

@@ -22,6 +22,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/forms/list_field_value.h"
 #include "core/forms/select_widget_binding.h"
@@ -470,18 +471,20 @@ struct ControlShown {
   bool enabled = false;
   bool read_only = false;
   std::string text;
+  bool checked = false;
   bool operator==(const ControlShown&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const ControlShown& c) {
   return out << "{height " << c.height << ", width " << c.width << ", type " << c.input_type
              << ", list " << c.list << ", enabled " << c.enabled << ", read-only " << c.read_only
-             << ", text " << c.text << "}";
+             << ", text " << c.text << ", checked " << c.checked << "}";
 }
 
 // A script changes an attribute of a shown control: once laid out again
 // the page shows the control as a page built with the new value does.
-// Disabling and making read-only reach the widget at once.
+// Disabling and making read-only reach the widget at once, and the value
+// follows at once.
 TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
   struct Widgets {
     Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
@@ -518,6 +521,12 @@ TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
       {"<input id=c value=x>", u"readonly", u"", "<input id=c value=x readonly>", true},
       {"<textarea id=c readonly>x</textarea>", u"readonly", nullptr, "<textarea id=c>x</textarea>",
        true},
+      {"<input id=c type=checkbox>", u"checked", u"", "<input id=c type=checkbox checked>", false},
+      {"<input id=c type=checkbox checked>", u"checked", nullptr, "<input id=c type=checkbox>",
+       false},
+      {"<input id=c value=x>", u"value", u"y", "<input id=c value=y>", false},
+      {"<input id=c type=password value=x>", u"value", nullptr, "<input id=c type=password>",
+       false},
   };
   std::map<std::string, std::string> files;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -543,6 +552,8 @@ TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
     out.enabled = binding->GetWidget()->IsEnabled();
     out.read_only = binding->GetWidget()->IsReadOnly();
     out.text = TextOf(page, u"c");
+    const CheckFieldValue* check = CheckFieldValue::Of(control);
+    out.checked = check && check->IsChecked(control);
     return out;
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -571,6 +582,10 @@ TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
       EXPECT_EQ(widget(control)->IsEnabled(), built.enabled);
       EXPECT_EQ(widget(control)->IsReadOnly(), built.read_only);
     }
+    // The value follows at once whatever became of the widget.
+    EXPECT_EQ(TextOf(page, u"c"), built.text);
+    const CheckFieldValue* check = CheckFieldValue::Of(control);
+    EXPECT_EQ(check && check->IsChecked(control), built.checked);
     EXPECT_EQ(page->Reflow(true, false, false), 0);
     PaintShown(page);
     EXPECT_EQ(shown(page), built);

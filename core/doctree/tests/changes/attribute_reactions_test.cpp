@@ -241,7 +241,8 @@ TEST_F(AttributeReactionsTest, NamesAndFormsFollowTheElementInTheDocument) {
   log_.text.clear();
   ASSERT_EQ(Set(loose_input, HTML_ATTRIBUTE_TYPE, "checkbox"), STATUS_OK);
   ASSERT_EQ(Set(loose_input, HTML_ATTRIBUTE_DISABLED, ""), STATUS_OK);
-  EXPECT_EQ(log_.text, "input-type:<input>");
+  ASSERT_EQ(Set(loose_input, HTML_ATTRIBUTE_VALUE, "v"), STATUS_OK);
+  EXPECT_EQ(log_.text, "input-type:<input> field:45|out:<input>");
   MarkupNode::DeleteSubtree(loose_input);
   MarkupNode* loose = Element(HTML_ELEMENT_FORM, XML_NS_INDEX_HTML);
   ASSERT_NE(loose, nullptr);
@@ -285,6 +286,7 @@ class StyleBox : public LayoutNodeDouble {
 
 // Disabled and read-only reach the control whose widget shows them: an
 // option's is its select's; elements without such a state ask nothing.
+// An input's checked and value reach its value.
 TEST_F(AttributeReactionsTest, DisabledAndReadOnlyReachTheWidgetThatShowsThem) {
   Load(
       "<select id=select><optgroup><option id=option>o</option></optgroup></select>"
@@ -304,6 +306,10 @@ TEST_F(AttributeReactionsTest, DisabledAndReadOnlyReachTheWidgetThatShowsThem) {
       {"button", HTML_ATTRIBUTE_DISABLED, "control-state:<button>"},
       {"set", HTML_ATTRIBUTE_DISABLED, "control-state:<fieldset>"},
       {"div", HTML_ATTRIBUTE_DISABLED, ""},
+      // The value's own attributes.
+      {"input", HTML_ATTRIBUTE_CHECKED, "field:87|in:<input>"},
+      {"input", HTML_ATTRIBUTE_VALUE, "field:45|in:<input>"},
+      {"area", HTML_ATTRIBUTE_VALUE, ""},
   };
   for (const auto& row : rows) {
     log_.text.clear();
