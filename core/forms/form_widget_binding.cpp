@@ -1024,6 +1024,13 @@ Status TextAreaWidgetBinding::Create(const ComputedStyle& style, FormControlView
   return STATUS_OK;
 }
 
+Status TextAreaWidgetBinding::ApplyAttributes(bool first_time) {
+  RETURN_IF_ERROR(FormWidgetBinding::ApplyAttributes(first_time));
+  const bool read_only = HasHtmlAttribute(element_, HTML_ATTRIBUTE_READONLY);
+  if (widget_ != nullptr && widget_->IsReadOnly() != read_only) widget_->SetReadOnly(read_only);
+  return STATUS_OK;
+}
+
 void TextAreaWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t,
                                                int32_t* width, int32_t* height) {
   // The widget measures itself from the line height; the fallback is

@@ -292,6 +292,10 @@ class TextAreaWidgetBinding : public FormWidgetBinding {
   int32_t GetInputType() const override { return TEXT_AREA_TYPE; }
   bool IsChanged() const { return changed_; }
   void SetChanged(bool changed) { changed_ = changed; }
+  // The columns and rows the widget was made for.
+  int32_t GetColumns() const { return columns_; }
+  int32_t GetRows() const { return rows_; }
+  Status ApplyAttributes(bool first_time) override;
 
  protected:
   bool IsTextArea() const override { return true; }

@@ -174,6 +174,52 @@ Status ReactOnPage(MarkupNode* element, const DocumentContext& context,
   return STATUS_OK;
 }
 
+// A shown control's widget is made from these attributes: a change needs
+// a new widget, which the rebuilt box makes.
+bool ShapesWidget(const MarkupNode* element, int32_t code) noexcept {
+  switch (element->Type()) {
+    case HTML_ELEMENT_SELECT:
+      return code == HTML_ATTRIBUTE_SIZE || code == HTML_ATTRIBUTE_MULTIPLE;
+    case HTML_ELEMENT_TEXTAREA:
+      return code == HTML_ATTRIBUTE_ROWS || code == HTML_ATTRIBUTE_COLS;
+    case HTML_ELEMENT_INPUT:
+      return code == HTML_ATTRIBUTE_TYPE;
+    default:
+      return false;
+  }
+}
+
+// The widget state these attributes give is taken at once, before the
+// next layout: a disabled control must not take input meanwhile.
+MarkupNode* ControlOfState(MarkupNode* element, int32_t code) noexcept {
+  const int32_t type = element->Type();
+  if (code == HTML_ATTRIBUTE_READONLY)
+    return type == HTML_ELEMENT_INPUT || type == HTML_ELEMENT_TEXTAREA ? element : nullptr;
+  if (code != HTML_ATTRIBUTE_DISABLED) return nullptr;
+  switch (type) {
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_BUTTON:
+    case HTML_ELEMENT_TEXTAREA:
+    case HTML_ELEMENT_FIELDSET:
+      return element;
+    case HTML_ELEMENT_OPTION:
+      // An option's row is the select's widget's.
+      for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode())
+        if (up->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML)) return up;
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+Status ReactAsControl(MarkupNode* element, const DocumentContext& context, int32_t code) noexcept {
+  if (ShapesWidget(element, code)) element->MarkStructureDirty(context.page, 0);
+  if (MarkupNode* control = ControlOfState(element, code))
+    return context.changes->ApplyControlState(control);
+  return STATUS_OK;
+}
+
 }  // namespace
 
 void MarkupNode::NotifyCollectionsOfAttributeChange(const DocumentContext& context, int32_t code,
@@ -201,7 +247,15 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
     // while they still had its old texts.
     if (id_slot && context.changes) RETURN_IF_ERROR(context.changes->RebindXmlEventsListeners());
   }
-  if (!html || !context.changes || !IsInDocument()) return STATUS_OK;
+  if (!html || !context.changes) return STATUS_OK;
+  // A new type needs a value of its kind, in the document or not.
+  if (code == HTML_ATTRIBUTE_TYPE && Type() == HTML_ELEMENT_INPUT)
+    RETURN_IF_ERROR(context.changes->ChangeInputType(this));
+  if ((code == HTML_ATTRIBUTE_CHECKED || code == HTML_ATTRIBUTE_VALUE) &&
+      Type() == HTML_ELEMENT_INPUT)
+    RETURN_IF_ERROR(context.changes->FieldAttributeChanged(this, code, IsInDocument()));
+  if (!IsInDocument()) return STATUS_OK;
+  RETURN_IF_ERROR(ReactAsControl(this, context, code));
   if (code == HTML_ATTRIBUTE_ID && Type() == HTML_ELEMENT_FORM)
     return context.changes->RenameForm(this);
   if (Type() != HTML_ELEMENT_INPUT) return STATUS_OK;

@@ -43,4 +43,14 @@ class ElementChangeHost {
   // The form registry: a form's id changed; a radio button's group may have.
   virtual Status RenameForm(MarkupNode* form) = 0;
   virtual Status RegroupRadio(MarkupNode* radio) = 0;
+  // An input's type changed: it takes a form value of the new type that
+  // keeps the old one's state, and its old widget goes. On failure the
+  // type attribute names the old value's type again.
+  virtual Status ChangeInputType(MarkupNode* input) = 0;
+  // An input's checked or value attribute changed: a check box or radio
+  // button's checked state follows checked; a text field takes value as
+  // its current text when in the document.
+  virtual Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) = 0;
+  // The control's widget follows its disabled and read-only attributes.
+  virtual Status ApplyControlState(MarkupNode* control) = 0;
 };

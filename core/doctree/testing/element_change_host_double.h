@@ -1,7 +1,7 @@
 // A page side for attribute-change reactions that records each call in a
 // CallLog ("load:<url>|<kind>", "event:<type>", "open:<url>",
-// "canvas:<size>|<side>", "rebind", "rename-form", "regroup" with the element)
-// and answers as told.
+// "canvas:<size>|<side>", "rebind", "rename-form", "regroup", "input-type", "control-state" with
+// the element) and answers as told.
 #pragma once
 
 #include <string>
@@ -51,6 +51,18 @@ class ElementChangeHostDouble : public ElementChangeHost {
   }
   Status RegroupRadio(MarkupNode* radio) override {
     log_->Add("regroup", radio);
+    return STATUS_OK;
+  }
+  Status ChangeInputType(MarkupNode* input) override {
+    log_->Add("input-type", input);
+    return STATUS_OK;
+  }
+  Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) override {
+    log_->Add(("field:" + std::to_string(code) + (in_document ? "|in" : "|out")).c_str(), input);
+    return STATUS_OK;
+  }
+  Status ApplyControlState(MarkupNode* control) override {
+    log_->Add("control-state", control);
     return STATUS_OK;
   }
 

@@ -419,6 +419,17 @@ Status TextAreaContent::MakeBinding(const ComputedStyle& style, FormControlView*
   return STATUS_OK;
 }
 
+// The widget measures itself from the rows and columns it was made for.
+bool TextAreaContent::Fits(FormWidgetBinding* binding) noexcept {
+  MarkupNode* element = FormElement();
+  auto* area = binding && binding->GetInputType() == FormWidgetBinding::TEXT_AREA_TYPE
+                   ? static_cast<TextAreaWidgetBinding*>(binding)
+                   : nullptr;
+  return element != nullptr && area != nullptr &&
+         area->GetColumns() == HtmlNumber(element, HTML_ATTRIBUTE_COLS, 0) &&
+         area->GetRows() == HtmlNumber(element, HTML_ATTRIBUTE_ROWS, 0);
+}
+
 // Selects.
 
 SelectContent::~SelectContent() {

@@ -131,6 +131,7 @@ class TextAreaContent : public FormControlContent {
  protected:
   Status MakeBinding(const ComputedStyle& style, FormControlView* view, int32_t width, int32_t height,
                      Own<FormWidgetBinding>* out) noexcept override;
+  bool Fits(FormWidgetBinding* binding) noexcept override;
 };
 
 // A select or keygen control. It owns its option array, which grows by

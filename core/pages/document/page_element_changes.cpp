@@ -1,16 +1,31 @@
 #include "core/pages/document/page_element_changes.h"
 
+#include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/canvas/canvas.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/forms/check_field_value.h"
+#include "core/forms/field_value.h"
+#include "core/forms/form_input_type.h"
 #include "core/forms/form_registry.h"
+#include "core/forms/form_widget_binding.h"
+#include "core/layout/content/box_content.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/layout/page_canvas_host.h"
+#include "core/pages/layout/page_form_controls.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/url/resource/url_handle.h"
+#include "core/xml/xml_ns_registry.h"
 
 bool PageElementChanges::IsShown() { return page_->IsShown(); }
 
@@ -81,4 +96,89 @@ Status PageElementChanges::RegroupRadio(MarkupNode* radio) {
   PageFormDocument* forms = page_->GetFormDocument();
   if (!forms) return STATUS_NO_MEMORY;
   return FormRegistry::RegroupRadio(forms, radio);
+}
+
+namespace {
+
+Status KeepTextAsValue(MarkupNode* input, MarkupDocument* markup, const UniString* text) {
+  if (!text) return STATUS_OK;
+  DocumentContext context;
+  if (markup) context.state = markup->State();
+  return input->SetAttributeText(context, HTML_ATTRIBUTE_VALUE, nullptr, XML_NS_INDEX_HTML,
+                                 text->CStr() ? text->CStr() : u"", text->Length(), false, false);
+}
+
+}  // namespace
+
+Status PageElementChanges::ChangeInputType(MarkupNode* input) {
+  MarkupDocument* markup = page_->GetMarkupDocument();
+  FieldValue* old_value = FieldValue::Of(input);
+  // The old widget goes now, its text back in the old value: it would
+  // read and write a value of another kind until the box is rebuilt.
+  LayoutNode* box = input->GetLayoutBox();
+  BoxContent* content = box && box->IsFormControlContent() ? box->GetContent() : nullptr;
+  if (content) content->Deactivate(dynamic_cast<PageLayoutHosts*>(page_->GetLayoutHost()));
+  Own<FieldValue> made;
+  const Status status =
+      FieldValue::CreateForElement(input, markup ? markup->State() : nullptr, &made);
+  if (status == STATUS_NOT_SUPPORTED) {
+    input->RemoveAttribute(ATTR_PRIVATE_FORM_VALUE, ATTR_GROUP_MARKUP, true);
+    return STATUS_OK;
+  }
+  if (status.IsError()) {
+    // The element keeps the value it has, and the type that goes with it.
+    if (old_value && *old_value->GetTypeName()) {
+      DocumentContext context;
+      if (markup) context.state = markup->State();
+      const uni_char* name = old_value->GetTypeName();
+      (void)input->SetAttributeText(context, HTML_ATTRIBUTE_TYPE, nullptr, XML_NS_INDEX_HTML, name,
+                                    static_cast<int32_t>(UniStrLen(name)), false, false);
+    }
+    return status;
+  }
+  // A hidden input shows its value attribute: the text the old value
+  // kept goes there, once the old value is gone.
+  UniString kept;
+  const bool keep = input->GetInputType() == FORM_INPUT_HIDDEN && old_value &&
+                    old_value->GetKind() == FieldValue::KIND_TEXT &&
+                    (old_value->GetFlags() & FieldValue::FLAG_CHANGED);
+  if (keep) RETURN_IF_ERROR(old_value->GetText(input, &kept));
+  if (old_value) RETURN_IF_ERROR(FieldValue::TakeStateFrom(made.get(), *old_value));
+  // The old widget is gone: the new value lives in the element.
+  made->SetFlags(FieldValue::FLAG_IN_WIDGET, false);
+  if (input->SetAttribute(ATTR_PRIVATE_FORM_VALUE, ATTR_VALUE_OBJECT,
+                          reinterpret_cast<uintptr_t>(made.get()), true, ATTR_GROUP_MARKUP, true,
+                          false, false, false, false) < 0)
+    return STATUS_NO_MEMORY;
+  made.release();
+  return KeepTextAsValue(input, markup, keep ? &kept : nullptr);
+}
+
+Status PageElementChanges::FieldAttributeChanged(MarkupNode* input, int32_t code,
+                                                 bool in_document) {
+  const int32_t type = input->GetInputType();
+  if (code == HTML_ATTRIBUTE_CHECKED) {
+    CheckFieldValue* check = CheckFieldValue::Of(input);
+    if (!check) return STATUS_OK;
+    // Checking a radio button unchecks the others of its group.
+    return check->SetChecked(input, input->HasAttribute(HTML_ATTRIBUTE_CHECKED, 0, false),
+                             page_->GetFormDocument(), true);
+  }
+  // Buttons, check boxes and hidden inputs show the attribute itself; a
+  // file input's text is only ever the user's choice.
+  if (!in_document || IsButtonInputType(type) || type == FORM_INPUT_CHECKBOX ||
+      type == FORM_INPUT_RADIO || type == FORM_INPUT_HIDDEN || type == FORM_INPUT_IMAGE ||
+      type == FORM_INPUT_FILE)
+    return STATUS_OK;
+  FieldValue* value = FieldValue::Of(input);
+  if (!value) return STATUS_OK;
+  TextBuffer buffer;
+  const uni_char* text =
+      input->GetAttributeAsString(HTML_ATTRIBUTE_VALUE, 0, false, false, &buffer);
+  return value->SetText(input, text ? text : u"");
+}
+
+Status PageElementChanges::ApplyControlState(MarkupNode* control) {
+  FormWidgetBinding* binding = PageFormControls::FindElementBinding(control);
+  return binding ? binding->ApplyAttributes(false) : STATUS_OK;
 }

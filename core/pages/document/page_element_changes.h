@@ -2,9 +2,9 @@
 // its element: a new image source loads as the page's inline load, a
 // frame's new source opens in the frame the element holds, a canvas takes
 // its new size, the page's radio groups follow renamed forms and buttons,
-// and the events the change owes are sent through the page's scripts.
-// Owned by its page; script and host changes reach it through the page's
-// tree view.
+// an input of a new type takes a new value, a control's widget follows
+// its disabled and read-only states, and the events the change owes are sent through the page's
+// scripts. Owned by its page; script and host changes reach it through the page's tree view.
 //
 // Core thread only.
 #pragma once
@@ -29,6 +29,9 @@ class PageElementChanges final : public ElementChangeHost {
   Status RebindXmlEventsListeners() override;
   Status RenameForm(MarkupNode* form) override;
   Status RegroupRadio(MarkupNode* radio) override;
+  Status ChangeInputType(MarkupNode* input) override;
+  Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) override;
+  Status ApplyControlState(MarkupNode* control) override;
 
  private:
   // The page's frame (frameset or inline) of the element; null when none.

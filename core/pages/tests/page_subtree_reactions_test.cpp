@@ -13,13 +13,17 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/base/strings/text_buffer.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/forms/check_field_value.h"
+#include "core/forms/form_widget_binding.h"
 #include "core/forms/list_field_value.h"
 #include "core/forms/select_widget_binding.h"
 #include "core/forms/text_area_field_value.h"
@@ -31,6 +35,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/window_pages_fixture.h"
 #include "core/style/sheets/style_sheet.h"
+#include "core/widgets/base/ui_control.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/xml/xml_ns_registry.h"
@@ -456,3 +461,307 @@ TEST_F(PageSubtreeReactionsTest, AParsedSelectsValueTakesItsOptions) {
 }
 
 }  // namespace
+
+// What a shown control gives after the page is laid out and painted.
+struct ControlShown {
+  int32_t height = 0;
+  int32_t width = 0;
+  int32_t input_type = -1;
+  bool list = false;
+  bool enabled = false;
+  bool read_only = false;
+  std::string text;
+  bool checked = false;
+  bool operator==(const ControlShown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ControlShown& c) {
+  return out << "{height " << c.height << ", width " << c.width << ", type " << c.input_type
+             << ", list " << c.list << ", enabled " << c.enabled << ", read-only " << c.read_only
+             << ", text " << c.text << ", checked " << c.checked << "}";
+}
+
+// A script changes an attribute of a shown control: once laid out again
+// the page shows the control as a page built with the new value does.
+// Disabling and making read-only reach the widget at once, and the value
+// follows at once.
+TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
+  struct Widgets {
+    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
+    ~Widgets() { SelectBindingMaker::Install(nullptr); }
+  } widgets;
+  const std::string options = "<option>one</option><option>two</option><option>three</option>";
+  const struct {
+    std::string before;
+    const char16_t* attribute;
+    const char16_t* value;  // null: removed
+    std::string after;
+    bool at_once;  // the widget follows before the next layout
+  } cases[] = {
+      {"<select id=c>" + options + "</select>", u"size", u"3",
+       "<select id=c size=3>" + options + "</select>", false},
+      {"<select id=c size=3>" + options + "</select>", u"size", nullptr,
+       "<select id=c>" + options + "</select>", false},
+      {"<select id=c>" + options + "</select>", u"multiple", u"",
+       "<select id=c multiple>" + options + "</select>", false},
+      {"<select id=c multiple>" + options + "</select>", u"multiple", nullptr,
+       "<select id=c>" + options + "</select>", false},
+      {"<textarea id=c rows=2 cols=10>x</textarea>", u"rows", u"8",
+       "<textarea id=c rows=8 cols=10>x</textarea>", false},
+      {"<textarea id=c rows=2 cols=10>x</textarea>", u"cols", u"30",
+       "<textarea id=c rows=2 cols=30>x</textarea>", false},
+      {"<input id=c value=x>", u"type", u"checkbox", "<input id=c type=checkbox value=x>", false},
+      {"<input id=c type=checkbox value=x>", u"type", u"text", "<input id=c type=text value=x>",
+       false},
+      {"<input id=c value=x>", u"disabled", u"", "<input id=c value=x disabled>", true},
+      {"<select id=c disabled>" + options + "</select>", u"disabled", nullptr,
+       "<select id=c>" + options + "</select>", true},
+      {"<textarea id=c>x</textarea>", u"disabled", u"", "<textarea id=c disabled>x</textarea>",
+       true},
+      {"<input id=c value=x>", u"readonly", u"", "<input id=c value=x readonly>", true},
+      {"<textarea id=c readonly>x</textarea>", u"readonly", nullptr, "<textarea id=c>x</textarea>",
+       true},
+      {"<input id=c type=checkbox>", u"checked", u"", "<input id=c type=checkbox checked>", false},
+      {"<input id=c type=checkbox checked>", u"checked", nullptr, "<input id=c type=checkbox>",
+       false},
+      {"<input id=c value=x>", u"value", u"y", "<input id=c value=y>", false},
+      {"<input id=c type=password value=x>", u"value", nullptr, "<input id=c type=password>",
+       false},
+  };
+  std::map<std::string, std::string> files;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    files["before" + std::to_string(i) + ".html"] = Page(cases[i].before);
+    files["after" + std::to_string(i) + ".html"] = Page(cases[i].after);
+  }
+  ASSERT_TRUE(Serve(files)) << nginx_.Error();
+  auto widget = [](MarkupNode* control) {
+    FormWidgetBinding* binding = PageFormControls::FindElementBinding(control);
+    return binding ? binding->GetWidget() : nullptr;
+  };
+  auto shown = [&](PageDocument* page) {
+    ControlShown out;
+    MarkupNode* control = ById(page, u"c");
+    EXPECT_NE(control, nullptr);
+    FormWidgetBinding* binding = control ? PageFormControls::FindElementBinding(control) : nullptr;
+    EXPECT_NE(binding, nullptr);
+    if (!binding || !binding->GetWidget()) return out;
+    out.height = page->GetDocumentHeight();
+    out.width = binding->GetWidget()->GetWidth();
+    out.input_type = binding->GetInputType();
+    if (auto* select = dynamic_cast<SelectWidgetBinding*>(binding)) out.list = select->IsList();
+    out.enabled = binding->GetWidget()->IsEnabled();
+    out.read_only = binding->GetWidget()->IsReadOnly();
+    out.text = TextOf(page, u"c");
+    const CheckFieldValue* check = CheckFieldValue::Of(control);
+    out.checked = check && check->IsChecked(control);
+    return out;
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.before + " -> " + c.after);
+    PageDocument* page = Show("/after" + std::to_string(i) + ".html");
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    const ControlShown built = shown(page);
+    page = Show("/before" + std::to_string(i) + ".html");
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    EXPECT_NE(shown(page), built);
+    MarkupNode* control = ById(page, u"c");
+    ASSERT_NE(control, nullptr);
+    const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+    if (c.value)
+      ASSERT_EQ(
+          control->SetAttributeByNameFromScript(context, c.attribute, XML_NS_INDEX_HTML, c.value),
+          STATUS_OK);
+    else
+      ASSERT_EQ(control->RemoveAttributeFromScript(context, c.attribute, XML_NS_INDEX_HTML),
+                STATUS_OK);
+    if (c.at_once) {
+      ASSERT_NE(widget(control), nullptr);
+      EXPECT_EQ(widget(control)->IsEnabled(), built.enabled);
+      EXPECT_EQ(widget(control)->IsReadOnly(), built.read_only);
+    }
+    // The value follows at once whatever became of the widget.
+    EXPECT_EQ(TextOf(page, u"c"), built.text);
+    const CheckFieldValue* check = CheckFieldValue::Of(control);
+    EXPECT_EQ(check && check->IsChecked(control), built.checked);
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    PaintShown(page);
+    EXPECT_EQ(shown(page), built);
+  }
+}
+
+// The text a user typed survives a type change between text kinds, and a
+// hidden input keeps it as its value attribute.
+TEST_F(PageSubtreeReactionsTest, ATypedTextOutlivesTheInputsNewType) {
+  ASSERT_TRUE(Serve({{"input.html", Page("<input id=c value=x>")}})) << nginx_.Error();
+  for (const char16_t* type : {u"password", u"hidden"}) {
+    const std::u16string wide(type);
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    PageDocument* page = Show("/input.html");
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    MarkupNode* input = ById(page, u"c");
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(FieldValue::Of(input) && FieldValue::Of(input)->IsInWidget());
+    // The user's text lies in the widget.
+    FormWidgetBinding* binding = PageFormControls::FindElementBinding(input);
+    ASSERT_NE(binding, nullptr);
+    ASSERT_EQ(binding->SetText(u"typed"), STATUS_OK);
+    ASSERT_EQ(page->GetFormDocument()->OnFieldValueChanged(input, true, false), STATUS_OK);
+    const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+    ASSERT_EQ(input->SetAttributeByNameFromScript(context, u"type", XML_NS_INDEX_HTML, type),
+              STATUS_OK);
+    EXPECT_EQ(PageFormControls::FindElementBinding(input), nullptr);
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    PaintShown(page);
+    if (wide == u"hidden") {
+      TextBuffer buffer;
+      const uni_char* value =
+          input->GetAttributeAsString(HTML_ATTRIBUTE_VALUE, 0, false, false, &buffer);
+      EXPECT_EQ(std::u16string(value ? value : u"<none>"), u"typed");
+      continue;
+    }
+    EXPECT_EQ(TextOf(page, u"c"), "typed");
+    binding = PageFormControls::FindElementBinding(input);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->GetInputType(), input->GetInputType());
+    UniString shown;
+    ASSERT_EQ(FieldValue::ReadWidgetText(binding, &shown), STATUS_OK);
+    EXPECT_EQ(std::u16string(shown.CStr() ? shown.CStr() : u""), u"typed");
+  }
+}
+
+// A sheet link taken out of a shown page and put back brings its loaded
+// sheet along: the rules go with it and come back with it.
+TEST_F(PageSubtreeReactionsTest, ASheetLinkPutBackAppliesItsSheetAgain) {
+  ASSERT_TRUE(
+      Serve({{"link.html", Page("<link rel=stylesheet href=tall.css>")}, {"tall.css", kTallCss}}))
+      << nginx_.Error();
+  for (ContextKind kind : {ContextKind::SCRIPT, ContextKind::SEED_DOCUMENT}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    PageDocument* page = Show("/link.html");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return HeightAfterReflow(page) == 900; }))
+        << page->GetDocumentHeight();
+    MarkupNode* holder = ById(page, u"holder");
+    ASSERT_NE(holder, nullptr);
+    MarkupNode* link = holder->FirstChildNode();
+    ASSERT_TRUE(link && link->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML));
+    const DocumentContext context = ContextOf(kind, page);
+    bool may_delete = false;
+    ASSERT_EQ(link->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+    EXPECT_EQ(HeightAfterReflow(page), 300);
+    ASSERT_EQ(MarkupNode::InsertScriptNode(holder, context, link, nullptr), STATUS_OK);
+    EXPECT_EQ(HeightAfterReflow(page), 900);
+  }
+}
+
+// A shown select's option groups keep one start and one end row each
+// through new labels, options inserted before others, new widgets for a
+// new size and rebuilt boxes; the options' rows stay in order.
+TEST_F(PageSubtreeReactionsTest, AGroupLaidOutAgainKeepsItsRowsOnce) {
+  struct Widgets {
+    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
+    ~Widgets() { SelectBindingMaker::Install(nullptr); }
+  } widgets;
+  const std::string options =
+      "><option id=a>a</option><optgroup id=g label=G><option id=b>b</option>"
+      "<option id=c>c</option></optgroup></select>";
+  ASSERT_TRUE(Serve({{"list.html", Page("<select id=s size=5" + options)},
+                     {"drop.html", Page("<select id=s" + options)}}))
+      << nginx_.Error();
+  for (const char* path : {"/list.html", "/drop.html"}) {
+    SCOPED_TRACE(path);
+    PageDocument* page = Show(path);
+    ASSERT_NE(page, nullptr);
+    PaintShown(page);
+    MarkupNode* select = ById(page, u"s");
+    ASSERT_NE(select, nullptr);
+    auto binding = [&] {
+      return dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(select));
+    };
+    ASSERT_NE(binding(), nullptr);
+    using Shown = std::vector<std::u16string>;
+    auto expect = [&](const Shown& rows, int32_t total) {
+      for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass > 0) {
+          EXPECT_EQ(page->Reflow(true, false, false), 0);
+          PaintShown(page);
+        }
+        ASSERT_NE(binding(), nullptr);
+        EXPECT_EQ(Rows(binding()), rows);
+        EXPECT_EQ(binding()->GetTotalItemCount(), total);
+      }
+    };
+    expect({u"a", u"b", u"c"}, 5);
+    const DocumentContext context = ContextOf(ContextKind::SCRIPT, page);
+    {
+      SCOPED_TRACE("the group's label changed");
+      ASSERT_EQ(ById(page, u"g")
+                    ->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_LABEL, nullptr,
+                                                 XML_NS_INDEX_HTML, u"H"),
+                STATUS_OK);
+      expect({u"a", u"b", u"c"}, 5);
+    }
+    {
+      SCOPED_TRACE("an option inserted first in the group");
+      MarkupNode* option = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&option, context, u"option", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"new", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(option, context, text, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(ById(page, u"g"), context, option, ById(page, u"b")),
+                STATUS_OK);
+      expect({u"a", u"new", u"b", u"c"}, 6);
+    }
+    {
+      SCOPED_TRACE("the options after it re-texted");
+      for (const char16_t* id : {u"b", u"c"}) {
+        auto* text = static_cast<MarkupNode*>(ById(page, id)->FirstChild());
+        const std::u16string next = std::u16string(id) + u"2";
+        ASSERT_EQ(text->SetCharacterDataFromScript(context, next.c_str(),
+                                                   static_cast<int32_t>(next.size()), 0, 0, 0),
+                  STATUS_OK);
+      }
+      expect({u"a", u"new", u"b2", u"c2"}, 6);
+    }
+    {
+      SCOPED_TRACE("a second group inserted before the first");
+      MarkupNode* group = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&group, context, u"optgroup", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* option = nullptr;
+      ASSERT_EQ(MarkupNode::CreateElementForScript(&option, context, u"option", XML_NS_INDEX_HTML),
+                STATUS_OK);
+      MarkupNode* text = nullptr;
+      ASSERT_EQ(MarkupNode::CreateTextForScript(&text, context, u"z", false, false), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(option, context, text, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(group, context, option, nullptr), STATUS_OK);
+      ASSERT_EQ(MarkupNode::InsertScriptNode(select, context, group, ById(page, u"g")), STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+    }
+    for (const char16_t* size : {u"3", u"1", u"6"}) {
+      SCOPED_TRACE("the size changed");
+      ASSERT_EQ(select->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_SIZE, nullptr,
+                                                   XML_NS_INDEX_HTML, size),
+                STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+    }
+    {
+      SCOPED_TRACE("the select restyled");
+      ASSERT_EQ(select->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_STYLE, nullptr,
+                                                   XML_NS_INDEX_HTML, u"color: red"),
+                STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+      ASSERT_EQ(ById(page, u"g")
+                    ->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_STYLE, nullptr,
+                                                 XML_NS_INDEX_HTML, u"display: block"),
+                STATUS_OK);
+      expect({u"a", u"z", u"new", u"b2", u"c2"}, 9);
+    }
+  }
+}

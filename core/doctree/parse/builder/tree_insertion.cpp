@@ -80,10 +80,16 @@ bool IsHtmlType(const MarkupNode* node, int32_t type) noexcept {
   return node->IsType(type, XML_NS_TYPE_HTML);
 }
 
+// A sheet object (an imported sheet's link), or the loaded sheet's text
+// kept as the link's children, which the page's sheets are built from.
 bool HoldsStyleSheet(const MarkupNode* node) noexcept {
   int32_t index =
       node->FindAttributeIndex(ATTR_PRIVATE_OBJECT, nullptr, ATTR_GROUP_MARKUP, false, true, false);
-  return index >= 0 && node->Slots()[index].value != 0;
+  if (index >= 0 && node->Slots()[index].value != 0) return true;
+  if (!node->IsStyleSheetLink()) return false;
+  for (const MarkupNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode())
+    if (child->IsStyleSheetText()) return true;
+  return false;
 }
 
 // The input type code of radio buttons (GetInputType's numbering).
@@ -404,9 +410,13 @@ Status MarkupNode::InsertScriptNode(MarkupNode* parent, const DocumentContext& c
   if (!parent || !node || node->ParentNode() || (sibling && sibling->ParentNode() != parent) ||
       node == parent || node->IsAncestorOf(parent))
     return STATUS_ERROR;
+  // A moved link keeps its loaded sheet's text as the sheet's, not as
+  // text a script wrote.
   const TreeNode* end = node->NextAfterSubtree();
-  for (TreeNode* walk = node; walk && walk != end; walk = walk->Next())
-    static_cast<MarkupNode*>(walk)->SetOrigin(NODE_ORIGIN_SCRIPT);
+  for (TreeNode* walk = node; walk && walk != end; walk = walk->Next()) {
+    auto* each = static_cast<MarkupNode*>(walk);
+    if (each->Origin() != NODE_ORIGIN_SYSTEM_LINK) each->SetOrigin(NODE_ORIGIN_SCRIPT);
+  }
   if (sibling)
     node->TreeNode::InsertBefore(sibling);
   else

@@ -226,14 +226,24 @@ TEST_F(AttributeReactionsTest, NamesAndFormsFollowTheElementInTheDocument) {
   EXPECT_EQ(log_.text, "rebind rename-form:<form> regroup:<input> regroup:<input>");
   EXPECT_EQ(script_.renamed.size(), 3u);
 
-  // A type change regroups whatever the new type: a button that stopped
-  // being a radio leaves its group, a field that became one joins.
+  // A type change makes the value of the new type first, then regroups
+  // whatever the new type: a button that stopped being a radio leaves its
+  // group, a field that became one joins.
   log_.text.clear();
   ASSERT_EQ(Set(radio, HTML_ATTRIBUTE_TYPE, "checkbox"), STATUS_OK);
   ASSERT_EQ(Set(ById("text"), HTML_ATTRIBUTE_TYPE, "radio"), STATUS_OK);
-  EXPECT_EQ(log_.text, "regroup:<input> regroup:<input>");
+  EXPECT_EQ(log_.text, "input-type:<input> regroup:<input> input-type:<input> regroup:<input>");
 
-  // Out of the document only the script side hears of the new names.
+  // Out of the document only the script side hears of the new names; an
+  // input still takes a value of its new type.
+  MarkupNode* loose_input = Element(HTML_ELEMENT_INPUT, XML_NS_INDEX_HTML);
+  ASSERT_NE(loose_input, nullptr);
+  log_.text.clear();
+  ASSERT_EQ(Set(loose_input, HTML_ATTRIBUTE_TYPE, "checkbox"), STATUS_OK);
+  ASSERT_EQ(Set(loose_input, HTML_ATTRIBUTE_DISABLED, ""), STATUS_OK);
+  ASSERT_EQ(Set(loose_input, HTML_ATTRIBUTE_VALUE, "v"), STATUS_OK);
+  EXPECT_EQ(log_.text, "input-type:<input> field:45|out:<input>");
+  MarkupNode::DeleteSubtree(loose_input);
   MarkupNode* loose = Element(HTML_ELEMENT_FORM, XML_NS_INDEX_HTML);
   ASSERT_NE(loose, nullptr);
   log_.text.clear();
@@ -273,6 +283,40 @@ class StyleBox : public LayoutNodeDouble {
   bool fails_;
   bool svg_;
 };
+
+// Disabled and read-only reach the control whose widget shows them: an
+// option's is its select's; elements without such a state ask nothing.
+// An input's checked and value reach its value.
+TEST_F(AttributeReactionsTest, DisabledAndReadOnlyReachTheWidgetThatShowsThem) {
+  Load(
+      "<select id=select><optgroup><option id=option>o</option></optgroup></select>"
+      "<textarea id=area></textarea><input id=input><div id=div></div><fieldset id=set>"
+      "</fieldset><button id=button>b</button>");
+  const struct {
+    const char* id;
+    int32_t code;
+    const char* log;
+  } rows[] = {
+      {"input", HTML_ATTRIBUTE_DISABLED, "control-state:<input>"},
+      {"input", HTML_ATTRIBUTE_READONLY, "control-state:<input>"},
+      {"area", HTML_ATTRIBUTE_READONLY, "control-state:<textarea>"},
+      {"select", HTML_ATTRIBUTE_DISABLED, "control-state:<select>"},
+      {"select", HTML_ATTRIBUTE_READONLY, ""},
+      {"option", HTML_ATTRIBUTE_DISABLED, "control-state:<select>"},
+      {"button", HTML_ATTRIBUTE_DISABLED, "control-state:<button>"},
+      {"set", HTML_ATTRIBUTE_DISABLED, "control-state:<fieldset>"},
+      {"div", HTML_ATTRIBUTE_DISABLED, ""},
+      // The value's own attributes.
+      {"input", HTML_ATTRIBUTE_CHECKED, "field:87|in:<input>"},
+      {"input", HTML_ATTRIBUTE_VALUE, "field:45|in:<input>"},
+      {"area", HTML_ATTRIBUTE_VALUE, ""},
+  };
+  for (const auto& row : rows) {
+    log_.text.clear();
+    ASSERT_EQ(Set(ById(row.id), row.code, ""), STATUS_OK) << row.id;
+    EXPECT_EQ(log_.text, row.log) << row.id << " " << row.code;
+  }
+}
 
 TEST_F(AttributeReactionsTest, BoxesOfTheSubtreeHearOfTheStyleChangeDepthFirst) {
   Load("<div id=top><p id=a><b id=b></b></p><i id=c></i></div><span id=after></span>");
