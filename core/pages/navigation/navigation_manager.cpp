@@ -189,6 +189,7 @@ NavigationManager::NavigationManager(BrowserWindow* window, FrameNode* frame, Ba
     : window_(window), frame_(frame), parent_document_(parent) {}
 
 NavigationManager::~NavigationManager() {
+  if (window_) window_->ForgetResendQuestions(this);
   ClearHistory();
   // The card timer leaves the router before the router goes.
   wml_deck_.DropContext();
@@ -1626,8 +1627,12 @@ Status NavigationManager::OnLoadError(MessageParam url_id, int32_t error) {
   const int32_t action = viewer_action_;
   viewer_action_ = VIEWER_NOT_CHOSEN;
   bool reported = false;
-  if (error == ERROR_RESEND_FORM || error == ERROR_QUIET_1 || error == ERROR_QUIET_2 || revalidate_) {
-    // Not shown: a form is never sent again without the user's word.
+  if (error == ERROR_RESEND_FORM) {
+    // A server can raise this at will: the form goes again only on the
+    // user's word.
+    if (window_) RETURN_IF_ERROR(window_->AskResendForm(this));
+  } else if (error == ERROR_QUIET_1 || error == ERROR_QUIET_2 || revalidate_) {
+    // Not shown.
   } else {
     const UrlHandle redirect = loading_url_.GetFinalTarget();
     const UrlHandle target = redirect.IsEmpty() ? loading_url_ : redirect;
