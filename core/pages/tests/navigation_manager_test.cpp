@@ -2164,11 +2164,15 @@ TEST_F(NavigationTest, TheResendFormErrorSendsTheFormOnlyOnTheUsersYes) {
     const char* page;
     int32_t answer;  // -1: no question is asked
     bool leave_first;
+    bool at_once;  // the host answers inside the question
     size_t posts;
   } cases[] = {
-      {"yes", "/form.html", 1, false, 1},       {"no", "/form.html", 2, false, 0},
-      {"cancelled", "/form.html", 0, false, 0}, {"after leaving", "/form.html", 1, true, 0},
-      {"no form", "/plain.html", -1, false, 0},
+      {"yes", "/form.html", 1, false, false, 1},
+      {"yes at once", "/form.html", 1, false, true, 1},
+      {"no", "/form.html", 2, false, false, 0},
+      {"cancelled", "/form.html", 0, false, false, 0},
+      {"after leaving", "/form.html", 1, true, false, 0},
+      {"no form", "/plain.html", -1, false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2177,9 +2181,11 @@ TEST_F(NavigationTest, TheResendFormErrorSendsTheFormOnlyOnTheUsersYes) {
     ASSERT_NE(shown, nullptr);
     shown->SetEventServices(&services);
     const size_t requests = nginx_.Requests(1).size();
-    const size_t asked = control_->questions.size();
-    // Raised twice: still one question, so one yes sends one form.
-    for (int i = 0; i < 2; ++i) {
+    const size_t asked = control_->resend_forms.size();
+    control_->resend_answer_at_once = c.at_once ? c.answer : 0;
+    // Raised twice while the question is open: still one question, so one
+    // yes sends one form.
+    for (int i = 0; i < (c.at_once ? 1 : 2); ++i) {
       const UrlHandle next = Url("/next.html");
       manager_->SetLoadingUrl(next);
       manager_->SetLoadPhase(LOAD_PHASE_STARTED);
@@ -2188,15 +2194,19 @@ TEST_F(NavigationTest, TheResendFormErrorSendsTheFormOnlyOnTheUsersYes) {
                 STATUS_OK);
     }
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
-    EXPECT_EQ(manager_->CurrentPage(), shown);
-    EXPECT_EQ(ShownPath(), c.page);
-    if (c.answer < 0) {
-      EXPECT_EQ(control_->questions.size(), asked);
+    control_->resend_answer_at_once = 0;
+    if (c.at_once) {
+      EXPECT_EQ(control_->resend_forms.size(), asked + 1);
+    } else if (c.answer < 0) {
+      EXPECT_EQ(manager_->CurrentPage(), shown);
+      EXPECT_EQ(control_->resend_forms.size(), asked);
     } else {
-      ASSERT_EQ(control_->questions.size(), asked + 1);
-      EXPECT_NE(Narrow(control_->questions.back()).find("127.0.0.1"), std::string::npos)
-          << Narrow(control_->questions.back());
-      WindowQuestionReply* reply = control_->asked;
+      EXPECT_EQ(manager_->CurrentPage(), shown);
+      EXPECT_EQ(ShownPath(), c.page);
+      ASSERT_EQ(control_->resend_forms.size(), asked + 1);
+      EXPECT_NE(Narrow(control_->resend_forms.back()).find("127.0.0.1"), std::string::npos)
+          << Narrow(control_->resend_forms.back());
+      WindowQuestionReply* reply = control_->resend_reply;
       ASSERT_NE(reply, nullptr);
       if (c.leave_first) {
         Follow("/other.html");

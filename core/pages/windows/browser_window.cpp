@@ -1082,12 +1082,8 @@ Status BrowserWindow::AskResendForm(NavigationManager* manager) {
   Own<ResendFormQuestion> question = MakeOwn<ResendFormQuestion>(this, manager, page, url);
   if (!question) return STATUS_NO_MEMORY;
   question->AppendTo(&resend_questions_);
-  const Status asked = control_->AskQuestion(text.get(), question.get());
-  if (!asked.IsOk()) {
-    question->Unlink();
-    return asked;
-  }
-  question.release();
+  // The host may answer at once, and the answer deletes the question.
+  control_->AskResendForm(text.get(), question.release());
   return STATUS_OK;
 }
 
