@@ -176,6 +176,25 @@ TEST_F(MessageBoxesTest, TheWrappersAskWithTheirKinds) {
   EXPECT_EQ(AskOkCancel(nullptr, u"T", u"A"), MESSAGE_BOX_ANSWER_CANCEL);
 }
 
+// Sending a form again is a yes/no box on the window; only the host's yes
+// inside its callback says yes.
+TEST_F(MessageBoxesTest, TheResendFormQuestionIsAYesNoBoxOnItsWindow) {
+  struct Reply final : WindowQuestionReply {
+    void OnQuestionAnswered(int32_t answer) override { answers.push_back(answer); }
+    std::vector<int32_t> answers;
+  } reply;
+  g_choice = 1;
+  Control(window_)->AskResendForm(u"Send the form on example.org again?", &reply);
+  EXPECT_EQ(Last().flags, 128);
+  EXPECT_EQ(Last().window, window_);
+  EXPECT_STREQ(Last().text, "Send the form on example.org again?");
+  g_choice = 0;
+  Control(window_)->AskResendForm(u"Again?", &reply);
+  g_host_answer = nullptr;
+  Control(window_)->AskResendForm(u"Again?", &reply);
+  EXPECT_EQ(reply.answers, (std::vector<int32_t>{1, 2, 2}));
+}
+
 TEST_F(MessageBoxesTest, TheCoresErrorBoxesComeThroughTheHook) {
   DruvMessageBoxes hook(instance_.get());
   hook.Install();

@@ -21,6 +21,7 @@
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_document_services.h"
 #include "embed/druv_instance.h"
+#include "embed/druv_message_boxes.h"
 #include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_pending_requests.h"
 #include "embed/window_control/browser_window_seam.h"
@@ -435,6 +436,16 @@ void EmbeddedWindowControl::PrepareTypedOpen() {
   }
   static_cast<void>(budget->FreeCachedDocuments(TYPED_OPEN_TRIM_BYTES));
   if (current) budget->RemoveCachedDocument(current);
+}
+
+void EmbeddedWindowControl::AskResendForm(std::u16string_view text, WindowQuestionReply* reply) {
+  UniString message;
+  if (message.Set(text.data(), static_cast<int>(text.size())).IsError()) {
+    reply->OnQuestionAnswered(2);
+    return;
+  }
+  const int32_t answer = AskQuestionYesNo(window_, nullptr, message.CStr());
+  reply->OnQuestionAnswered(answer == MESSAGE_BOX_ANSWER_YES ? 1 : 2);
 }
 
 bool EmbeddedWindowControl::ShowLoadError(int32_t message_id, const UrlHandle& target) {

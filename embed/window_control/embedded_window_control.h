@@ -171,6 +171,8 @@ class EmbeddedWindowControl final : public WindowControl,
   void AskInsecureForm(std::u16string_view text, WindowQuestionReply* reply) override {
     ui_->AskInsecureForm(text, reply);
   }
+  // A yes/no box; a host that answers later, or not at all, sends nothing.
+  void AskResendForm(std::u16string_view text, WindowQuestionReply* reply) override;
   int32_t OnRefresh(std::u16string_view target) override { return ui_->OnRefresh(target); }
   bool OfferUrl(std::u16string_view name) override { return ui_->OfferForeignUrl(name); }
   bool ShowLoadError(int32_t message_id, const UrlHandle& target) override;

@@ -189,6 +189,7 @@ NavigationManager::NavigationManager(BrowserWindow* window, FrameNode* frame, Ba
     : window_(window), frame_(frame), parent_document_(parent) {}
 
 NavigationManager::~NavigationManager() {
+  if (window_) window_->ForgetResendQuestions(this);
   ClearHistory();
   // The card timer leaves the router before the router goes.
   wml_deck_.DropContext();
@@ -1626,8 +1627,13 @@ Status NavigationManager::OnLoadError(MessageParam url_id, int32_t error) {
   const int32_t action = viewer_action_;
   viewer_action_ = VIEWER_NOT_CHOSEN;
   bool reported = false;
-  if (error == ERROR_RESEND_FORM || error == ERROR_QUIET_1 || error == ERROR_QUIET_2 || revalidate_) {
-    // Not shown: a form is never sent again without the user's word.
+  // A server can raise this at will: the form goes again only on the
+  // user's word, asked once the failed load is wound up (a host may answer
+  // at once, and the new load must outlive this one's ending).
+  const bool resend = error == ERROR_RESEND_FORM && window_;
+  if (error == ERROR_RESEND_FORM || error == ERROR_QUIET_1 || error == ERROR_QUIET_2 ||
+      revalidate_) {
+    // Not shown.
   } else {
     const UrlHandle redirect = loading_url_.GetFinalTarget();
     const UrlHandle target = redirect.IsEmpty() ? loading_url_ : redirect;
@@ -1670,7 +1676,7 @@ Status NavigationManager::OnLoadError(MessageParam url_id, int32_t error) {
   }
   if (!reported && load_phase_ == LOAD_PHASE_SHOWN) {
     StopLoading(true, false, 0);
-    return STATUS_OK;
+    return resend ? window_->AskResendForm(this) : STATUS_OK;
   }
   StopLoading(true, !InFrame(), 0);
   if (!InFrame()) {
@@ -1678,7 +1684,7 @@ Status NavigationManager::OnLoadError(MessageParam url_id, int32_t error) {
     loading_url_ = document ? document->GetUrl() : UrlHandle();
   }
   if (window_) window_->SetCursorLoadState(2);
-  return STATUS_OK;
+  return resend ? window_->AskResendForm(this) : STATUS_OK;
 }
 
 Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_loading) {

@@ -1578,36 +1578,6 @@ TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
   nginx_.Stop();
 }
 
-// A load failing with the error that would have the shown page send its
-// first form again sends nothing without the user's word: no request goes,
-// and no error page replaces the page.
-TEST_F(NavigationTest, TheResendFormErrorSendsNoFormSilently) {
-  ASSERT_TRUE(Serve({{"form.html", Page("form",
-                                        "<form method=post action=sent.html>"
-                                        "<input name=q value=typed></form>")},
-                     {"sent.html", Page("sent", "<p>sent</p>")},
-                     {"next.html", Page("next", "<p>next</p>")}}))
-      << nginx_.Error();
-  Open("/form.html");
-  PageDocument* shown = manager_->CurrentPage();
-  ASSERT_NE(shown, nullptr);
-  const size_t requests = nginx_.Requests(1).size();
-  const UrlHandle next = Url("/next.html");
-  manager_->SetLoadingUrl(next);
-  manager_->SetLoadPhase(LOAD_PHASE_STARTED);
-  ASSERT_EQ(manager_->HandleUrlMessage(MSG_URL_LOAD_ERROR,
-                                       reinterpret_cast<MessageParam>(next.Record()), 33049),
-            STATUS_OK);
-  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
-  EXPECT_EQ(manager_->CurrentPage(), shown);
-  EXPECT_EQ(ShownPath(), "/form.html");
-  EXPECT_TRUE(control_->questions.empty());
-  for (const auto& request : nginx_.Requests(requests, 500))
-    EXPECT_EQ(request.request_line.find("sent.html"), std::string::npos) << request.request_line;
-  EXPECT_EQ(nginx_.Requests(requests, 500).size(), requests);
-  nginx_.Stop();
-}
-
 }  // namespace
 
 namespace {
@@ -2169,6 +2139,93 @@ TEST_F(NavigationTest, AFormIsSubmittedByTheNumberTheParserGaveIt) {
     EXPECT_EQ(ShownPath(), c.shown) << c.number;
     page->SetEventServices(nullptr);
     if (PageDocument* shown = manager_->CurrentPage()) shown->SetEventServices(nullptr);
+  }
+  nginx_.Stop();
+}
+
+// A load failing with the error that would have the shown page send its
+// first form again asks first, naming the host; only a yes sends the form,
+// once, and only while that page is still shown. A page without a form is
+// not asked, and no error page replaces the page.
+TEST_F(NavigationTest, TheResendFormErrorSendsTheFormOnlyOnTheUsersYes) {
+  ASSERT_TRUE(Serve({{"form.html", Page("form",
+                                        "<form method=post action=sent.html>"
+                                        "<input name=q value=typed></form>")},
+                     {"plain.html", Page("plain", "<p>no form</p>")},
+                     {"sent.html", Page("sent", "<p>sent</p>")},
+                     {"next.html", Page("next", "<p>next</p>")},
+                     {"other.html", Page("other", "<p>other</p>")}}))
+      << nginx_.Error();
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    const char* name;
+    const char* page;
+    int32_t answer;  // -1: no question is asked
+    bool leave_first;
+    bool at_once;  // the host answers inside the question
+    size_t posts;
+  } cases[] = {
+      {"yes", "/form.html", 1, false, false, 1},
+      {"yes at once", "/form.html", 1, false, true, 1},
+      {"no", "/form.html", 2, false, false, 0},
+      {"cancelled", "/form.html", 0, false, false, 0},
+      {"after leaving", "/form.html", 1, true, false, 0},
+      {"no form", "/plain.html", -1, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.page);
+    PageDocument* shown = manager_->CurrentPage();
+    ASSERT_NE(shown, nullptr);
+    shown->SetEventServices(&services);
+    const size_t requests = nginx_.Requests(1).size();
+    const size_t asked = control_->resend_forms.size();
+    control_->resend_answer_at_once = c.at_once ? c.answer : 0;
+    // Raised twice while the question is open: still one question, so one
+    // yes sends one form.
+    for (int i = 0; i < (c.at_once ? 1 : 2); ++i) {
+      const UrlHandle next = Url("/next.html");
+      manager_->SetLoadingUrl(next);
+      manager_->SetLoadPhase(LOAD_PHASE_STARTED);
+      ASSERT_EQ(manager_->HandleUrlMessage(MSG_URL_LOAD_ERROR,
+                                           reinterpret_cast<MessageParam>(next.Record()), 33049),
+                STATUS_OK);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    control_->resend_answer_at_once = 0;
+    if (c.at_once) {
+      EXPECT_EQ(control_->resend_forms.size(), asked + 1);
+    } else if (c.answer < 0) {
+      EXPECT_EQ(manager_->CurrentPage(), shown);
+      EXPECT_EQ(control_->resend_forms.size(), asked);
+    } else {
+      EXPECT_EQ(manager_->CurrentPage(), shown);
+      EXPECT_EQ(ShownPath(), c.page);
+      ASSERT_EQ(control_->resend_forms.size(), asked + 1);
+      EXPECT_NE(Narrow(control_->resend_forms.back()).find("127.0.0.1"), std::string::npos)
+          << Narrow(control_->resend_forms.back());
+      WindowQuestionReply* reply = control_->resend_reply;
+      ASSERT_NE(reply, nullptr);
+      if (c.leave_first) {
+        Follow("/other.html");
+        ASSERT_EQ(ShownPath(), "/other.html");
+      }
+      reply->OnQuestionAnswered(c.answer);
+      ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+    }
+    size_t posts = 0;
+    const auto seen = nginx_.Requests(requests + c.posts, 500);
+    for (size_t i = requests; i < seen.size(); ++i) {
+      if (seen[i].request_line.rfind("POST /sent.html", 0) == 0) ++posts;
+    }
+    EXPECT_EQ(posts, c.posts);
+    for (HistoryEntry* e = manager_->FirstEntry(); e; e = e->NextEntry()) {
+      BaseDocument* document = e->GetDocument();
+      if (document && document->GetType() == DOCUMENT_TYPE_PAGE)
+        static_cast<PageDocument*>(document)->SetEventServices(nullptr);
+    }
   }
   nginx_.Stop();
 }

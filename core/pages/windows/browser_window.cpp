@@ -13,6 +13,8 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/time/current_time.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/association/form_association.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
@@ -33,6 +35,7 @@
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
+#include "core/xml/xml_ns_registry.h"
 
 WindowQuestionReply::~WindowQuestionReply() = default;
 WindowControl::~WindowControl() = default;
@@ -105,6 +108,7 @@ BrowserWindow::BrowserWindow(int32_t id, void* platform_window, WindowControl* c
 
 BrowserWindow::~BrowserWindow() {
   saved_file_questions_.DeleteAll();
+  resend_questions_.DeleteAll();
   ReleaseFavicon();
   loading_ = false;
   if (manager_) {
@@ -1006,4 +1010,86 @@ Status BrowserWindow::AskOpenSavedFile(const uni_char* path, const UrlHandle& ur
   }
   question.release();
   return STATUS_OK;
+}
+
+// A question about sending a page's form again. It stands for the page it
+// was asked on: once another document is shown, or the manager is gone, a
+// yes sends nothing.
+class BrowserWindow::ResendFormQuestion final : public ListItem, public WindowQuestionReply {
+ public:
+  ResendFormQuestion(BrowserWindow* window, NavigationManager* manager, PageDocument* page,
+                     const UrlHandle& url) noexcept
+      : window_(window),
+        manager_(manager),
+        page_(page),
+        entry_(manager->GetCurrentEntry()),
+        url_(url) {}
+  void OnQuestionAnswered(int32_t answer) override {
+    Own<ResendFormQuestion> self(this);
+    Unlink();
+    if (answer != 1 || !StillShown()) return;
+    window_->RaiseErrorStatus(page_->SubmitFormByNumber(1));
+  }
+  bool StillShown() const {
+    return manager_ && manager_->CurrentPage() == page_ && manager_->GetCurrentEntry() == entry_ &&
+           page_->GetUrl().Record() == url_.Record();
+  }
+  const NavigationManager* Manager() const { return manager_; }
+  void Forget() { manager_ = nullptr; }
+
+ private:
+  BrowserWindow* window_;
+  NavigationManager* manager_;
+  PageDocument* page_;
+  HistoryEntry* entry_;
+  UrlHandle url_;
+};
+
+namespace {
+
+bool HasFirstForm(PageDocument* page) {
+  for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+    auto* element = static_cast<MarkupNode*>(node);
+    if (element->GetNamespaceType() == XML_NS_TYPE_HTML &&
+        (element->Type() == HTML_ELEMENT_FORM || element->Type() == HTML_ELEMENT_ISINDEX) &&
+        GetFormNumber(element) == 1)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status BrowserWindow::AskResendForm(NavigationManager* manager) {
+  PageDocument* page = manager ? manager->CurrentPage() : nullptr;
+  if (!page || !control_ || !HasFirstForm(page)) return STATUS_OK;
+  for (ListItem* item = resend_questions_.First(); item; item = item->Next()) {
+    auto* open = static_cast<ResendFormQuestion*>(item);
+    // One question per page: two yeses must not send it twice.
+    if (open->Manager() == manager && open->StillShown()) return STATUS_OK;
+  }
+  const UrlHandle url = page->GetUrl();
+  UniString host;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_HOST, &host));
+  if (host.IsEmpty()) RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &host));
+  // The host is an argument, never part of the format.
+  const uni_char* format = u"Send the form on %1 again?";
+  uni_char probe[1];
+  const int needed = SubstitutePercentArgs(probe, 1, format, host.CStr(), nullptr, nullptr);
+  Own<uni_char[]> text = MakeOwnArray<uni_char>(needed + 1);
+  if (!text) return STATUS_NO_MEMORY;
+  SubstitutePercentArgs(text.get(), needed + 1, format, host.CStr(), nullptr, nullptr);
+  Own<ResendFormQuestion> question = MakeOwn<ResendFormQuestion>(this, manager, page, url);
+  if (!question) return STATUS_NO_MEMORY;
+  question->AppendTo(&resend_questions_);
+  // The host may answer at once, and the answer deletes the question.
+  control_->AskResendForm(text.get(), question.release());
+  return STATUS_OK;
+}
+
+void BrowserWindow::ForgetResendQuestions(const NavigationManager* manager) {
+  for (ListItem* item = resend_questions_.First(); item; item = item->Next()) {
+    auto* open = static_cast<ResendFormQuestion*>(item);
+    if (open->Manager() == manager) open->Forget();
+  }
 }

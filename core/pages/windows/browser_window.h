@@ -420,6 +420,13 @@ class BrowserWindow : public ListItem,
   // file saved from the URL; a yes opens it as OpenFile does. A file that
   // would run as a program itself stays saved and unasked.
   Status AskOpenSavedFile(const uni_char* path, const UrlHandle& url);
+  // Asks the user, naming the host, whether the manager's current page
+  // sends its first form again; only a yes while that page is still shown
+  // sends it. A page without that form, or one already asked about, is
+  // not asked.
+  Status AskResendForm(NavigationManager* manager);
+  // The manager goes: its questions still open answer nothing.
+  void ForgetResendQuestions(const NavigationManager* manager);
   // The redirect targets met during the current load.
   int32_t GetRedirectCount() const { return redirect_count_; }
   void ClearRedirects() { redirect_count_ = 0; }
@@ -489,6 +496,7 @@ class BrowserWindow : public ListItem,
 
  private:
   class SavedFileQuestion;
+  class ResendFormQuestion;
 
   PortSystemInfo* SystemInfo() const;
 
@@ -605,4 +613,6 @@ class BrowserWindow : public ListItem,
   DeferredConnectionCounter* connections_ = nullptr;
   // Questions about saved files the host has not answered yet.
   ListHead saved_file_questions_;
+  // Questions about sending a form again, not answered yet.
+  ListHead resend_questions_;
 };

@@ -60,6 +60,14 @@ class RecordingWindowControl : public WindowControl {
     Keep(&insecure_forms, text);
     insecure_reply = reply;
   }
+  void AskResendForm(std::u16string_view text, WindowQuestionReply* reply) override {
+    Keep(&resend_forms, text);
+    resend_reply = reply;
+    if (resend_answer_at_once != 0) {
+      resend_reply = nullptr;
+      reply->OnQuestionAnswered(resend_answer_at_once);
+    }
+  }
   int32_t OnRefresh(std::u16string_view target) override {
     Keep(&refreshes, target);
     return refresh_answer;
@@ -108,6 +116,7 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> urls;
   std::vector<std::u16string> questions;
   std::vector<std::u16string> insecure_forms;
+  std::vector<std::u16string> resend_forms;
   std::vector<std::pair<std::u16string, int32_t>> transfers;
   Status transfer_answer = STATUS_OK;
   std::vector<std::u16string> refreshes;
@@ -134,6 +143,9 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> stored;
   WindowQuestionReply* asked = nullptr;
   WindowQuestionReply* insecure_reply = nullptr;
+  WindowQuestionReply* resend_reply = nullptr;
+  // Non-zero: the resend question is answered so inside the call.
+  int32_t resend_answer_at_once = 0;
   int32_t refresh_answer = 1;
   bool takes_offers = false;
   bool shows_errors = false;

@@ -94,6 +94,12 @@ class WindowControl {
   virtual void AskInsecureForm(std::u16string_view /*text*/, WindowQuestionReply* reply) {
     reply->OnQuestionAnswered(2);
   }
+  // The shown page's form is asked for again; the reply is told the answer
+  // (1: send it), at the latest when the control goes. A host without the
+  // question never sends it.
+  virtual void AskResendForm(std::u16string_view /*text*/, WindowQuestionReply* reply) {
+    reply->OnQuestionAnswered(2);
+  }
   // A page asks to be refreshed to the target; non-zero lets it.
   virtual int32_t OnRefresh(std::u16string_view target) = 0;
   // A URL of a scheme the core does not load; true when the host took it.
