@@ -240,6 +240,10 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   return CONTENT_STOP;
 }
 
+void ShrinkToFitContent::ForgetMeasuredWidth() noexcept {
+  if (auto_word_ & AVAILABLE_KNOWN) auto_word_ = 0;
+}
+
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
   ContainerContent::ResetMinMaxWidths();
   if (auto_word_ & AUTO_WIDTH) auto_word_ = 0;
@@ -279,6 +283,9 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   if (style && style->overflowX != CSS_KW_VISIBLE) {
     measured = std::max(measured, std::min(state->content_minimum, MEASURED_LIMIT));
   }
+  // The box reports the width it takes, as it does once laid out at it.
+  ContainerReflowState* own = GetReflowState();
+  own->measured_width = std::max(own->measured_width, measured);
   if (measured <= width_) return;
   const int32_t grown = measured - std::max(width_, 0);
   SetStoredWidth(measured);
