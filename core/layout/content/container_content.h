@@ -89,9 +89,10 @@ class ContainerContent : public BoxContent {
   virtual int32_t ShownBarWidth() const noexcept { return 0; }
   virtual void AdjustAutoWidth(LayoutContext* /*context*/) noexcept {}
   // Content changed in a way the next pass must see in the widths of the
-  // boxes that size to it: each measures it again.
-  void RemeasureShrinkingAncestors() noexcept;
-  virtual void ForgetMeasuredWidth() noexcept {}
+  // boxes that size to it: each measures it again, or with
+  // only_measuring, each measuring it in this pass.
+  void RemeasureShrinkingAncestors(bool only_measuring = false) noexcept;
+  virtual void ForgetMeasuredWidth(bool /*only_measuring*/) noexcept {}
   virtual void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                 int32_t content_height) noexcept;
   virtual void PropagateWidths(LayoutContext* context, int32_t flags) noexcept;
@@ -376,7 +377,7 @@ class ShrinkToFitContent : public BlockContent {
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;
-  void ForgetMeasuredWidth() noexcept override;
+  void ForgetMeasuredWidth(bool only_measuring) noexcept override;
   int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
   // The width, or INT_MAX before it is known.
   virtual int32_t GetUsedWidth() const noexcept;
