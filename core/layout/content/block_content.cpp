@@ -291,8 +291,10 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   const int32_t grown = measured - std::max(width_, 0);
   SetStoredWidth(measured);
   side->WidenBy(grown);
-  // Boxes around measuring in this pass met this one narrower.
-  RemeasureShrinkingAncestors(true);
+  // The box this float stands in, measuring in this pass, met it narrower.
+  // Only that one: the boxes above measure again as it widens in turn.
+  ContainerContent* up = side->IsFloat() ? side->GetParentContainer() : nullptr;
+  if (up) up->ForgetMeasuredWidth(true);
 }
 
 // Lines are measured against the whole available width; once measured the

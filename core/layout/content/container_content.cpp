@@ -351,10 +351,10 @@ int32_t ContainerContent::WidthRequestFlags(bool with_parent) noexcept {
   return flags;
 }
 
-void ContainerContent::RemeasureShrinkingAncestors(bool only_measuring) noexcept {
+void ContainerContent::RemeasureShrinkingAncestors() noexcept {
   ContentBoxSide* side = Side();
   for (ContainerContent* up = side ? side->GetParentContainer() : nullptr; up;) {
-    up->ForgetMeasuredWidth(only_measuring);
+    up->ForgetMeasuredWidth(false);
     ContentBoxSide* up_side = up->Side();
     up = up_side ? up_side->GetParentContainer() : nullptr;
   }

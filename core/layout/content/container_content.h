@@ -89,9 +89,10 @@ class ContainerContent : public BoxContent {
   virtual int32_t ShownBarWidth() const noexcept { return 0; }
   virtual void AdjustAutoWidth(LayoutContext* /*context*/) noexcept {}
   // Content changed in a way the next pass must see in the widths of the
-  // boxes that size to it: each measures it again, or with
-  // only_measuring, each measuring it in this pass.
-  void RemeasureShrinkingAncestors(bool only_measuring = false) noexcept;
+  // boxes that size to it: each measures it again.
+  void RemeasureShrinkingAncestors() noexcept;
+  // A box that sized to its content measures it again in the next pass;
+  // with only_measuring, only when it is measuring it in this one.
   virtual void ForgetMeasuredWidth(bool /*only_measuring*/) noexcept {}
   virtual void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                 int32_t content_height) noexcept;
