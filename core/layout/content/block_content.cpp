@@ -240,9 +240,8 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   return CONTENT_STOP;
 }
 
-void ShrinkToFitContent::ForgetMeasuredWidth(bool only_measuring) noexcept {
-  const bool measuring = (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED);
-  if ((auto_word_ & AVAILABLE_KNOWN) && (measuring || !only_measuring)) auto_word_ = 0;
+void ShrinkToFitContent::ForgetMeasuredWidth() noexcept {
+  if (auto_word_ & AVAILABLE_KNOWN) auto_word_ = 0;
 }
 
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
@@ -291,10 +290,6 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   const int32_t grown = measured - std::max(width_, 0);
   SetStoredWidth(measured);
   side->WidenBy(grown);
-  // The box this float stands in, measuring in this pass, met it narrower.
-  // Only that one: the boxes above measure again as it widens in turn.
-  ContainerContent* up = side->IsFloat() ? side->GetParentContainer() : nullptr;
-  if (up) up->ForgetMeasuredWidth(true);
 }
 
 // Lines are measured against the whole available width; once measured the

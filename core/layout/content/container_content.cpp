@@ -354,7 +354,7 @@ int32_t ContainerContent::WidthRequestFlags(bool with_parent) noexcept {
 void ContainerContent::RemeasureShrinkingAncestors() noexcept {
   ContentBoxSide* side = Side();
   for (ContainerContent* up = side ? side->GetParentContainer() : nullptr; up;) {
-    up->ForgetMeasuredWidth(false);
+    up->ForgetMeasuredWidth();
     ContentBoxSide* up_side = up->Side();
     up = up_side ? up_side->GetParentContainer() : nullptr;
   }

@@ -91,9 +91,7 @@ class ContainerContent : public BoxContent {
   // Content changed in a way the next pass must see in the widths of the
   // boxes that size to it: each measures it again.
   void RemeasureShrinkingAncestors() noexcept;
-  // A box that sized to its content measures it again in the next pass;
-  // with only_measuring, only when it is measuring it in this one.
-  virtual void ForgetMeasuredWidth(bool /*only_measuring*/) noexcept {}
+  virtual void ForgetMeasuredWidth() noexcept {}
   virtual void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                 int32_t content_height) noexcept;
   virtual void PropagateWidths(LayoutContext* context, int32_t flags) noexcept;
@@ -378,7 +376,7 @@ class ShrinkToFitContent : public BlockContent {
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;
-  void ForgetMeasuredWidth(bool only_measuring) noexcept override;
+  void ForgetMeasuredWidth() noexcept override;
   int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
   // The width, or INT_MAX before it is known.
   virtual int32_t GetUsedWidth() const noexcept;

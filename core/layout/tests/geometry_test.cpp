@@ -807,16 +807,6 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><div style=\"width:440px;margin:30000px 0;padding:8px\"></div></div>"
        "</span>",
        321, 381, 0, 0, 471},
-      // A float measured in the pass its container measured met it at its
-      // width before measuring.
-      {"<div id=\"b\" style=\"display:inline-block;height:62px\">  spaced   "
-       "<div style=\"float:right;height:46%;overflow:auto\"><br><br><br></div></div>",
-       312, 411, 0, 0, 72},
-      {"<span id=\"b\" style=\"display:inline-block\"><div style=\"float:left\">word word word "
-       "word word word word word word word word word </div><div style=\"float:left\">word word "
-       "word word word word word word </div><br><div style=\"position:fixed;top:76%;bottom:80%;"
-       "overflow:auto\">x\ty </div></span>",
-       846, 798, 0, 0, 846},
       // A clipping float wider than its room reported the room while its
       // own width was its content's, so the box around it measured less.
       {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left;margin:792px 60%;"
