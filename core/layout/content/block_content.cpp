@@ -240,10 +240,6 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   return CONTENT_STOP;
 }
 
-void ShrinkToFitContent::ForgetMeasuredWidth() noexcept {
-  if (auto_word_ & AVAILABLE_KNOWN) auto_word_ = 0;
-}
-
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
   ContainerContent::ResetMinMaxWidths();
   if (auto_word_ & AUTO_WIDTH) auto_word_ = 0;

@@ -351,15 +351,6 @@ int32_t ContainerContent::WidthRequestFlags(bool with_parent) noexcept {
   return flags;
 }
 
-void ContainerContent::RemeasureShrinkingAncestors() noexcept {
-  ContentBoxSide* side = Side();
-  for (ContainerContent* up = side ? side->GetParentContainer() : nullptr; up;) {
-    up->ForgetMeasuredWidth();
-    ContentBoxSide* up_side = up->Side();
-    up = up_side ? up_side->GetParentContainer() : nullptr;
-  }
-}
-
 void ContainerContent::ReportKeptWidths(LayoutContext* context) noexcept {
   ContentBoxSide* side = Side();
   const ComputedStyle* style = side ? side->GetStyle() : nullptr;

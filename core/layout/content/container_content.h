@@ -88,10 +88,6 @@ class ContainerContent : public BoxContent {
   // What a shown vertical bar takes from the lines, not from the box.
   virtual int32_t ShownBarWidth() const noexcept { return 0; }
   virtual void AdjustAutoWidth(LayoutContext* /*context*/) noexcept {}
-  // Content changed in a way the next pass must see in the widths of the
-  // boxes that size to it: each measures it again.
-  void RemeasureShrinkingAncestors() noexcept;
-  virtual void ForgetMeasuredWidth() noexcept {}
   virtual void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                 int32_t content_height) noexcept;
   virtual void PropagateWidths(LayoutContext* context, int32_t flags) noexcept;
@@ -376,7 +372,6 @@ class ShrinkToFitContent : public BlockContent {
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;
-  void ForgetMeasuredWidth() noexcept override;
   int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
   // The width, or INT_MAX before it is known.
   virtual int32_t GetUsedWidth() const noexcept;

@@ -292,9 +292,6 @@ void ScrollableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* 
         std::max(0, GetHeight() - content_extras::Top(style) - content_extras::Bottom(style));
   }
   if (((scroll_flags_ & VERTICAL_SHOWN) != 0) != ((scroll_flags_ & VERTICAL_NEEDED) != 0)) {
-    // Boxes around that measured this one without its bar (or with it)
-    // would keep that width.
-    RemeasureShrinkingAncestors();
     side->RecordForReflow();
     return;
   }

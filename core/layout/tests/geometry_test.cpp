@@ -798,17 +798,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "right:50%;width:264px\"><div style=\"float:left;width:916px\">spaced</div></span>longer "
        "words</span>",
        957, 921, 0, 0},
-      // A scrolling block gained its bar after the box around it had
-      // measured it without, and the box kept that width.
-      {"<span id=\"b\" style=\"display:inline-block\"><div style=\"height:0%;overflow:auto\">"
-       "<div style=\"height:52px;margin:52px 288px\"></div></div></span>",
-       528, 801, 0, 15, 528},
+      // A clipping float wider than its room reported the room while its
+      // own width was its content's, so the box around it measured less.
       {"<span id=\"b\" style=\"display:inline-block\"><div style=\"float:left;height:51px;"
        "overflow:auto\"><div style=\"width:440px;margin:30000px 0;padding:8px\"></div></div>"
        "</span>",
        321, 381, 0, 0, 471},
-      // A clipping float wider than its room reported the room while its
-      // own width was its content's, so the box around it measured less.
       {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left;margin:792px 60%;"
        "overflow:hidden\">nowrapnowrapnowrap</div></div>",
        528, 801, 0, 0, 179},
