@@ -48,8 +48,6 @@
 #include "core/layout/cascade/html_defaults.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/cascade/style_fixups.h"
-#include "core/layout/content/container_content.h"
-#include "core/layout/content/content_extras.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
@@ -771,11 +769,10 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
 };
 
 // The cascade's questions about boxes, answered by the boxes of the last
-// pass. Installed only while the kept styles are computed again around a
+// pass. Installed only while the kept styles are computed again after a
 // pass, so that percentages of positioned boxes take the size of their
-// containing block, and those of the flow the width of their container's
-// lines, as they do when the page's chain computes them in its pass; the
-// first styles are computed before any box is made.
+// containing block as they do when the page's chain computes them in its
+// pass; the first styles are computed before any box is made.
 class KeptBoxes : public CascadeBoxes {
  public:
   KeptBoxes() : before_(CascadeBoxes::Current()) { CascadeBoxes::Install(this); }
@@ -804,11 +801,10 @@ class KeptBoxes : public CascadeBoxes {
   TableContent* GetTableContent(LayoutNode* box) override {
     return box ? box->GetTableContent() : nullptr;
   }
-  // A box's container gives the elements in its flow the width their
-  // percentages take, as the page's chain asks in its pass.
-  ContainerContent* GetContainer(LayoutNode* box) override {
-    return box && flow_containers ? box->GetContainerContent() : nullptr;
-  }
+  // The styles stay as the harness first computed them in every other
+  // way: the kept chain gives no container (StyledChain answers those in
+  // the pass), so widths offered in the flow are not asked here.
+  ContainerContent* GetContainer(LayoutNode*) override { return nullptr; }
   FormattingContextLists* GetFormattingContext(LayoutNode*) override { return nullptr; }
   ZOrderList* GetStackingContext(LayoutNode*) override { return nullptr; }
   // The document box takes the window's width in the pass: before its
@@ -829,20 +825,10 @@ class KeptBoxes : public CascadeBoxes {
   void DropReflowState(LayoutNode*) override {}
   void UpdateOpenLayout(LayoutNode*, LayoutContext*) override {}
   void EndLine(ContainerContent*, LayoutContext*) override {}
-  // The width of the container's lines; the document box's are the
-  // window's before its pass. No height: the harness's pages give none
-  // by percentage to what flows in a block.
-  void GetAvailableSize(ContainerContent* container, const ComputedStyle* parent, int32_t* width,
+  void GetAvailableSize(ContainerContent*, const ComputedStyle*, int32_t* width,
                         int32_t* height) override {
     *width = 0;
     *height = 0;
-    if (!container || !parent) return;
-    if (document_box && container->GetBox() == document_box) {
-      *width =
-          std::max(0, window_width - content_extras::Left(parent) - content_extras::Right(parent));
-      return;
-    }
-    *width = container->GetLineWidth(parent);
   }
   bool IsMeasuring(ContainerContent*) override { return false; }
   bool IsBeingLaidOut(ContainerContent*) override { return false; }
@@ -853,8 +839,6 @@ class KeptBoxes : public CascadeBoxes {
 
   LayoutNode* document_box = nullptr;
   int32_t window_width = 0;
-  // Whether containers answer for what flows in them.
-  bool flow_containers = false;
 
  private:
   CascadeBoxes* before_;
@@ -993,15 +977,10 @@ class GeometryHarness {
       const ComputedStyle* style = chain_.StyleOf(element);
       if (!element->IsElement() || !style) continue;
       ++elements;
-      const bool positioned = style->position == CSS_KW_ABSOLUTE || style->position == CSS_KW_FIXED;
-      // Percentage margins and paddings take the width of the container
-      // the element flows in, known once its box is laid out.
-      const bool by_width = (style->layoutFlags & ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH) != 0;
-      if (positioned || by_width) {
+      if (style->position == CSS_KW_ABSOLUTE || style->position == CSS_KW_FIXED) {
         positioned_ = true;
-        if (positioned) positioned_boxes_.insert(element);
-        MarkupNode* up = positioned ? element->ParentNode() : element;
-        for (; up; up = up->ParentNode()) {
+        positioned_boxes_.insert(element);
+        for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
           if (!above_positioned_.insert(up).second) break;
         }
       }
@@ -1179,7 +1158,7 @@ class GeometryHarness {
     // positioned boxes.
     for (int32_t round = 0; round < MAX_RESTYLES; ++round) {
       bool changed = false;
-      if (!RestyleAgainstBoxes(&changed, true)) return Fail("a style could not be computed");
+      if (!RestyleAgainstBoxes(&changed)) return Fail("a style could not be computed");
       if (!changed) return true;
       if (!ReflowPasses()) return false;
     }
@@ -1192,14 +1171,7 @@ class GeometryHarness {
   // says whether any moved. The records reuse what the first styles took,
   // so the restyle asks no more memory of the test's heap; out of memory,
   // every style is computed afresh before the next pass.
-  //
-  // Before a pass (after_pass false) the flow's percentages take the
-  // width they inherit, which depends on the window alone; after it, the
-  // width of the lines their container laid out. A box that sizes to its
-  // content measures it in the pass with the first and is then laid out
-  // with the second, so every pass at a width ends as a fresh one does
-  // whatever width came before.
-  bool RestyleAgainstBoxes(bool* changed, bool after_pass = false) {
+  bool RestyleAgainstBoxes(bool* changed) {
     *changed = false;
     kept_.clear();
     if (!positioned_) return true;
@@ -1210,7 +1182,6 @@ class GeometryHarness {
       internal::KeptBoxes boxes;
       boxes.document_box = document_->Root()->GetLayoutBox();
       boxes.window_width = width_;
-      boxes.flow_containers = after_pass;
       if (ComputeStyles(true, changed)) return true;
       styles_stale_ = true;
       return false;
@@ -1232,7 +1203,6 @@ class GeometryHarness {
       internal::KeptBoxes boxes;
       boxes.document_box = document_->Root()->GetLayoutBox();
       boxes.window_width = width_;
-      boxes.flow_containers = after_pass;
       computed = ComputeStyles();
     }
     if (computed) styles_stale_ = false;
