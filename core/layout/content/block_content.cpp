@@ -279,6 +279,9 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   if (style && style->overflowX != CSS_KW_VISIBLE) {
     measured = std::max(measured, std::min(state->content_minimum, MEASURED_LIMIT));
   }
+  // The box reports the width it takes, as it does once laid out at it.
+  ContainerReflowState* own = GetReflowState();
+  own->measured_width = std::max(own->measured_width, measured);
   if (measured <= width_) return;
   const int32_t grown = measured - std::max(width_, 0);
   SetStoredWidth(measured);

@@ -1175,6 +1175,17 @@ class GeometryHarness {
     *changed = false;
     kept_.clear();
     if (!positioned_) return true;
+    if (!styles_stale_) {
+      // Only the positioned boxes, what they hold and the elements above
+      // them take anything from the boxes; the rest keep their styles, and
+      // the walk compares each restyled element as it goes.
+      internal::KeptBoxes boxes;
+      boxes.document_box = document_->Root()->GetLayoutBox();
+      boxes.window_width = width_;
+      if (ComputeStyles(true, changed)) return true;
+      styles_stale_ = true;
+      return false;
+    }
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       auto* element = static_cast<MarkupNode*>(walk);
       const ComputedStyle* style = element->IsElement() ? chain_.StyleOf(element) : nullptr;
@@ -1184,17 +1195,15 @@ class GeometryHarness {
       ValuesOf(*style, kept_.back().values);
     }
     if (kept_.empty()) return true;
-    // Only the positioned boxes, what they hold and the elements above
-    // them take anything from the boxes; the rest keep their styles,
-    // unless a failed computation left them stale.
-    const bool whole = styles_stale_;
-    if (whole) chain_.Forget();
+    // A failed computation left the styles stale: every one is computed
+    // again and compared with what it was.
+    chain_.Forget();
     bool computed = false;
     {
       internal::KeptBoxes boxes;
       boxes.document_box = document_->Root()->GetLayoutBox();
       boxes.window_width = width_;
-      computed = ComputeStyles(!whole);
+      computed = ComputeStyles();
     }
     if (computed) styles_stale_ = false;
     if (!computed) {
@@ -1293,7 +1302,11 @@ class GeometryHarness {
   // chain kept by depth; text takes its parent's style as an inline run.
   // With only_positioned, elements outside the positioned boxes and not
   // above one keep the styles they have, their subtrees unwalked.
-  bool ComputeStyles(bool only_positioned = false) {
+  // With moved, each restyled element whose place values changed is
+  // marked for the next pass and moved says so; the elements' matched
+  // declarations stay as the last full computation found them, as
+  // neither the tree nor the sheets change between passes.
+  bool ComputeStyles(bool only_positioned = false, bool* moved = nullptr) {
     ListHead chain;
     CascadeNode* root =
         GetCascadeForElement(document_->Root(), nullptr, &chain, document_->State(), false);
@@ -1335,13 +1348,26 @@ class GeometryHarness {
       }
       // Pushing computes the style from the element's compiled items,
       // which a page never laid out has not got yet.
-      UpdateStyleProperties(node, document_->State(), chain_host_.medium, 0, false);
+      if (!moved) UpdateStyleProperties(node, document_->State(), chain_host_.medium, 0, false);
       CascadeNode* pushed = parent->PushElement(document_->State(), node, nullptr);
       if (!pushed || !pushed->Style()) {
         ok = false;
         break;
       }
+      int32_t before[VALUES] = {};
+      const ComputedStyle* old = moved ? chain_.StyleOf(node) : nullptr;
+      if (old) ValuesOf(*old, before);
       ok = chain_.Keep(node, *pushed->Style());
+      if (moved && ok) {
+        int32_t now[VALUES] = {};
+        ValuesOf(*pushed->Style(), now);
+        // As the page's restyle of an element does, a box whose values
+        // moved is laid out again with the boxes around it.
+        if (!old || !std::equal(now, now + VALUES, before)) {
+          *moved = true;
+          dirty_marks_.MarkDirty(node, &page_);
+        }
+      }
       levels.push_back(pushed);
     }
     chain.DeleteAll();

@@ -766,6 +766,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
     // percentages of the box's own containing block).
     int32_t x;
     int32_t y;
+    int32_t w = -1;
   };
   const Row rows[] = {
       // Below the float at 465, beside it at 705.
@@ -797,6 +798,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "right:50%;width:264px\"><div style=\"float:left;width:916px\">spaced</div></span>longer "
        "words</span>",
        957, 921, 0, 0},
+      // A clipping float wider than its room reported the room while its
+      // own width was its content's, so the box around it measured less.
+      {"<span id=\"b\" style=\"display:inline-block\"><div style=\"float:left;height:51px;"
+       "overflow:auto\"><div style=\"width:440px;margin:30000px 0;padding:8px\"></div></div>"
+       "</span>",
+       321, 381, 0, 0, 471},
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left;margin:792px 60%;"
+       "overflow:hidden\">nowrapnowrapnowrap</div></div>",
+       528, 801, 0, 0, 179},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -807,6 +817,9 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
     if (row.x >= 0) {
       EXPECT_EQ(first[0].x, row.x);
       EXPECT_EQ(first[0].y, row.y);
+    }
+    if (row.w >= 0) {
+      EXPECT_EQ(first[0].width, row.w);
     }
     ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
     const std::vector<geometry_testing::ElementBox> there = harness_->Boxes();
