@@ -2,6 +2,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/doctree/hooks/element_disabled_rule.h"
 #include "core/doctree/hooks/element_style_objects.h"
 #include "core/doctree/names/colors.h"
 
@@ -9,6 +10,7 @@ ElementReleaseHooks::~ElementReleaseHooks() = default;
 SvgElementServices::~SvgElementServices() = default;
 PresentationArrayPool::~PresentationArrayPool() = default;
 ElementStyleObjects::~ElementStyleObjects() = default;
+ElementDisabledRule::~ElementDisabledRule() = default;
 
 MarkupModule* MarkupModule::active_ = nullptr;
 

@@ -13,6 +13,7 @@
 #include "core/xml/xml_entity_map.h"
 #include "core/xml/xml_ns_registry.h"
 
+class ElementDisabledRule;
 class ElementStyleObjects;
 class PortUiDefaults;
 
@@ -57,6 +58,9 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   // Not owned; null removes.
   void SetStyleObjects(ElementStyleObjects* objects) noexcept { style_objects_ = objects; }
   ElementStyleObjects* StyleObjects() const noexcept { return style_objects_; }
+  // Not owned; null removes.
+  void SetDisabledRule(ElementDisabledRule* rule) noexcept { disabled_rule_ = rule; }
+  ElementDisabledRule* DisabledRule() const noexcept { return disabled_rule_; }
   void SetSvgServices(SvgElementServices* services) noexcept { svg_services_ = services; }
   SvgElementServices* SvgServices() const noexcept { return svg_services_; }
   static SvgElementServices* ActiveSvgServices() noexcept {
@@ -80,6 +84,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   PresentationArrayPool* presentation_pool_ = nullptr;
   SvgElementServices* svg_services_ = nullptr;
   ElementStyleObjects* style_objects_ = nullptr;
+  ElementDisabledRule* disabled_rule_ = nullptr;
   TextBuffer counter_texts_;
 };
 

@@ -258,8 +258,7 @@ bool EndsAtTarget(const ElementEvent& event) noexcept {
 }
 
 bool IsDisabled(const MarkupNode* element) noexcept {
-  return element->GetNamespaceType() == XML_NS_TYPE_HTML &&
-         element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
+  return element->IsDisabled(element->GetMarkupDocument());
 }
 
 void PressOnDocument(const ElementEvent& event) noexcept {

@@ -231,6 +231,9 @@ class LayoutNode {
     return 1;
   }
   virtual bool IsFormControlContent() const noexcept { return false; }
+  // What the box offers scripts and the boxes around it: a form control's
+  // widget binding; null by default.
+  virtual void* GetOfferedObject() noexcept { return nullptr; }
   virtual void ClearRowMarks() noexcept {}
   virtual void ResetContainerState() noexcept {}
   // Answers 1; kept for its place.

@@ -945,6 +945,9 @@ class MarkupNode : public TreeNode {
   Status SetPluginObject(void* object) noexcept;
   // That object, or null.
   void* GetPluginObject() const noexcept;
+  // What the element's box offers (a form control's widget binding) when it
+  // has a box, else the plug-in object; null when neither.
+  void* GetPluginOrLayoutObject() const noexcept;
   // The hooks destroy it and the element keeps none; nothing without one.
   void DeletePluginObject() noexcept;
   // The inline load of the background image, or of the main resource;
@@ -979,6 +982,9 @@ class MarkupNode : public TreeNode {
   Status GetOffsetParent(MarkupDocument* document, MarkupNode** out) noexcept;
   // The control is drawn as the page's default button.
   bool IsDefaultButton(const MarkupDocument* document) const noexcept;
+  // The forms layer's rule (the element's own or a fieldset's "disabled",
+  // a repetition button that cannot act); false without that layer.
+  bool IsDisabled(const MarkupDocument* document) const noexcept;
   // A script's scroll of the element into view, aligned to the view's top
   // or bottom, once layout is up to date; nothing without a page.
   Status ScrollIntoView(MarkupDocument* document, bool align_to_top) noexcept;

@@ -1,5 +1,7 @@
 // The marks other subsystems keep on form controls.
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/element_disabled_rule.h"
 #include "core/doctree/hooks/page_document_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -63,4 +65,10 @@ bool MarkupNode::IsDefaultButton(const MarkupDocument* document) const noexcept 
   if (!page) return false;
   if (const MarkupNode* named = page->DefaultButton()) return named == this;
   return page->FocusedFormControl() == this && IsButtonKind(this);
+}
+
+bool MarkupNode::IsDisabled(const MarkupDocument* document) const noexcept {
+  MarkupModule* module = MarkupModule::Active();
+  ElementDisabledRule* rule = module ? module->DisabledRule() : nullptr;
+  return rule && IsElement() && rule->IsDisabled(this, document);
 }

@@ -131,6 +131,11 @@ void* MarkupNode::GetPluginObject() const noexcept {
       GetAttribute(ATTR_PRIVATE_PLUGIN_OBJECT, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true));
 }
 
+void* MarkupNode::GetPluginOrLayoutObject() const noexcept {
+  if (LayoutNode* box = GetLayoutBox()) return box->GetOfferedObject();
+  return GetPluginObject();
+}
+
 void MarkupNode::DeletePluginObject() noexcept {
   if (!GetPluginObject()) return;
   MarkupModule* module = MarkupModule::Active();

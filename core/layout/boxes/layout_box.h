@@ -159,6 +159,9 @@ class LayoutBox : public LayoutNode {
   ComputedStyle* GetLayoutStyle() const noexcept override;
   ContainerContent* GetContainerContent() const noexcept override;
   BoxContent* GetContent() const noexcept override { return content_; }
+  void* GetOfferedObject() noexcept override {
+    return content_ ? content_->GetFormWidget(nullptr, 0) : nullptr;
+  }
   LayoutBoxSide* GetBoxSide() noexcept { return &side_; }
   TableContent* GetTableContent() const noexcept override;
   // The flag word of the box's table content; 0 without one.

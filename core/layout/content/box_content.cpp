@@ -35,7 +35,8 @@ void* BoxContent::GetFormWidget(LayoutContext* /*context*/, int32_t /*position*/
     return nullptr;
   }
   for (MarkupNode* child = element->FirstChildNode(); child; child = child->NextSiblingNode()) {
-    if (child->Type() == type && child->GetLayoutBox()) return child->GetLayoutBox();
+    if (child->Type() != type) continue;
+    if (void* object = child->GetPluginOrLayoutObject()) return object;
   }
   return nullptr;
 }

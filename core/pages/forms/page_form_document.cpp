@@ -210,7 +210,9 @@ void PageFormDocument::SetDefaultButton(MarkupNode* button) {
   if (button != nullptr) button->SetHasDocumentReferences(true);
 }
 
-bool PageFormDocument::IsDisabled(MarkupNode* element) { return IsControlDisabled(element); }
+bool PageFormDocument::IsDisabled(MarkupNode* element) {
+  return element->IsDisabled(page_->GetMarkupDocument());
+}
 
 void PageFormDocument::RaiseErrorStatus(Status status) {
   if (BrowserWindow* window = page_->GetWindow()) {

@@ -129,7 +129,7 @@ bool PageCascadeDocument::IsLinkVisited(const MarkupNode* element) {
 }
 
 bool PageCascadeDocument::IsDisabled(const MarkupNode* element) {
-  return element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
+  return element->IsDisabled(page_->GetMarkupDocument());
 }
 
 bool PageCascadeDocument::GetFrameMargins(int32_t* width, int32_t* height) {

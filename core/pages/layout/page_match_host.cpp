@@ -131,5 +131,5 @@ uint32_t PageMatchHost::GetPseudoClassBits(const MarkupNode* element) const noex
 }
 
 bool PageMatchHost::IsDisabled(const MarkupNode* element) const noexcept {
-  return element && IsControlDisabled(element);
+  return element && element->IsDisabled(page_->GetMarkupDocument());
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/doctree/document/markup_module.h"
 
 DocumentSupportModule::~DocumentSupportModule() { Destroy(); }
 
@@ -10,9 +11,11 @@ void DocumentSupportModule::Init(const CoreStartupInfo&) {
   if (!feeders_) RaiseFailure(STATUS_NO_MEMORY);
   SetInlineImageFeeds(feeders_.get());
   SetUrlReaderWindows(&reader_windows_);
+  disabled_rule_.Install(MarkupModule::Active());
 }
 
 void DocumentSupportModule::Destroy() {
+  disabled_rule_.Remove(MarkupModule::Active());
   if (!feeders_) return;
   SetUrlReaderWindows(nullptr);
   if (GetInlineImageFeeds() == feeders_.get()) SetInlineImageFeeds(nullptr);

@@ -4,13 +4,15 @@
 // the feeders through it. It stands after the image module, whose manager
 // makes the feeders' images, and before the window list, so the windows'
 // pages have let go of their feeders when it goes. It also tells readers
-// the charset settings of the windows their pages are shown in.
+// the charset settings of the windows their pages are shown in, and gives
+// the tree the forms layer's disabled rule.
 //
 // Core thread only.
 #pragma once
 
 #include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
+#include "core/forms/association/form_disabled_rule.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/loading/page_reader_windows.h"
 #include "core/pages/loading/url_image_feeder.h"
@@ -31,4 +33,5 @@ class DocumentSupportModule final : public CoreModule {
  private:
   Own<UrlImageFeederTable> feeders_;
   PageReaderWindows reader_windows_;
+  FormDisabledRule disabled_rule_;
 };

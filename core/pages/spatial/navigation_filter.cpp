@@ -171,7 +171,9 @@ bool MarkupElementFacts::HasControlObject(MarkupNode* element) {
   return element->GetFieldValue() != nullptr;
 }
 
-bool MarkupElementFacts::IsDisabled(MarkupNode* element) { return HasDisabledAttribute(element); }
+bool MarkupElementFacts::IsDisabled(MarkupNode* element) {
+  return element->IsDisabled(element->GetMarkupDocument());
+}
 
 int32_t MarkupElementFacts::GetTabIndex(MarkupNode* element) {
   const int32_t namespace_index = element->NamespaceIndex();

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/base/testing/core_fixture.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/forms/association/form_disabled_rule.h"
 #include "core/layout/testing/geometry_harness.h"
 
 class LaidOutPageFixture : public CoreFixture {
@@ -18,11 +20,14 @@ class LaidOutPageFixture : public CoreFixture {
     CoreFixture::SetUp();
     ASSERT_EQ(modules_.Install(), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
+    // As the composed core has it from its document support.
+    disabled_rule_.Install(MarkupModule::Active());
     harness_ = std::make_unique<geometry_testing::GeometryHarness>();
     ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
   }
   void TearDown() override {
     harness_.reset();
+    disabled_rule_.Remove(MarkupModule::Active());
     CoreFixture::TearDown();
   }
 
@@ -47,5 +52,6 @@ class LaidOutPageFixture : public CoreFixture {
   MarkupNode* Root() { return static_cast<MarkupNode*>(harness_->Document()->Root()); }
 
   geometry_testing::GeometryModules modules_;
+  FormDisabledRule disabled_rule_;
   std::unique_ptr<geometry_testing::GeometryHarness> harness_;
 };

@@ -9,6 +9,7 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/forms/association/form_disabled_rule.h"
 #include "core/url/service/url_module.h"
 #include "core/url/testing/url_prefs_running.h"
 
@@ -22,6 +23,8 @@ class PagesFixture : public CoreFixture {
     ASSERT_EQ(InstallMore(), STATUS_OK);
     CoreStartupInfo info = prefs_.Install();
     ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(info); }), STATUS_OK);
+    // As the composed core has it from its document support.
+    disabled_rule_.Install(MarkupModule::Current());
     facade_ = UrlModule::Current()->Facade();
     budget_ = DocMemoryBudget::Current();
     ASSERT_NE(budget_, nullptr);
@@ -31,6 +34,7 @@ class PagesFixture : public CoreFixture {
     if (budget_) {
       EXPECT_EQ(budget_->Used(), used_at_start_);
     }
+    disabled_rule_.Remove(MarkupModule::Current());
     CoreFixture::TearDown();
     prefs_.RemoveFolder();
   }
@@ -52,6 +56,7 @@ class PagesFixture : public CoreFixture {
   ConsoleModule console_;
   UrlModule urls_;
   MarkupModule markup_;
+  FormDisabledRule disabled_rule_;
   UrlPrefsRunning prefs_;
   UrlFacade* facade_ = nullptr;
   DocMemoryBudget* budget_ = nullptr;

@@ -349,14 +349,16 @@ TEST_F(SpatialPageTest, SvgContentIsSearchedThroughTheSvgSide) {
 }
 
 TEST_F(SpatialPageTest, TheFiltersTellElementsApart) {
-  Load("<h2 id=h>Title</h2><p id=p>words</p>"
-       "<a id=mail href='MAILTO:x@example.com'>mail</a><a id=tel href='Tel:123'>call</a>"
-       "<a id=plain href='/x'>link</a><img id=img>"
-       "<select id=dead><option disabled>a</option><option disabled>b</option></select>"
-       "<select id=live><option disabled>a</option><option>b</option></select>"
-       "<input id=submit type=submit><input id=off type=submit disabled>"
-       "<div id=click onclick='x()'>press</div><div id=tab tabindex=0>tab</div>"
-       "<span id=span>s</span>");
+  Load(
+      "<h2 id=h>Title</h2><p id=p>words</p>"
+      "<a id=mail href='MAILTO:x@example.com'>mail</a><a id=tel href='Tel:123'>call</a>"
+      "<a id=plain href='/x'>link</a><img id=img>"
+      "<select id=dead><option disabled>a</option><option disabled>b</option></select>"
+      "<select id=live><option disabled>a</option><option>b</option></select>"
+      "<input id=submit type=submit><input id=off type=submit disabled>"
+      "<fieldset disabled><button id=fenced>b</button></fieldset>"
+      "<div id=click onclick='x()'>press</div><div id=tab tabindex=0>tab</div>"
+      "<span id=span>s</span>");
   struct Row {
     const char* id;
     bool by_default;   // 1
@@ -367,10 +369,10 @@ TEST_F(SpatialPageTest, TheFiltersTellElementsApart) {
       {"h", false, true, false, true},       {"p", false, true, false, true},
       {"mail", true, false, true, false},    {"tel", true, false, true, false},
       {"plain", true, false, true, false},   {"img", true, false, false, true},
-      {"dead", true, false, false, true},   {"live", true, false, true, true},
+      {"dead", true, false, false, true},    {"live", true, false, true, true},
       {"submit", true, false, true, true},   {"off", false, false, false, true},
-      {"click", true, false, false, true},   {"tab", true, false, false, true},
-      {"span", false, false, false, true},
+      {"fenced", false, false, false, true}, {"click", true, false, false, true},
+      {"tab", true, false, false, true},     {"span", false, false, false, true},
   };
   Own<NavigationFilter> by_default, six, twenty_four, non_links;
   ASSERT_EQ(NavigationFilter::Create(1, &by_default), STATUS_OK);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/element_disabled_rule.h"
 #include "core/doctree/hooks/element_event_host.h"
 #include "core/doctree/testing/document_service_doubles.h"
 #include "core/doctree/testing/element_event_host_double.h"
@@ -24,8 +26,26 @@ using tree_builder_test::Wide;
 constexpr int32_t CLICK = 7, MOUSEDOWN = 8, MOUSEUP = 9, MOUSEOVER = 10, MOUSEMOVE = 11, SUBMIT = 25,
                   RESET = 26;
 
+// The forms layer's rule stands above the tree: here a control is
+// disabled by its own attribute.
+class OwnAttributeRule final : public ElementDisabledRule {
+ public:
+  bool IsDisabled(const MarkupNode* element, const MarkupDocument*) override {
+    return element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
+  }
+};
+
 class ElementDefaultActionsTest : public tree_builder_test::MarkupUrlFixture {
  protected:
+  void SetUp() override {
+    MarkupUrlFixture::SetUp();
+    if (MarkupModule* module = MarkupModule::Active()) module->SetDisabledRule(&rule_);
+  }
+  void TearDown() override {
+    if (MarkupModule* module = MarkupModule::Active()) module->SetDisabledRule(nullptr);
+    MarkupUrlFixture::TearDown();
+  }
+  OwnAttributeRule rule_;
   ElementEvent At(TreeFeeder& feeder, const char16_t* target_id, int32_t type) {
     ElementEvent event;
     event.type = type;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/element_disabled_rule.h"
 #include "core/doctree/testing/utf8_page_load.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
@@ -100,6 +102,52 @@ TEST_F(FormControlMarksTest, TheDefaultButtonIsTheNamedOneOrTheFocusedButton) {
     EXPECT_TRUE(element->IsDefaultButton(&document));
     EXPECT_FALSE(element->IsDefaultButton(nullptr));
   }
+}
+
+// Records what the tree asks; disabled exactly for the element it names.
+class RecordingRule final : public ElementDisabledRule {
+ public:
+  bool IsDisabled(const MarkupNode* element, const MarkupDocument* document) override {
+    ++asked;
+    asked_document = document;
+    return element == disabled;
+  }
+  const MarkupNode* disabled = nullptr;
+  const MarkupDocument* asked_document = nullptr;
+  int asked = 0;
+};
+
+// The tree answers through the forms layer's rule, passing the document on;
+// without the rule nothing is disabled, and a text node never asks.
+TEST_F(FormControlMarksTest, DisabledIsTheInstalledRulesAnswer) {
+  TreeFeeder feeder;
+  feeder.Feed(Wide("<input disabled><textarea>x</textarea>"), false);
+  MarkupNode* input = feeder.Root()->FindFirstOfType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML);
+  MarkupNode* area = feeder.Root()->FindFirstOfType(HTML_ELEMENT_TEXTAREA, XML_NS_TYPE_HTML);
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(area, nullptr);
+  MarkupModule* module = MarkupModule::Active();
+  ASSERT_NE(module, nullptr);
+  ButtonPage page;
+  MarkupDocument document(&page, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(input->IsDisabled(&document));
+
+  RecordingRule rule;
+  rule.disabled = area;
+  module->SetDisabledRule(&rule);
+  EXPECT_FALSE(input->IsDisabled(&document));
+  EXPECT_TRUE(area->IsDisabled(&document));
+  EXPECT_EQ(rule.asked_document, &document);
+  EXPECT_TRUE(area->IsDisabled(nullptr));
+  EXPECT_EQ(rule.asked_document, nullptr);
+  const int asked = rule.asked;
+  MarkupNode* text = area->FirstChildNode();
+  ASSERT_NE(text, nullptr);
+  ASSERT_FALSE(text->IsElement());
+  EXPECT_FALSE(text->IsDisabled(&document));
+  EXPECT_EQ(rule.asked, asked);
+  module->SetDisabledRule(nullptr);
+  EXPECT_FALSE(area->IsDisabled(&document));
 }
 
 }  // namespace

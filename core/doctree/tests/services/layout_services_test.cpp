@@ -177,6 +177,44 @@ TEST_F(LayoutServicesTest, DisplaySettingsMarkTheBoxesThatDependOnThem) {
   MarkupNode::DeleteSubtree(root);
 }
 
+// A box that offers what it is given.
+class OfferingBox final : public LayoutNodeDouble {
+ public:
+  using LayoutNodeDouble::LayoutNodeDouble;
+  void* GetOfferedObject() noexcept override { return offered; }
+  void* offered = nullptr;
+};
+
+// A box's offer decides while the element has a box, even when it offers
+// nothing; without one the kept plug-in object answers.
+TEST_F(LayoutServicesTest, TheBoxsObjectComesBeforeThePluginObject) {
+  MarkupNode* object = Element(HTML_ELEMENT_OBJECT, XML_NS_INDEX_HTML);
+  ASSERT_NE(object, nullptr);
+  int plugin = 0;
+  int widget = 0;
+  OfferingBox box(object);
+  struct Row {
+    bool has_box;
+    void* offered;
+    void* kept;
+    void* answer;
+  } rows[] = {
+      {false, nullptr, nullptr, nullptr}, {false, nullptr, &plugin, &plugin},
+      {true, &widget, &plugin, &widget},  {true, nullptr, &plugin, nullptr},
+      {true, &widget, nullptr, &widget},
+  };
+  for (const Row& row : rows) {
+    box.offered = row.offered;
+    object->SetLayoutBox(row.has_box ? &box : nullptr);
+    ASSERT_EQ(object->SetPluginObject(row.kept), STATUS_OK);
+    EXPECT_EQ(object->GetPluginOrLayoutObject(), row.answer)
+        << row.has_box << " " << (row.offered != nullptr) << " " << (row.kept != nullptr);
+  }
+  object->SetLayoutBox(nullptr);
+  ASSERT_EQ(object->SetPluginObject(nullptr), STATUS_OK);
+  MarkupNode::DeleteSubtree(object);
+}
+
 TEST_F(LayoutServicesTest, PrivateValuesAreStoredForOtherPartsAndReadBack) {
   MarkupNode* object = Element(HTML_ELEMENT_OBJECT, XML_NS_INDEX_HTML);
   ASSERT_NE(object, nullptr);

@@ -19,6 +19,7 @@
 #include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/select_binding_maker.h"
+#include "core/layout/boxes/layout_box.h"
 #include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/layout/tests/replaced/replaced_fixture.h"
@@ -196,6 +197,23 @@ TEST_F(FormControlContentTest, ATextInputTakesItsWidgetsPreferredSizeAsItsBorder
   EXPECT_TRUE(content->HasEditableText());
   // The value lives in the widget while it is bound.
   EXPECT_TRUE(FieldValue::Of(element)->IsInWidget());
+}
+
+// Scripts and the boxes around reach the widget binding through the
+// element's box.
+TEST_F(FormControlContentTest, TheElementsBoxOffersTheBinding) {
+  MarkupNode* element = Control(HTML_ELEMENT_INPUT, FORM_INPUT_TEXT);
+  Own<InputContent> content = Make<InputContent>(element);
+  content->Layout(nullptr, &context_);
+  FormWidgetBinding* binding = content->GetBinding();
+  ASSERT_NE(binding, nullptr);
+  {
+    LayoutBox box(element, std::move(content));
+    element->SetLayoutBox(&box);
+    EXPECT_EQ(element->GetPluginOrLayoutObject(), binding);
+  }
+  EXPECT_EQ(element->GetLayoutBox(), nullptr);
+  EXPECT_EQ(element->GetPluginOrLayoutObject(), nullptr);
 }
 
 TEST_F(FormControlContentTest, ChecksHaveNoEditableTextAndSitOnTheirBottom) {
