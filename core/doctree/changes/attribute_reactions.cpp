@@ -2,6 +2,8 @@
 // script side's collections and named elements, the element's own reaction
 // on the page (a new image, a frame's new document, a canvas's size, the
 // forms' registry), and the walks that tell boxes of changed styles.
+#include <string_view>
+
 #include "core/base/format/uni_integer.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/document/element_hooks.h"
@@ -10,9 +12,11 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/hooks/script_environment_view.h"
 #include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/lookups/access_keys.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/scripts/script_queue.h"
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
@@ -213,8 +217,48 @@ MarkupNode* ControlOfState(MarkupNode* element, int32_t code) noexcept {
   }
 }
 
+// The parent lays the element out: an object its params, a line its
+// control's styled widget.
+bool ShapesParent(const MarkupNode* element, int32_t code) noexcept {
+  switch (element->Type()) {
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_TEXTAREA:
+      return code == HTML_ATTRIBUTE_STYLE;
+    case HTML_ELEMENT_PARAM:
+      return code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_VALUE;
+    default:
+      return false;
+  }
+}
+
+// The element's key from its attribute goes and the new one takes its
+// place; a key its style gave stays.
+Status ChangeAccessKey(MarkupNode* element, MarkupDocState* state) noexcept {
+  for (AccessKeyRecord* record = state->AccessKeys().First(); record;) {
+    AccessKeyRecord* next = static_cast<AccessKeyRecord*>(record->Next());
+    if (record->Element() == element && !record->RegisteredByAttribute()) {
+      const uni_char key = record->Key();
+      state->UnregisterAccessKey(std::u16string_view(&key, 1));
+    }
+    record = next;
+  }
+  TextBuffer buffer;
+  const uni_char* key = element->GetAttributeAsString(HTML_ATTRIBUTE_ACCESSKEY, XML_NS_INDEX_HTML,
+                                                      false, false, &buffer);
+  if (!key) return STATUS_OK;
+  return state->RegisterAccessKey(key, element);
+}
+
+bool IsFrameHolder(const MarkupNode* element) noexcept {
+  const int32_t type = element->Type();
+  return type == HTML_ELEMENT_FRAME || type == HTML_ELEMENT_IFRAME || type == HTML_ELEMENT_OBJECT;
+}
+
 Status ReactAsControl(MarkupNode* element, const DocumentContext& context, int32_t code) noexcept {
   if (ShapesWidget(element, code)) element->MarkStructureDirty(context.page, 0);
+  if (ShapesParent(element, code))
+    if (MarkupNode* parent = element->ParentNode()) parent->MarkStructureDirty(context.page, 0);
   if (MarkupNode* control = ControlOfState(element, code))
     return context.changes->ApplyControlState(control);
   return STATUS_OK;
@@ -256,6 +300,10 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
     RETURN_IF_ERROR(context.changes->FieldAttributeChanged(this, code, IsInDocument()));
   if (!IsInDocument()) return STATUS_OK;
   RETURN_IF_ERROR(ReactAsControl(this, context, code));
+  if (code == HTML_ATTRIBUTE_ACCESSKEY && context.state)
+    RETURN_IF_ERROR(ChangeAccessKey(this, context.state));
+  if ((code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_NORESIZE) && IsFrameHolder(this))
+    RETURN_IF_ERROR(context.changes->FrameAttributeChanged(this, code));
   if (code == HTML_ATTRIBUTE_ID && Type() == HTML_ELEMENT_FORM)
     return context.changes->RenameForm(this);
   if (Type() != HTML_ELEMENT_INPUT) return STATUS_OK;

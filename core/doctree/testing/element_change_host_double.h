@@ -1,7 +1,7 @@
 // A page side for attribute-change reactions that records each call in a
 // CallLog ("load:<url>|<kind>", "event:<type>", "open:<url>",
-// "canvas:<size>|<side>", "rebind", "rename-form", "regroup", "input-type", "control-state" with
-// the element) and answers as told.
+// "canvas:<size>|<side>", "rebind", "rename-form", "regroup", "input-type", "control-state",
+// "frame:<code>" with the element) and answers as told.
 #pragma once
 
 #include <string>
@@ -63,6 +63,10 @@ class ElementChangeHostDouble : public ElementChangeHost {
   }
   Status ApplyControlState(MarkupNode* control) override {
     log_->Add("control-state", control);
+    return STATUS_OK;
+  }
+  Status FrameAttributeChanged(MarkupNode* element, int32_t code) override {
+    log_->Add(("frame:" + std::to_string(code)).c_str(), element);
     return STATUS_OK;
   }
 

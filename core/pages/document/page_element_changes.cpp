@@ -182,3 +182,18 @@ Status PageElementChanges::ApplyControlState(MarkupNode* control) {
   FormWidgetBinding* binding = PageFormControls::FindElementBinding(control);
   return binding ? binding->ApplyAttributes(false) : STATUS_OK;
 }
+
+Status PageElementChanges::FrameAttributeChanged(MarkupNode* element, int32_t code) {
+  FrameNode* frame = FindFrame(element);
+  if (!frame) return STATUS_OK;
+  if (code == HTML_ATTRIBUTE_NORESIZE) {
+    const bool fixed = element->HasAttribute(HTML_ATTRIBUTE_NORESIZE, 0, false);
+    const uint32_t flags = frame->GetFlags();
+    frame->SetFlags(fixed ? flags | FrameNode::FLAG_NO_RESIZE : flags & ~FrameNode::FLAG_NO_RESIZE);
+    return STATUS_OK;
+  }
+  TextBuffer buffer;
+  const uni_char* name =
+      element->GetAttributeAsString(HTML_ATTRIBUTE_NAME, 0, false, false, &buffer);
+  return frame->SetName(name ? name : u"");
+}

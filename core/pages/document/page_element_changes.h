@@ -3,8 +3,9 @@
 // frame's new source opens in the frame the element holds, a canvas takes
 // its new size, the page's radio groups follow renamed forms and buttons,
 // an input of a new type takes a new value, a control's widget follows
-// its disabled and read-only states, and the events the change owes are sent through the page's
-// scripts. Owned by its page; script and host changes reach it through the page's tree view.
+// its disabled and read-only states, a frame takes its new name, and the events the change owes are
+// sent through the page's scripts. Owned by its page; script and host changes reach it through the
+// page's tree view.
 //
 // Core thread only.
 #pragma once
@@ -32,6 +33,7 @@ class PageElementChanges final : public ElementChangeHost {
   Status ChangeInputType(MarkupNode* input) override;
   Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) override;
   Status ApplyControlState(MarkupNode* control) override;
+  Status FrameAttributeChanged(MarkupNode* element, int32_t code) override;
 
  private:
   // The page's frame (frameset or inline) of the element; null when none.

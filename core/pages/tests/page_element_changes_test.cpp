@@ -82,6 +82,34 @@ TEST_F(PageElementChangesTest, TheShownPageFollowsChangedSources) {
   EXPECT_TRUE(HasImageLoad(page, two, img));
 }
 
+// Links that target the frame by name find it under its new name.
+TEST_F(PageElementChangesTest, AFrameTakesItsElementsNewNameAndResizing) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      "<html><body><iframe id=f name=old src=\"/inner.html\"></iframe>"
+                      "</body></html>"},
+                     {"inner.html", "<html><body><p>inner</p></body></html>"}}))
+      << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  MarkupNode* iframe = ById(page, u"f");
+  ASSERT_NE(iframe, nullptr);
+  FrameNode* frame = page->GetInlineFrames()->FindFrame(iframe);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(std::u16string(frame->GetName().CStr()), u"old");
+
+  ASSERT_EQ(SetText(page, iframe, HTML_ATTRIBUTE_NAME, u"new"), STATUS_OK);
+  EXPECT_EQ(std::u16string(frame->GetName().CStr()), u"new");
+  ASSERT_EQ(SetText(page, iframe, HTML_ATTRIBUTE_NORESIZE, u""), STATUS_OK);
+  EXPECT_NE(frame->GetFlags() & FrameNode::FLAG_NO_RESIZE, 0u);
+  DocumentContext context;
+  DocumentContext::InitFromMarkupDocument(&context, page->GetMarkupDocument());
+  ASSERT_EQ(iframe->SetAttributeFromScript(context, HTML_ATTRIBUTE_NORESIZE, nullptr, 0, false),
+            STATUS_OK);
+  EXPECT_EQ(frame->GetFlags() & FrameNode::FLAG_NO_RESIZE, 0u);
+}
+
 // With images off a new source starts no load: the page shows none.
 TEST_F(PageElementChangesTest, ANewSourceLoadsNothingWhileImagesAreOff) {
   ASSERT_TRUE(Serve({{"image.html", "<html><body><img id=i src=\"/one.gif\"></body></html>"},

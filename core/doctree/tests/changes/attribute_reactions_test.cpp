@@ -318,6 +318,72 @@ TEST_F(AttributeReactionsTest, DisabledAndReadOnlyReachTheWidgetThatShowsThem) {
   }
 }
 
+// A control's style and a param's name and value are laid out by the
+// parent; other elements' styles need no new structure above them.
+TEST_F(AttributeReactionsTest, TheParentThatLaysItOutIsBuiltAgain) {
+  Load(
+      "<p id=p1><input id=input></p><p id=p2><select id=select></select></p>"
+      "<p id=p3><textarea id=area></textarea></p><object id=object><param id=param></object>"
+      "<p id=p4><span id=span></span></p>");
+  tree_builder_test::PageDouble page;
+  context_.page = &page;
+  const struct {
+    const char* id;
+    int32_t code;
+    const char* parent;
+    bool rebuilt;
+  } rows[] = {
+      {"input", HTML_ATTRIBUTE_STYLE, "p1", true}, {"select", HTML_ATTRIBUTE_STYLE, "p2", true},
+      {"area", HTML_ATTRIBUTE_STYLE, "p3", true},  {"param", HTML_ATTRIBUTE_NAME, "object", true},
+      {"span", HTML_ATTRIBUTE_STYLE, "p4", false}, {"input", HTML_ATTRIBUTE_TITLE, "p1", false},
+  };
+  for (const auto& row : rows) {
+    MarkupNode* parent = ById(row.parent);
+    parent->SetState(MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_DIRTY, false);
+    ASSERT_EQ(Set(ById(row.id), row.code, "color: red"), STATUS_OK) << row.id;
+    EXPECT_EQ(parent->HasState(MarkupNode::STATE_STRUCTURE_DIRTY), row.rebuilt)
+        << row.id << " " << row.code;
+  }
+  ById("object")->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
+  ASSERT_EQ(Set(ById("param"), HTML_ATTRIBUTE_VALUE, "v"), STATUS_OK);
+  EXPECT_TRUE(ById("object")->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));
+}
+
+TEST_F(AttributeReactionsTest, ANewAccessKeyReplacesTheElementsOldOne) {
+  Load("<a id=a href=x accesskey=q>a</a><a id=b href=y accesskey=z>b</a>");
+  MarkupDocState& state = feeder_->State();
+  ASSERT_EQ(state.RegisterAccessKey(u"q", ById("a")), STATUS_OK);
+  ASSERT_EQ(state.RegisterAccessKey(u"z", ById("b")), STATUS_OK);
+  // A key the element's style gave is not the attribute's to take away.
+  bool refused = true;
+  ASSERT_EQ(state.RegisterAccessKeyChecked(u"s", ById("a"), &refused), STATUS_OK);
+  ASSERT_FALSE(refused);
+
+  ASSERT_EQ(Set(ById("a"), HTML_ATTRIBUTE_ACCESSKEY, "w"), STATUS_OK);
+  EXPECT_EQ(state.FindAccessKey(u'Q'), nullptr);
+  ASSERT_NE(state.FindAccessKey(u'W'), nullptr);
+  EXPECT_EQ(state.FindAccessKey(u'W')->Element(), ById("a"));
+  ASSERT_NE(state.FindAccessKey(u'S'), nullptr);
+  ASSERT_NE(state.FindAccessKey(u'Z'), nullptr);
+  EXPECT_EQ(state.FindAccessKey(u'Z')->Element(), ById("b"));
+
+  // Removed, the attribute leaves the element no key of its own.
+  ASSERT_EQ(
+      ById("a")->SetAttributeFromScript(context_, HTML_ATTRIBUTE_ACCESSKEY, nullptr, 0, false),
+      STATUS_OK);
+  EXPECT_EQ(state.FindAccessKey(u'W'), nullptr);
+  EXPECT_NE(state.FindAccessKey(u'S'), nullptr);
+}
+
+TEST_F(AttributeReactionsTest, FramesHearOfTheirNewNameAndResizing) {
+  Load("<iframe id=iframe></iframe><object id=object></object><div id=div></div>");
+  for (const char* id : {"iframe", "object", "div"}) {
+    ASSERT_EQ(Set(ById(id), HTML_ATTRIBUTE_NAME, "n"), STATUS_OK);
+    ASSERT_EQ(Set(ById(id), HTML_ATTRIBUTE_NORESIZE, ""), STATUS_OK);
+  }
+  EXPECT_EQ(log_.text, "frame:18:<iframe> frame:116:<iframe> frame:18:<object> frame:116:<object>");
+}
+
 TEST_F(AttributeReactionsTest, BoxesOfTheSubtreeHearOfTheStyleChangeDepthFirst) {
   Load("<div id=top><p id=a><b id=b></b></p><i id=c></i></div><span id=after></span>");
   std::vector<MarkupNode*> told;
