@@ -13,17 +13,6 @@
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
-namespace {
-
-ListFieldValue* ListValueOf(const MarkupNode* select) noexcept {
-  FieldValue* value =
-      select->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML) ? FieldValue::Of(select) : nullptr;
-  return value && value->GetKind() == FieldValue::KIND_LIST ? static_cast<ListFieldValue*>(value)
-                                                            : nullptr;
-}
-
-}  // namespace
-
 MarkupDocument* PageSubtreeReactions::Markup() const noexcept {
   return page_ ? page_->GetMarkupDocument() : nullptr;
 }
@@ -108,7 +97,7 @@ void PageSubtreeReactions::TitleChanged(MarkupNode*) {
 void PageSubtreeReactions::PluginShown(MarkupNode*, bool) {}
 
 Status PageSubtreeReactions::OptionsChanged(MarkupNode* select, MarkupNode* option, bool added) {
-  ListFieldValue* value = ListValueOf(select);
+  ListFieldValue* value = ListFieldValue::Of(select);
   if (!value) return STATUS_OK;
   value->OnChildChanged(select, option, added);
   // The shown list takes a new option at its place now, so that the rows
