@@ -35,6 +35,13 @@ bool ListFieldValue::IsMultiple(const MarkupNode* select) {
   return select->HasAttribute(HTML_ATTRIBUTE_MULTIPLE, XML_NS_INDEX_HTML, false);
 }
 
+ListFieldValue* ListFieldValue::Of(const MarkupNode* select) noexcept {
+  FieldValue* value = select && select->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML)
+                          ? FieldValue::Of(select)
+                          : nullptr;
+  return value && value->GetKind() == KIND_LIST ? static_cast<ListFieldValue*>(value) : nullptr;
+}
+
 bool ListFieldValue::IsSingleChoice(const MarkupNode* select) {
   if (IsMultiple(select)) return false;
   const auto size = static_cast<intptr_t>(select->GetAttribute(HTML_ATTRIBUTE_SIZE, ATTR_NUMBER, 0, XML_NS_INDEX_HTML, false));

@@ -17,6 +17,8 @@ inline constexpr int32_t ATTR_FORM_PRIVATE_OPTION_SELECTED = 9;
 class ListFieldValue : public FieldValue {
  public:
   [[nodiscard]] static Status Create(MarkupNode* element, Own<ListFieldValue>* out);
+  // The list value of an HTML select; null for any other node or none.
+  static ListFieldValue* Of(const MarkupNode* select) noexcept;
 
   // No multiple attribute and a size of 1 or less.
   static bool IsSingleChoice(const MarkupNode* select);

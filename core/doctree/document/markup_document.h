@@ -182,6 +182,9 @@ class MarkupDocument : public AttrValueObject,
   int32_t GetLoadState() const noexcept;
   MarkupNode* Root() const noexcept { return root_; }
   MarkupDocState* State() noexcept { return &state_; }
+  // Whether the state may forget a removed element now: not while the parse
+  // stands inside a step, nor again inside the removal that forgot it.
+  bool MayForgetRemovedElement() const noexcept { return !parse_position_ && !removal_forgotten_; }
   bool IsTextDocument() const noexcept { return text_document_; }
   int32_t LoadError() const noexcept { return load_error_; }
   // Times LoadData reported out of memory to the core.
@@ -459,6 +462,7 @@ class MarkupDocument : public AttrValueObject,
   const uni_char* call_text_ = nullptr;
   const uni_char* const* page_position_ = nullptr;
   const uni_char* const* parse_position_ = nullptr;
+  bool removal_forgotten_ = false;
   int32_t builder_runs_ = 0;
   // A root holding what was taken out of the tree while a builder ran.
   MarkupNode* retired_ = nullptr;

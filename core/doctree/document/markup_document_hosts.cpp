@@ -352,7 +352,10 @@ void MarkupDocument::NodeRemoved(MarkupNode* node) {
   }
   state_.ForgetReplacementElementsIn(node);
   state_.ForgetProvisionalBodyIn(node);
+  const bool outer = removal_forgotten_;
+  removal_forgotten_ = true;
   if (view_) view_->NodeRemoved(node);
+  removal_forgotten_ = outer;
 }
 
 void MarkupDocument::ForgetElementLoads(MarkupNode* node) {

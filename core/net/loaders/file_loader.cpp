@@ -151,6 +151,17 @@ void FailFileLoad(UrlResource* resource, int error) {
   DetachUrlListeners(resource);
 }
 
+// A file memory left untyped fails as a network load does: completing it
+// would show it with no type.
+bool SettleOrFail(UrlResource* resource) {
+  const Status settled = SettleContentType(resource);
+  if (!(settled == STATUS_NO_MEMORY)) return true;
+  RecordErrorCondition(settled).Ignore();
+  if (CacheContent* content = resource->Content()) content->Empty();
+  FailFileLoad(resource, NETERR_NO_MEMORY);
+  return false;
+}
+
 }  // namespace
 
 MessageParam NewLoaderNodeId() noexcept {
@@ -243,7 +254,7 @@ Own<UrlLoader> UrlFileLoader::LoadFile(UrlResource* resource, bool sniff_now) {
   resource->SetStringAttribute(URL_STR_CHARSET, "").Ignore();
   content->SetContentCode(code);
   resource->SetIntAttribute(URL_INT_CONTENT_CODE, code).Ignore();
-  if (sniff_now && code == CONTENT_UNDETERMINED) SettleContentType(resource).Ignore();
+  if (sniff_now && code == CONTENT_UNDETERMINED && !SettleOrFail(resource)) return nullptr;
   code = resource->GetIntAttribute(URL_INT_CONTENT_CODE);
   const char* type = code == CONTENT_HTML ? "text/html" : code == CONTENT_TEXT ? "text/plain" : nullptr;
   if (type && (resource->SetStringAttribute(URL_STR_MIME_TYPE, type) != STATUS_OK ||
@@ -261,8 +272,10 @@ Own<UrlLoader> UrlFileLoader::LoadFile(UrlResource* resource, bool sniff_now) {
     if (decoded.IsOk()) resource->SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_XML).Ignore();
   }
   record->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED).Ignore();
-  if (!archive && sniff_now && resource->GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED) {
-    SettleContentType(resource).Ignore();
+  if (!archive && sniff_now &&
+      resource->GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED &&
+      !SettleOrFail(resource)) {
+    return nullptr;
   }
   resource->SetOtherAttribute(URL_PTR_LOAD_TIME, GetCurrentTimeSeconds()).Ignore();
   CompleteUrlLoad(resource);

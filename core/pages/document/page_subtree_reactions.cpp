@@ -13,32 +13,13 @@
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
-namespace {
-
-ListFieldValue* ListValueOf(const MarkupNode* select) noexcept {
-  FieldValue* value =
-      select->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML) ? FieldValue::Of(select) : nullptr;
-  return value && value->GetKind() == FieldValue::KIND_LIST ? static_cast<ListFieldValue*>(value)
-                                                            : nullptr;
-}
-
-}  // namespace
-
 MarkupDocument* PageSubtreeReactions::Markup() const noexcept {
   return page_ ? page_->GetMarkupDocument() : nullptr;
 }
 
-void PageSubtreeReactions::NoteOptionsChanged(MarkupNode* select) noexcept {
-  if (changed_select_ && changed_select_ != select) SettleSelect();
-  changed_select_ = select;
-}
-
-void PageSubtreeReactions::SettleSelect() noexcept {
-  MarkupNode* select = changed_select_;
-  changed_select_ = nullptr;
-  // As when the parse ends the select: its value takes the options.
-  MarkupDocument* markup = Markup();
-  if (select && markup) markup->OptionsComplete(select);
+// As when the parse ends the select: its value takes the options.
+void PageSubtreeReactions::OptionsSettled(MarkupNode* select) {
+  if (MarkupDocument* markup = Markup()) markup->OptionsComplete(select);
 }
 
 Status PageSubtreeReactions::RunInsertedScript(MarkupNode* script) {
@@ -116,15 +97,16 @@ void PageSubtreeReactions::TitleChanged(MarkupNode*) {
 void PageSubtreeReactions::PluginShown(MarkupNode*, bool) {}
 
 Status PageSubtreeReactions::OptionsChanged(MarkupNode* select, MarkupNode* option, bool added) {
-  ListFieldValue* value = ListValueOf(select);
+  ListFieldValue* value = ListFieldValue::Of(select);
   if (!value) return STATUS_OK;
   value->OnChildChanged(select, option, added);
   // The shown list takes a new option at its place now, so that the rows
   // and the options stay in one order until the next layout.
   if (added && option->IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML)) {
-    if (LayoutNode* box = select->GetLayoutBox()) (void)box->AddOption(option);
+    LayoutNode* box = select->GetLayoutBox();
+    // A list that could not grow would leave its rows out of step.
+    if (box && box->GetSelectContent() && box->AddOption(option) < 0) return STATUS_NO_MEMORY;
   }
-  NoteOptionsChanged(select);
   return STATUS_OK;
 }
 
@@ -190,6 +172,5 @@ Status PageSubtreeReactions::TextareaTextChanged(MarkupNode* textarea) {
 }
 
 void PageSubtreeReactions::ParentChanged(MarkupNode*) {
-  SettleSelect();
   if (page_ && page_->IsShown()) page_->PostReflowMessage(false, false);
 }

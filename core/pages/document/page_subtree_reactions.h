@@ -33,6 +33,7 @@ class PageSubtreeReactions final : public SubtreeReactions {
   void TitleChanged(MarkupNode* title) override;
   void PluginShown(MarkupNode* object, bool shown) override;
   Status OptionsChanged(MarkupNode* select, MarkupNode* option, bool added) override;
+  void OptionsSettled(MarkupNode* select) override;
   void OptionLeavesBox(MarkupNode* select, MarkupNode* option) override;
   bool AllowsFrames() override;
   Status CreateFrame(MarkupNode* iframe, int32_t width, int32_t height) override;
@@ -44,11 +45,6 @@ class PageSubtreeReactions final : public SubtreeReactions {
 
  private:
   MarkupDocument* Markup() const noexcept;
-  // The select whose options changed takes its selection again once the
-  // change's walk is over: once for a whole list of options.
-  void NoteOptionsChanged(MarkupNode* select) noexcept;
-  void SettleSelect() noexcept;
 
   PageDocument* page_;
-  MarkupNode* changed_select_ = nullptr;
 };

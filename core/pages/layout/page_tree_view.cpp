@@ -32,8 +32,9 @@ void PageTreeView::NodeRemoved(MarkupNode* node) {
   const TreeNode* stop = node->NextAfterSubtree();
   for (TreeNode* walk = node; walk && walk != stop; walk = walk->Next()) {
     auto* element = static_cast<MarkupNode*>(walk);
+    // A stylesheet processing instruction holds loads as an element does.
+    ForgetElementLoads(element);
     if (!element->IsElement()) continue;
-    (void)page_->ForgetElementLoads(element);
     if (element->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML)) page_->ForgetLinkLoad(element);
   }
   hosts_->Interaction()->ForgetSubtree(node);

@@ -247,10 +247,9 @@ int32_t PageElementHooks::WindowLayoutMode() {
 }
 
 void PageElementHooks::OptionsComplete(MarkupNode* element) {
-  FieldValue* value =
-      element->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML) ? FieldValue::Of(element) : nullptr;
-  if (!value || value->GetKind() != FieldValue::KIND_LIST) return;
-  if (static_cast<ListFieldValue*>(value)->ResetSelection(element, false) == STATUS_NO_MEMORY) {
+  ListFieldValue* value = ListFieldValue::Of(element);
+  if (!value) return;
+  if (value->ResetSelection(element, false) == STATUS_NO_MEMORY) {
     if (MarkupDocument* markup = page_->GetMarkupDocument()) markup->State()->SetOutOfMemory();
   }
 }

@@ -71,7 +71,8 @@ void PageDocument::ForgetLinkLoad(MarkupNode* element) {
   if (!element || !markup_document_) return;
   // Nothing the parse, the layout or the view kept of the element outlives
   // it, and it no longer counts as referenced.
-  markup_document_->State()->ForgetElement(element);
+  if (markup_document_->MayForgetRemovedElement())
+    markup_document_->State()->ForgetElement(element);
   element->RemoveDocumentReferences(markup_document_.get());
   const UrlHandle* href =
       element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, markup_document_->State());

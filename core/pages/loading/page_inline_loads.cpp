@@ -701,14 +701,7 @@ bool PageInlineLoads::DeliverSheet(InlineLoadRecord* record, const UrlHandle& ur
   // Only a sheet that held layout lets it go.
   if (record->HasFlag(SHEET_HOLDS_LAYOUT)) {
     record->SetFlag(SHEET_HOLDS_LAYOUT, false);
-    if (page.layout_suspension_count_ > 0) {
-      page.ResumeLayout();
-      if (page.layout_suspension_count_ == 0 && page.GetRootElement()) {
-        page.PostReflowMessage(true, true);
-        // Nothing painted while layout waited shows the page's styles.
-        if (DocumentView* view = page.GetDocumentView()) view->InvalidateAll();
-      }
-    }
+    LetLayoutGo();
   }
   return true;
 }
@@ -1031,9 +1024,8 @@ void PageInlineLoads::RemoveInlineLoadListener(const UrlHandle& url, InlineDataL
 bool PageInlineLoads::HoldsLayout(const InlineUrlRecord* url_record, const MarkupNode* element,
                                   int32_t kind) {
   for (InlineLoadRecord* record = url_record->FirstLoad(); record; record = record->NextRecord())
-    if (record->Element() == element && (kind < 0 || record->Kind() == kind) &&
-        record->HasFlag(SHEET_HOLDS_LAYOUT))
-      return true;
+    if (record->Element() == element && record->Kind() == kind)
+      return record->HasFlag(SHEET_HOLDS_LAYOUT);
   return false;
 }
 
@@ -1045,6 +1037,7 @@ void PageInlineLoads::LetLayoutGo() {
   page.ResumeLayout();
   if (page.layout_suspension_count_ == 0 && page.GetRootElement()) {
     page.PostReflowMessage(true, true);
+    // Nothing painted while layout waited shows the page's styles.
     if (DocumentView* view = page.GetDocumentView()) view->InvalidateAll();
   }
 }
@@ -1080,13 +1073,17 @@ bool PageInlineLoads::ForgetElement(MarkupNode* element, bool every_url) {
     for (ListItem* item = walk.First(); item; item = walk.Next()) {
       auto* url_record = static_cast<InlineUrlRecord*>(item);
       bool uses = false;
-      for (InlineLoadRecord* record = url_record->FirstLoad(); record && !uses;
-           record = record->NextRecord())
-        uses = record->Element() == element;
+      // Each record that held layout suspended it once.
+      int32_t held = 0;
+      for (InlineLoadRecord* record = url_record->FirstLoad(); record;
+           record = record->NextRecord()) {
+        if (record->Element() != element) continue;
+        uses = true;
+        if (record->HasFlag(SHEET_HOLDS_LAYOUT)) ++held;
+      }
       if (!uses) continue;
-      const bool held_layout = HoldsLayout(url_record, element, -1);
       url_record->RemoveLoadsOf(element);
-      if (held_layout) LetLayoutGo();
+      for (; held > 0; --held) LetLayoutGo();
       if (!url_record->HasNoLoads() || url_record->HasListeners() ||
           url_record->HasFlag(InlineUrlRecord::FLAG_BEING_PROCESSED))
         continue;

@@ -144,8 +144,8 @@ class PageInlineLoads : public InlineLoadDocument {
   void ContentChanged(MarkupNode* element) override;
 
  private:
-  // Whether the element's load of the kind (any kind below 0) holds the
-  // page's layout while its sheet comes.
+  // Whether the element's load of the kind, the one a removal takes, holds
+  // the page's layout while its sheet comes.
   static bool HoldsLayout(const InlineUrlRecord* url_record, const MarkupNode* element,
                           int32_t kind);
   void LetLayoutGo();

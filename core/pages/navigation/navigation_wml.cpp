@@ -20,12 +20,6 @@ MarkupNode* SelectOf(const MarkupNode* option) noexcept {
   return nullptr;
 }
 
-ListFieldValue* ListValueOf(const MarkupNode* select) noexcept {
-  FieldValue* value = select ? FieldValue::Of(select) : nullptr;
-  return value && value->GetKind() == FieldValue::KIND_LIST ? static_cast<ListFieldValue*>(value)
-                                                            : nullptr;
-}
-
 }  // namespace
 
 MarkupDocState* NavigationManager::WmlSide::CurrentDocumentState() {
@@ -78,7 +72,7 @@ Status NavigationManager::WmlSide::RaiseErrorStatus(Status status) {
 bool NavigationManager::WmlOptions::IsSelected(const MarkupNode* option) {
   if (!option) return false;
   MarkupNode* select = SelectOf(option);
-  if (ListFieldValue* value = ListValueOf(select))
+  if (ListFieldValue* value = ListFieldValue::Of(select))
     return value->IsOptionShownSelected(select, option);
   return ListFieldValue::IsOptionSelected(option);
 }
@@ -88,7 +82,7 @@ bool NavigationManager::WmlOptions::IsSelected(const MarkupNode* option) {
 Status NavigationManager::WmlOptions::SetSelected(MarkupNode* option, bool selected) {
   if (!option) return STATUS_OK;
   MarkupNode* select = SelectOf(option);
-  ListFieldValue* value = ListValueOf(select);
+  ListFieldValue* value = ListFieldValue::Of(select);
   if (!value) return ListFieldValue::SetOptionSelected(option, selected);
   const Status status =
       value->SelectIndex(select, ListFieldValue::CountOptions(select, option), selected);

@@ -50,14 +50,16 @@ size_t PullBufferBytes() {
 }
 
 // A URL whose type is still open is typed by its stored bytes, once they
-// tell.
-void SniffUndetermined(UrlResource* resource, const CacheContent& content) {
+// tell. False when the sniffer had no answer for them.
+bool SniffUndetermined(UrlResource* resource, const CacheContent& content) {
   UrlRecord* record = resource->Record();
-  if (!g_sniffer || record->GetIntAttribute(URL_INT_CONTENT_CODE) != CONTENT_UNDETERMINED) return;
+  if (!g_sniffer || record->GetIntAttribute(URL_INT_CONTENT_CODE) != CONTENT_UNDETERMINED)
+    return true;
   const int sniffed = g_sniffer->Sniff(resource, content);
-  if (sniffed == CONTENT_UNDETERMINED) return;
+  if (sniffed == CONTENT_UNDETERMINED) return false;
   record->SetIntAttribute(URL_INT_CONTENT_CODE, sniffed).Ignore();
   record->SetIntAttribute(URL_INT_SNIFFED, 1).Ignore();
+  return true;
 }
 
 }  // namespace
@@ -513,15 +515,13 @@ void UrlResource::HandleMessage(MessageId id, MessageParam first, MessageParam s
       // A body too short to be typed while it came is typed whole, before
       // its headers are told: a URL loaded with no type is read as raw
       // 16-bit text.
-      if (g_sniffer && content_ && content_->Size() > 0 &&
-          GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED) {
-        SniffUndetermined(this, *content_);
-        // A whole body the sniffer has no answer for: memory ran out.
-        if (record_->GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_UNDETERMINED) {
-          RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
-          FailLoad(NETERR_NO_MEMORY);
-          break;
-        }
+      // A whole body the sniffer has no answer for: memory ran out.
+      if (content_ && content_->Size() > 0 &&
+          GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED &&
+          !SniffUndetermined(this, *content_)) {
+        RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+        FailLoad(NETERR_NO_MEMORY);
+        break;
       }
       StoreLoadInDiskCache(UrlHandle::OfRecord(record_));
       ReportLoadedData();
@@ -596,7 +596,7 @@ void UrlResource::PullData() {
   const int status = GetIntAttribute(URL_INT_HTTP_STATUS);
   const bool challenge = (status == HTTP_UNAUTHORIZED && record_->GetIntAttribute(URL_INT_RAW) == 0) ||
                          status == HTTP_PROXY_AUTH;
-  SniffUndetermined(this, *content);
+  (void)SniffUndetermined(this, *content);
   if (challenge) return;
   if (GetIntAttribute(URL_INT_HEADERS_REPORTED) == 0 && record_->GetIntAttribute(URL_INT_CONTENT_CODE) != CONTENT_UNDETERMINED) {
     SetIntAttribute(URL_INT_HEADERS_REPORTED, 1).Ignore();

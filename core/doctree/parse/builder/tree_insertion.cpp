@@ -433,6 +433,7 @@ Status MarkupNode::OnSubtreeInsertedOrRemoved(const DocumentContext& context, Ma
   bool text_changed = false;
   bool svg = false;
   bool reflow = false;
+  MarkupNode* changed_select = nullptr;
   RadioList radios;
   const TreeNode* end = root->NextAfterSubtree();
   for (TreeNode* walk = root; walk && walk != end;) {
@@ -505,8 +506,11 @@ Status MarkupNode::OnSubtreeInsertedOrRemoved(const DocumentContext& context, Ma
         break;
       case HTML_ELEMENT_OPTION:
       case HTML_ELEMENT_OPTGROUP:
-        if (MarkupNode* select = EnclosingSelect(node, root, parent))
+        if (MarkupNode* select = EnclosingSelect(node, root, parent)) {
+          if (changed_select && changed_select != select) reactions->OptionsSettled(changed_select);
+          changed_select = select;
           Keep(&first, reactions->OptionsChanged(select, node, inserted));
+        }
         break;
       case HTML_ELEMENT_IFRAME:
         if (inserted && reactions->AllowsFrames()) {
@@ -518,6 +522,8 @@ Status MarkupNode::OnSubtreeInsertedOrRemoved(const DocumentContext& context, Ma
         break;
     }
   }
+  // Settled while the walk's nodes still live, with or without a parent.
+  if (changed_select) reactions->OptionsSettled(changed_select);
   if (text_changed && parent) Keep(&first, reactions->TextChanged(parent));
   if (radios.Count() > 0)
     Keep(&first, reactions->RebuildRadioGroups(radios.Items(), radios.Count()));

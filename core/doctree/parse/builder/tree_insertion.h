@@ -37,6 +37,9 @@ class SubtreeReactions {
   virtual void PluginShown(MarkupNode* object, bool shown) = 0;
   // The select's form value hears of an option or optgroup added or gone.
   virtual Status OptionsChanged(MarkupNode* select, MarkupNode* option, bool added) = 0;
+  // The select whose options changed takes its selection again, once for
+  // all its options a walk saw.
+  virtual void OptionsSettled(MarkupNode* select) = 0;
   // The select's box is told the option goes.
   virtual void OptionLeavesBox(MarkupNode* select, MarkupNode* option) = 0;
   virtual bool AllowsFrames() = 0;

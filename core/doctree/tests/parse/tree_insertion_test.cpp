@@ -38,6 +38,7 @@ class ReactionLog : public SubtreeReactions {
   Status OptionsChanged(MarkupNode* select, MarkupNode* option, bool added) override {
     return Note(std::string(added ? "added to " : "gone from ") + NodeName(select), option);
   }
+  void OptionsSettled(MarkupNode* select) override { Tell("settled", select); }
   void OptionLeavesBox(MarkupNode* select, MarkupNode* option) override {
     Tell("leaves box of " + NodeName(select), option);
   }
@@ -122,6 +123,7 @@ TEST_F(TreeInsertionTest, AScriptsSubtreeReactsInDocumentOrderOnceInTheDocument)
             "added to <select> <option>\n"
             "base <base>\n"
             "title <title>\n"
+            "settled <select>\n"
             "text <body>\n"
             "radios 2\nradio <input>\nradio <input>\n"
             "reflow\n"
@@ -198,6 +200,7 @@ TEST_F(TreeInsertionTest, RemovalTellsSelectsBodiesAndDeletesWhatNobodyHolds) {
             "gone from <select> <optgroup>\n"
             "gone from <select> <option>\n"
             "gone from <select> <option>\n"
+            "settled <select>\n"
             "text <select>\n"
             "parent <select>\n");
   EXPECT_EQ(NodeText(optgroup), "12");
