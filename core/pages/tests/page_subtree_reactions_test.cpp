@@ -42,6 +42,12 @@
 
 namespace {
 
+// Shown selects get real widgets for as long as a test holds this.
+struct SelectWidgets {
+  SelectWidgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
+  ~SelectWidgets() { SelectBindingMaker::Install(nullptr); }
+};
+
 // #a is 300 px high by the head's sheet, 700 or 900 by the holder's.
 std::string Page(const std::string& holder) {
   return "<!DOCTYPE html><html><head><title>t</title><style>body { margin: 0 }"
@@ -269,10 +275,7 @@ std::vector<std::u16string> Rows(SelectWidgetBinding* binding) {
 // selected option gone a list box selects nothing and a drop-down its
 // first option.
 TEST_F(PageSubtreeReactionsTest, AScriptsOptionsReachTheShownSelectsValueAndRows) {
-  struct Widgets {
-    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
-    ~Widgets() { SelectBindingMaker::Install(nullptr); }
-  } widgets;
+  SelectWidgets widgets;
   const std::string options =
       "><option id=o1>one</option><option id=o2 selected>two</option><option "
       "id=o3>three</option></select>";
@@ -486,10 +489,7 @@ std::ostream& operator<<(std::ostream& out, const ControlShown& c) {
 // Disabling and making read-only reach the widget at once, and the value
 // follows at once.
 TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
-  struct Widgets {
-    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
-    ~Widgets() { SelectBindingMaker::Install(nullptr); }
-  } widgets;
+  SelectWidgets widgets;
   const std::string options = "<option>one</option><option>two</option><option>three</option>";
   const struct {
     std::string before;
@@ -662,10 +662,7 @@ TEST_F(PageSubtreeReactionsTest, ASheetLinkPutBackAppliesItsSheetAgain) {
 // through new labels, options inserted before others, new widgets for a
 // new size and rebuilt boxes; the options' rows stay in order.
 TEST_F(PageSubtreeReactionsTest, AGroupLaidOutAgainKeepsItsRowsOnce) {
-  struct Widgets {
-    Widgets() { SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared()); }
-    ~Widgets() { SelectBindingMaker::Install(nullptr); }
-  } widgets;
+  SelectWidgets widgets;
   const std::string options =
       "><option id=a>a</option><optgroup id=g label=G><option id=b>b</option>"
       "<option id=c>c</option></optgroup></select>";
