@@ -16,6 +16,7 @@ constexpr size_t TABLE_NAME_LIMIT = 128;
 constexpr uint16_t REPLACEMENT = 0xFFFD;
 constexpr uint16_t SINGLE_BYTE_HIGH_HALF = 256;  // bytes of a 128-entry table
 constexpr uint16_t SINGLE_BYTE_FULL = 512;
+constexpr const char* REV_BUILD_GUIDE = "zz-revbuild";
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void PutLe16(uint8_t* p, uint16_t value) {
@@ -196,6 +197,8 @@ CharsetTableStore::Kind CharsetTableStore::KindOfReverseName(const char* name) {
       {"JIS-020", KIND_JIS}, {"JIS-021", KIND_JIS},       {"KSC5601", KIND_KSC5601},
   };
   if (!name || !strstr(name, "-rev")) return KIND_NONE;
+  // The guide is read while a reverse table is built; built itself, it would ask for itself.
+  if (StrCompareNoCase(name, REV_BUILD_GUIDE) == 0) return KIND_NONE;
   for (const Prefix& prefix : PREFIXES) {
     if (StrNCompareNoCase(name, prefix.text, strlen(prefix.text)) == 0) return prefix.kind;
   }
@@ -248,7 +251,7 @@ Status CharsetTableStore::BuildOnDemand(int index) {
     first_code = forward_length == SINGLE_BYTE_HIGH_HALF ? 0x80 : 0;
   }
   uint32_t guide_length = 0;
-  const uint8_t* guide = AcquireTable("zz-revbuild", &guide_length);
+  const uint8_t* guide = AcquireTable(REV_BUILD_GUIDE, &guide_length);
   RevBuildRecord record;
   bool record_sound = FindRecord(guide, guide_length, base, &record);
 

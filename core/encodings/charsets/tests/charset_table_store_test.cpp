@@ -226,6 +226,18 @@ TEST_F(CharsetTableStoreTest, DoubleByteReverseTables) {
   EXPECT_EQ(store.AcquireTable("gbk-rev-table-1", nullptr), nullptr);
 }
 
+TEST_F(CharsetTableStoreTest, GuideMissingFromAFileWithItsBaseIsNeverBuilt) {
+  // A file with a "zz" table and no guide: asking for the guide, or for a
+  // reverse table whose build reads the guide, must not build the guide from "zz".
+  Put(TableFile({{"zz", {HighHalf(0x400)}}, {"koi8-r", {HighHalf(0x400)}}}));
+  CharsetTableStore store("encoding.bin", TABLE_FOLDER);
+  Load(&store);
+  EXPECT_EQ(CharsetTableStore::KindOfReverseName("ZZ-RevBuild"), CharsetTableStore::KIND_NONE);
+  EXPECT_EQ(store.AcquireTable("zz-revbuild", nullptr), nullptr);
+  EXPECT_EQ(Values(store, "koi8-r-rev").size(), 128u * 3 / 2);
+  EXPECT_EQ(Values(store, "zz-rev").size(), 128u * 3 / 2);
+}
+
 TEST_F(CharsetTableStoreTest, RecordRunningPastItsTableIsRefused) {
   std::vector<uint16_t> high(128, 0x400);
   std::string record = RevBuildRecord("koi8-r", {{1, 2}, {3, 4}}, {});
