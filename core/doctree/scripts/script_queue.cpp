@@ -592,6 +592,12 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     bool text_more = false;
     const uni_char* text = queue->GetWrittenText(&length, &text_more);
     if (!text) break;
+    // The written text goes on where the script stood: what the parse ahead
+    // ended around it (a form's end tag ending the current form) is open
+    // again, so that, say, a written form start tag is ignored inside it as
+    // it would be had the page stopped at the script. The parse restarts
+    // after the script anyway, which reopens the same.
+    ReopenAround(*head, head->element, head->resume_parent, form_closed_ ? current_form_ : nullptr);
     stop_requested_ = false;
     stop_element_ = nullptr;
     int32_t consumed = 0;

@@ -265,6 +265,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // A form around a script that wrote in it is open again for the page
       // after it: a form start there is ignored, as when nothing waited.
       {"<script src=gone.js></script><form><script>w(A)</script><form></form>", "<form>[s]A</form>"},
+      // So is it for what the script writes, though the parse ahead had
+      // ended it: a written form start is ignored there too.
+      {"<script src=gone.js></script><form><script>w(<form>B)</script></form>", "<form>[s]B</form>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
