@@ -119,6 +119,16 @@ Status MarkupDocState::ScriptCancelled(MarkupNode* element) noexcept {
   if (!record) return STATUS_ERROR;
   const bool head = record == FirstPendingScript();
   PendingScript* next = record->NextScript();
+  if (!head) {
+    // What the parse ahead of it gave an html or body tag, or the body it
+    // implied, waits now for the script before it: that may still write
+    // or stop the load.
+    const MarkupNode* before = static_cast<PendingScript*>(record->Previous())->element;
+    for (auto* merge = static_cast<ProvisionalMerge*>(provisional_merges_.First()); merge;
+         merge = static_cast<ProvisionalMerge*>(merge->Next()))
+      if (merge->owner == element) merge->owner = before;
+    if (provisional_body_.owner == element) provisional_body_.owner = before;
+  }
   ++queue_changes_;
   Own<PendingScript> gone(record);
   gone->Unlink();
