@@ -208,14 +208,17 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       {"<script src=gone.js></script><table>t<script>w(p)</script>", "<table><caption>t[s]p</caption></table>"},
       // Nor what an html tag parsed ahead gave the html element.
       {"<script src=gone.js></script><script>s</script><html p>", ""},
-      // Nor when the script parsed after the stopping one failed to load
-      // before the stop.
-      {"<script src=gone.js></script><script></script><script>s</script>"
-       "<script src=gone.js></script><html p>",
-       ""},
       {"<script src=e.js></script><html p><script>s</script>", R"(<b>E</b><i>\n[s]</i>)", u"w(<b>E</b>);l(<i>)"},
       {"<script src=gone.js></script><script>w(<s)</script><html p>", ""},
       {"<script src=e.js></script><script>w(</)</script><html\n_>", R"(<b>E</b><i>\n[s]</i>)", u"w(<b>E</b>);l(<i>)"},
+      // Nor when a script parsed after the stopping one failed to load
+      // before the stop, nor the body the text after it implied.
+      {"<script src=gone.js></script><script></script><script>s</script>"
+       "<script src=gone.js></script><html p>",
+       ""},
+      {"<script src=gone.js></script><r><script></script><script>s</script>"
+       "<script src=gone.js></script>p",
+       ""},
       // Nor a p end tag the parse ahead turned into a p.
       {"a<script src=e.js></script></i></p>", R"(a[s]<b>E</b><i>\n</i><p></p>)", u"w(<b>E</b>);l(<i>)"},
       // The form a script had is current again for what it writes and the
