@@ -607,7 +607,7 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     // again, so that, say, a written form start tag is ignored inside it as
     // it would be had the page stopped at the script. The parse restarts
     // after the script anyway, which reopens the same.
-    ReopenAround(*head, head->element, head->resume_parent, form_closed_ ? current_form_ : nullptr);
+    ReopenAround(*head, head->element, resume, form_closed_ ? current_form_ : nullptr);
     stop_requested_ = false;
     stop_element_ = nullptr;
     int32_t consumed = 0;
