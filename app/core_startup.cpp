@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "app/core_composition.h"
 #include "core/base/module/core.h"
-#include "core/file/core_file.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
-#include "app/core_composition.h"
-#include "core/prefs/pref_module.h"
 #include "core/prefs/ini_file.h"
+#include "core/prefs/pref_module.h"
+#include "core/prefs/profile_preferences.h"
 #include "platforms/winmob/port/language_file.h"
 
 CoreStartup::~CoreStartup() {
@@ -40,24 +40,7 @@ Status CoreStartup::OpenPreferences() {
   preference_file_.reset();
   Own<IniFile> ini = MakeOwn<IniFile>();
   if (!ini) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(RecoveryFrame::Run([&] {
-    auto open = [this](int32_t folder, const uni_char* name, CoreFile* file) {
-      UniString path;
-      RaiseIfError(folders_.MakePath(folder, name, &path));
-      RaiseIfError(file->Construct(path.CStr(), FOLDER_ID_FULL_PATH));
-    };
-    CoreFile user;
-    CoreFile global;
-    CoreFile fixed;
-    open(FOLDER_USER_PREFS, USER_PREFERENCES, &user);
-    open(FOLDER_GLOBAL_PREFS, GLOBAL_PREFERENCES, &global);
-    open(FOLDER_GLOBAL_PREFS, FIXED_PREFERENCES, &fixed);
-    ini->CreateParts();
-    ini->SetFile(user);
-    ini->SetGlobalFile(global);
-    ini->SetFixedFile(fixed);
-    return ini->Load();
-  }));
+  RETURN_IF_ERROR(LoadProfilePreferences(folders_, ini.get()));
   info_.preference_file = ini.get();
   preference_file_ = std::move(ini);
   return STATUS_OK;

@@ -16,10 +16,6 @@
 
 class CoreStartup {
  public:
-  static constexpr const uni_char* USER_PREFERENCES = u"nimbo.ini";
-  static constexpr const uni_char* GLOBAL_PREFERENCES = u"nimborc";
-  static constexpr const uni_char* FIXED_PREFERENCES = u"nimborc.fixed";
-
   CoreStartup() noexcept = default;
   // Deletes a preference file that InitModules never took and takes the
   // port environment back.

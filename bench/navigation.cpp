@@ -21,6 +21,7 @@
 #include "bench/navigation_bench_window.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/graphics/testing/one_pixel_gif.h"
 #include "core/pages/memory/cached_document_list.h"
 #include "core/pages/navigation/history_entry.h"
 
@@ -29,15 +30,6 @@ namespace {
 constexpr int kPages = 100;
 constexpr int kRuns = 5;
 constexpr int kKeptEntries = 30;
-
-// A 1 x 1 GIF, each page's images.
-const std::string& Picture() {
-  static const std::string gif(
-      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-      43);
-  return gif;
-}
 
 // Page i of a set: about 2 + i % 5 KB of text, the shared sheet, its two
 // pictures and a link to the next page.
@@ -65,8 +57,8 @@ std::map<std::string, std::string> Files() {
   auto add_set = [&](const std::string& set, int pages) {
     for (int i = 0; i < pages; ++i) {
       files[set + "/p" + std::to_string(i) + ".html"] = PageText(set, i);
-      files[set + "/a" + std::to_string(i) + ".gif"] = Picture();
-      files[set + "/b" + std::to_string(i) + ".gif"] = Picture();
+      files[set + "/a" + std::to_string(i) + ".gif"] = test_images::OnePixelGif();
+      files[set + "/b" + std::to_string(i) + ".gif"] = test_images::OnePixelGif();
     }
   };
   for (int run = 0; run < kRuns; ++run) add_set(SetName("r", run), kPages);

@@ -22,19 +22,12 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/testing/utf8_page_load.h"
+#include "core/graphics/testing/one_pixel_gif.h"
 
 namespace {
 
 constexpr int kRuns = 5;
 constexpr int kImages = 200;
-
-const std::string& Picture() {
-  static const std::string gif(
-      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-      43);
-  return gif;
-}
 
 const std::string& PageText() {
   static const std::string text = bench_support::MakeGeneratedPage(".gif", kImages);
@@ -49,7 +42,8 @@ class PageFolder {
   PageFolder() : root_(wince::StandIn::HostPath(u"\\Pages")) {
     std::filesystem::create_directories(root_);
     for (int i = 0; i < kImages; ++i)
-      std::ofstream(root_ / ("image" + std::to_string(i) + ".gif"), std::ios::binary) << Picture();
+      std::ofstream(root_ / ("image" + std::to_string(i) + ".gif"), std::ios::binary)
+          << test_images::OnePixelGif();
   }
   ~PageFolder() { std::filesystem::remove_all(root_); }
   std::string Write(const std::string& name) {

@@ -7,12 +7,12 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
-#include "core/file/core_file.h"
 #include "core/pages/script/engine_page_scripts.h"
 #include "core/pages/script/page_script_environment.h"
 #include "core/prefs/host/site_patch_updater.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_module.h"
+#include "core/prefs/profile_preferences.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/dialogs/dialog_page_manager.h"
@@ -161,24 +161,7 @@ Status DruvInstance::ChooseLanguage(CoreStartupInfo* info) {
 Status DruvInstance::OpenPreferencesAndInitModules(CoreStartupInfo* info) {
   Own<IniFile> ini = MakeOwn<IniFile>();
   if (!ini) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(RecoveryFrame::Run([&] {
-    auto open = [this](int32_t folder, const uni_char* name, CoreFile* file) {
-      UniString path;
-      RaiseIfError(folders_.MakePath(folder, name, &path));
-      RaiseIfError(file->Construct(path.CStr(), FOLDER_ID_FULL_PATH));
-    };
-    CoreFile user;
-    CoreFile global;
-    CoreFile fixed;
-    open(FOLDER_USER_PREFS, USER_PREFERENCES, &user);
-    open(FOLDER_GLOBAL_PREFS, GLOBAL_PREFERENCES, &global);
-    open(FOLDER_GLOBAL_PREFS, FIXED_PREFERENCES, &fixed);
-    ini->CreateParts();
-    ini->SetFile(user);
-    ini->SetGlobalFile(global);
-    ini->SetFixedFile(fixed);
-    return ini->Load();
-  }));
+  RETURN_IF_ERROR(LoadProfilePreferences(folders_, ini.get()));
   RETURN_IF_ERROR(setup_->InstallModules());
   info->preference_file = ini.get();
   modules_built_ = true;

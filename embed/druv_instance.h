@@ -40,9 +40,6 @@ class SitePatchUpdater;
 
 class DruvInstance {
  public:
-  static constexpr const uni_char* USER_PREFERENCES = u"nimbo.ini";
-  static constexpr const uni_char* GLOBAL_PREFERENCES = u"nimborc";
-  static constexpr const uni_char* FIXED_PREFERENCES = u"nimborc.fixed";
   static constexpr const uni_char* DEFAULT_LANGUAGE_FILE = u"english.lng";
   static constexpr const char* DUMMY_STARTUP_STRING = "dummy";
   static constexpr int32_t SITE_PATCH_FIRST_VALUE = 1;

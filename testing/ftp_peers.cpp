@@ -74,13 +74,19 @@ bool PureFtpdPeer::Start(const Options& options) {
   std::map<std::string, std::string> files;
   for (const auto& [path, content] : options.files) files["home/" + path] = content;
   files["home/.keep"] = "";
-  files["password.txt"] = options.password + "\n" + options.password + "\n";
+  files["password.txt"] = options.password + "\n";
   peer_.ShareWithOtherUsers();
-  // The database is made in the peer's folder, then the server replaces the shell.
-  const std::string script = std::string("pure-pw useradd \"$0\" -u ") + FTP_ACCOUNT +
-                             " -d {dir}/home -f {dir}/pureftpd.passwd < {dir}/password.txt >/dev/null &&"
-                             " pure-pw mkdb {dir}/pureftpd.pdb -f {dir}/pureftpd.passwd &&"
-                             " exec pure-ftpd -S 127.0.0.1,{port} -E -A -l puredb:{dir}/pureftpd.pdb";
+  // The database is made in the peer's folder, then the server replaces the
+  // shell. The password is hashed with SHA-512 crypt rather than pure-pw's
+  // argon2, which spends seconds of processor time on the hash and on each
+  // login: a loaded machine stretches that past any wait.
+  const std::string script =
+      std::string("uid=$(id -u ") + FTP_ACCOUNT + ") && gid=$(id -g " + FTP_ACCOUNT +
+      ") && hash=$(openssl passwd -6 -stdin < {dir}/password.txt) &&"
+      " printf '%s:%s:%s:%s::%s/./::::::::::::\\n' \"$0\" \"$hash\" \"$uid\" \"$gid\""
+      " {dir}/home > {dir}/pureftpd.passwd &&"
+      " pure-pw mkdb {dir}/pureftpd.pdb -f {dir}/pureftpd.passwd &&"
+      " exec pure-ftpd -S 127.0.0.1,{port} -E -A -l puredb:{dir}/pureftpd.pdb";
   return peer_.Start({"sh", "-c", script, options.user}, files);
 }
 

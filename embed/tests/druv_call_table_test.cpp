@@ -55,6 +55,15 @@ bool IsCopyKind(char kind) {
   return std::strchr("SURBQKC", kind) != nullptr;
 }
 
+// The rows the sweeps call through the table: those it carries, less the
+// pointer event (queued moves merge) and the calls that answer from their
+// caches first (214, 215, 261).
+bool SweptThroughTable(uint32_t type) {
+  const DruvCallRow& row = DruvCallRowOf(type);
+  if (row.mode == DruvRowMode::NONE || row.mode == DruvRowMode::DIRECT) return false;
+  return type != DRUV_CALL_SEND_POINTER_EVENT && type != 214 && type != 215 && type != 261;
+}
+
 // Live arguments for a row: every pointer points at something the kind
 // allows, so a copy can be compared with its source.
 struct LiveArguments {
@@ -275,9 +284,8 @@ TEST_F(DruvCallTableTest, DirectModeCopiesNothingAndAnswersTheContractForNullArg
 TEST_F(DruvCallTableTest, MarshalledCallsCopyWhatTheRowSaysAndFreeItAfterTheCall) {
   StartMarshalled();
   for (uint32_t type = 1; type <= DRUV_CALL_LAST; ++type) {
+    if (!SweptThroughTable(type)) continue;
     const DruvCallRow& row = DruvCallRowOf(type);
-    if (row.mode == DruvRowMode::NONE || row.mode == DruvRowMode::DIRECT) continue;
-    if (type == DRUV_CALL_SEND_POINTER_EVENT || type == 214 || type == 215 || type == 261) continue;
     SCOPED_TRACE(type);
     LiveArguments live(row);
     arrivals_.clear();
@@ -380,9 +388,8 @@ TEST_F(DruvCallTableTest, ANullTextInACopiedPlaceStaysNullAndANegativeLengthIsRe
 TEST_F(DruvCallTableTest, EachCallAnswersItsFailureValueWhenMemoryRunsOut) {
   StartMarshalled();
   for (uint32_t type = 1; type <= DRUV_CALL_LAST; ++type) {
+    if (!SweptThroughTable(type)) continue;
     const DruvCallRow& row = DruvCallRowOf(type);
-    if (row.mode == DruvRowMode::NONE || row.mode == DruvRowMode::DIRECT) continue;
-    if (type == DRUV_CALL_SEND_POINTER_EVENT || type == 214 || type == 215 || type == 261) continue;
     SCOPED_TRACE(type);
     LiveArguments live(row);
     // Fixed room: the log itself must not allocate while a failure is armed.

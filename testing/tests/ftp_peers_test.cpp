@@ -29,7 +29,7 @@ int Connect(int port) {
 }
 
 // Reads until the peer closes or nothing came for quiet_ms.
-std::string ReadAll(int fd, int quiet_ms = 3000) {
+std::string ReadAll(int fd, int quiet_ms = 15000) {
   std::string bytes;
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
@@ -131,16 +131,17 @@ TEST(VsftpdPeerTest, ServesAnonymousFilesAndLogsEachLogin) {
 TEST(PureFtpdPeerTest, GreetsOnSeveralLinesAndLogsInItsVirtualUser) {
   PureFtpdPeer pure;
   ASSERT_TRUE(pure.Start({{{"f.txt", "pure file"}}, "alice", "s3cret"})) << pure.Error();
-  {
-    Control control(pure.Port());
-    const std::string greeting = control.Reply();
-    EXPECT_EQ(0u, greeting.find("220-")) << greeting;
-    EXPECT_NE(std::string::npos, greeting.find("\r\n220 ")) << greeting;
-    EXPECT_EQ(0u, control.Command("USER alice").find("331 "));
-    EXPECT_EQ(0u, control.Command("PASS wrong").find("530 "));
-  }
+  Control control(pure.Port());
+  const std::string greeting = control.Reply();
+  EXPECT_EQ(0u, greeting.find("220-")) << greeting;
+  EXPECT_NE(std::string::npos, greeting.find("\r\n220 ")) << greeting;
+  EXPECT_EQ(0u, control.Command("USER alice").find("331 "));
+  // A refused login is answered after a pause of seconds: the wrong
+  // password's pause runs beside the two fetches, not before them.
+  control.Send("PASS wrong\r\n");
   EXPECT_EQ("pure file", Fetch(pure.Port(), "alice", "s3cret", "f.txt"));
   EXPECT_NE("pure file", Fetch(pure.Port(), "anonymous", "", "f.txt"));
+  EXPECT_EQ(0u, control.Reply().find("530 "));
 }
 
 TEST(FtpScriptedServerTest, AnswersByRulesSendsDataAndLogsEveryCommandLine) {

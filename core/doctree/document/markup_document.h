@@ -319,8 +319,8 @@ class MarkupDocument : public AttrValueObject,
   }
   ElementChangeHost* ElementChanges() override { return view_ ? view_->ElementChanges() : nullptr; }
   SubtreeReactions* Reactions() override { return view_ ? view_->Reactions() : nullptr; }
-  bool AddPlaceholderBox(MarkupNode* node) override {
-    return !view_ || view_->AddPlaceholderBox(node);
+  bool AddPlaceholderBoxes(MarkupNode* last, MarkupNode* stop) override {
+    return !view_ || view_->AddPlaceholderBoxes(last, stop);
   }
 
   // ScriptLoadHost

@@ -13,9 +13,21 @@ ElementChangeHost* PageTreeView::ElementChanges() { return page_->GetElementChan
 
 SubtreeReactions* PageTreeView::Reactions() { return page_->GetSubtreeReactions(); }
 
-bool PageTreeView::AddPlaceholderBox(MarkupNode* node) {
-  for (MarkupNode* up = node->ParentNode(); up; up = up->ParentNode()) {
-    if (up->GetLayoutBox()) return hosts_->EnsurePlaceholderBoxes(node);
+// One walk up: the lowest box-less node of a run waits for the boxed node
+// above it, which says the page laid out what holds it; a run with nothing
+// boxed above it stays box-less.
+bool PageTreeView::AddPlaceholderBoxes(MarkupNode* last, MarkupNode* stop) {
+  MarkupNode* waiting = nullptr;
+  bool past_stop = false;
+  for (MarkupNode* up = last; up; up = up->ParentNode()) {
+    past_stop = past_stop || up == stop;
+    if (past_stop && !waiting) return true;
+    if (up->GetLayoutBox()) {
+      if (waiting && !hosts_->EnsurePlaceholderBoxes(waiting)) return false;
+      waiting = nullptr;
+    } else if (!waiting) {
+      waiting = up;
+    }
   }
   return true;
 }

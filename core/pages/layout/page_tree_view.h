@@ -31,7 +31,7 @@ class PageTreeView final : public PageDocumentView {
   void ReleaseNode(MarkupNode* node) override;
   void ForgetStyleSheet(MarkupNode* element) override;
   // Only below a box: before the first layout the pass makes them.
-  bool AddPlaceholderBox(MarkupNode* node) override;
+  bool AddPlaceholderBoxes(MarkupNode* last, MarkupNode* stop) override;
   void ForgetElementLoads(MarkupNode* node) override;
   bool HasScriptWrapper(MarkupNode*) override { return false; }
   ElementChangeHost* ElementChanges() override;

@@ -47,6 +47,7 @@
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/memory_bitmap.h"
+#include "core/graphics/testing/one_pixel_gif.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/layout/boxes/layout_box.h"
@@ -2696,14 +2697,10 @@ TEST_F(NavigationTest, AStyledOptionShowsInItsOwnColoursInTheClosedField) {
 // title, its icon once loaded (a missing one gives none), and the load's
 // counters, which end with every inline load done.
 TEST_F(NavigationTest, TheWindowShowsEachPagesTitleIconAndProgress) {
-  static const char gif[] =
-      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
-      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-      "D\x01\x00;";
   ASSERT_TRUE(
       Serve({{"icon.html", Page("With icon", "<link rel=icon href=/i.gif><p><img src=/p.gif></p>")},
-             {"i.gif", std::string(gif, sizeof(gif) - 1)},
-             {"p.gif", std::string(gif, sizeof(gif) - 1)},
+             {"i.gif", test_images::OnePixelGif()},
+             {"p.gif", test_images::OnePixelGif()},
              {"plain.html", Page("", "<link rel=icon href=/missing.gif><p>plain</p>")}}))
       << nginx_.Error();
   SetFavicons(true);
@@ -2736,18 +2733,14 @@ TEST_F(NavigationTest, TheWindowShowsEachPagesTitleIconAndProgress) {
 // once its load failed, once the page was left while it came, and once its
 // element left the page.
 TEST_F(NavigationTest, ALateInlineLoadLoadsTheWindowAgainUntilItEnds) {
-  static const char gif[] =
-      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
-      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-      "D\x01\x00;";
   NginxPeer::Options options;
   // 444 drops the connection unanswered; one byte a second holds the load.
   options.server_directives =
       "location = /cut.gif { return 444; } location = /slow.gif { limit_rate 1; }";
   options.files = {{"a.html", Page("a", "<p id=p>a</p>")},
                    {"b.html", Page("b", "<p>b</p>")},
-                   {"late.gif", std::string(gif, sizeof(gif) - 1)},
-                   {"slow.gif", std::string(gif, sizeof(gif) - 1)}};
+                   {"late.gif", test_images::OnePixelGif()},
+                   {"slow.gif", test_images::OnePixelGif()}};
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   // What the counters hold at the end: a failed load leaves them.
   const struct Case {

@@ -10,6 +10,7 @@
 #include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
+#include "core/graphics/testing/one_pixel_gif.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/inline_load_table.h"
@@ -23,11 +24,6 @@ namespace {
 
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
-
-const char GIF[] =
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
-    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-    "D\x01\x00;";
 
 class PageNodeRemovalTest : public WindowPagesFixture {
  protected:
@@ -57,7 +53,7 @@ class PageNodeRemovalTest : public WindowPagesFixture {
 // the picture once painted. A script's removal names the page; the page's own form changes
 // name only the tree's state.
 TEST_F(PageNodeRemovalTest, AnImageRemovedWhileItLoadsIsReachedByNoLaterData) {
-  const std::string gif(GIF, sizeof GIF - 1);
+  const std::string& gif = test_images::OnePixelGif();
   const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
                             std::to_string(gif.size()) + "\r\n\r\n";
   ServerScript script;

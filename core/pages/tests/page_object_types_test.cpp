@@ -11,6 +11,7 @@
 
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/graphics/testing/one_pixel_gif.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/page_inline_frames.h"
@@ -26,10 +27,6 @@ namespace {
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
 
-const char GIF[] =
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
-    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-    "D\x01\x00;";
 const char PNG[] =
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
     "\x00\x01\x08\x00\x00\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63"
@@ -210,8 +207,8 @@ TEST_F(PageObjectTypesTest, AnObjectWhoseDataIsAPictureShowsThePicture) {
                     "<object id=png data=\"/pic.png\"></object>"
                     "<object id=untyped data=\"/untyped.gif\"></object>"
                     "</body></html>"},
-                   {"pic.gif", std::string(GIF, sizeof GIF - 1)},
-                   {"untyped.gif", std::string(GIF, sizeof GIF - 1)},
+                   {"pic.gif", test_images::OnePixelGif()},
+                   {"untyped.gif", test_images::OnePixelGif()},
                    {"pic.png", std::string(PNG, sizeof PNG - 1)}};
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   Open("/pictures.html");

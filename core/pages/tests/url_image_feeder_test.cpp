@@ -16,6 +16,7 @@
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/graphics/images/image_data.h"
 #include "core/graphics/images/image_module.h"
+#include "core/graphics/testing/one_pixel_gif.h"
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/file_loader.h"
@@ -52,11 +53,7 @@ class RoutedDocument final : public InlineLoadDocument, public MessageListener {
   std::vector<InlinePaintRect> invalidated;
 };
 
-// A GIF of one pixel: header, screen, a two-colour table, one image.
-const std::string kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
-    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-    35);
+const std::string& kGif = test_images::OnePixelGif();
 
 class UrlImageFeederTest : public PagesFixture {
  protected:

@@ -12,6 +12,7 @@
 #include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/one_pixel_gif.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -22,12 +23,6 @@
 namespace {
 
 using nimbo_testing::NginxPeer;
-
-// A 1 x 1 GIF.
-const char GIF[] =
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
-    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-    "D\x01\x00;";
 
 std::string Page(const std::string& body) {
   return "<!DOCTYPE html><html><head><title>t</title></head><body>" + body + "</body></html>";
@@ -71,8 +66,8 @@ TEST_F(WindowDisplaySettingsTest, ImagesTurnedOffAndOnReachTheShownPage) {
   options.server_directives = "location = /slow.gif { limit_rate 1; }";
   options.files = {{"page.html", Page("<p><img id=pic src=/pic.gif alt='A long alternative'>"
                                       "<img id=slow src=/slow.gif></p>")},
-                   {"pic.gif", std::string(GIF, sizeof GIF - 1)},
-                   {"slow.gif", std::string(GIF, sizeof GIF - 1)}};
+                   {"pic.gif", test_images::OnePixelGif()},
+                   {"slow.gif", test_images::OnePixelGif()}};
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   window_->SetViewSize(240, 200);
   ASSERT_EQ(window_->GetImageMode(), 3);
@@ -276,7 +271,7 @@ TEST_F(WindowDisplaySettingsTest, AReflowWithAReasonAsksForThePicturesAgain) {
                     "</head><body><p><img id=a src=/pic.gif><img id=b src=/pic.gif>"
                     "</p></body></html>"},
                    {"s.css", "p { margin: 0 }"},
-                   {"pic.gif", std::string(GIF, sizeof GIF - 1)}};
+                   {"pic.gif", test_images::OnePixelGif()}};
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   window_->SetViewSize(240, 200);
   Open("/page.html");

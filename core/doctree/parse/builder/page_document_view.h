@@ -46,10 +46,11 @@ class PageDocumentView {
   // the page's sheets, which the page collects again. A page without
   // sheets holds none.
   virtual void ForgetStyleSheet(MarkupNode* /*element*/) {}
-  // A node without a box at a misnested end tag takes a placeholder box
-  // when the page has laid out what holds it; false when memory ran out.
-  // A page that makes no boxes makes none.
-  virtual bool AddPlaceholderBox(MarkupNode* /*node*/) { return true; }
+  // A misnested end tag closed the nodes from last up to stop (not
+  // included): each without a box takes a placeholder box when the page
+  // has laid out what holds it; false when memory ran out. A page that
+  // makes no boxes makes none.
+  virtual bool AddPlaceholderBoxes(MarkupNode* /*last*/, MarkupNode* /*stop*/) { return true; }
   // The node left the tree for good: the page's inline loads of it (its
   // frame among them) go, so no later load reaches it. A page without
   // loads holds none.

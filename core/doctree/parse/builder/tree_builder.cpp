@@ -1303,21 +1303,20 @@ int32_t HandleEndTag(Run& run, Level& level, bool* ended) noexcept {
           if (up->IsOpenElement() && !IsInlineElementType(up->Type(), run.Scripting())) SetEndTagNode(up, current);
         }
       }
-      if (!state->StructureChange() && !run.layout) {
-        // A page that lays its tree out in passes of its own makes them.
-        if (PageDocumentView* view = state->PageView()) {
+      if (!state->StructureChange()) {
+        if (!run.layout) {
+          // A page that lays its tree out in passes of its own makes them.
+          PageDocumentView* view = state->PageView();
+          if (view && !view->AddPlaceholderBoxes(last, a)) state->SetOutOfMemory();
+        } else {
           for (MarkupNode* up = last; up && up != a; up = up->ParentNode()) {
-            if (!up->GetLayoutBox() && !view->AddPlaceholderBox(up)) state->SetOutOfMemory();
+            if (!up->GetLayoutBox()) run.layout->AddPlaceholderBox(up);
           }
-        }
-      } else if (!state->StructureChange()) {
-        for (MarkupNode* up = last; up && up != a; up = up->ParentNode()) {
-          if (!up->GetLayoutBox()) run.layout->AddPlaceholderBox(up);
-        }
-        for (CascadeNode* node = level.cascade; node; node = node->Next()) {
-          if (node->Element() == last) {
-            run.layout->MarkForRestyle(node);
-            break;
+          for (CascadeNode* node = level.cascade; node; node = node->Next()) {
+            if (node->Element() == last) {
+              run.layout->MarkForRestyle(node);
+              break;
+            }
           }
         }
       }

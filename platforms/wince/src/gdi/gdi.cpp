@@ -13,6 +13,7 @@ namespace wince {
 using gdi::Bitmap;
 using gdi::Brush;
 using gdi::Context;
+using gdi::Intersect;
 using gdi::Kind;
 using gdi::Layout;
 using gdi::Object;
@@ -48,14 +49,6 @@ bool ShapeScreen(int width, int height, int bits) {
 Bitmap& Screen() {
   if (!State().bitmap.pixels) ShapeScreen(240, 320, 16);
   return State().bitmap;
-}
-
-bool Intersect(RECT& a, const RECT& b) {
-  a.left = std::max(a.left, b.left);
-  a.top = std::max(a.top, b.top);
-  a.right = std::min(a.right, b.right);
-  a.bottom = std::min(a.bottom, b.bottom);
-  return a.left < a.right && a.top < a.bottom;
 }
 
 // A rectangle given as origin and size, clamped so that its edges fit a LONG.

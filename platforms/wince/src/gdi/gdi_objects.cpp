@@ -116,6 +116,14 @@ RECT Bounds(const std::vector<RECT>& rects) {
   return box;
 }
 
+bool Intersect(RECT& a, const RECT& b) {
+  a.left = std::max(a.left, b.left);
+  a.top = std::max(a.top, b.top);
+  a.right = std::min(a.right, b.right);
+  a.bottom = std::min(a.bottom, b.bottom);
+  return a.left < a.right && a.top < a.bottom;
+}
+
 static bool Covers(const std::vector<RECT>& rects, LONG x, LONG y) {
   for (const RECT& r : rects) {
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;

@@ -108,6 +108,8 @@ int& StockCount();                    // under Lock: stock objects among the liv
 // Region arithmetic on disjoint rectangle lists.
 std::vector<RECT> Combine(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode);
 RECT Bounds(const std::vector<RECT>& rects);
+// a becomes its overlap with b; false when that is empty.
+bool Intersect(RECT& a, const RECT& b);
 // The rectangles a context may draw into: its clip within its surface.
 std::vector<RECT> DrawableArea(const Context& context);
 

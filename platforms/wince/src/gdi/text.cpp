@@ -22,6 +22,8 @@
 
 namespace wince {
 
+using gdi::Intersect;
+
 namespace {
 
 // One face of an installed file.
@@ -327,14 +329,6 @@ int64_t Advance(Font& font, const char16_t* text, UINT count, UINT i) {
 
 // Whole pixels of a 1/64 px sum, halves up.
 int64_t Pixels26(int64_t sum) { return (sum + 32) >> 6; }
-
-bool Intersect(RECT& a, const RECT& b) {
-  a.left = std::max(a.left, b.left);
-  a.top = std::max(a.top, b.top);
-  a.right = std::min(a.right, b.right);
-  a.bottom = std::min(a.bottom, b.bottom);
-  return a.left < a.right && a.top < a.bottom;
-}
 
 uint32_t RgbOf(COLORREF colour) {
   return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
