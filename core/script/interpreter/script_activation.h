@@ -61,10 +61,9 @@ class ScriptActivation {
   // record, the code and the storage (once made, the arguments object).
   static void RecordActivation(ScriptContext& context, FunctionObjectCell* function, CompiledFunctionCell* record,
                                ScriptCell* storage, uint32_t count) {
-    ChainedRecordCell* call = context.TakeChained(function->activation);
-    call->header = KindBits(CELL_KIND_CHAINED_RECORD) | (call->header & CELL_MARK) | (count << ACTIVATION_COUNT_SHIFT);
-    call->words[1] = record;
-    call->words[2] = storage;
+    ChainedRecordCell* call = context.TakeChained(function->activation, record, storage);
+    call->header = KindBits(CELL_KIND_CHAINED_RECORD) | (call->header & CELL_MARK) |
+                   (count << ACTIVATION_COUNT_SHIFT);
     function->activation = call;
     if (record->flags & COMPILED_USES_ARGUMENTS) call->words[2] = MakeArguments(context, function, storage, count, record);
   }
@@ -77,7 +76,7 @@ class ScriptActivation {
     uint32_t locals = record->slot_count;
     uint32_t extra = n > p ? n - p : 0;
     uint32_t count = locals + extra;
-    ValueVectorCell* node = context.TakeActivation();
+    ValueVectorCell* node = context.TakeActivation(function->scope);
     // Room was made at the call: the slots follow the this slot. Those
     // above the stack's top start undefined here, and the extra arguments
     // moved past the locals never reach below them, so only the locals
@@ -95,7 +94,6 @@ class ScriptActivation {
     for (uint32_t i = n < p ? n : p; i < cleared_end; ++i) arguments[i].SetUndefined();
     node->values = arguments;
     node->count = count;
-    node->link = function->scope;
     context.scope = node;
     RecordActivation(context, function, record, node, n);
   }

@@ -245,11 +245,15 @@ class ScriptContext : private RootHolder {
   // The pools of reused cells: activation records (value vectors chained
   // by their link) and chained records (chained by their first word). A
   // take makes a new cell when its pool is empty and raises -2.
-  ValueVectorCell* TakeActivation() {
+  // A pooled or new slot record linked to `link`.
+  ValueVectorCell* TakeActivation(ScriptCell* link = nullptr) {
     ValueVectorCell* record = slot_pool;
-    if (record == nullptr) return NewActivation();
-    slot_pool = static_cast<ValueVectorCell*>(record->link);
-    record->link = nullptr;
+    if (record == nullptr) {
+      record = NewActivation();
+    } else {
+      slot_pool = static_cast<ValueVectorCell*>(record->link);
+    }
+    record->link = link;
     return record;
   }
   void ReturnActivation(ValueVectorCell* record) noexcept {
@@ -258,7 +262,9 @@ class ScriptContext : private RootHolder {
     record->link = slot_pool;
     slot_pool = record;
   }
-  ChainedRecordCell* TakeChained(ScriptCell* next) {
+  // A pooled or new record holding the three words, each written once.
+  ChainedRecordCell* TakeChained(ScriptCell* next, ScriptCell* second = nullptr,
+                                 ScriptCell* third = nullptr) {
     ChainedRecordCell* record = record_pool;
     if (record == nullptr) {
       record = NewChained();
@@ -266,8 +272,8 @@ class ScriptContext : private RootHolder {
       record_pool = static_cast<ChainedRecordCell*>(record->words[0]);
     }
     record->words[0] = next;
-    record->words[1] = nullptr;
-    record->words[2] = nullptr;
+    record->words[1] = second;
+    record->words[2] = third;
     return record;
   }
   void ReturnChained(ChainedRecordCell* record) noexcept {
