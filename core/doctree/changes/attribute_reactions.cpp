@@ -304,6 +304,10 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
     RETURN_IF_ERROR(ChangeAccessKey(this, context.state));
   if ((code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_NORESIZE) && IsFrameHolder(this))
     RETURN_IF_ERROR(context.changes->FrameAttributeChanged(this, code));
+  // An object's frame keeps the margins it was made with.
+  if ((code == HTML_ATTRIBUTE_MARGINWIDTH || code == HTML_ATTRIBUTE_MARGINHEIGHT) &&
+      IsFrameHolder(this) && Type() != HTML_ELEMENT_OBJECT)
+    RETURN_IF_ERROR(context.changes->FrameAttributeChanged(this, code));
   if (code == HTML_ATTRIBUTE_ID && Type() == HTML_ELEMENT_FORM)
     return context.changes->RenameForm(this);
   if (Type() != HTML_ELEMENT_INPUT) return STATUS_OK;

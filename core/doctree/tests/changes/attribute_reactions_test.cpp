@@ -375,13 +375,17 @@ TEST_F(AttributeReactionsTest, ANewAccessKeyReplacesTheElementsOldOne) {
   EXPECT_NE(state.FindAccessKey(u'S'), nullptr);
 }
 
-TEST_F(AttributeReactionsTest, FramesHearOfTheirNewNameAndResizing) {
+// An object's frame keeps its margins; name and resizing reach it.
+TEST_F(AttributeReactionsTest, FramesHearOfTheirNewNameResizingAndMargins) {
   Load("<iframe id=iframe></iframe><object id=object></object><div id=div></div>");
   for (const char* id : {"iframe", "object", "div"}) {
-    ASSERT_EQ(Set(ById(id), HTML_ATTRIBUTE_NAME, "n"), STATUS_OK);
-    ASSERT_EQ(Set(ById(id), HTML_ATTRIBUTE_NORESIZE, ""), STATUS_OK);
+    for (const int32_t code : {HTML_ATTRIBUTE_NAME, HTML_ATTRIBUTE_NORESIZE,
+                               HTML_ATTRIBUTE_MARGINWIDTH, HTML_ATTRIBUTE_MARGINHEIGHT})
+      ASSERT_EQ(Set(ById(id), code, "3"), STATUS_OK) << id << " " << code;
   }
-  EXPECT_EQ(log_.text, "frame:18:<iframe> frame:116:<iframe> frame:18:<object> frame:116:<object>");
+  EXPECT_EQ(log_.text,
+            "frame:18:<iframe> frame:116:<iframe> frame:156:<iframe> frame:166:<iframe> "
+            "frame:18:<object> frame:116:<object>");
 }
 
 TEST_F(AttributeReactionsTest, BoxesOfTheSubtreeHearOfTheStyleChangeDepthFirst) {
