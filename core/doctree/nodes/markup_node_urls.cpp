@@ -4,21 +4,24 @@
 #include <string_view>
 
 #include "core/base/memory/own.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/attributes/attribute_urls.h"
-#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/markup_environment.h"
 #include "core/doctree/hooks/script_environment_view.h"
+#include "core/doctree/hooks/text_content_source.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/parse/builder/tree_insertion.h"
 #include "core/doctree/parse/markup_doc_state.h"
-#include "core/doctree/hooks/markup_environment.h"
-#include "core/doctree/document/markup_module.h"
-#include "core/doctree/nodes/markup_node.h"
-#include "core/doctree/names/markup_codes.h"
-#include "core/doctree/hooks/text_content_source.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -52,6 +55,45 @@ bool IsBlankText(const uni_char* text) noexcept {
     if (*text != u' ' && *text != u'\t' && *text != u'\n' && *text != u'\r' && *text != u'\f')
       return false;
   return true;
+}
+
+// Charset names are short ASCII words; a longer or wider text names none.
+constexpr int32_t MAX_LINK_CHARSET = 64;
+
+// A link's new charset goes on its URL for the URL's next load, when the
+// document may lend it; a charset removed or emptied is taken off at
+// once, since nothing is lent by that. The page is laid out again.
+Status ChangeLinkCharset(MarkupNode* link, const DocumentContext& context,
+                         SubtreeReactions* reactions) noexcept {
+  MarkupDocState* state = context.state;
+  if (!state || !link->HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) return STATUS_OK;
+  const UrlHandle* resolved = link->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
+  if (!resolved) return STATUS_NO_MEMORY;
+  if (resolved->IsEmpty()) return STATUS_OK;
+  TextBuffer buffer;
+  const uni_char* text =
+      link->GetAttributeAsString(HTML_ATTRIBUTE_CHARSET, 0, false, false, &buffer);
+  char narrow[MAX_LINK_CHARSET + 1];
+  int32_t n = 0;
+  for (; text && text[n]; ++n) {
+    if (n == MAX_LINK_CHARSET || text[n] > 0x7F) return STATUS_OK;
+    narrow[n] = static_cast<char>(text[n]);
+  }
+  narrow[n] = 0;
+  ByteString kept;
+  RETURN_IF_ERROR(resolved->CopyStringAttribute(URL_STR_LOAD_CHARSET, &kept));
+  if (n == 0 && (!kept.CStr() || !*kept.CStr())) return STATUS_OK;
+  if (n > 0) {
+    MarkupEnvironment* environment = state->Environment();
+    const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
+    if (!environment || !environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset,
+                                                        *resolved, narrow))
+      return STATUS_OK;
+  }
+  UrlHandle url = *resolved;
+  RETURN_IF_ERROR(url.SetStringAttribute(URL_STR_LOAD_CHARSET, std::string_view(narrow, n)));
+  reactions->ReflowRoot();
+  return STATUS_OK;
 }
 
 Status Resolved(Own<UrlHandle> url, UrlHandle* out) noexcept {
@@ -237,6 +279,8 @@ Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code)
     return reactions->LinkInserted(this);
   }
   if ((type == HTML_ELEMENT_LINK || type == HTML_ELEMENT_STYLE) && code == HTML_ATTRIBUTE_MEDIA) reactions->ReflowRoot();
+  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_CHARSET)
+    return ChangeLinkCharset(this, context, reactions);
   return STATUS_OK;
 }
 
