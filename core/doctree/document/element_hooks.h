@@ -170,8 +170,9 @@ class ElementHooks : public ElementInsertionHooks {
   int32_t SetBackgroundSound(MarkupNode* bgsound) noexcept;
 
   // A link element was inserted: its link record, the window icon, and a
-  // style sheet loaded or not. 0 or a negative answer.
-  int32_t HandleStyleSheetLink(MarkupNode* element) noexcept;
+  // style sheet loaded or not (*requested, when given, tells which). 0 or
+  // a negative answer.
+  int32_t HandleStyleSheetLink(MarkupNode* element, bool* requested = nullptr) noexcept;
   // Every style-sheet link's sheet requested again; 0 or a negative answer.
   int32_t ReloadStyleSheets() noexcept;
   void RemoveLinkRecords(MarkupNode* element) noexcept;

@@ -10,6 +10,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/attributes/attribute_urls.h"
+#include "core/doctree/document/element_hooks.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/markup_environment.h"
 #include "core/doctree/hooks/script_environment_view.h"
@@ -94,6 +95,23 @@ Status ChangeLinkCharset(MarkupNode* link, const DocumentContext& context,
   RETURN_IF_ERROR(url.SetStringAttribute(URL_STR_LOAD_CHARSET, std::string_view(narrow, n)));
   reactions->ReflowRoot();
   return STATUS_OK;
+}
+
+// The loaded sheet's text a link keeps belongs to its old href.
+void DropLinkedSheetText(MarkupNode* link, const DocumentContext& context) noexcept {
+  for (MarkupNode* child = link->FirstChildNode(); child;) {
+    MarkupNode* next = child->NextSiblingNode();
+    if (child->IsStyleSheetText() &&
+        child->DetachFromParent(DocumentContext{context.page, context.state}, nullptr))
+      MarkupNode::DeleteSubtree(child);
+    child = next;
+  }
+}
+
+bool HoldsSheetText(const MarkupNode* link) noexcept {
+  for (const MarkupNode* child = link->FirstChildNode(); child; child = child->NextSiblingNode())
+    if (child->IsStyleSheetText()) return true;
+  return false;
 }
 
 Status Resolved(Own<UrlHandle> url, UrlHandle* out) noexcept {
@@ -273,9 +291,28 @@ Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code)
     if (context.script && context.script->TakesOverScript(this)) return STATUS_OK;
     return reactions->RunInsertedScript(this);
   }
-  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_HREF) {
-    // The old sheet goes and the new one loads.
+  if (type == HTML_ELEMENT_LINK && (code == HTML_ATTRIBUTE_HREF || code == HTML_ATTRIBUTE_REL)) {
+    // The old sheet goes, with the text it was kept as, and the link is
+    // read again as at its insertion: its records, and the sheet its new
+    // rel and href name requested.
+    DropLinkedSheetText(this, context);
     reactions->LinkRemoved(this);
+    if (MarkupDocState* state = context.state) {
+      ElementHooks& hooks = state->DocumentHooks();
+      hooks.RemoveLinkRecords(this);
+      // An alternate link's mark that keeps its sheet off is set anew.
+      RemoveAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_GROUP_MARKUP, true);
+      bool requested = false;
+      if (hooks.HandleStyleSheetLink(this, &requested) == STATUS_NO_MEMORY.Value())
+        return STATUS_NO_MEMORY;
+      // A sheet the link loaded before is not delivered again: it is read
+      // from the cache now; one still loading arrives as it ends.
+      if (requested && !HoldsSheetText(this)) {
+        const bool short_before = state->OutOfMemory();
+        (void)hooks.LoadStyleSheetFromCache(this);
+        if (!short_before && state->OutOfMemory()) return STATUS_NO_MEMORY;
+      }
+    }
     return reactions->LinkInserted(this);
   }
   if ((type == HTML_ELEMENT_LINK || type == HTML_ELEMENT_STYLE) && code == HTML_ATTRIBUTE_MEDIA) reactions->ReflowRoot();

@@ -527,6 +527,8 @@ TEST_F(TreeInsertionTest, AChangedAttributeMarksTheStyleAndReachesItsElementsRea
       // A script that was handled does not run again.
       {ran, HTML_ATTRIBUTE_SRC, ""},
       {link, HTML_ATTRIBUTE_HREF, "link gone <link>\nlink <link>\n"},
+      {link, HTML_ATTRIBUTE_REL, "link gone <link>\nlink <link>\n"},
+      {div, HTML_ATTRIBUTE_REL, ""},
       {link, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
       {style, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
       {style, HTML_ATTRIBUTE_TITLE, ""},
