@@ -139,6 +139,7 @@ class ElementHooks : public ElementInsertionHooks {
   // Not owned; null for none.
   void SetHost(ElementHooksHost* host) noexcept { host_ = host; }
   void SetMetaHost(MetaHost* host) noexcept { meta_host_ = host; }
+  MetaHost* GetMetaHost() const noexcept { return meta_host_; }
   void SetLayout(CascadeLayoutHost* layout) noexcept { layout_ = layout; }
   void SetEnvironment(InsertionEnvironment* environment) noexcept { environment_ = environment; }
   // The window's WML context and the document's SVG manager; not owned,

@@ -12,6 +12,7 @@
 #include "core/doctree/attributes/attribute_urls.h"
 #include "core/doctree/document/element_hooks.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/document/meta_elements.h"
 #include "core/doctree/hooks/markup_environment.h"
 #include "core/doctree/hooks/script_environment_view.h"
 #include "core/doctree/hooks/text_content_source.h"
@@ -112,6 +113,19 @@ bool HoldsSheetText(const MarkupNode* link) noexcept {
   for (const MarkupNode* child = link->FirstChildNode(); child; child = child->NextSiblingNode())
     if (child->IsStyleSheetText()) return true;
   return false;
+}
+
+// A changed meta element says again what it says. A new charset is not
+// decoded anew, as it would be while the page parses (the document and
+// what scripts made of it would go): the page is laid out again.
+Status HandleMetaAgain(MarkupNode* meta, const DocumentContext& context) noexcept {
+  MarkupDocState* state = context.state;
+  const bool short_before = state->OutOfMemory();
+  const int32_t handled = HandleMetaElement(meta, state, meta->ParentNonGenerated(),
+                                            state->DocumentHooks().GetMetaHost());
+  if (!short_before && state->OutOfMemory()) return STATUS_NO_MEMORY;
+  if (handled == 0 && context.reactions) context.reactions->ReflowRoot();
+  return STATUS_OK;
 }
 
 Status Resolved(Own<UrlHandle> url, UrlHandle* out) noexcept {
@@ -281,9 +295,14 @@ Status MarkupNode::TakeBaseHref(const DocumentContext& context, bool removed) no
 }
 
 Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code) noexcept {
-  SubtreeReactions* reactions = context.reactions;
-  if (!reactions || !IsInDocument()) return STATUS_OK;
+  if (!IsInDocument()) return STATUS_OK;
   const int32_t type = Type();
+  if (type == HTML_ELEMENT_META && context.state &&
+      (code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_SCHEME ||
+       code == HTML_ATTRIBUTE_CONTENT || code == HTML_ATTRIBUTE_HTTP_EQUIV))
+    return HandleMetaAgain(this, context);
+  SubtreeReactions* reactions = context.reactions;
+  if (!reactions) return STATUS_OK;
   if (type == HTML_ELEMENT_SCRIPT && code == HTML_ATTRIBUTE_SRC) {
     // A script runs once: a handled one keeps what it did.
     const uintptr_t script_state = GetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true);

@@ -598,6 +598,40 @@ TEST_F(TreeInsertionTest, OutOfMemoryInTheReactionsLeavesTheTreeChangeMade) {
   ExpectAllReturned();
 }
 
+// A meta element a script changes says again what it says; one outside
+// the document says nothing.
+TEST_F(TreeInsertionTest, AChangedMetaIsHandledAgainInTheDocument) {
+  TreeFeeder document;
+  document.Feed(u"<meta name=description content=first><body>", false);
+  MarkupNode* meta = First(document.Root(), HTML_ELEMENT_META);
+  ASSERT_NE(meta, nullptr);
+  auto description = [&] {
+    const uni_char* text = document.State().Description();
+    return std::u16string(text ? text : u"<none>");
+  };
+  const struct {
+    int32_t code;
+    const char16_t* value;
+    const char16_t* description;
+  } rows[] = {
+      {HTML_ATTRIBUTE_CONTENT, u"second", u"second"},
+      {HTML_ATTRIBUTE_NAME, u"keywords", u"second"},
+      {HTML_ATTRIBUTE_CONTENT, u"third", u"second"},
+      {HTML_ATTRIBUTE_NAME, u"DESCRIPTION", u"third"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(meta->SetAttributeTextFromScript(Context(&document), row.code, nullptr, 0, row.value),
+              STATUS_OK);
+    EXPECT_EQ(description(), row.description) << row.code;
+  }
+  meta->DetachFromParent(DocumentContext{nullptr, &document.State()}, nullptr);
+  ASSERT_EQ(meta->SetAttributeTextFromScript(Context(&document), HTML_ATTRIBUTE_CONTENT, nullptr, 0,
+                                             u"outside"),
+            STATUS_OK);
+  EXPECT_EQ(description(), u"third");
+  MarkupNode::DeleteSubtree(meta);
+}
+
 class LinkCharsetTest : public doctree_test::DoctreeUrlFixture {};
 
 // A link's new charset goes on its URL when the document may lend it, and
