@@ -18,6 +18,7 @@
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/scripts/script_queue.h"
+#include "core/doctree/text/document_text.h"
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -255,6 +256,27 @@ bool IsFrameHolder(const MarkupNode* element) noexcept {
   return type == HTML_ELEMENT_FRAME || type == HTML_ELEMENT_IFRAME || type == HTML_ELEMENT_OBJECT;
 }
 
+// Of a longer list only this much is looked through.
+constexpr size_t MAX_FACE_LIST = 4095;
+
+// The element's font is the first usable one its new face list names;
+// none (or no list) leaves it none, not the one the old list named.
+Status TakeFace(MarkupNode* element) noexcept {
+  TextBuffer buffer;
+  const uni_char* faces =
+      element->GetAttributeAsString(HTML_ATTRIBUTE_FACE, XML_NS_INDEX_HTML, false, false, &buffer);
+  const int32_t font =
+      faces ? FirstKnownFontFace(std::u16string_view(faces).substr(0, MAX_FACE_LIST)) : -1;
+  if (font < 0) {
+    element->RemoveAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_GROUP_MARKUP, true);
+    return STATUS_OK;
+  }
+  if (element->SetAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER, static_cast<uintptr_t>(font),
+                            false, ATTR_GROUP_MARKUP, true, false, false, false, false) < 0)
+    return STATUS_NO_MEMORY;
+  return STATUS_OK;
+}
+
 Status ReactAsControl(MarkupNode* element, const DocumentContext& context, int32_t code) noexcept {
   if (ShapesWidget(element, code)) element->MarkStructureDirty(context.page, 0);
   if (ShapesParent(element, code))
@@ -291,6 +313,9 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
     // while they still had its old texts.
     if (id_slot && context.changes) RETURN_IF_ERROR(context.changes->RebindXmlEventsListeners());
   }
+  // In the document or not: a number kept from the old list would show
+  // once the element is put back.
+  if (html && code == HTML_ATTRIBUTE_FACE) RETURN_IF_ERROR(TakeFace(this));
   if (!html || !context.changes) return STATUS_OK;
   // A new type needs a value of its kind, in the document or not.
   if (code == HTML_ATTRIBUTE_TYPE && Type() == HTML_ELEMENT_INPUT)
@@ -303,6 +328,10 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
   if (code == HTML_ATTRIBUTE_ACCESSKEY && context.state)
     RETURN_IF_ERROR(ChangeAccessKey(this, context.state));
   if ((code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_NORESIZE) && IsFrameHolder(this))
+    RETURN_IF_ERROR(context.changes->FrameAttributeChanged(this, code));
+  // An object's frame keeps the margins it was made with.
+  if ((code == HTML_ATTRIBUTE_MARGINWIDTH || code == HTML_ATTRIBUTE_MARGINHEIGHT) &&
+      IsFrameHolder(this) && Type() != HTML_ELEMENT_OBJECT)
     RETURN_IF_ERROR(context.changes->FrameAttributeChanged(this, code));
   if (code == HTML_ATTRIBUTE_ID && Type() == HTML_ELEMENT_FORM)
     return context.changes->RenameForm(this);

@@ -765,7 +765,8 @@ int32_t ElementHooks::LoadStyleSheet(MarkupNode* element, const UrlHandle& url) 
   return host_->LoadInlineResource(element, url, INLINE_KIND_STYLE_SHEET);
 }
 
-int32_t ElementHooks::HandleStyleSheetLink(MarkupNode* element) noexcept {
+int32_t ElementHooks::HandleStyleSheetLink(MarkupNode* element, bool* requested) noexcept {
+  if (requested) *requested = false;
   Own<LinkRecord> made;
   if (LinkRecord::CreateFor(element, &made) != STATUS_OK) return STATUS_NO_MEMORY.Value();
   if (!made) return 0;
@@ -801,6 +802,7 @@ int32_t ElementHooks::HandleStyleSheetLink(MarkupNode* element) noexcept {
       if (!url) return STATUS_NO_MEMORY.Value();
       const int32_t loaded = LoadStyleSheet(element, *url);
       if (loaded == STATUS_NO_MEMORY.Value()) return loaded;
+      if (requested) *requested = true;
       state_->AddModeFlags(media);
     }
   }

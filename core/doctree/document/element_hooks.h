@@ -139,6 +139,7 @@ class ElementHooks : public ElementInsertionHooks {
   // Not owned; null for none.
   void SetHost(ElementHooksHost* host) noexcept { host_ = host; }
   void SetMetaHost(MetaHost* host) noexcept { meta_host_ = host; }
+  MetaHost* GetMetaHost() const noexcept { return meta_host_; }
   void SetLayout(CascadeLayoutHost* layout) noexcept { layout_ = layout; }
   void SetEnvironment(InsertionEnvironment* environment) noexcept { environment_ = environment; }
   // The window's WML context and the document's SVG manager; not owned,
@@ -170,8 +171,9 @@ class ElementHooks : public ElementInsertionHooks {
   int32_t SetBackgroundSound(MarkupNode* bgsound) noexcept;
 
   // A link element was inserted: its link record, the window icon, and a
-  // style sheet loaded or not. 0 or a negative answer.
-  int32_t HandleStyleSheetLink(MarkupNode* element) noexcept;
+  // style sheet loaded or not (*requested, when given, tells which). 0 or
+  // a negative answer.
+  int32_t HandleStyleSheetLink(MarkupNode* element, bool* requested = nullptr) noexcept;
   // Every style-sheet link's sheet requested again; 0 or a negative answer.
   int32_t ReloadStyleSheets() noexcept;
   void RemoveLinkRecords(MarkupNode* element) noexcept;

@@ -4,21 +4,26 @@
 #include <string_view>
 
 #include "core/base/memory/own.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/attributes/attribute_urls.h"
-#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/document/element_hooks.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/document/meta_elements.h"
+#include "core/doctree/hooks/markup_environment.h"
 #include "core/doctree/hooks/script_environment_view.h"
+#include "core/doctree/hooks/text_content_source.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/parse/builder/tree_insertion.h"
 #include "core/doctree/parse/markup_doc_state.h"
-#include "core/doctree/hooks/markup_environment.h"
-#include "core/doctree/document/markup_module.h"
-#include "core/doctree/nodes/markup_node.h"
-#include "core/doctree/names/markup_codes.h"
-#include "core/doctree/hooks/text_content_source.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -52,6 +57,75 @@ bool IsBlankText(const uni_char* text) noexcept {
     if (*text != u' ' && *text != u'\t' && *text != u'\n' && *text != u'\r' && *text != u'\f')
       return false;
   return true;
+}
+
+// Charset names are short ASCII words; a longer or wider text names none.
+constexpr int32_t MAX_LINK_CHARSET = 64;
+
+// A link's new charset goes on its URL for the URL's next load, when the
+// document may lend it; a charset removed or emptied is taken off at
+// once, since nothing is lent by that. The page is laid out again.
+Status ChangeLinkCharset(MarkupNode* link, const DocumentContext& context,
+                         SubtreeReactions* reactions) noexcept {
+  MarkupDocState* state = context.state;
+  if (!state || !link->HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) return STATUS_OK;
+  const UrlHandle* resolved = link->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
+  if (!resolved) return STATUS_NO_MEMORY;
+  if (resolved->IsEmpty()) return STATUS_OK;
+  TextBuffer buffer;
+  const uni_char* text =
+      link->GetAttributeAsString(HTML_ATTRIBUTE_CHARSET, 0, false, false, &buffer);
+  char narrow[MAX_LINK_CHARSET + 1];
+  int32_t n = 0;
+  for (; text && text[n]; ++n) {
+    if (n == MAX_LINK_CHARSET || text[n] > 0x7F) return STATUS_OK;
+    narrow[n] = static_cast<char>(text[n]);
+  }
+  narrow[n] = 0;
+  ByteString kept;
+  RETURN_IF_ERROR(resolved->CopyStringAttribute(URL_STR_LOAD_CHARSET, &kept));
+  if (n == 0 && (!kept.CStr() || !*kept.CStr())) return STATUS_OK;
+  if (n > 0) {
+    MarkupEnvironment* environment = state->Environment();
+    const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
+    if (!environment || !environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset,
+                                                        *resolved, narrow))
+      return STATUS_OK;
+  }
+  UrlHandle url = *resolved;
+  RETURN_IF_ERROR(url.SetStringAttribute(URL_STR_LOAD_CHARSET, std::string_view(narrow, n)));
+  reactions->ReflowRoot();
+  return STATUS_OK;
+}
+
+// The loaded sheet's text a link keeps belongs to its old href.
+void DropLinkedSheetText(MarkupNode* link, const DocumentContext& context) noexcept {
+  for (MarkupNode* child = link->FirstChildNode(); child;) {
+    MarkupNode* next = child->NextSiblingNode();
+    if (child->IsStyleSheetText() &&
+        child->DetachFromParent(DocumentContext{context.page, context.state}, nullptr))
+      MarkupNode::DeleteSubtree(child);
+    child = next;
+  }
+}
+
+bool HoldsSheetText(const MarkupNode* link) noexcept {
+  for (const MarkupNode* child = link->FirstChildNode(); child; child = child->NextSiblingNode())
+    if (child->IsStyleSheetText()) return true;
+  return false;
+}
+
+// A changed meta element says again what it says. A new charset is not
+// decoded anew, as it would be while the page parses (the document and
+// what scripts made of it would go): the page is laid out again.
+Status HandleMetaAgain(MarkupNode* meta, const DocumentContext& context) noexcept {
+  MarkupDocState* state = context.state;
+  const bool short_before = state->OutOfMemory();
+  const int32_t handled = HandleMetaElement(meta, state, meta->ParentNonGenerated(),
+                                            state->DocumentHooks().GetMetaHost());
+  if (!short_before && state->OutOfMemory()) return STATUS_NO_MEMORY;
+  if (handled == 0 && context.reactions) context.reactions->ReflowRoot();
+  return STATUS_OK;
 }
 
 Status Resolved(Own<UrlHandle> url, UrlHandle* out) noexcept {
@@ -221,9 +295,14 @@ Status MarkupNode::TakeBaseHref(const DocumentContext& context, bool removed) no
 }
 
 Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code) noexcept {
-  SubtreeReactions* reactions = context.reactions;
-  if (!reactions || !IsInDocument()) return STATUS_OK;
+  if (!IsInDocument()) return STATUS_OK;
   const int32_t type = Type();
+  if (type == HTML_ELEMENT_META && context.state &&
+      (code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_SCHEME ||
+       code == HTML_ATTRIBUTE_CONTENT || code == HTML_ATTRIBUTE_HTTP_EQUIV))
+    return HandleMetaAgain(this, context);
+  SubtreeReactions* reactions = context.reactions;
+  if (!reactions) return STATUS_OK;
   if (type == HTML_ELEMENT_SCRIPT && code == HTML_ATTRIBUTE_SRC) {
     // A script runs once: a handled one keeps what it did.
     const uintptr_t script_state = GetAttribute(ATTR_PRIVATE_SCRIPT_STATE, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true);
@@ -231,12 +310,33 @@ Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code)
     if (context.script && context.script->TakesOverScript(this)) return STATUS_OK;
     return reactions->RunInsertedScript(this);
   }
-  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_HREF) {
-    // The old sheet goes and the new one loads.
+  if (type == HTML_ELEMENT_LINK && (code == HTML_ATTRIBUTE_HREF || code == HTML_ATTRIBUTE_REL)) {
+    // The old sheet goes, with the text it was kept as, and the link is
+    // read again as at its insertion: its records, and the sheet its new
+    // rel and href name requested.
+    DropLinkedSheetText(this, context);
     reactions->LinkRemoved(this);
+    if (MarkupDocState* state = context.state) {
+      ElementHooks& hooks = state->DocumentHooks();
+      hooks.RemoveLinkRecords(this);
+      // An alternate link's mark that keeps its sheet off is set anew.
+      RemoveAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_GROUP_MARKUP, true);
+      bool requested = false;
+      if (hooks.HandleStyleSheetLink(this, &requested) == STATUS_NO_MEMORY.Value())
+        return STATUS_NO_MEMORY;
+      // A sheet the link loaded before is not delivered again: it is read
+      // from the cache now; one still loading arrives as it ends.
+      if (requested && !HoldsSheetText(this)) {
+        const bool short_before = state->OutOfMemory();
+        (void)hooks.LoadStyleSheetFromCache(this);
+        if (!short_before && state->OutOfMemory()) return STATUS_NO_MEMORY;
+      }
+    }
     return reactions->LinkInserted(this);
   }
   if ((type == HTML_ELEMENT_LINK || type == HTML_ELEMENT_STYLE) && code == HTML_ATTRIBUTE_MEDIA) reactions->ReflowRoot();
+  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_CHARSET)
+    return ChangeLinkCharset(this, context, reactions);
   return STATUS_OK;
 }
 

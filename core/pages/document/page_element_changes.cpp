@@ -98,20 +98,12 @@ Status PageElementChanges::RegroupRadio(MarkupNode* radio) {
   return FormRegistry::RegroupRadio(forms, radio);
 }
 
-namespace {
-
-Status KeepTextAsValue(MarkupNode* input, MarkupDocument* markup, const UniString* text) {
-  if (!text) return STATUS_OK;
-  DocumentContext context;
-  if (markup) context.state = markup->State();
-  return input->SetAttributeText(context, HTML_ATTRIBUTE_VALUE, nullptr, XML_NS_INDEX_HTML,
-                                 text->CStr() ? text->CStr() : u"", text->Length(), false, false);
-}
-
-}  // namespace
-
 Status PageElementChanges::ChangeInputType(MarkupNode* input) {
   MarkupDocument* markup = page_->GetMarkupDocument();
+  // The attribute writes below, without the page's changes in their
+  // context, change only the tree: no reaction runs again.
+  DocumentContext context;
+  if (markup) context.state = markup->State();
   FieldValue* old_value = FieldValue::Of(input);
   // The old widget goes now, its text back in the old value: it would
   // read and write a value of another kind until the box is rebuilt.
@@ -119,8 +111,7 @@ Status PageElementChanges::ChangeInputType(MarkupNode* input) {
   BoxContent* content = box && box->IsFormControlContent() ? box->GetContent() : nullptr;
   if (content) content->Deactivate(dynamic_cast<PageLayoutHosts*>(page_->GetLayoutHost()));
   Own<FieldValue> made;
-  const Status status =
-      FieldValue::CreateForElement(input, markup ? markup->State() : nullptr, &made);
+  const Status status = FieldValue::CreateForElement(input, context.state, &made);
   if (status == STATUS_NOT_SUPPORTED) {
     input->RemoveAttribute(ATTR_PRIVATE_FORM_VALUE, ATTR_GROUP_MARKUP, true);
     return STATUS_OK;
@@ -128,8 +119,6 @@ Status PageElementChanges::ChangeInputType(MarkupNode* input) {
   if (status.IsError()) {
     // The element keeps the value it has, and the type that goes with it.
     if (old_value && *old_value->GetTypeName()) {
-      DocumentContext context;
-      if (markup) context.state = markup->State();
       const uni_char* name = old_value->GetTypeName();
       (void)input->SetAttributeText(context, HTML_ATTRIBUTE_TYPE, nullptr, XML_NS_INDEX_HTML, name,
                                     static_cast<int32_t>(UniStrLen(name)), false, false);
@@ -151,7 +140,9 @@ Status PageElementChanges::ChangeInputType(MarkupNode* input) {
                           false, false, false, false) < 0)
     return STATUS_NO_MEMORY;
   made.release();
-  return KeepTextAsValue(input, markup, keep ? &kept : nullptr);
+  if (!keep) return STATUS_OK;
+  return input->SetAttributeText(context, HTML_ATTRIBUTE_VALUE, nullptr, XML_NS_INDEX_HTML,
+                                 kept.CStr() ? kept.CStr() : u"", kept.Length(), false, false);
 }
 
 Status PageElementChanges::FieldAttributeChanged(MarkupNode* input, int32_t code,
@@ -186,6 +177,16 @@ Status PageElementChanges::ApplyControlState(MarkupNode* control) {
 Status PageElementChanges::FrameAttributeChanged(MarkupNode* element, int32_t code) {
   FrameNode* frame = FindFrame(element);
   if (!frame) return STATUS_OK;
+  if (code == HTML_ATTRIBUTE_MARGINWIDTH || code == HTML_ATTRIBUTE_MARGINHEIGHT) {
+    frame->ReadMargins(element);
+    // The frame's body takes its margins from the frame when styled.
+    PageDocument* shown = frame->GetPageDocument();
+    MarkupNode* root = shown ? shown->GetRootElement() : nullptr;
+    if (!root) return STATUS_OK;
+    root->MarkPropsDirty(shown->GetMarkupDocument(), 0, true);
+    shown->PostReflowMessage(false, false);
+    return STATUS_OK;
+  }
   if (code == HTML_ATTRIBUTE_NORESIZE) {
     const bool fixed = element->HasAttribute(HTML_ATTRIBUTE_NORESIZE, 0, false);
     const uint32_t flags = frame->GetFlags();

@@ -150,6 +150,13 @@ void FrameNode::ReadElementSettings(int32_t size_type, int32_t size_value,
   flags_ |= FLAG_ROWS;
 }
 
+void FrameNode::ReadMargins(const MarkupNode* element) noexcept {
+  margin_width_ =
+      std::max(1, NonNegative(HtmlNumber(element, HTML_ATTRIBUTE_MARGINWIDTH, DEFAULT_MARGIN)));
+  margin_height_ =
+      std::max(1, NonNegative(HtmlNumber(element, HTML_ATTRIBUTE_MARGINHEIGHT, DEFAULT_MARGIN)));
+}
+
 void FrameNode::CheckRenderingMode(MarkupNode* element) noexcept {
   if (!IsHtml(element, HTML_ELEMENT_OBJECT) || !owner_) return;
   const uni_char* classid = HtmlText(element, HTML_ATTRIBUTE_CLASSID);

@@ -97,6 +97,9 @@ class FrameNode : public ListItem, public ListHead {
   void ReadElementSettings(int32_t size_type, int32_t size_value, FrameNode* settings_parent,
                            MarkupNode* element) noexcept;
   void CheckRenderingMode(MarkupNode* element) noexcept;
+  // Only the margins from the element's marginwidth and marginheight, the
+  // rest of the settings kept; a margin of 0 or less counts as 1 here.
+  void ReadMargins(const MarkupNode* element) noexcept;
   // Name, id and the frame's navigation manager; with a parent view, a
   // frame that shows a document of its own gets its view in the parent's
   // view tree, which its navigation manager paints in. STATUS_NO_MEMORY.

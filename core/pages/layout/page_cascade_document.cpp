@@ -7,8 +7,10 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_match_host.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
@@ -133,9 +135,11 @@ bool PageCascadeDocument::IsDisabled(const MarkupNode* element) {
 }
 
 bool PageCascadeDocument::GetFrameMargins(int32_t* width, int32_t* height) {
-  *width = 0;
-  *height = 0;
-  return false;
+  NavigationManager* manager = page_->GetNavigationManager();
+  const FrameNode* frame = manager ? manager->GetFrame() : nullptr;
+  *width = frame ? frame->GetMarginWidth() : 0;
+  *height = frame ? frame->GetMarginHeight() : 0;
+  return frame != nullptr;
 }
 
 // HTML sizes 1 to 7 are the keyword sizes from x-small up.

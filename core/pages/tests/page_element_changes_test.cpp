@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/loads/inline_url_record.h"
@@ -16,6 +18,7 @@
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/page_inline_frames.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/window_pages_fixture.h"
 #include "core/url/resource/url_resource.h"
 
@@ -108,6 +111,52 @@ TEST_F(PageElementChangesTest, AFrameTakesItsElementsNewNameAndResizing) {
   ASSERT_EQ(iframe->SetAttributeFromScript(context, HTML_ATTRIBUTE_NORESIZE, nullptr, 0, false),
             STATUS_OK);
   EXPECT_EQ(frame->GetFlags() & FrameNode::FLAG_NO_RESIZE, 0u);
+}
+
+// The frame's page sets its body off by the frame's margins, before and
+// after a script changes them; its other settings stay.
+TEST_F(PageElementChangesTest, AFramesPageFollowsTheFramesNewMargins) {
+  ASSERT_TRUE(Serve({{"outer.html",
+                      "<html><body><iframe id=f src=\"/inner.html\" frameborder=0 width=200 "
+                      "height=100></iframe></body></html>"},
+                     {"inner.html",
+                      "<html><head><style>html, body, div { display: block }</style></head>"
+                      "<body><div id=d>inner</div></body></html>"}}))
+      << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  MarkupNode* iframe = ById(page, u"f");
+  ASSERT_NE(iframe, nullptr);
+  FrameNode* frame = page->GetInlineFrames()->FindFrame(iframe);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* inner = frame->GetPageDocument();
+    return inner && inner->IsLoadComplete();
+  }));
+  PageDocument* inner = frame->GetPageDocument();
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(inner->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  auto div_at = [&] {
+    EXPECT_GE(inner->Reflow(true, false, false), 0);
+    int32_t left = -1, top = -1, right = -1, bottom = -1;
+    EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(ById(inner, u"d"), &left, &top, &right, &bottom));
+    return std::pair(left, top);
+  };
+  EXPECT_EQ(div_at(), std::pair(5, 5));
+  const auto settings = [&] {
+    return std::tuple(frame->GetWidth(), frame->GetHeight(), frame->GetBorderWidth(),
+                      frame->GetFlags() & (FrameNode::FLAG_BORDER | FrameNode::FLAG_NO_RESIZE));
+  };
+  const auto before = settings();
+
+  ASSERT_EQ(SetText(page, iframe, HTML_ATTRIBUTE_MARGINWIDTH, u"20"), STATUS_OK);
+  EXPECT_EQ(frame->GetMarginWidth(), 20);
+  EXPECT_EQ(div_at(), std::pair(20, 5));
+  ASSERT_EQ(SetText(page, iframe, HTML_ATTRIBUTE_MARGINHEIGHT, u"0"), STATUS_OK);
+  EXPECT_EQ(div_at(), std::pair(20, 1)) << "a margin of 0 counts as 1";
+  EXPECT_EQ(settings(), before) << "size, border and resizing stay";
 }
 
 // With images off a new source starts no load: the page shows none.

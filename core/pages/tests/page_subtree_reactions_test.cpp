@@ -658,6 +658,46 @@ TEST_F(PageSubtreeReactionsTest, ASheetLinkPutBackAppliesItsSheetAgain) {
   }
 }
 
+// A sheet link's new href or rel shows as if the link had been built
+// with it: the old sheet goes, a sheet the new values name applies, and
+// an untitled alternate sheet is not used.
+TEST_F(PageSubtreeReactionsTest, ASheetLinksNewHrefOrRelShowsAsIfBuiltWithIt) {
+  ASSERT_TRUE(Serve({{"link.html", Page("<link id=l rel=stylesheet href=tall.css>")},
+                     {"tall.css", kTallCss},
+                     {"mid.css", "#a { height: 700px }"}}))
+      << nginx_.Error();
+  const struct {
+    const char16_t* name;
+    const char16_t* value;
+    int32_t height;
+  } steps[] = {
+      {u"href", u"mid.css", 700},   {u"rel", u"alternate stylesheet", 300},
+      {u"rel", u"stylesheet", 700}, {u"rel", u"next", 300},
+      {u"href", u"tall.css", 300},  {u"rel", u"STYLESHEET", 900},
+  };
+  for (ContextKind kind : {ContextKind::SCRIPT, ContextKind::SEED_DOCUMENT}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    PageDocument* page = Show("/link.html");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return HeightAfterReflow(page) == 900; }))
+        << page->GetDocumentHeight();
+    MarkupNode* link = ById(page, u"l");
+    ASSERT_NE(link, nullptr);
+    const DocumentContext context = ContextOf(kind, page);
+    for (const auto& step : steps) {
+      const std::u16string value(step.value);
+      SCOPED_TRACE(std::string(value.begin(), value.end()));
+      ASSERT_EQ(
+          link->SetAttributeByNameFromScript(context, step.name, XML_NS_INDEX_HTML, step.value),
+          STATUS_OK);
+      int32_t height = 0;
+      PumpUntil([&] { return (height = HeightAfterReflow(page)) == step.height; });
+      EXPECT_EQ(height, step.height);
+      EXPECT_EQ(SheetsOfRemovedElements(page), 0);
+    }
+  }
+}
+
 // A shown select's option groups keep one start and one end row each
 // through new labels, options inserted before others, new widgets for a
 // new size and rebuilt boxes; the options' rows stay in order.

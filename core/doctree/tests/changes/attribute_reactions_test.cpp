@@ -16,6 +16,7 @@
 #include "core/doctree/tests/script_attr_double.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/doctree/text/document_text.h"
 #include "core/url/service/url_module.h"
 
 namespace {
@@ -375,13 +376,75 @@ TEST_F(AttributeReactionsTest, ANewAccessKeyReplacesTheElementsOldOne) {
   EXPECT_NE(state.FindAccessKey(u'S'), nullptr);
 }
 
-TEST_F(AttributeReactionsTest, FramesHearOfTheirNewNameAndResizing) {
+// Arial is usable, Ghost known but not usable.
+class TwoFaces : public FontFaceLookup {
+ public:
+  int32_t GetFontNumber(std::u16string_view face) override {
+    return face == u"Arial" ? 3 : face == u"Ghost" ? 4 : -1;
+  }
+  bool IsUsable(int32_t number) override { return number == 3; }
+  int32_t GetFontNumberByName(std::u16string_view face) override {
+    const int32_t number = GetFontNumber(face);
+    return number < 0 ? 5 : number;
+  }
+};
+
+// The element's font follows its new face list, in the document or out of
+// it; a list naming no usable font leaves none, not the old one.
+TEST_F(AttributeReactionsTest, ANewFaceListGivesTheElementItsFirstUsableFont) {
+  TwoFaces faces;
+  SetFontFaceLookup(&faces);
+  Load("<font id=f face=Start>x</font>");
+  MarkupNode* font = ById("f");
+  ASSERT_NE(font, nullptr);
+  auto number = [&] {
+    return static_cast<int32_t>(static_cast<intptr_t>(
+        font->GetAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER, static_cast<uintptr_t>(-1),
+                           ATTR_GROUP_MARKUP, true)));
+  };
+  const std::string far(4090, ' ');
+  const struct {
+    std::string faces;  // "-": removed
+    int32_t number;
+  } rows[] = {
+      {"Arial", 3},
+      {"Nope", -1},
+      {" Ghost ,, Arial", 3},
+      {"Ghost", -1},
+      {"Arial", 3},
+      {"-", -1},
+      {"Ghost," + far + "Arial", -1},
+      {"Ghost," + far.substr(10) + "Arial", 3},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.faces.size() > 40 ? std::to_string(row.faces.size()) : row.faces);
+    if (row.faces == "-")
+      ASSERT_EQ(font->SetAttributeFromScript(context_, HTML_ATTRIBUTE_FACE, nullptr, 0, false),
+                STATUS_OK);
+    else
+      ASSERT_EQ(Set(font, HTML_ATTRIBUTE_FACE, row.faces.c_str()), STATUS_OK);
+    EXPECT_EQ(number(), row.number);
+  }
+  // Out of the document the number follows too.
+  ASSERT_EQ(Set(font, HTML_ATTRIBUTE_FACE, "Arial"), STATUS_OK);
+  font->DetachFromParent(DocumentContext{nullptr, context_.state}, nullptr);
+  ASSERT_EQ(Set(font, HTML_ATTRIBUTE_FACE, "Ghost"), STATUS_OK);
+  EXPECT_EQ(number(), -1);
+  MarkupNode::DeleteSubtree(font);
+  SetFontFaceLookup(nullptr);
+}
+
+// An object's frame keeps its margins; name and resizing reach it.
+TEST_F(AttributeReactionsTest, FramesHearOfTheirNewNameResizingAndMargins) {
   Load("<iframe id=iframe></iframe><object id=object></object><div id=div></div>");
   for (const char* id : {"iframe", "object", "div"}) {
-    ASSERT_EQ(Set(ById(id), HTML_ATTRIBUTE_NAME, "n"), STATUS_OK);
-    ASSERT_EQ(Set(ById(id), HTML_ATTRIBUTE_NORESIZE, ""), STATUS_OK);
+    for (const int32_t code : {HTML_ATTRIBUTE_NAME, HTML_ATTRIBUTE_NORESIZE,
+                               HTML_ATTRIBUTE_MARGINWIDTH, HTML_ATTRIBUTE_MARGINHEIGHT})
+      ASSERT_EQ(Set(ById(id), code, "3"), STATUS_OK) << id << " " << code;
   }
-  EXPECT_EQ(log_.text, "frame:18:<iframe> frame:116:<iframe> frame:18:<object> frame:116:<object>");
+  EXPECT_EQ(log_.text,
+            "frame:18:<iframe> frame:116:<iframe> frame:156:<iframe> frame:166:<iframe> "
+            "frame:18:<object> frame:116:<object>");
 }
 
 TEST_F(AttributeReactionsTest, BoxesOfTheSubtreeHearOfTheStyleChangeDepthFirst) {

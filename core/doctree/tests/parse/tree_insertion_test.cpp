@@ -9,9 +9,13 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/markup_services.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/tests/script_attr_double.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/service/url_module.h"
 
 namespace tree_builder_test {
 namespace {
@@ -523,6 +527,8 @@ TEST_F(TreeInsertionTest, AChangedAttributeMarksTheStyleAndReachesItsElementsRea
       // A script that was handled does not run again.
       {ran, HTML_ATTRIBUTE_SRC, ""},
       {link, HTML_ATTRIBUTE_HREF, "link gone <link>\nlink <link>\n"},
+      {link, HTML_ATTRIBUTE_REL, "link gone <link>\nlink <link>\n"},
+      {div, HTML_ATTRIBUTE_REL, ""},
       {link, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
       {style, HTML_ATTRIBUTE_MEDIA, "reflow\n"},
       {style, HTML_ATTRIBUTE_TITLE, ""},
@@ -590,6 +596,112 @@ TEST_F(TreeInsertionTest, OutOfMemoryInTheReactionsLeavesTheTreeChangeMade) {
   });
   EXPECT_GT(failures, 0u);
   ExpectAllReturned();
+}
+
+// A meta element a script changes says again what it says; one outside
+// the document says nothing.
+TEST_F(TreeInsertionTest, AChangedMetaIsHandledAgainInTheDocument) {
+  TreeFeeder document;
+  document.Feed(u"<meta name=description content=first><body>", false);
+  MarkupNode* meta = First(document.Root(), HTML_ELEMENT_META);
+  ASSERT_NE(meta, nullptr);
+  auto description = [&] {
+    const uni_char* text = document.State().Description();
+    return std::u16string(text ? text : u"<none>");
+  };
+  const struct {
+    int32_t code;
+    const char16_t* value;
+    const char16_t* description;
+  } rows[] = {
+      {HTML_ATTRIBUTE_CONTENT, u"second", u"second"},
+      {HTML_ATTRIBUTE_NAME, u"keywords", u"second"},
+      {HTML_ATTRIBUTE_CONTENT, u"third", u"second"},
+      {HTML_ATTRIBUTE_NAME, u"DESCRIPTION", u"third"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(meta->SetAttributeTextFromScript(Context(&document), row.code, nullptr, 0, row.value),
+              STATUS_OK);
+    EXPECT_EQ(description(), row.description) << row.code;
+  }
+  meta->DetachFromParent(DocumentContext{nullptr, &document.State()}, nullptr);
+  ASSERT_EQ(meta->SetAttributeTextFromScript(Context(&document), HTML_ATTRIBUTE_CONTENT, nullptr, 0,
+                                             u"outside"),
+            STATUS_OK);
+  EXPECT_EQ(description(), u"third");
+  MarkupNode::DeleteSubtree(meta);
+}
+
+class LinkCharsetTest : public doctree_test::DoctreeUrlFixture {};
+
+// A link's new charset goes on its URL when the document may lend it, and
+// the page is laid out again; a removed one comes off without asking.
+TEST_F(LinkCharsetTest, ALinksNewCharsetReachesItsUrlWhenTheOriginCheckAllows) {
+  TreeFeeder document;
+  UrlHandle base;
+  ASSERT_EQ(urls_.Facade()->GetUrl(&base, u"http://example.com/dir/page.html"), STATUS_OK);
+  document.State().SetBaseUrl(base);
+  ASSERT_EQ(document.State().SetCharacterSet("iso-8859-1"), STATUS_OK);
+  doctree_test::RecordingEnvironment environment;
+  document.State().SetEnvironment(&environment);
+  document.Feed(u"<link id=l rel=stylesheet href=a.css><link id=n rel=stylesheet><body>", false);
+  MarkupNode* link = nullptr;
+  MarkupNode* bare = nullptr;
+  for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    const uni_char* id = node->IsElement() ? node->GetIdValue() : nullptr;
+    if (id && std::u16string(id) == u"l") link = node;
+    if (id && std::u16string(id) == u"n") bare = node;
+  }
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(bare, nullptr);
+  PageDouble page;
+  doctree_test::ScriptEnvironmentDouble script;
+  ReactionLog reactions;
+  const DocumentContext context{&page, &document.State(), &script, &reactions};
+  auto url_charset = [&] {
+    const UrlHandle* url =
+        link->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, &document.State());
+    EXPECT_NE(url, nullptr);
+    ByteString text;
+    if (url) {
+      EXPECT_EQ(url->CopyStringAttribute(URL_STR_LOAD_CHARSET, &text), STATUS_OK);
+    }
+    return std::string(text.CStr() ? text.CStr() : "");
+  };
+  const struct {
+    const char* name;
+    MarkupNode* element;
+    const char16_t* charset;  // null: removed
+    bool allowed;
+    const char* kept;
+    const char* reactions;
+    std::vector<std::string> checks;
+  } rows[] = {
+      {"refused", link, u"gbk", false, "", "", {"iso-8859-1>gbk"}},
+      {"allowed", link, u"koi8-r", true, "koi8-r", "reflow\n", {"iso-8859-1>koi8-r"}},
+      {"another", link, u"shift_jis", true, "shift_jis", "reflow\n", {"iso-8859-1>shift_jis"}},
+      {"no charset name", link, u"k\u00f6i8", true, "shift_jis", "", {}},
+      {"removed", link, nullptr, false, "", "reflow\n", {}},
+      {"empty on a URL without one", link, u"", true, "", "", {}},
+      {"no href", bare, u"koi8-r", true, "", "", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    reactions.lines.clear();
+    environment.charset_checks.clear();
+    environment.allow_charset = row.allowed;
+    const Status status = row.charset
+                              ? row.element->SetAttributeTextFromScript(
+                                    context, HTML_ATTRIBUTE_CHARSET, nullptr, 0, row.charset)
+                              : row.element->SetAttributeFromScript(context, HTML_ATTRIBUTE_CHARSET,
+                                                                    nullptr, 0, false);
+    ASSERT_EQ(status, STATUS_OK);
+    EXPECT_EQ(url_charset(), row.kept);
+    EXPECT_EQ(reactions.Text(), row.reactions);
+    EXPECT_EQ(environment.charset_checks, row.checks);
+  }
+  document.State().SetEnvironment(nullptr);
 }
 
 }  // namespace
