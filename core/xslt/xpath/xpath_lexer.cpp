@@ -96,6 +96,7 @@ void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32
   token.location = XPathPackLocation(start, end);
   token.code = 0;
   token.symbol = 0;
+  token.detail = 0;
   position_ = end;
 }
 
@@ -252,13 +253,16 @@ void XPathLexer::ScanName(int32_t start) {
   }
   const int32_t next = SkipSpace(end);
   XPathTokenKind kind = XPATH_TOKEN_NAME_TEST;
+  uint32_t detail = 0;
   if (At(next, u'(')) {
-    kind = XPathNodeTypeFromName(source_ + start, end - start) ? XPATH_TOKEN_NODE_TYPE
-                                                               : XPATH_TOKEN_FUNCTION_NAME;
+    detail = XPathNodeTypeFromName(source_ + start, end - start);
+    kind = detail ? XPATH_TOKEN_NODE_TYPE : XPATH_TOKEN_FUNCTION_NAME;
   } else if (At(next, u':') && At(next + 1, u':')) {
-    if (XPathAxisFromName(source_ + start, end - start) < 0)
-      RaiseSyntaxError(XPATH_MSG_INVALID_AXIS, start, end);
+    const int32_t axis = XPathAxisFromName(source_ + start, end - start);
+    if (axis < 0) RaiseSyntaxError(XPATH_MSG_INVALID_AXIS, start, end);
+    detail = static_cast<uint32_t>(axis);
     kind = XPATH_TOKEN_AXIS_NAME;
   }
   SetToken(kind, start, end, start, end);
+  Scanned().detail = detail;
 }

@@ -22,6 +22,8 @@ struct XPathToken {
   // An operator or punctuation of one or two characters: XPathSymbol of its
   // text, else 0.
   uint32_t symbol = 0;
+  // An axis name's axis or a node type's kinds, found by the scan; else 0.
+  uint32_t detail = 0;
 
   uint32_t Start() const noexcept { return location & 0xFFFF; }
   uint32_t End() const noexcept { return location >> 16; }

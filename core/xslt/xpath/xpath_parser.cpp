@@ -591,7 +591,7 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
         axis = XPATH_AXIS_ATTRIBUTE;
         lexer_.Consume();
       } else if (token.kind == XPATH_TOKEN_AXIS_NAME) {
-        axis = static_cast<XPathAxis>(XPathAxisFromName(token.text, token.length));
+        axis = static_cast<XPathAxis>(token.detail);
         lexer_.Consume();
         Expect("::", XPATH_MSG_EXPECTED_DOUBLE_COLON);
       } else if (token.kind != XPATH_TOKEN_NODE_TYPE && token.kind != XPATH_TOKEN_NAME_TEST) {
@@ -601,7 +601,7 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
       const XPathToken& test = lexer_.PeekToken().Current();
       if (test.kind == XPATH_TOKEN_NODE_TYPE) {
         lexer_.Consume();
-        const uint32_t kinds = XPathNodeTypeFromName(test.text, test.length);
+        const uint32_t kinds = test.detail;
         Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
         UniString target;
         bool has_target = false;
