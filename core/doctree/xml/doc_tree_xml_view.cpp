@@ -466,11 +466,24 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
   const int32_t count = walk->names[1] ? 2 : 1;
   for (int32_t i = 0; i < count; ++i) {
     wanted[i].name.AssignShallow(*walk->names[i]);
-    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i],
-           &walk->key_cache[i]);
+    // After the walk's first call every part is cached: a walk calls once a
+    // node found.
+    if (walk->code_cache[i] != -1 && walk->namespace_cache[i] != -1 && walk->key_cache[i] != -1) {
+      wanted[i].code = walk->code_cache[i];
+      wanted[i].namespace_index = walk->namespace_cache[i];
+      wanted[i].key = static_cast<uint32_t>(walk->key_cache[i]);
+    } else {
+      Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i],
+             &walk->key_cache[i]);
+    }
   }
   MarkupNode* node = As(handle);
   const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);
+  // Two names of no known tag: an element outside HTML whose key is
+  // neither name's fails both tests, so one read of the key turns it away.
+  const bool keys_first = parts_in_order_ && count == 2 && wanted[0].key && wanted[1].key &&
+                          wanted[0].code == NODE_TYPE_UNKNOWN_ELEMENT &&
+                          wanted[1].code == NODE_TYPE_UNKNOWN_ELEMENT;
   // The fake root's one child is not linked to it.
   auto find = [&](auto step) {
     MarkupNode* at = !IsRootWithoutChildren(node) ? step(node)
@@ -478,6 +491,12 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
                                                   : nullptr;
     for (; at; at = step(at)) {
       if (!at->IsElement()) continue;
+      if (keys_first && at->NamespaceIndex() != XML_NS_INDEX_HTML && at->SlotCount() > 0 &&
+          NodeBlocks::InBlock(at->Slots())) {
+        __builtin_prefetch(reinterpret_cast<const char*>(at->Slots()) + NAME_AHEAD_BYTES);
+        const uint32_t key = at->StoredNameKey();
+        if (key && key != wanted[0].key && key != wanted[1].key) continue;
+      }
       TagName tag{at, parts_in_order_};
       if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
     }

@@ -41,7 +41,9 @@ bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcep
 
 // The merged test.
 
-XPathStepTest::~XPathStepTest() { CoreFree(attribute_value); }
+XPathStepTest::~XPathStepTest() {
+  if (!value_in_room_) CoreFree(attribute_value);
+}
 
 void XPathStepTest::SetName(const XmlNsName& other) {
   KeepName(&name, other);
@@ -54,9 +56,19 @@ void XPathStepTest::SetAttributeName(const XmlNsName& other) {
 }
 
 void XPathStepTest::SetAttributeValue(const uni_char* value) {
-  uni_char* copy = XPathStrDup(value, -1);
-  CoreFree(attribute_value);
+  // While an expression compiles, the text lives in its room with the
+  // step's node, as its literals do.
+  XPathNodeRoom* room = XPathNodeRoom::OpenRoom();
+  uni_char* copy = nullptr;
+  if (room) {
+    copy = const_cast<uni_char*>(room->CopyText(value ? value : u"", value ? UniStrLen(value) : 0));
+    if (!copy) RaiseNoMemory();
+  } else {
+    copy = XPathStrDup(value, -1);
+  }
+  if (!value_in_room_) CoreFree(attribute_value);
   attribute_value = copy;
+  value_in_room_ = room != nullptr;
   flags |= ATTRIBUTE_VALUE;
 }
 

@@ -65,6 +65,8 @@ class XPathStepTest {
  private:
   void ForTree(XmlTreeView* tree) noexcept;
 
+  // The value's text lies in an expression's room, which frees it.
+  bool value_in_room_ = false;
   // The caches the view fills, valid for the tree they were filled for.
   XmlTreeView* cached_for_ = nullptr;
   int32_t name_code_cache_ = -1;

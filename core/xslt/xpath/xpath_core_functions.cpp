@@ -9,6 +9,7 @@
 #include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
 #include "core/xslt/xpath/xpath_node_set.h"
+#include "core/xslt/xpath/xpath_operators.h"
 
 namespace {
 
@@ -155,7 +156,10 @@ XPathFnId::XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> produc
       index_(context->Reserve(XPATH_SLOT_INTEGER)),
       text_(context->Reserve(XPATH_SLOT_TEXT)),
       value_(context->Reserve(XPATH_SLOT_VALUE)),
-      found_(context->Reserve(XPATH_SLOT_NODE_LIST)) {}
+      found_(context->Reserve(XPATH_SLOT_NODE_LIST)) {
+  if (auto* literal = dynamic_cast<XPathStringLiteral*>(operand_.get()))
+    literal_ = literal->EvaluateString(nullptr, true, nullptr);
+}
 
 namespace {
 enum IdPhase : uint32_t {
@@ -209,6 +213,10 @@ bool XPathFnId::NextString(XPathEvalFrame* context) {
   uint32_t& index = context->Integer(index_);
   if (operand_->ResultKind() == XPATH_KIND_STRING) {
     if (index) return false;
+    if (literal_) {
+      index = 1;
+      return true;
+    }
     const bool fresh = phase == ID_NEXT_STRING;
     phase = ID_EVALUATING;
     EvaluateStringInto(operand_.get(), context, fresh, &text);
@@ -246,8 +254,9 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
   XPathNodeList& found = context->NodeList(found_);
   found.Clear(context);
   const TextBuffer& text = context->Text(text_);
-  const uni_char* scan = text.CStr();
-  const int32_t length = static_cast<int32_t>(text.Length());
+  const uni_char* scan = literal_ ? literal_ : text.CStr();
+  const int32_t length =
+      literal_ ? static_cast<int32_t>(UniStrLen(literal_)) : static_cast<int32_t>(text.Length());
   int32_t tokens = 0;
   for (int32_t at = 0; at < length; ++at)
     if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;

@@ -72,6 +72,9 @@ class XPathFnId final : public XPathNodeProducer {
 
   Own<XPathNodeProducer> producer_;
   Own<XPathExprNode> operand_;
+  // A literal operand's text, scanned where it lies instead of copied into
+  // the text slot; null for other operands.
+  const uni_char* literal_ = nullptr;
   uint32_t phase_;
   uint32_t offset_;
   uint32_t index_;

@@ -167,7 +167,7 @@ XPathEvalState::~XPathEvalState() {
   Destroy(node_lists, c[XPATH_SLOT_NODE_LIST]);
   Destroy(string_sets, c[XPATH_SLOT_STRING_SET]);
   Destroy(positions, c[XPATH_SLOT_POSITION]);
-  CoreFree(slots_);
+  if (slots_ != inline_slots_) CoreFree(slots_);
 }
 
 // One block for every slot array of the expression; none is made when it
@@ -189,9 +189,11 @@ Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
   Reserve<XPathSlotObject*>(&size, c[XPATH_SLOT_PROVIDER_STATE]);
   Reserve<XPathSlotObject*>(&size, c[XPATH_SLOT_FUNCTION_STATE]);
   unsigned char* block = nullptr;
-  if (size > 0) {
+  if (size > INLINE_SLOT_BYTES) {
     block = static_cast<unsigned char*>(CoreAlloc(size));
     if (!block) return STATUS_NO_MEMORY;
+  } else if (size > 0) {
+    block = inline_slots_;
   }
   size_t at = 0;
   Place(block, &at, &integers, c[XPATH_SLOT_INTEGER]);

@@ -197,8 +197,11 @@ class XPathEvalState {
   UniString* error_text_ = nullptr;
   const uni_char* source_ = nullptr;
   int32_t source_length_ = 0;
-  // The one block the slot arrays above live in.
+  // The one block the slot arrays above live in: the inline room when they
+  // fit, so a small expression's first run allocates nothing for them.
   unsigned char* slots_ = nullptr;
+  static constexpr size_t INLINE_SLOT_BYTES = 256;
+  alignas(16) unsigned char inline_slots_[INLINE_SLOT_BYTES];
   bool allocated_ = false;
   bool reset_done_ = false;
   uint64_t budget_ = 0;

@@ -15,6 +15,8 @@
 // One run of an expression.
 class XPathExprEvaluation final : public XPathEvaluation {
  public:
+  // The first one lives in its expression's room.
+  XPATH_NODE_ROOM_OPERATORS
   explicit XPathExprEvaluation(XPathExpr* expr) noexcept : expr_(expr) {
     context_item_.SetFixedSlot(true);
   }
@@ -327,7 +329,16 @@ Status XPathExpr::CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexc
     *out = parked;
     return STATUS_OK;
   }
-  auto* made = new (std::nothrow) XPathExprEvaluation(expr);
+  XPathExprEvaluation* made = nullptr;
+  if (!expr->evaluation_in_room_) {
+    // Later ones come from the heap, so a caller holding many at once
+    // cannot grow the room without end.
+    XPathNodeRoom::Open open(expr->room_.room);
+    made = new (std::nothrow) XPathExprEvaluation(expr);
+    expr->evaluation_in_room_ = made != nullptr;
+  } else {
+    made = new (std::nothrow) XPathExprEvaluation(expr);
+  }
   if (!made) return STATUS_NO_MEMORY;
   expr->AddRef();
   *out = made;

@@ -90,6 +90,7 @@ class XPathExpr {
   uint32_t references_ = 1;
   // Owned; destroyed before the nodes its state ran.
   XPathExprEvaluation* parked_ = nullptr;
+  bool evaluation_in_room_ = false;
   Own<XPathVariableEntry> variables_;
   Own<XPathExprNode> root_;
   Own<XPathNodeProducer> any_owned_;

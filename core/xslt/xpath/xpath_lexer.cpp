@@ -24,8 +24,9 @@ void XPathLexer::Init(const uni_char* source, int32_t length) noexcept {
 
 void XPathLexer::Reset() noexcept {
   position_ = 0;
-  current_ = XPathToken();
-  previous_ = XPathToken();
+  tokens_[0] = XPathToken();
+  tokens_[1] = XPathToken();
+  current_ = 0;
 }
 
 void XPathLexer::PeekTokenTrapped() noexcept {
@@ -71,9 +72,10 @@ int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {
 }
 
 bool XPathLexer::OperatorContext() const noexcept {
-  if (previous_.kind == XPATH_TOKEN_NONE || previous_.kind == XPATH_TOKEN_OPERATOR) return false;
-  if (previous_.kind != XPATH_TOKEN_PUNCTUATION) return true;
-  switch (previous_.symbol) {
+  const XPathToken& previous = Previous();
+  if (previous.kind == XPATH_TOKEN_NONE || previous.kind == XPATH_TOKEN_OPERATOR) return false;
+  if (previous.kind != XPATH_TOKEN_PUNCTUATION) return true;
+  switch (previous.symbol) {
     case XPathSymbol("@"):
     case XPathSymbol("::"):
     case XPathSymbol("("):
@@ -87,21 +89,24 @@ bool XPathLexer::OperatorContext() const noexcept {
 
 void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
                           int32_t text_end) noexcept {
-  current_.kind = kind;
-  current_.text = source_ + text_start;
-  current_.length = text_end - text_start;
-  current_.location = XPathPackLocation(start, end);
-  current_.code = 0;
-  current_.symbol = 0;
+  XPathToken& token = Scanned();
+  token.kind = kind;
+  token.text = source_ + text_start;
+  token.length = text_end - text_start;
+  token.location = XPathPackLocation(start, end);
+  token.code = 0;
+  token.symbol = 0;
+  token.detail = 0;
   position_ = end;
 }
 
 void XPathLexer::SetSymbol(XPathTokenKind kind, int32_t start, int32_t length,
                            int32_t code) noexcept {
   SetToken(kind, start, start + length, start, start + length);
-  current_.code = code;
-  current_.symbol = static_cast<uint32_t>(source_[start]) |
-                    (length == 2 ? static_cast<uint32_t>(source_[start + 1]) << 8 : 0);
+  XPathToken& token = Scanned();
+  token.code = code;
+  token.symbol = static_cast<uint32_t>(source_[start]) |
+                 (length == 2 ? static_cast<uint32_t>(source_[start + 1]) << 8 : 0);
 }
 
 void XPathLexer::RaiseSyntaxError(const char* message, int32_t start, int32_t end) {
@@ -240,20 +245,24 @@ void XPathLexer::ScanName(int32_t start) {
   }
   if (OperatorContext()) {
     SetToken(XPATH_TOKEN_OPERATOR, start, end, start, end);
-    current_.code = OperatorNameCode(current_);
-    if (current_.code) return;
-    current_ = XPathToken();
+    XPathToken& token = Scanned();
+    token.code = OperatorNameCode(token);
+    if (token.code) return;
+    token = XPathToken();
     RaiseSyntaxError(XPATH_MSG_EXPECTED_OPERATOR_NAME, start, end);
   }
   const int32_t next = SkipSpace(end);
   XPathTokenKind kind = XPATH_TOKEN_NAME_TEST;
+  uint32_t detail = 0;
   if (At(next, u'(')) {
-    kind = XPathNodeTypeFromName(source_ + start, end - start) ? XPATH_TOKEN_NODE_TYPE
-                                                               : XPATH_TOKEN_FUNCTION_NAME;
+    detail = XPathNodeTypeFromName(source_ + start, end - start);
+    kind = detail ? XPATH_TOKEN_NODE_TYPE : XPATH_TOKEN_FUNCTION_NAME;
   } else if (At(next, u':') && At(next + 1, u':')) {
-    if (XPathAxisFromName(source_ + start, end - start) < 0)
-      RaiseSyntaxError(XPATH_MSG_INVALID_AXIS, start, end);
+    const int32_t axis = XPathAxisFromName(source_ + start, end - start);
+    if (axis < 0) RaiseSyntaxError(XPATH_MSG_INVALID_AXIS, start, end);
+    detail = static_cast<uint32_t>(axis);
     kind = XPATH_TOKEN_AXIS_NAME;
   }
   SetToken(kind, start, end, start, end);
+  Scanned().detail = detail;
 }

@@ -22,6 +22,8 @@ struct XPathToken {
   // An operator or punctuation of one or two characters: XPathSymbol of its
   // text, else 0.
   uint32_t symbol = 0;
+  // An axis name's axis or a node type's kinds, found by the scan; else 0.
+  uint32_t detail = 0;
 
   uint32_t Start() const noexcept { return location & 0xFFFF; }
   uint32_t End() const noexcept { return location >> 16; }
@@ -51,14 +53,16 @@ class XPathLexer {
   void Reset() noexcept;
   // Scans the next token when none is pending; raises on a syntax error.
   XPathLexer& PeekToken() {
-    if (current_.kind == XPATH_TOKEN_NONE) Scan();
+    if (tokens_[current_].kind == XPATH_TOKEN_NONE) Scan();
     return *this;
   }
+  // The current token becomes the previous one where it lies: a copy read
+  // straight after the scan's stores would wait on them.
   void Consume() noexcept {
-    previous_ = current_;
+    current_ ^= 1;
     // Only the kind says a token is pending; the scan sets every field.
-    current_.kind = XPATH_TOKEN_NONE;
-    current_.location = XPathToken::NO_LOCATION;
+    tokens_[current_].kind = XPATH_TOKEN_NONE;
+    tokens_[current_].location = XPathToken::NO_LOCATION;
   }
   void Advance() {
     Consume();
@@ -66,8 +70,10 @@ class XPathLexer {
   }
   void PeekTokenTrapped() noexcept;
 
-  const XPathToken& Current() const noexcept { return current_; }
-  const XPathToken& Previous() const noexcept { return previous_; }
+  // Valid until the next Consume but one.
+  const XPathToken& Current() const noexcept { return tokens_[current_]; }
+  // Valid until the next Consume.
+  const XPathToken& Previous() const noexcept { return tokens_[current_ ^ 1]; }
   const uni_char* Source() const noexcept { return source_; }
   int32_t SourceLength() const noexcept { return length_; }
 
@@ -88,8 +94,11 @@ class XPathLexer {
   const uni_char* source_ = nullptr;
   int32_t length_ = 0;
   int32_t position_ = 0;
-  XPathToken current_;
-  XPathToken previous_;
+  XPathToken& Scanned() noexcept { return tokens_[current_]; }
+
+  // The current token and the previous one; current_ says which is which.
+  XPathToken tokens_[2];
+  int32_t current_ = 0;
 };
 
 // Whether the character is white space between tokens.

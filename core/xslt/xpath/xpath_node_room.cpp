@@ -7,9 +7,10 @@
 namespace {
 
 constexpr size_t ALIGN = 16;
-// The first block holds a short expression whole and, with the allocator's
-// header, stays within the C library's per-thread cache; later ones double.
-constexpr size_t FIRST_BLOCK = 1008;
+// The first block holds a short expression whole with its first
+// evaluation, so compiling and running it once takes one allocation; later
+// ones double.
+constexpr size_t FIRST_BLOCK = 2032;
 constexpr size_t LARGEST_BLOCK = 16 * 1024;
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + ALIGN - 1) & ~(ALIGN - 1); }

@@ -329,14 +329,15 @@ Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
 }
 
 Own<XPathExprNode> XPathParser::ParseUnary() {
-  const XPathToken token = lexer_.PeekToken().Current();
+  const XPathToken& token = lexer_.PeekToken().Current();
   if (!token.Is(XPATH_TOKEN_OPERATOR, "-")) return ParseUnion();
+  const uint32_t start = token.Start();
   lexer_.Consume();
-  EnterNesting(token);
+  EnterNesting(lexer_.Previous());
   Own<XPathExprNode> operand = ParseUnary();
   LeaveNesting();
   const uint32_t end = operand->end;
-  return Located(XPathNegate::Make(this, std::move(operand)), token.Start(), end);
+  return Located(XPathNegate::Make(this, std::move(operand)), start, end);
 }
 
 Own<XPathExprNode> XPathParser::ParseUnion() {
@@ -365,11 +366,12 @@ bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
 }
 
 Own<XPathExprNode> XPathParser::ParsePathExpr() {
-  const XPathToken first = lexer_.PeekToken().Current();
+  const XPathToken& first = lexer_.PeekToken().Current();
   if (StartsLocationPath(first)) {
+    const uint32_t start = first.Start();
     Own<XPathNodeProducer> path = ParseLocationPath(nullptr, false);
     const uint32_t end = lexer_.Previous().End();
-    return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), first.Start(), end);
+    return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), start, end);
   }
   Own<XPathExprNode> expr = ParsePrimary();
   while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
@@ -393,9 +395,8 @@ Own<XPathExprNode> XPathParser::ParsePathExpr() {
 }
 
 Own<XPathExprNode> XPathParser::ParsePredicate() {
-  const XPathToken open = lexer_.PeekToken().Current();
-  lexer_.Consume();
-  EnterNesting(open);
+  lexer_.PeekToken().Consume();
+  EnterNesting(lexer_.Previous());
   Own<XPathExprNode> predicate = ParseExpr(XPATH_CODE_OR);
   LeaveNesting();
   Expect("]", XPATH_MSG_EXPECTED_BRACKET);
@@ -403,11 +404,13 @@ Own<XPathExprNode> XPathParser::ParsePredicate() {
 }
 
 Own<XPathExprNode> XPathParser::ParsePrimary() {
-  const XPathToken token = lexer_.PeekToken().Current();
+  // Read where it lies: once consumed it is the previous token until the
+  // next is consumed.
+  const XPathToken& token = lexer_.PeekToken().Current();
   switch (token.kind) {
     case XPATH_TOKEN_VARIABLE:
       lexer_.Consume();
-      return PushVariableRef(token);
+      return PushVariableRef(lexer_.Previous());
     case XPATH_TOKEN_LITERAL: {
       lexer_.Consume();
       return Located(MadeOrRaise<XPathStringLiteral>(token.text, token.length), token.Start(),
@@ -423,15 +426,16 @@ Own<XPathExprNode> XPathParser::ParsePrimary() {
       return ParseFunctionCall();
     case XPATH_TOKEN_PUNCTUATION:
       if (token.Is("(")) {
+        const uint32_t start = token.Start();
         lexer_.Consume();
-        EnterNesting(token);
+        EnterNesting(lexer_.Previous());
         Own<XPathExprNode> inner = ParseExpr(XPATH_CODE_OR);
         LeaveNesting();
         const XPathToken& close = lexer_.PeekToken().Current();
         if (!close.Is(XPATH_TOKEN_PUNCTUATION, ")"))
           RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, close);
         lexer_.Consume();
-        return Located(std::move(inner), token.Start(), lexer_.Previous().End());
+        return Located(std::move(inner), start, lexer_.Previous().End());
       }
       break;
     default:
@@ -574,27 +578,30 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     }
   }
   for (;;) {
-    const XPathToken token = lexer_.PeekToken().Current();
+    // Tokens are read where they lie, each before the one after the next is
+    // consumed.
+    const XPathToken& token = lexer_.PeekToken().Current();
     XPathAxis axis = XPATH_AXIS_CHILD;
     if (token.Is(XPATH_TOKEN_PUNCTUATION, ".") || token.Is(XPATH_TOKEN_PUNCTUATION, "..")) {
+      const XPathAxis step = token.Is(".") ? XPATH_AXIS_SELF : XPATH_AXIS_PARENT;
       lexer_.Consume();
-      builder.AddStep(token.Is(".") ? XPATH_AXIS_SELF : XPATH_AXIS_PARENT, 0, nullptr, nullptr);
+      builder.AddStep(step, 0, nullptr, nullptr);
     } else {
       if (token.Is(XPATH_TOKEN_PUNCTUATION, "@")) {
         axis = XPATH_AXIS_ATTRIBUTE;
         lexer_.Consume();
       } else if (token.kind == XPATH_TOKEN_AXIS_NAME) {
-        axis = static_cast<XPathAxis>(XPathAxisFromName(token.text, token.length));
+        axis = static_cast<XPathAxis>(token.detail);
         lexer_.Consume();
         Expect("::", XPATH_MSG_EXPECTED_DOUBLE_COLON);
       } else if (token.kind != XPATH_TOKEN_NODE_TYPE && token.kind != XPATH_TOKEN_NAME_TEST) {
         if (step_optional) break;
         RaiseParseError(XPATH_MSG_EXPECTED_AXIS, token);
       }
-      const XPathToken test = lexer_.PeekToken().Current();
+      const XPathToken& test = lexer_.PeekToken().Current();
       if (test.kind == XPATH_TOKEN_NODE_TYPE) {
         lexer_.Consume();
-        const uint32_t kinds = XPathNodeTypeFromName(test.text, test.length);
+        const uint32_t kinds = test.detail;
         Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
         UniString target;
         bool has_target = false;

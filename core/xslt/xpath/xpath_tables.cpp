@@ -53,6 +53,8 @@ static_assert(sizeof(XPATH_NODE_TYPE_ROWS) / sizeof(XPATH_NODE_TYPE_ROWS[0]) ==
               XPATH_NODE_TYPE_COUNT);
 
 uint32_t XPathNodeTypeFromName(const uni_char* text, int32_t length) noexcept {
+  // Function names ask too: most have none of the four lengths.
+  if (length != 4 && length != 7 && length != 22) return 0;
   for (const XPathNodeTypeRow& row : XPATH_NODE_TYPE_ROWS)
     if (SpanEquals(text, length, row.name)) return row.kinds;
   return 0;

@@ -548,6 +548,9 @@ TEST_F(DocTreeXmlViewTest, NamesOfOneKeyAreToldApartByTheirText) {
         {u"cb", nullptr, {"cb"}},
         {u"fe", u"other", {"other", "fe"}},
         {u"it", u"items", {"items"}},
+        // Elements of either name's key still have their text compared.
+        {u"cb", u"other", {"cb", "other"}},
+        {u"item", u"fe", {"item", "fe", "item"}},
     };
     for (const auto& row : rows) {
       SCOPED_TRACE(Text(row.first));
@@ -566,6 +569,26 @@ TEST_F(DocTreeXmlViewTest, NamesOfOneKeyAreToldApartByTheirText) {
       EXPECT_EQ(Walk(view.view.get(), root), row.expected);
       view->ClearFilters();
     }
+  }
+  {
+    // An XHTML element is not one of no namespace, whatever its key.
+    XmlPage page(u"<r><P xmlns='http://www.w3.org/1999/xhtml'/><p/><q/></r>");
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    const XmlTreeNode root = view->GetRoot(0);
+    XmlNsName first;
+    first.SetUriAndLocal(u"", u"p");
+    XmlNsName second;
+    second.SetUriAndLocal(u"", u"q");
+    XmlTreeNameWalk walk;
+    walk.names[0] = &first;
+    walk.names[1] = &second;
+    const std::vector<std::string> named = NamedWalk(view.view.get(), &walk, root);
+    ASSERT_EQ(view->SetNameFilter(first, false, nullptr, nullptr), STATUS_OK);
+    ASSERT_EQ(view->SetAlternativeNameFilter(second, nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(named, Walk(view.view.get(), root));
+    EXPECT_EQ(named, (std::vector<std::string>{"p", "q"}));
+    view->ClearFilters();
   }
   ExpectAllReturned();
 }
