@@ -807,6 +807,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left;margin:792px 60%;"
        "overflow:hidden\">nowrapnowrapnowrap</div></div>",
        528, 801, 0, 0, 179},
+      // In-flow percentage margins and paddings take their container's
+      // width, at the first width and after the window changed.
+      {"<div style=\"width:400px\"><div id=\"b\" style=\"margin-left:10%;padding-left:5%;"
+       "height:5px\"></div></div>",
+       800, 600, 40, 0, 360},
+      {"<div id=\"b\" style=\"margin:0 10%;padding-right:5%;height:5px\"></div>", 800, 600, 80, 0,
+       640},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
