@@ -814,6 +814,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        800, 600, 40, 0, 360},
       {"<div id=\"b\" style=\"margin:0 10%;padding-right:5%;height:5px\"></div>", 800, 600, 80, 0,
        640},
+      // A huge negative margin of a box placed by its top and bottom: the
+      // margin's clamped floor was read as an auto margin in one pass.
+      {"<div><div id=\"b\" style=\"position:fixed;top:824px;bottom:1px;margin:-100000000px "
+       "126%;overflow:hidden\"><span style=\"display:inline-block;width:-100000000px;"
+       "border:4px solid #000\"></span></div></div>",
+       795, 567, -1, -1},
+      {"<div style=\"position:absolute;margin:816px 504px\"><span><div style=\"margin:30000px "
+       "30000px\"></div></span><div id=\"b\" style=\"float:right;position:absolute;top:708px;"
+       "bottom:19px;margin:-100000000px 2px\"></div></div>",
+       621, 504, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
