@@ -824,6 +824,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "30000px\"></div></span><div id=\"b\" style=\"float:right;position:absolute;top:708px;"
        "bottom:19px;margin:-100000000px 2px\"></div></div>",
        621, 504, -1, -1},
+      // A shrinking box that scrolls: its bar widened it past its room in
+      // its first layout, where later ones wrapped the content beside it.
+      {"<div id=\"b\" style=\"float:left;height:0;margin:0 400px;overflow:auto\">"
+       "\u65E5\u672C\u8A9E xy</div>",
+       837, 597, 400, 0, 37},
+      {"<span id=\"b\" style=\"position:absolute;top:80%;bottom:30000px;overflow:auto\"><div "
+       "style=\"float:right\">nowrapnowrapnowrap longer words</div></span>",
+       267, 654, 0, 480, 267},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
