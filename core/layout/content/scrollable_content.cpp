@@ -265,7 +265,12 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     int32_t maximum = 0;
     (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
     RaiseWidths(narrow + bar, minimum + bar, maximum + bar);
-    state->measured_width = std::min(state->measured_width + bar, WIDTH_LIMIT);
+    // The bar widens the box past the room it was given only as far as
+    // its narrowest content asks: otherwise the content wraps in the room
+    // left beside the bar.
+    const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+    const int32_t widest = std::max(room, state->content_minimum + bar);
+    state->measured_width = std::min({state->measured_width + bar, widest, WIDTH_LIMIT});
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);
   }
   ShrinkToFitContent::AdjustAutoWidth(context);

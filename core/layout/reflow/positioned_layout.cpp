@@ -38,6 +38,12 @@ int32_t Clamp32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN + 1, INT32_MAX));
 }
 
+// A set margin as the solver takes it: the field's floor is the solver's
+// mark of an auto margin, so a huge negative margin stops one above it.
+int32_t SetMargin(uint32_t flags, uint32_t auto_flag, int32_t margin) noexcept {
+  return (flags & auto_flag) ? AUTO_16 : std::max(margin, AUTO_16 + 1);
+}
+
 int32_t Border(int16_t width, int16_t style) noexcept {
   return style == CSS_KW_NONE || width < 0 ? 0 : width;
 }
@@ -132,9 +138,9 @@ void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
   int32_t left = style->left;
   int32_t right = style->right;
   int32_t margin_left =
-      (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_AUTO) ? AUTO_16 : style->marginLeft;
+      SetMargin(style->layoutFlags, ComputedStyle::LAYOUT_MARGIN_LEFT_AUTO, style->marginLeft);
   int32_t margin_right =
-      (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_AUTO) ? AUTO_16 : style->marginRight;
+      SetMargin(style->layoutFlags, ComputedStyle::LAYOUT_MARGIN_RIGHT_AUTO, style->marginRight);
 
   int32_t containing = *width;
   int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
@@ -227,10 +233,9 @@ void AbsoluteBlockBox::ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height
                                   Padding(style->paddingTop) + Padding(style->paddingBottom)
                             : 0;
   int32_t margin_top =
-      (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_TOP_AUTO) ? AUTO_16 : style->marginTop;
-  int32_t margin_bottom = (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_BOTTOM_AUTO)
-                              ? AUTO_16
-                              : style->marginBottom;
+      SetMargin(style->layoutFlags, ComputedStyle::LAYOUT_MARGIN_TOP_AUTO, style->marginTop);
+  int32_t margin_bottom =
+      SetMargin(style->layoutFlags, ComputedStyle::LAYOUT_MARGIN_BOTTOM_AUTO, style->marginBottom);
   int32_t containing = 0;
   int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
   LayoutNode* ancestor = IsFixedPositioned() ? nullptr : OffsetHeightAncestor(GetElement());

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@
 #include "core/layout/cascade/html_defaults.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/cascade/style_fixups.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
@@ -248,8 +250,12 @@ class StyledChain : public FactoryChain, public LayoutCascade {
   // the deepest first: an inline adds its end edge to its line then.
   CascadeNode* PushChild(CascadeNode* node, LayoutContext* context, MarkupNode* child) override {
     if (context && !EndElementsFrom(node->Next(), context)) return nullptr;
-    return node->PushChild(child);
+    CascadeNode* pushed = node->PushChild(child);
+    if (pushed && context && on_push) on_push(child);
+    return pushed;
   }
+  // Told of each element the pass pushes, before its box lays out.
+  std::function<void(MarkupNode*)> on_push;
   TableContent* FindEnclosingTable(CascadeNode* node) override {
     for (CascadeNode* at = GetParentElementNode(node); at; at = GetParentElementNode(at)) {
       LayoutNode* box = at->Element()->GetLayoutBox();
@@ -844,6 +850,21 @@ class KeptBoxes : public CascadeBoxes {
   CascadeBoxes* before_;
 };
 
+// The cascade's questions asked in a pass, when an element's container is
+// laying it out: its styles take the widths the container offers, as the
+// page's chain computes them in its pass.
+class PassBoxes : public KeptBoxes {
+ public:
+  ContainerContent* GetContainer(LayoutNode* box) override {
+    return box ? box->GetContainerContent() : nullptr;
+  }
+  void GetAvailableSize(ContainerContent* container, const ComputedStyle* parent, int32_t* width,
+                        int32_t* height) override {
+    *width = container && parent ? container->GetLineWidth(parent) : 0;
+    *height = 0;
+  }
+};
+
 }  // namespace internal
 
 class GeometryHarness {
@@ -876,6 +897,7 @@ class GeometryHarness {
     BoxFactoryHost::Install(&factory_host_);
     images_.view = &view_;
     lines_.view = &view_;
+    chain_.on_push = [this](MarkupNode* element) { ResolveInFlowPercentages(element); };
   }
   ~GeometryHarness() {
     Unload();
@@ -987,6 +1009,20 @@ class GeometryHarness {
     }
     kept_.clear();
     kept_.reserve(positioned_ ? elements : 0);
+    // In-flow percentage margins and paddings take their container's
+    // width in the pass; inside a positioned box the restyle gives them
+    // the box's containing block instead.
+    in_flow_percentages_.clear();
+    for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
+      auto* element = static_cast<MarkupNode*>(walk);
+      const ComputedStyle* style = element->IsElement() ? chain_.StyleOf(element) : nullptr;
+      if (!style || !(style->layoutFlags & PERCENT_BOX_SIDES)) continue;
+      bool inside = false;
+      for (MarkupNode* up = element; up && !inside; up = up->ParentNode()) {
+        inside = positioned_boxes_.count(up) != 0;
+      }
+      if (!inside) in_flow_percentages_.insert(element);
+    }
     return true;
   }
 
@@ -1073,6 +1109,7 @@ class GeometryHarness {
     positioned_ = false;
     positioned_boxes_.clear();
     above_positioned_.clear();
+    in_flow_percentages_.clear();
     state_.DropElementReferences();
     layout_host_.changed.clear();
     if (document_) document_->SetLayoutState(nullptr);
@@ -1223,6 +1260,50 @@ class GeometryHarness {
     return true;
   }
 
+  // Margins and paddings given as percentages of the containing width.
+  static constexpr uint32_t PERCENT_BOX_SIDES = ComputedStyle::LAYOUT_MARGIN_LEFT_PERCENTAGE |
+                                                ComputedStyle::LAYOUT_PADDING_LEFT_PERCENTAGE |
+                                                ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE |
+                                                ComputedStyle::LAYOUT_PADDING_RIGHT_PERCENTAGE |
+                                                ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH | 0x800000u;
+
+  // As the page's chain computes an element's style when its container
+  // pushes it: the percentage sides of its kept style take the width the
+  // container offers now. Out of memory they keep what they had.
+  void ResolveInFlowPercentages(MarkupNode* element) {
+    if (!in_flow_percentages_.count(element)) return;
+    ComputedStyle* kept = chain_.StyleOf(element);
+    if (!kept) return;
+    internal::PassBoxes boxes;
+    boxes.document_box = document_->Root()->GetLayoutBox();
+    boxes.window_width = width_;
+    ListHead chain;
+    bool forced = false;
+    CascadeNode* node =
+        BuildCascadeChain(element, nullptr, &chain, document_->State(), &forced, false);
+    if (node && node->Style()) BoxSides::Of(*node->Style()).To(kept);
+    chain.DeleteAll();
+  }
+
+  struct BoxSides {
+    int16_t margins[4] = {};
+    int16_t paddings[4] = {};
+    static BoxSides Of(const ComputedStyle& s) {
+      return {{s.marginLeft, s.marginTop, s.marginRight, s.marginBottom},
+              {s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom}};
+    }
+    void To(ComputedStyle* s) const {
+      s->marginLeft = margins[0];
+      s->marginTop = margins[1];
+      s->marginRight = margins[2];
+      s->marginBottom = margins[3];
+      s->paddingLeft = paddings[0];
+      s->paddingTop = paddings[1];
+      s->paddingRight = paddings[2];
+      s->paddingBottom = paddings[3];
+    }
+  };
+
   static constexpr int32_t VALUES = 10;
   struct KeptOffsets {
     MarkupNode* element;
@@ -1357,10 +1438,15 @@ class GeometryHarness {
       int32_t before[VALUES] = {};
       const ComputedStyle* old = moved ? chain_.StyleOf(node) : nullptr;
       if (old) ValuesOf(*old, before);
+      // The in-flow percentages the last pass gave stay: the pass gives
+      // them again from the container, which no restyle outside it sees.
+      const bool in_flow = old && in_flow_percentages_.count(node) != 0;
+      const BoxSides sides = in_flow ? BoxSides::Of(*old) : BoxSides{};
       ok = chain_.Keep(node, *pushed->Style());
+      if (ok && in_flow) sides.To(chain_.StyleOf(node));
       if (moved && ok) {
         int32_t now[VALUES] = {};
-        ValuesOf(*pushed->Style(), now);
+        ValuesOf(*chain_.StyleOf(node), now);
         // As the page's restyle of an element does, a box whose values
         // moved is laid out again with the boxes around it.
         if (!old || !std::equal(now, now + VALUES, before)) {
@@ -1403,6 +1489,7 @@ class GeometryHarness {
   bool positioned_ = false;
   std::unordered_set<const MarkupNode*> positioned_boxes_;
   std::unordered_set<const MarkupNode*> above_positioned_;
+  std::unordered_set<const MarkupNode*> in_flow_percentages_;
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;

@@ -807,6 +807,31 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left;margin:792px 60%;"
        "overflow:hidden\">nowrapnowrapnowrap</div></div>",
        528, 801, 0, 0, 179},
+      // In-flow percentage margins and paddings take their container's
+      // width, at the first width and after the window changed.
+      {"<div style=\"width:400px\"><div id=\"b\" style=\"margin-left:10%;padding-left:5%;"
+       "height:5px\"></div></div>",
+       800, 600, 40, 0, 360},
+      {"<div id=\"b\" style=\"margin:0 10%;padding-right:5%;height:5px\"></div>", 800, 600, 80, 0,
+       640},
+      // A huge negative margin of a box placed by its top and bottom: the
+      // margin's clamped floor was read as an auto margin in one pass.
+      {"<div><div id=\"b\" style=\"position:fixed;top:824px;bottom:1px;margin:-100000000px "
+       "126%;overflow:hidden\"><span style=\"display:inline-block;width:-100000000px;"
+       "border:4px solid #000\"></span></div></div>",
+       795, 567, -1, -1},
+      {"<div style=\"position:absolute;margin:816px 504px\"><span><div style=\"margin:30000px "
+       "30000px\"></div></span><div id=\"b\" style=\"float:right;position:absolute;top:708px;"
+       "bottom:19px;margin:-100000000px 2px\"></div></div>",
+       621, 504, -1, -1},
+      // A shrinking box that scrolls: its bar widened it past its room in
+      // its first layout, where later ones wrapped the content beside it.
+      {"<div id=\"b\" style=\"float:left;height:0;margin:0 400px;overflow:auto\">"
+       "\u65E5\u672C\u8A9E xy</div>",
+       837, 597, 400, 0, 37},
+      {"<span id=\"b\" style=\"position:absolute;top:80%;bottom:30000px;overflow:auto\"><div "
+       "style=\"float:right\">nowrapnowrapnowrap longer words</div></span>",
+       267, 654, 0, 480, 267},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);

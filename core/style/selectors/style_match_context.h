@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/strings/uni_char.h"
+#include "core/style/selectors/style_ancestor_filter.h"
 
 class MarkupDocState;
 class MarkupNode;
@@ -95,4 +96,7 @@ struct StyleMatchContext {
   // found by the first descendant search and kept for the next ones.
   const MarkupNode* misnesting_known_for = nullptr;
   bool misnested_ancestor = false;
+  // The names of the element's ancestors, built by the first selector
+  // that needs them and kept for the next ones (for BuiltFor() only).
+  StyleAncestorFilter ancestors;
 };

@@ -64,6 +64,8 @@ void StyleSelector::ComputeSpecificity() noexcept {
   const int32_t sum =
       Cap(ids, ID_CAP) * ID_WEIGHT + Cap(others, COUNT_CAP) * OTHER_WEIGHT + Cap(types, COUNT_CAP);
   specificity_ = static_cast<uint16_t>(sum > 0xFFFF ? 0xFFFF : sum);
+  ancestor_key_count_ =
+      static_cast<uint8_t>(StyleAncestorFilter::SelectorKeys(this, ancestor_keys_));
 }
 
 void StyleSelector::NotePseudoElements(bool rule_declares_content) noexcept {

@@ -10,6 +10,7 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/style/selectors/style_ancestor_filter.h"
 #include "core/style/selectors/style_compound_selector.h"
 #include "core/style/selectors/style_match_scratch.h"
 
@@ -62,8 +63,12 @@ class StyleSelector : public ListItem {
   uint32_t Flags() const noexcept { return flags_; }
   uint16_t Specificity() const noexcept { return specificity_; }
   // Counts ids, other conditions and types over all compounds and sets the
-  // subject's class and id flags.
+  // subject's class and id flags; notes the names the subject's ancestors
+  // must have.
   void ComputeSpecificity() noexcept;
+  // The names (StyleAncestorFilter keys) the ancestors must have.
+  const uint32_t* AncestorKeys() const noexcept { return ancestor_keys_; }
+  int32_t AncestorKeyCount() const noexcept { return ancestor_key_count_; }
   // The pseudo-element flags from the conditions; the content flag when
   // the rule declares "content" and the selector ends in before or after.
   void NotePseudoElements(bool rule_declares_content) noexcept;
@@ -112,6 +117,8 @@ class StyleSelector : public ListItem {
   ListHead compounds_;
   uint32_t flags_ = 0;
   uint16_t specificity_ = 0;
+  uint8_t ancestor_key_count_ = 0;
+  uint32_t ancestor_keys_[StyleAncestorFilter::KEYS] = {};
 };
 
 // Writes the name as a CSS identifier that reads back as the same name:

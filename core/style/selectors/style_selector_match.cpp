@@ -886,9 +886,14 @@ bool StyleSelector::Match(const StyleSelector* selector, StyleMatchContext* cont
     if (MatchSimple(subject, context, element, selector, dependencies, &subject_state))
       answer = subject_state ? StyleMatchScratch::OTHER_STATE : StyleMatchScratch::NOW;
   } else if (MatchSimple(subject, context, element, selector, dependencies, &subject_state)) {
-    // The subject is tested before the walk is set up: most elements fail it.
-    ChainRun run(selector, context, dependencies);
-    answer = run.Run(subject, element, true, &subject_state, &rest, subject_state);
+    // The subject is tested before the walk is set up: most elements fail
+    // it, and most of the rest lack a name the ancestors must have.
+    const int32_t keys = selector->AncestorKeyCount();
+    if (keys > 0 && context->ancestors.BuiltFor() != element) context->ancestors.Build(element);
+    if (keys == 0 || context->ancestors.MayHold(selector->AncestorKeys(), keys)) {
+      ChainRun run(selector, context, dependencies);
+      answer = run.Run(subject, element, true, &subject_state, &rest, subject_state);
+    }
   }
   if (answer == StyleMatchScratch::NO) {
     pending->CutBack(height);

@@ -284,6 +284,58 @@ TEST_F(SelectorMatchTest, SiblingAndDescendantBacktrackingIsBounded) {
   EXPECT_LE(host_.clickable_asks, 30 * 501);
 }
 
+// Selectors whose compounds above the subject need names are turned down
+// at once when no ancestor has them, and never when one has: compounds
+// past a sibling combinator are siblings, not ancestors; quirks mode folds
+// the names' case; tag names of unknown elements count; chains deeper
+// than the names are kept for still match.
+TEST_F(SelectorMatchTest, AncestorNamesTurnDownOnlySelectorsNoAncestorCouldHave) {
+  const std::string page =
+      "<div id=top class='Outer wide'><section id=s><p id=a class=x><span id=t>t</span></p>"
+      "<p id=b></p></section></div><ul><li id=l><em id=e></em></li></ul>"
+      "<custom-el id=c><i id=i></i></custom-el><div class=deep>" +
+      [] {
+        std::string deep = "<em id=d></em>";
+        for (int i = 0; i < 200; ++i) deep = "<span>" + deep + "</span>";
+        return deep;
+      }() +
+      "</div>";
+  const struct {
+    bool quirks;
+    const char* selector;
+    const char* matched;
+  } rows[] = {
+      {false, ".Outer span", "t"},
+      {false, ".outer span#t", ""},
+      {false, "#top > section p.x > span", "t"},
+      {false, "div.wide #t", "t"},
+      {false, ".x + p", "b"},
+      {false, "#top .x ~ #b", "b"},
+      {false, "div p + p", "b"},
+      {false, ".x + p span", ""},
+      {false, "ul > li em", "e"},
+      {false, "div em#e", ""},
+      {false, "custom-el i", "i"},
+      {false, "body .deep em", "d"},
+      {false, ".nowhere em", ""},
+      {true, ".OUTER #t", "t"},
+      {true, "#TOP SPAN#t", "t"},
+      {true, "DIV.WIDE > SECTION #b", "b"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.selector);
+    Load(page, row.quirks);
+    EXPECT_EQ(Matched(row.selector), row.matched);
+  }
+  // A state test on the way up is never asked where a name is missing.
+  Load(page);
+  host_.clickable_asks = 0;
+  EXPECT_FALSE(Matches(":focus.none span", ById("t")));
+  EXPECT_EQ(host_.clickable_asks, 0);
+  EXPECT_FALSE(Matches(":focus.x span", ById("t")));
+  EXPECT_GT(host_.clickable_asks, 0);
+}
+
 TEST_F(SelectorMatchTest, NamespacedTypeTests) {
   Load("<div id=d></div>");
   MarkupNode* d = ById("d");
