@@ -20,6 +20,7 @@
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/window_pages_fixture.h"
+#include "core/security/origin/origin_checker.h"
 #include "core/url/resource/url_resource.h"
 
 namespace {
@@ -212,6 +213,60 @@ TEST_F(PageElementChangesTest, RadioButtonsFollowTheirNewNames) {
   RadioGroup* x = groups->FindGroupOf(forms, ById(page, u"a"));
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->Members().GetCount(), 1);
+}
+
+// A link's charset goes on its URL only within the page's origin, both as
+// the page is built and when a script sets it later.
+class PageLinkCharsetTest : public PageElementChangesTest {
+ protected:
+  Status InstallMoreModules() override {
+    return g_core.InstallModule(OriginChecker::SLOT, &origins_);
+  }
+  std::string UrlCharset(PageDocument* page, const char16_t* id) {
+    MarkupNode* element = ById(page, id);
+    EXPECT_NE(element, nullptr);
+    if (!element) return "<none>";
+    const UrlHandle* url = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false,
+                                                            page->GetMarkupDocument()->State());
+    EXPECT_NE(url, nullptr);
+    ByteString text;
+    if (url) {
+      EXPECT_EQ(url->CopyStringAttribute(URL_STR_LOAD_CHARSET, &text), STATUS_OK);
+    }
+    return text.CStr() ? text.CStr() : "";
+  }
+  OriginChecker origins_;
+};
+
+TEST_F(PageLinkCharsetTest, ALinksCharsetIsKeptOnlyForItsOwnOrigin) {
+  ASSERT_TRUE(Serve({{"links.html",
+                      "<html><head><link id=own rel=next href=/next.html charset=koi8-r>"
+                      "<link id=far rel=next href=http://other.example/next.html charset=koi8-r>"
+                      "<link id=own2 rel=prev href=/prev.html>"
+                      "<link id=far2 rel=prev href=http://other.example/prev.html>"
+                      "</head><body><a id=a href=/a.html charset=gbk>a</a></body></html>"}}))
+      << nginx_.Error();
+  Open("/links.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(UrlCharset(page, u"own"), "koi8-r");
+  EXPECT_EQ(UrlCharset(page, u"a"), "gbk");
+  EXPECT_EQ(UrlCharset(page, u"far"), "");
+
+  const struct {
+    const char16_t* id;
+    const char16_t* charset;
+    const char* kept;
+  } rows[] = {
+      {u"own2", u"shift_jis", "shift_jis"},
+      {u"own2", u"utf-7", "shift_jis"},
+      {u"far2", u"shift_jis", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.kept));
+    ASSERT_EQ(SetText(page, ById(page, row.id), HTML_ATTRIBUTE_CHARSET, row.charset), STATUS_OK);
+    EXPECT_EQ(UrlCharset(page, row.id), row.kept);
+  }
 }
 
 }  // namespace
