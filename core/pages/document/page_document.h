@@ -742,6 +742,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // out of memory.
   PageFormDocument* GetFormDocument();
   PageFormDocument* FormDocumentIfMade() const { return form_document_.get(); }
+  // A script disabled a control while handling an input event.
+  bool HasControlDisabledDuringInput() const { return control_disabled_during_input_; }
+  void SetControlDisabledDuringInput(bool on) { control_disabled_during_input_ = on; }
   // What the page's repetition templates and buttons ask of it, made on
   // first use; null when out of memory.
   PageRepetitionDocument* GetRepetitionDocument();
@@ -759,6 +762,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageInteractiveHost* interactive_ = nullptr;
   Own<PageFormDocument> form_document_;
   Own<PageRepetitionDocument> repetition_document_;
+  bool control_disabled_during_input_ = false;
 
  public:
   // ---- end of events ----

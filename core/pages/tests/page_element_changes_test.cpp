@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/loads/inline_url_record.h"
@@ -20,6 +21,7 @@
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/window_pages_fixture.h"
+#include "core/pages/tests/page_display_doubles.h"
 #include "core/security/origin/origin_checker.h"
 #include "core/url/resource/url_resource.h"
 
@@ -213,6 +215,54 @@ TEST_F(PageElementChangesTest, RadioButtonsFollowTheirNewNames) {
   RadioGroup* x = groups->FindGroupOf(forms, ById(page, u"a"));
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->Members().GetCount(), 1);
+}
+
+// A control a script disables while it handles the user's input is noted
+// on the page; other events, or enabling, leave the page's flag alone.
+TEST_F(PageElementChangesTest, AControlDisabledDuringAnInputEventIsNoted) {
+  ASSERT_TRUE(Serve({{"form.html",
+                      "<html><body><form><input id=i><button id=b>b</button>"
+                      "</form></body></html>"}}))
+      << nginx_.Error();
+  Open("/form.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  std::vector<std::string> log;
+  ScriptsDouble scripts("page", &log);
+  PageScripts* own = page->GetPageScripts();
+  page->SetPageScripts(&scripts);
+  const struct {
+    int32_t event_class;
+    int32_t type;
+    const char16_t* id;
+    bool disable;
+    bool noted;
+  } rows[] = {
+      {0, 0, u"i", true, false},  {3, 7, u"i", true, true},   {3, 25, u"b", true, true},
+      {3, 20, u"i", true, true},  {3, 10, u"i", true, false}, {2, 7, u"b", true, false},
+      {3, 8, u"i", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.event_class) + "/" + std::to_string(row.type));
+    page->SetControlDisabledDuringInput(false);
+    MarkupNode* control = ById(page, row.id);
+    ASSERT_NE(control, nullptr);
+    // From the other state, so the change is one.
+    DocumentContext context;
+    DocumentContext::InitFromMarkupDocument(&context, page->GetMarkupDocument());
+    scripts.running_event_class = 0;
+    ASSERT_EQ(
+        control->SetAttributeFromScript(context, HTML_ATTRIBUTE_DISABLED, nullptr, 0, !row.disable),
+        STATUS_OK);
+    page->SetControlDisabledDuringInput(false);
+    scripts.running_event_class = row.event_class;
+    scripts.running_event_type = row.type;
+    ASSERT_EQ(
+        control->SetAttributeFromScript(context, HTML_ATTRIBUTE_DISABLED, nullptr, 0, row.disable),
+        STATUS_OK);
+    EXPECT_EQ(page->HasControlDisabledDuringInput(), row.noted);
+  }
+  page->SetPageScripts(own);
 }
 
 // A link's charset goes on its URL only within the page's origin, both as
