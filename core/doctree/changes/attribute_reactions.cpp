@@ -281,8 +281,11 @@ Status ReactAsControl(MarkupNode* element, const DocumentContext& context, int32
   if (ShapesWidget(element, code)) element->MarkStructureDirty(context.page, 0);
   if (ShapesParent(element, code))
     if (MarkupNode* parent = element->ParentNode()) parent->MarkStructureDirty(context.page, 0);
-  if (MarkupNode* control = ControlOfState(element, code))
+  if (MarkupNode* control = ControlOfState(element, code)) {
+    if (code == HTML_ATTRIBUTE_DISABLED && element->HasAttribute(code, 0, false))
+      context.changes->ControlDisabled(element);
     return context.changes->ApplyControlState(control);
+  }
   return STATUS_OK;
 }
 

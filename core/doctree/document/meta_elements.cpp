@@ -155,11 +155,39 @@ bool AddHeaderLink(const LinkHeader& header, MarkupDocState* state, MarkupNode* 
   return state->DocumentHooks().HandleStyleSheetLink(link) != STATUS_NO_MEMORY.Value();
 }
 
-void ApplyLinkHeaders(std::u16string_view content, MarkupDocState* state, MarkupNode* parent) noexcept {
+bool SameHeaderValue(const MarkupNode* link, int32_t code, bool present,
+                     std::u16string_view value) {
+  std::u16string text;
+  if (!HtmlText(link, code, &text)) return !present;
+  return present && text == value;
+}
+
+// A link the parent already holds from the same header.
+bool HoldsHeaderLink(const MarkupNode* parent, const LinkHeader& header) {
+  for (const MarkupNode* child = parent->FirstChildNode(); child;
+       child = child->NextSiblingNode()) {
+    if (child->Origin() != NODE_ORIGIN_SYSTEM_LINK ||
+        !child->IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML))
+      continue;
+    if (SameHeaderValue(child, HTML_ATTRIBUTE_HREF, true, header.href) &&
+        SameHeaderValue(child, HTML_ATTRIBUTE_TYPE, header.has_type, header.type) &&
+        SameHeaderValue(child, HTML_ATTRIBUTE_REL, header.has_rel, header.rel) &&
+        SameHeaderValue(child, HTML_ATTRIBUTE_MEDIA, header.has_media, header.media))
+      return true;
+  }
+  return false;
+}
+
+// Handled again, a header whose link is still there is not made twice: its
+// sheet would load and apply twice.
+void ApplyLinkHeaders(std::u16string_view content, MarkupDocState* state, MarkupNode* parent,
+                      bool again) {
   LinkHeaderReader reader(content);
   LinkHeader header;
-  while (!state->OutOfMemory() && reader.Next(&header))
+  while (!state->OutOfMemory() && reader.Next(&header)) {
+    if (again && HoldsHeaderLink(parent, header)) continue;
     if (!AddHeaderLink(header, state, parent)) state->SetOutOfMemory();
+  }
 }
 
 Status ResolveRefresh(const RefreshContent& refresh, MarkupDocState* state, UrlHandle* out) {
@@ -285,7 +313,8 @@ bool ContentTypeCharset(std::u16string_view content, std::string* out, bool* out
   return true;
 }
 
-int32_t HandleMetaElement(MarkupNode* meta, MarkupDocState* state, MarkupNode* parent, MetaHost* host) noexcept {
+int32_t HandleMetaElement(MarkupNode* meta, MarkupDocState* state, MarkupNode* parent,
+                          MetaHost* host, bool again) noexcept {
   int32_t result = 1;
   (void)Guarded(state, [&]() -> Status {
     std::u16string content;
@@ -310,7 +339,7 @@ int32_t HandleMetaElement(MarkupNode* meta, MarkupDocState* state, MarkupNode* p
     } else if (EqualsWord(equiv, "CONTENT-TYPE")) {
       if (parent) result = ApplyContentType(content, state, host);
     } else if (EqualsWord(equiv, "LINK")) {
-      if (parent) ApplyLinkHeaders(content, state, parent);
+      if (parent) ApplyLinkHeaders(content, state, parent, again);
     } else if (EqualsWord(equiv, "EXPIRES") || EqualsWord(equiv, "PRAGMA") || EqualsWord(equiv, "CACHE-CONTROL")) {
       if (!url.IsEmpty() && !content.empty()) {
         const int id = EqualsWord(equiv, "EXPIRES")  ? URL_STR_EXPIRES

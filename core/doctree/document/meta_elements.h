@@ -78,8 +78,10 @@ bool ContentTypeCharset(std::u16string_view content, std::string* out, bool* out
 // 1, or 0 when the meta element declares a charset other than the one the
 // page is decoded with (the URL's and the state's charset then hold the new
 // one). Out of memory is recorded in the state and never changes the
-// answer. The host may be null.
-int32_t HandleMetaElement(MarkupNode* meta, MarkupDocState* state, MarkupNode* parent, MetaHost* host) noexcept;
+// answer. The host may be null. Handled again (after a change), a link
+// header whose link the parent still holds makes no second one.
+int32_t HandleMetaElement(MarkupNode* meta, MarkupDocState* state, MarkupNode* parent,
+                          MetaHost* host, bool again = false) noexcept;
 
 // Removes the link elements made from link headers (origin 5) in the
 // element's subtree, deleting each that nothing else refers to.

@@ -53,6 +53,9 @@ class ElementChangeHost {
   virtual Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) = 0;
   // The control's widget follows its disabled and read-only attributes.
   virtual Status ApplyControlState(MarkupNode* control) = 0;
+  // The element was made disabled; the page notes it when its running
+  // script is handling an input event.
+  virtual void ControlDisabled(MarkupNode* element) = 0;
   // The frame the element holds takes its new name, no-resize flag or
   // margins (its document then styled again); nothing when it holds none.
   virtual Status FrameAttributeChanged(MarkupNode* element, int32_t code) = 0;

@@ -122,7 +122,7 @@ Status HandleMetaAgain(MarkupNode* meta, const DocumentContext& context) noexcep
   MarkupDocState* state = context.state;
   const bool short_before = state->OutOfMemory();
   const int32_t handled = HandleMetaElement(meta, state, meta->ParentNonGenerated(),
-                                            state->DocumentHooks().GetMetaHost());
+                                            state->DocumentHooks().GetMetaHost(), true);
   if (!short_before && state->OutOfMemory()) return STATUS_NO_MEMORY;
   if (handled == 0 && context.reactions) context.reactions->ReflowRoot();
   return STATUS_OK;

@@ -1,7 +1,7 @@
 // A page side for attribute-change reactions that records each call in a
 // CallLog ("load:<url>|<kind>", "event:<type>", "open:<url>",
 // "canvas:<size>|<side>", "rebind", "rename-form", "regroup", "input-type", "control-state",
-// "frame:<code>" with the element) and answers as told.
+// "disabled", "frame:<code>" with the element) and answers as told.
 #pragma once
 
 #include <string>
@@ -65,6 +65,7 @@ class ElementChangeHostDouble : public ElementChangeHost {
     log_->Add("control-state", control);
     return STATUS_OK;
   }
+  void ControlDisabled(MarkupNode* element) override { log_->Add("disabled", element); }
   Status FrameAttributeChanged(MarkupNode* element, int32_t code) override {
     log_->Add(("frame:" + std::to_string(code)).c_str(), element);
     return STATUS_OK;

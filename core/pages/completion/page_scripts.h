@@ -72,4 +72,8 @@ class PageScripts {
   // own, before the thread it interrupts (null: none) goes on; an
   // environment without such threads answers STATUS_NOT_SUPPORTED.
   virtual Status RunScriptUrl(std::u16string_view, ScriptTask*) { return STATUS_NOT_SUPPORTED; }
+  // The class and type of the event the running thread handles; false
+  // when it handles none, as in an environment whose threads run no
+  // event handlers.
+  virtual bool RunningEvent(int32_t* /*event_class*/, int32_t* /*type*/) { return false; }
 };

@@ -11,6 +11,7 @@
 #include "core/pages/document/document_view_geometry.h"
 #include "core/pages/document/url_host_source.h"
 #include "core/pages/forms/page_form_document.h"
+#include "core/pages/forms/page_repetition_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/reflow/layout_waiter.h"

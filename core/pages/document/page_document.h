@@ -39,6 +39,7 @@ class PageInteractiveHost;
 class PageFrameTrees;
 class FormWidgetBinding;
 class PageFormDocument;
+class PageRepetitionDocument;
 class PageLoadServices;
 class PageViewGeometry;
 class DocumentViewGeometry;
@@ -741,6 +742,12 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // out of memory.
   PageFormDocument* GetFormDocument();
   PageFormDocument* FormDocumentIfMade() const { return form_document_.get(); }
+  // A script disabled a control while handling an input event.
+  bool HasControlDisabledDuringInput() const { return control_disabled_during_input_; }
+  void SetControlDisabledDuringInput(bool on) { control_disabled_during_input_ = on; }
+  // What the page's repetition templates and buttons ask of it, made on
+  // first use; null when out of memory.
+  PageRepetitionDocument* GetRepetitionDocument();
   // A form of this page, or of a page its frames show, holds values the
   // user changed and has not sent.
   bool HasPendingFormInTree();
@@ -754,6 +761,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PagePointerSide* pointer_side_ = nullptr;
   PageInteractiveHost* interactive_ = nullptr;
   Own<PageFormDocument> form_document_;
+  Own<PageRepetitionDocument> repetition_document_;
+  bool control_disabled_during_input_ = false;
 
  public:
   // ---- end of events ----

@@ -174,6 +174,18 @@ Status PageElementChanges::ApplyControlState(MarkupNode* control) {
   return binding ? binding->ApplyAttributes(false) : STATUS_OK;
 }
 
+void PageElementChanges::ControlDisabled(MarkupNode*) {
+  PageScripts* scripts = page_->GetPageScripts();
+  int32_t event_class = 0;
+  int32_t type = 0;
+  if (!scripts || !scripts->RunningEvent(&event_class, &type)) return;
+  constexpr int32_t INPUT_EVENT_CLASS = 3;
+  if (event_class != INPUT_EVENT_CLASS) return;
+  // The input events that count; others of the class do not.
+  if (type == 7 || type == 8 || type == 9 || type == 20 || type == 25)
+    page_->SetControlDisabledDuringInput(true);
+}
+
 Status PageElementChanges::FrameAttributeChanged(MarkupNode* element, int32_t code) {
   FrameNode* frame = FindFrame(element);
   if (!frame) return STATUS_OK;

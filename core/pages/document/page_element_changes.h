@@ -33,6 +33,7 @@ class PageElementChanges final : public ElementChangeHost {
   Status ChangeInputType(MarkupNode* input) override;
   Status FieldAttributeChanged(MarkupNode* input, int32_t code, bool in_document) override;
   Status ApplyControlState(MarkupNode* control) override;
+  void ControlDisabled(MarkupNode* element) override;
   Status FrameAttributeChanged(MarkupNode* element, int32_t code) override;
 
  private:

@@ -5,7 +5,8 @@
 // makes the feeders' images, and before the window list, so the windows'
 // pages have let go of their feeders when it goes. It also tells readers
 // the charset settings of the windows their pages are shown in, and gives
-// the tree the forms layer's disabled rule.
+// the tree the forms layer's disabled rule, which finds a page's repetition
+// side through its markup document.
 //
 // Core thread only.
 #pragma once
@@ -14,6 +15,7 @@
 #include "core/base/module/core_module.h"
 #include "core/forms/association/form_disabled_rule.h"
 #include "core/modules/module_slots.h"
+#include "core/pages/forms/page_repetition_document.h"
 #include "core/pages/loading/page_reader_windows.h"
 #include "core/pages/loading/url_image_feeder.h"
 
@@ -33,5 +35,5 @@ class DocumentSupportModule final : public CoreModule {
  private:
   Own<UrlImageFeederTable> feeders_;
   PageReaderWindows reader_windows_;
-  FormDisabledRule disabled_rule_;
+  FormDisabledRule disabled_rule_{&PageRepetitionDocument::OfDocument};
 };

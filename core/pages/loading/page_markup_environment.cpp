@@ -5,6 +5,7 @@
 #include "core/doctree/hooks/wml_window.h"
 #include "core/forms/field_value.h"
 #include "core/pages/document/page_document.h"
+#include "core/security/origin/origin_checker.h"
 #include "core/style/declarations/style_attr_value.h"
 #include "core/style/media/media_attr_value.h"
 
@@ -87,10 +88,19 @@ Status PageMarkupEnvironment::BindObjectPlugin(MarkupNode*, std::u16string_view)
   return STATUS_OK;
 }
 
-// Without the script origin rules nothing is taken as the same origin.
-bool PageMarkupEnvironment::AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&,
-                                              const char*) {
-  return false;
+// A charset is lent only within the document's origin; without the core's
+// origin checker nothing is.
+bool PageMarkupEnvironment::AllowsLinkCharset(const UrlHandle& document_url,
+                                              const char* document_charset, const UrlHandle& url,
+                                              const char* charset) {
+  OriginChecker* checker = OriginChecker::Current();
+  if (!checker) return false;
+  bool allowed = false;
+  if (checker->Check(ORIGIN_CHECK_CHARSET,
+                     OriginInfo::FromUrlAndContext(&document_url, document_charset),
+                     OriginInfo::FromUrlAndContext(&url, charset), &allowed) != STATUS_OK)
+    return false;
+  return allowed;
 }
 
 Status PageMarkupEnvironment::AnnounceSvgElement(MarkupNode*) { return STATUS_OK; }

@@ -12,6 +12,8 @@ class PageMarkupHost : public PageDocumentHost {
  public:
   explicit PageMarkupHost(PageDocument* page) noexcept : page_(page) {}
 
+  PageDocument* Page() const noexcept { return page_; }
+
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
   int32_t ReadCachedInline(MarkupNode* element, const UrlHandle& url, UniString* text) override;
   // The page's form document's, when it has made one.

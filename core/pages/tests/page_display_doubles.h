@@ -287,6 +287,11 @@ class ScriptsDouble : public PageScripts {
     return eval_answer;
   }
   ScriptTask* CurrentThread(DomRuntime*, ScriptTask*) override { return current_thread; }
+  bool RunningEvent(int32_t* event_class, int32_t* type) override {
+    *event_class = running_event_class;
+    *type = running_event_type;
+    return running_event_class != 0;
+  }
   ScriptTask* InterruptedThread(ScriptTask* task) override {
     auto found = interrupted.find(task);
     return found == interrupted.end() ? nullptr : found->second;
@@ -313,6 +318,9 @@ class ScriptsDouble : public PageScripts {
   std::map<DomRuntime*, PageDocument*> runtime_pages;
   Status eval_answer = STATUS_OK;
   ScriptTask* current_thread = nullptr;
+  // The event the running thread handles; class 0: none.
+  int32_t running_event_class = 0;
+  int32_t running_event_type = 0;
   std::map<ScriptTask*, ScriptTask*> interrupted;
   std::map<ScriptTask*, int32_t> kinds;
   Status dependent_answer = STATUS_OK;

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/loads/inline_url_record.h"
@@ -20,6 +21,8 @@
 #include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/window_pages_fixture.h"
+#include "core/pages/tests/page_display_doubles.h"
+#include "core/security/origin/origin_checker.h"
 #include "core/url/resource/url_resource.h"
 
 namespace {
@@ -212,6 +215,108 @@ TEST_F(PageElementChangesTest, RadioButtonsFollowTheirNewNames) {
   RadioGroup* x = groups->FindGroupOf(forms, ById(page, u"a"));
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->Members().GetCount(), 1);
+}
+
+// A control a script disables while it handles the user's input is noted
+// on the page; other events, or enabling, leave the page's flag alone.
+TEST_F(PageElementChangesTest, AControlDisabledDuringAnInputEventIsNoted) {
+  ASSERT_TRUE(Serve({{"form.html",
+                      "<html><body><form><input id=i><button id=b>b</button>"
+                      "</form></body></html>"}}))
+      << nginx_.Error();
+  Open("/form.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  std::vector<std::string> log;
+  ScriptsDouble scripts("page", &log);
+  PageScripts* own = page->GetPageScripts();
+  page->SetPageScripts(&scripts);
+  const struct {
+    int32_t event_class;
+    int32_t type;
+    const char16_t* id;
+    bool disable;
+    bool noted;
+  } rows[] = {
+      {0, 0, u"i", true, false},  {3, 7, u"i", true, true},   {3, 25, u"b", true, true},
+      {3, 20, u"i", true, true},  {3, 10, u"i", true, false}, {2, 7, u"b", true, false},
+      {3, 8, u"i", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.event_class) + "/" + std::to_string(row.type));
+    page->SetControlDisabledDuringInput(false);
+    MarkupNode* control = ById(page, row.id);
+    ASSERT_NE(control, nullptr);
+    // From the other state, so the change is one.
+    DocumentContext context;
+    DocumentContext::InitFromMarkupDocument(&context, page->GetMarkupDocument());
+    scripts.running_event_class = 0;
+    ASSERT_EQ(
+        control->SetAttributeFromScript(context, HTML_ATTRIBUTE_DISABLED, nullptr, 0, !row.disable),
+        STATUS_OK);
+    page->SetControlDisabledDuringInput(false);
+    scripts.running_event_class = row.event_class;
+    scripts.running_event_type = row.type;
+    ASSERT_EQ(
+        control->SetAttributeFromScript(context, HTML_ATTRIBUTE_DISABLED, nullptr, 0, row.disable),
+        STATUS_OK);
+    EXPECT_EQ(page->HasControlDisabledDuringInput(), row.noted);
+  }
+  page->SetPageScripts(own);
+}
+
+// A link's charset goes on its URL only within the page's origin, both as
+// the page is built and when a script sets it later.
+class PageLinkCharsetTest : public PageElementChangesTest {
+ protected:
+  Status InstallMoreModules() override {
+    return g_core.InstallModule(OriginChecker::SLOT, &origins_);
+  }
+  std::string UrlCharset(PageDocument* page, const char16_t* id) {
+    MarkupNode* element = ById(page, id);
+    EXPECT_NE(element, nullptr);
+    if (!element) return "<none>";
+    const UrlHandle* url = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false,
+                                                            page->GetMarkupDocument()->State());
+    EXPECT_NE(url, nullptr);
+    ByteString text;
+    if (url) {
+      EXPECT_EQ(url->CopyStringAttribute(URL_STR_LOAD_CHARSET, &text), STATUS_OK);
+    }
+    return text.CStr() ? text.CStr() : "";
+  }
+  OriginChecker origins_;
+};
+
+TEST_F(PageLinkCharsetTest, ALinksCharsetIsKeptOnlyForItsOwnOrigin) {
+  ASSERT_TRUE(Serve({{"links.html",
+                      "<html><head><link id=own rel=next href=/next.html charset=koi8-r>"
+                      "<link id=far rel=next href=http://other.example/next.html charset=koi8-r>"
+                      "<link id=own2 rel=prev href=/prev.html>"
+                      "<link id=far2 rel=prev href=http://other.example/prev.html>"
+                      "</head><body><a id=a href=/a.html charset=gbk>a</a></body></html>"}}))
+      << nginx_.Error();
+  Open("/links.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(UrlCharset(page, u"own"), "koi8-r");
+  EXPECT_EQ(UrlCharset(page, u"a"), "gbk");
+  EXPECT_EQ(UrlCharset(page, u"far"), "");
+
+  const struct {
+    const char16_t* id;
+    const char16_t* charset;
+    const char* kept;
+  } rows[] = {
+      {u"own2", u"shift_jis", "shift_jis"},
+      {u"own2", u"utf-7", "shift_jis"},
+      {u"far2", u"shift_jis", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.kept));
+    ASSERT_EQ(SetText(page, ById(page, row.id), HTML_ATTRIBUTE_CHARSET, row.charset), STATUS_OK);
+    EXPECT_EQ(UrlCharset(page, row.id), row.kept);
+  }
 }
 
 }  // namespace

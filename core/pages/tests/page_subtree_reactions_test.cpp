@@ -660,12 +660,16 @@ TEST_F(PageSubtreeReactionsTest, ASheetLinkPutBackAppliesItsSheetAgain) {
 
 // A sheet link's new href or rel shows as if the link had been built
 // with it: the old sheet goes, a sheet the new values name applies, and
-// an untitled alternate sheet is not used.
+// an untitled alternate sheet is not used. A URL loaded as the page's icon
+// meanwhile still gives its sheet.
 TEST_F(PageSubtreeReactionsTest, ASheetLinksNewHrefOrRelShowsAsIfBuiltWithIt) {
   ASSERT_TRUE(Serve({{"link.html", Page("<link id=l rel=stylesheet href=tall.css>")},
                      {"tall.css", kTallCss},
-                     {"mid.css", "#a { height: 700px }"}}))
+                     {"mid.css", "#a { height: 700px }"},
+                     {"low.css", "#a { height: 500px }"}}))
       << nginx_.Error();
+  // An icon link loads its icon.
+  SetFavicons(true);
   const struct {
     const char16_t* name;
     const char16_t* value;
@@ -674,6 +678,9 @@ TEST_F(PageSubtreeReactionsTest, ASheetLinksNewHrefOrRelShowsAsIfBuiltWithIt) {
       {u"href", u"mid.css", 700},   {u"rel", u"alternate stylesheet", 300},
       {u"rel", u"stylesheet", 700}, {u"rel", u"next", 300},
       {u"href", u"tall.css", 300},  {u"rel", u"STYLESHEET", 900},
+      {u"rel", u"icon", 300},       {u"rel", u"stylesheet", 900},
+      {u"rel", u"icon", 300},       {u"href", u"low.css", 300},
+      {u"rel", u"stylesheet", 500},
   };
   for (ContextKind kind : {ContextKind::SCRIPT, ContextKind::SEED_DOCUMENT}) {
     SCOPED_TRACE(static_cast<int>(kind));

@@ -298,14 +298,14 @@ TEST_F(AttributeReactionsTest, DisabledAndReadOnlyReachTheWidgetThatShowsThem) {
     int32_t code;
     const char* log;
   } rows[] = {
-      {"input", HTML_ATTRIBUTE_DISABLED, "control-state:<input>"},
+      {"input", HTML_ATTRIBUTE_DISABLED, "disabled:<input> control-state:<input>"},
       {"input", HTML_ATTRIBUTE_READONLY, "control-state:<input>"},
       {"area", HTML_ATTRIBUTE_READONLY, "control-state:<textarea>"},
-      {"select", HTML_ATTRIBUTE_DISABLED, "control-state:<select>"},
+      {"select", HTML_ATTRIBUTE_DISABLED, "disabled:<select> control-state:<select>"},
       {"select", HTML_ATTRIBUTE_READONLY, ""},
-      {"option", HTML_ATTRIBUTE_DISABLED, "control-state:<select>"},
-      {"button", HTML_ATTRIBUTE_DISABLED, "control-state:<button>"},
-      {"set", HTML_ATTRIBUTE_DISABLED, "control-state:<fieldset>"},
+      {"option", HTML_ATTRIBUTE_DISABLED, "disabled:<option> control-state:<select>"},
+      {"button", HTML_ATTRIBUTE_DISABLED, "disabled:<button> control-state:<button>"},
+      {"set", HTML_ATTRIBUTE_DISABLED, "disabled:<fieldset> control-state:<fieldset>"},
       {"div", HTML_ATTRIBUTE_DISABLED, ""},
       // The value's own attributes.
       {"input", HTML_ATTRIBUTE_CHECKED, "field:87|in:<input>"},
@@ -317,6 +317,12 @@ TEST_F(AttributeReactionsTest, DisabledAndReadOnlyReachTheWidgetThatShowsThem) {
     ASSERT_EQ(Set(ById(row.id), row.code, ""), STATUS_OK) << row.id;
     EXPECT_EQ(log_.text, row.log) << row.id << " " << row.code;
   }
+  // Enabled again, the control is not one made disabled.
+  log_.text.clear();
+  ASSERT_EQ(
+      ById("input")->SetAttributeFromScript(context_, HTML_ATTRIBUTE_DISABLED, nullptr, 0, false),
+      STATUS_OK);
+  EXPECT_EQ(log_.text, "control-state:<input>");
 }
 
 // A control's style and a param's name and value are laid out by the

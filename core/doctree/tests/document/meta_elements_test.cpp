@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/strings/byte_string.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -180,6 +181,62 @@ TEST_F(MetaElementsTest, LinkHeadersBecomeLinkElementsThatRemovalTakesAway) {
   EXPECT_EQ(dump.find("<link"), std::string::npos) << dump;
   EXPECT_EQ(feeder.State().LinkRecords()->First(), nullptr);
   EXPECT_NE(dump.find("<p>"), std::string::npos);
+}
+
+// A link-header meta handled again makes no second link for a header
+// whose link is still there; a header new to it makes its link.
+TEST_F(MetaElementsTest, AChangedLinkMetaMakesEachHeaderLinkOnce) {
+  MetaHostDouble host;
+  TreeFeeder document;
+  Parse(&document, "<head><meta http-equiv=link content=\"<a.css>; rel=stylesheet\"></head><body>",
+        &host);
+  MarkupNode* meta = nullptr;
+  for (TreeNode* walk = document.Root(); walk && !meta; walk = walk->Next())
+    if (static_cast<MarkupNode*>(walk)->Type() == HTML_ELEMENT_META)
+      meta = static_cast<MarkupNode*>(walk);
+  ASSERT_NE(meta, nullptr);
+  MarkupNode* head = meta->ParentNode();
+  auto narrow = [](const uni_char* text) {
+    std::string out;
+    for (; text && *text; ++text) out += static_cast<char>(*text);
+    return out;
+  };
+  // The header links under the head, and the link records beside.
+  auto links = [&] {
+    std::string out;
+    for (ListItem* item = document.State().LinkRecords()->First(); item; item = item->Next())
+      out += "+";
+    for (MarkupNode* child = head->FirstChildNode(); child; child = child->NextSiblingNode()) {
+      if (child->Origin() != NODE_ORIGIN_SYSTEM_LINK) continue;
+      TextBuffer buffer;
+      const uni_char* href =
+          child->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, &buffer);
+      TextBuffer media_buffer;
+      const uni_char* media =
+          child->GetAttributeAsString(HTML_ATTRIBUTE_MEDIA, 0, false, false, &media_buffer);
+      out += narrow(href) + (media ? "@" + narrow(media) : "") + " ";
+    }
+    return out;
+  };
+  ASSERT_EQ(links(), "+a.css ");
+  const struct {
+    int32_t code;
+    const char16_t* value;
+    const char* links;
+  } rows[] = {
+      {HTML_ATTRIBUTE_NAME, u"x", "+a.css "},
+      {HTML_ATTRIBUTE_CONTENT, u"<a.css>; rel=stylesheet, <b.css>; rel=stylesheet",
+       "++a.css b.css "},
+      {HTML_ATTRIBUTE_CONTENT, u"<a.css>; rel=stylesheet; media=print",
+       "+++a.css b.css a.css@print "},
+      {HTML_ATTRIBUTE_HTTP_EQUIV, u"LINK", "+++a.css b.css a.css@print "},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(meta->SetAttributeTextFromScript(DocumentContext{nullptr, &document.State()},
+                                               row.code, nullptr, 0, row.value),
+              STATUS_OK);
+    EXPECT_EQ(links(), row.links) << row.code;
+  }
 }
 
 TEST_F(MetaElementsTest, TheFirstRefreshWinsResolvedAgainstTheBase) {
