@@ -56,6 +56,7 @@ std::string Page(const std::string& holder) {
 }
 
 const char* const kTallCss = "#a { height: 900px }";
+const std::string kInvalidTall = "<style>input:invalid { height: 80px }</style>";
 
 // SCRIPT: the context a script fills from the page's markup document.
 enum class ContextKind { STATE_ONLY, TREE_VIEW_ONLY, SEED_DOCUMENT, SUBMIT_DOCUMENT, SCRIPT };
@@ -527,6 +528,19 @@ TEST_F(PageSubtreeReactionsTest, AChangedControlAttributeShowsAsIfBuiltWithIt) {
       {"<input id=c value=x>", u"value", u"y", "<input id=c value=y>", false},
       {"<input id=c type=password value=x>", u"value", nullptr, "<input id=c type=password>",
        false},
+      // Validity: the control's :invalid state follows its constraints.
+      {kInvalidTall + "<input id=c>", u"required", u"", kInvalidTall + "<input id=c required>",
+       false},
+      {kInvalidTall + "<input id=c required>", u"required", nullptr, kInvalidTall + "<input id=c>",
+       false},
+      {kInvalidTall + "<input id=c value=x>", u"pattern", u"[0-9]+",
+       kInvalidTall + "<input id=c value=x pattern=[0-9]+>", false},
+      {kInvalidTall + "<input id=c type=number value=5>", u"max", u"3",
+       kInvalidTall + "<input id=c type=number value=5 max=3>", false},
+      {kInvalidTall + "<input id=c type=number value=5>", u"min", u"7",
+       kInvalidTall + "<input id=c type=number value=5 min=7>", false},
+      {kInvalidTall + "<input id=c type=number value=5>", u"step", u"2",
+       kInvalidTall + "<input id=c type=number value=5 step=2>", false},
   };
   std::map<std::string, std::string> files;
   for (size_t i = 0; i < std::size(cases); ++i) {
