@@ -253,10 +253,10 @@ FreeBlock* ScriptHeap::PopList(size_t index) noexcept {
   return block;
 }
 
-ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
+ScriptCell* ScriptHeap::TakeFromList(FreeBlock** head, size_t size, size_t* largest_left) noexcept {
   // Walked even when no block fits, for the small blocks it passes.
   size_t largest = 0;
-  for (FreeBlock** link = &large_; *link;) {
+  for (FreeBlock** link = head; *link;) {
     FreeBlock* block = *link;
     if (block->size < size) {
       // A half made below may join this list at its head, behind the walk.
@@ -285,7 +285,28 @@ ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
     return block;
   }
   // The walk passed every block, each smaller than `size`.
-  large_bound_ = largest;
+  *largest_left = largest;
+  return nullptr;
+}
+
+ScriptCell* ScriptHeap::TakeLarge(size_t size) noexcept {
+  size_t largest = 0;
+  if (ScriptCell* block = TakeFromList(&large_, size, &largest)) return block;
+  // Each chunk a run of large requests uses up leaves a piece too small for
+  // them; walked again by every later request, those pieces made the time
+  // between two sweeps grow with the square of the chunks added.
+  if (FreeBlock* passed = large_) {
+    FreeBlock* last = passed;
+    while (last->next) last = last->next;
+    last->next = set_aside_;
+    set_aside_ = passed;
+    large_ = nullptr;
+    set_aside_bound_ = std::max(set_aside_bound_, largest);
+  }
+  large_bound_ = 0;
+  if (size > set_aside_bound_) return nullptr;
+  if (ScriptCell* block = TakeFromList(&set_aside_, size, &largest)) return block;
+  set_aside_bound_ = largest;
   return nullptr;
 }
 
@@ -722,6 +743,8 @@ void ScriptHeap::Sweep() {
   std::fill_n(lists_, LIST_COUNT, nullptr);
   large_ = nullptr;
   large_bound_ = 0;
+  set_aside_ = nullptr;
+  set_aside_bound_ = 0;
   stats_.live_bytes = 0;
   stats_.freed_bytes = 0;
   for (Chunk** link = &chunks_; *link;) {

@@ -243,6 +243,7 @@ class ScriptHeap {
   bool Refill(size_t n) noexcept;
   bool SplitFromList(size_t from, size_t n) noexcept;
   ScriptCell* TakeLarge(size_t size) noexcept;
+  ScriptCell* TakeFromList(FreeBlock** head, size_t size, size_t* largest) noexcept;
   void PushOnList(char* at, size_t size, size_t list) noexcept;
   void CutInto(char*& at, size_t& left, size_t n, size_t count) noexcept;
 
@@ -281,6 +282,11 @@ class ScriptHeap {
   // At least the size of every block on the large list; lowered to the
   // true largest whenever a walk of the whole list learns it.
   size_t large_bound_ = 0;
+  // Large blocks a whole walk found too small, set aside until the sweep so
+  // that the next requests of that size do not walk past them again; looked
+  // at only for a request no larger than their bound.
+  FreeBlock* set_aside_ = nullptr;
+  size_t set_aside_bound_ = 0;
   // Newest first, in no address order: the sweep and the rescans visit
   // every chunk once and nothing looks a chunk up, so a new chunk joins in
   // constant time.

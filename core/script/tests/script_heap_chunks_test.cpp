@@ -54,4 +54,35 @@ TEST(ScriptHeapChunksTest, ChunksInAnyOrderAreSweptAndWalkedWhole) {
   EXPECT_EQ(heap.Stats().chunk_bytes, 0u);
 }
 
+// A run of large requests leaves each chunk's last piece too small for the
+// next one; those pieces are still there for smaller requests before any
+// new chunk is added, and a sweep makes them ordinary free blocks again.
+TEST(ScriptHeapChunksTest, PiecesLargeRequestsLeaveServeSmallerOnesBeforeNewChunks) {
+  ScriptHeap heap;
+  ASSERT_TRUE(heap.Init().IsOk());
+  ScriptCell* root = nullptr;
+  heap.AddRootSlot(&root);
+  constexpr int COUNT = 40;
+  CellArrayCell* kept = MakeCellArray(heap, 2 * COUNT);
+  root = kept;
+  // Two requests fit a chunk; each chunk keeps a piece of 1264 bytes.
+  for (int i = 0; i < COUNT; ++i) {
+    ScriptCell* cell = heap.AllocateCell(1400, KindBits(CELL_KIND_CHARS));
+    ASSERT_NE(cell, nullptr);
+    kept->Cells()[kept->count++] = cell;
+  }
+  const size_t chunks = heap.Stats().chunk_count;
+  EXPECT_GE(chunks, COUNT / 2u);
+  for (int i = 0; i < COUNT / 2 - 1; ++i) {
+    ScriptCell* cell = heap.AllocateCell(1200, KindBits(CELL_KIND_CHARS));
+    ASSERT_NE(cell, nullptr);
+    kept->Cells()[kept->count++] = cell;
+  }
+  EXPECT_EQ(heap.Stats().chunk_count, chunks);
+  EXPECT_EQ(WalkedBytes(heap), heap.Stats().chunk_bytes);
+  root = nullptr;
+  heap.Collect(false);
+  EXPECT_EQ(heap.Stats().chunk_count, 0u);
+}
+
 }  // namespace

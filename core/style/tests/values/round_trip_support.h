@@ -11,26 +11,30 @@
 #include "core/prefs/font_setting.h"
 
 // Each face name gets a number the first time it is looked up; names are
-// kept without allocating, so the double can serve allocation sweeps.
+// kept without allocating, so the double can serve allocation sweeps. The
+// names lie end to end in one store, so a long name (the registry reads up
+// to 4095 characters of one) keeps its number as a short one does.
 class FontFaceRegistryDouble : public FontFaceLookup, public FontFaceDatabase {
  public:
   static constexpr int32_t MAX_FACES = 256;
-  static constexpr size_t MAX_NAME = 64;
+  static constexpr size_t STORE = 1 << 16;
 
   int32_t GetFontNumber(std::u16string_view face) override { return GetFontNumberByName(face); }
   bool IsUsable(int32_t) override { return true; }
   // Past the double's room every name is the one unknown face.
   int32_t GetFontNumberByName(std::u16string_view face) override {
     for (int32_t i = 0; i < count_; ++i) {
-      if (SameName(names_[i], face)) return i + 1;
+      if (SameName(store_ + starts_[i], face)) return i + 1;
     }
-    if (count_ == MAX_FACES || face.size() >= MAX_NAME) return MAX_FACES + 1;
-    face.copy(names_[count_], face.size());
-    names_[count_][face.size()] = 0;
+    if (count_ == MAX_FACES || face.size() >= STORE - used_) return MAX_FACES + 1;
+    starts_[count_] = used_;
+    face.copy(store_ + used_, face.size());
+    used_ += face.size();
+    store_[used_++] = 0;
     return ++count_;
   }
   const uni_char* GetFaceName(int32_t face) const noexcept override {
-    return face >= 1 && face <= count_ ? names_[face - 1] : nullptr;
+    return face >= 1 && face <= count_ ? store_ + starts_[face - 1] : nullptr;
   }
   int32_t GetFaceNumber(const uni_char*) const noexcept override { return 0; }
 
@@ -56,7 +60,9 @@ class FontFaceRegistryDouble : public FontFaceLookup, public FontFaceDatabase {
     return kept[i] == 0;
   }
 
-  uni_char names_[MAX_FACES][MAX_NAME] = {};
+  uni_char store_[STORE] = {};
+  size_t starts_[MAX_FACES] = {};
+  size_t used_ = 0;
   int32_t count_ = 0;
 };
 
