@@ -239,6 +239,8 @@ class UrlResource final : public UrlAttributeRecord {
     UrlResource* resource_;
   };
   void DropLoader(bool stop, bool abort) noexcept;
+  // Every listener goes, each router counting one keeper less.
+  void ClearListeners() noexcept;
   // Registers for the loader's messages under its id.
   Status ListenToLoader(const UrlHandle& referrer);
   // A bare http or https host name without an address is looked for
