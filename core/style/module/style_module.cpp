@@ -1,5 +1,7 @@
 #include "core/style/module/style_module.h"
 
+#include "core/style/computed/image_references.h"
+
 #include "core/base/status/raise.h"
 #include "core/doctree/document/markup_module.h"
 
@@ -30,4 +32,5 @@ void StyleModule::Destroy() {
   attribute_text_.reset();
   match_scratch_.Free();
   first_line_element_ = nullptr;
+  ForgetImageReferences();
 }
