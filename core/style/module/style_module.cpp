@@ -1,9 +1,8 @@
 #include "core/style/module/style_module.h"
 
-#include "core/style/computed/image_references.h"
-
 #include "core/base/status/raise.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/style/computed/image_references.h"
 
 StyleModule* StyleModule::active_ = nullptr;
 
