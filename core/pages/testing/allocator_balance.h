@@ -22,12 +22,16 @@ class AllocatorBalance {
   }
   ~AllocatorBalance() {
     // A failure's report takes memory of its own.
-    if (!::testing::Test::HasFailure()) {
+    if (check_bytes_ && !::testing::Test::HasFailure()) {
       EXPECT_EQ(CoreAllocator::BytesInUse(), bytes_at_start_)
           << "the allocator's bytes are not back";
     }
     EXPECT_EQ(PageSetting::outlived_registrations, 0) << "a registration outlived its page";
   }
+  // For fixtures over parts that keep memory of their own between tests
+  // (the embedding's queue and host copies): only the registrations are
+  // checked.
+  void SkipBytesCheck() noexcept { check_bytes_ = false; }
 
  private:
   // The platform stand-in and the test library grow their tables the
@@ -61,4 +65,5 @@ class AllocatorBalance {
   static constexpr int WARM_TRACES = 4;
 
   size_t bytes_at_start_;
+  bool check_bytes_ = true;
 };

@@ -15,7 +15,7 @@
 #include "core/url/service/url_module.h"
 #include "core/url/testing/url_prefs_running.h"
 
-class PagesFixture : private AllocatorBalance, public CoreFixture {
+class PagesFixture : protected AllocatorBalance, public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
