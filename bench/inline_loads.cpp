@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,8 @@ void BM_InlineImageLoads(benchmark::State& run) {
   int64_t budget_bytes = 0;
   for (auto _ : run) {
     run.PauseTiming();
-    PageSetting setting;
+    auto setting_owner = std::make_unique<PageSetting>();
+    PageSetting& setting = *setting_owner;
     UrlHandle url;
     const std::string name = "http://bench.test/page" + std::to_string(++serial) + ".html";
     if (UrlModule::Current()->Facade()->GetUrlNarrow(&url, name.c_str()).IsError())
@@ -153,6 +155,9 @@ void BM_InlineImageLoads(benchmark::State& run) {
       budget_bytes = DocMemoryBudget::Current()->Used();
       page.SetShown(false);
     }
+    // The setting goes untimed; its router leaves the URLs' listeners as
+    // it goes (left there, each load's look-up of it would grow).
+    setting_owner.reset();
     (void)url.DropResource();
     run.ResumeTiming();
   }

@@ -62,6 +62,9 @@ inline int32_t RecordHost(void*, void* window, int32_t code, DruvHostMessage* me
 
 class CoreWindowFixture : public PagesFixture {
  protected:
+  // The embedding's queue and the copies it hands the host live between
+  // tests.
+  CoreWindowFixture() { SkipBytesCheck(); }
   Status InstallMore() override {
     return g_core.InstallModule(BrowserWindowListModule::SLOT, &list_module_);
   }

@@ -65,6 +65,13 @@ class MessageRouter {
 
   int RegistrationCount() const { return count_; }
 
+  // Places outside the table that keep the router to post to it later (the
+  // URLs it loads count themselves here), so whoever must take the router
+  // out of them can stop once none is left.
+  void AddKeeper() noexcept { ++keepers_; }
+  void ReleaseKeeper() noexcept { keepers_ = keepers_ > 0 ? keepers_ - 1 : 0; }
+  int32_t Keepers() const noexcept { return keepers_; }
+
  private:
   struct Registration {
     MessageId id;
@@ -90,6 +97,7 @@ class MessageRouter {
   int count_ = 0;
   int capacity_ = 0;
   uint64_t next_serial_ = 1;
+  int32_t keepers_ = 0;
   bool* destroyed_flag_ = nullptr;  // set while handing out a message
 };
 

@@ -12,6 +12,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/reflow/page_tree_layout.h"
+#include "core/url/service/url_module.h"
 
 class PageMessageForwarder : public MessageListener {
  public:
@@ -92,8 +93,22 @@ struct PageSetting {
     manager.SetMessageRouter(&router);
     view.SetViewSize(240, 320);
   }
+  // Once the manager and its pages have gone: the router leaves the URLs'
+  // listeners, as a manager's own router does, and what it still holds
+  // outlived its listener (the test fixture checks the count).
+  struct RouterCheck {
+    ~RouterCheck() {
+      UrlModule* urls = UrlModule::Current();
+      if (urls && urls->Service()) urls->Service()->RemoveRouter(router);
+      outlived_registrations += router->RegistrationCount();
+    }
+    MessageRouter* router;
+  };
+  static inline int outlived_registrations = 0;
+
   BrowserWindow window;
   DocumentView view;
   MessageRouter router;
+  RouterCheck check{&router};
   NavigationManager manager;
 };

@@ -10,10 +10,12 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/forms/association/form_disabled_rule.h"
+#include "core/pages/testing/allocator_balance.h"
+#include "core/pages/testing/page_doubles.h"
 #include "core/url/service/url_module.h"
 #include "core/url/testing/url_prefs_running.h"
 
-class PagesFixture : public CoreFixture {
+class PagesFixture : protected AllocatorBalance, public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
@@ -29,10 +31,13 @@ class PagesFixture : public CoreFixture {
     budget_ = DocMemoryBudget::Current();
     ASSERT_NE(budget_, nullptr);
     used_at_start_ = budget_->Used();
+    main_registrations_ = g_core.MainRouter()->RegistrationCount();
   }
   void TearDown() override {
     if (budget_) {
       EXPECT_EQ(budget_->Used(), used_at_start_);
+      EXPECT_LE(g_core.MainRouter()->RegistrationCount(), main_registrations_)
+          << "a registration outlived its page";
     }
     disabled_rule_.Remove(MarkupModule::Current());
     CoreFixture::TearDown();
@@ -61,4 +66,5 @@ class PagesFixture : public CoreFixture {
   UrlFacade* facade_ = nullptr;
   DocMemoryBudget* budget_ = nullptr;
   int32_t used_at_start_ = 0;
+  int main_registrations_ = 0;
 };

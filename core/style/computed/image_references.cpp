@@ -11,10 +11,7 @@ namespace {
 // keys are the kept copies).
 class ReferenceTexts {
  public:
-  ~ReferenceTexts() {
-    places_.DeleteBackend();
-    for (uni_char* text : texts_) CoreFree(text);
-  }
+  ~ReferenceTexts() { Clear(); }
 
   uint32_t Find(const uni_char* text) const noexcept {
     void* place = nullptr;
@@ -38,6 +35,12 @@ class ReferenceTexts {
       return 0;
     }
     return number;
+  }
+
+  void Clear() noexcept {
+    places_.DeleteBackend();
+    for (uni_char* text : texts_) CoreFree(text);
+    texts_.Clear();
   }
 
   const uni_char* Text(uint32_t number) const noexcept {
@@ -70,3 +73,5 @@ std::u16string_view ImageReferenceText(uint32_t word) noexcept {
   const uni_char* text = Texts().Text(word >> 1);
   return text ? std::u16string_view(text) : std::u16string_view();
 }
+
+void ForgetImageReferences() noexcept { Texts().Clear(); }

@@ -21,3 +21,6 @@ uint32_t ImageReferenceWord(const uni_char* text, bool from_style_sheet) noexcep
 // The text of a word, terminated; empty for 0, 1 or a word no text was
 // given.
 std::u16string_view ImageReferenceText(uint32_t word) noexcept;
+// Every text goes: the styles that named them went with the module that
+// made them, and the table would otherwise keep each text for the process.
+void ForgetImageReferences() noexcept;

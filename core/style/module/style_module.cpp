@@ -2,6 +2,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/style/computed/image_references.h"
 
 StyleModule* StyleModule::active_ = nullptr;
 
@@ -30,4 +31,5 @@ void StyleModule::Destroy() {
   attribute_text_.reset();
   match_scratch_.Free();
   first_line_element_ = nullptr;
+  ForgetImageReferences();
 }

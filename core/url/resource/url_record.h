@@ -163,19 +163,29 @@ class UrlTable {
   // drops the record's resource may leave it unused, and it goes then.
   template <class Visit>
   void ForEachRecord(Visit&& visit) {
+    ForEachRecordUntil([&visit](UrlRecord* record) {
+      visit(record);
+      return false;
+    });
+  }
+  // The same, stopping after the first visit that answers true.
+  template <class Visit>
+  void ForEachRecordUntil(Visit&& visit) {
     for (UrlRecord* record = store_.First(); record;) {
       record->AddRef();
-      visit(record);
-      UrlRecord* next = store_.Next(record);
+      const bool stop = visit(record);
+      UrlRecord* next = stop ? nullptr : store_.Next(record);
       record->Release();
+      if (stop) return;
       record = next;
     }
     for (ListItem* item = unique_.First(); item;) {
       auto* record = static_cast<UrlRecord*>(item);
       record->AddRef();
-      visit(record);
-      item = item->Next();
+      const bool stop = visit(record);
+      item = stop ? nullptr : item->Next();
       record->Release();
+      if (stop) return;
     }
   }
 

@@ -239,6 +239,8 @@ class UrlResource final : public UrlAttributeRecord {
     UrlResource* resource_;
   };
   void DropLoader(bool stop, bool abort) noexcept;
+  // Every listener goes, each router counting one keeper less.
+  void ClearListeners() noexcept;
   // Registers for the loader's messages under its id.
   Status ListenToLoader(const UrlHandle& referrer);
   // A bare http or https host name without an address is looked for
@@ -266,6 +268,15 @@ class UrlResource final : public UrlAttributeRecord {
   void CatchUpMimeDecoding(bool finish);
 
   UrlRecord* record_;
+  // Read on every load of the URL: kept on the cache line of the object's
+  // start, which the type check reads anyway; a page reads thousands of
+  // resources in a row.
+  Own<CacheContent> content_;
+  uintptr_t load_time_ = 0;
+  uintptr_t expected_size_ = 0;
+  uint32_t flags_ = 0;
+  int32_t cache_kind_ = 0;
+  int32_t data_users_ = 0;
   Own<UrlLoader> loader_;
   MessageParam loader_id_ = 0;
   bool expanding_ = false;
@@ -289,14 +300,6 @@ class UrlResource final : public UrlAttributeRecord {
   PtrVector<MessageRouter> observers_;
   Own<UrlAttributeRecord> http_;
   Own<UrlAttributeRecord> mailto_;
-  Own<CacheContent> content_;
-  // Read on every load of the URL: kept on the content pointer's cache line
-  // rather than behind the texts.
-  uintptr_t load_time_ = 0;
-  uintptr_t expected_size_ = 0;
-  uint32_t flags_ = 0;
-  int32_t cache_kind_ = 0;
-  int32_t data_users_ = 0;
   Own<CacheContent> old_;
   Own<CacheContent> pending_;
   Own<MimeDecodingContent> mime_;

@@ -70,15 +70,24 @@ UrlResource::~UrlResource() {
   StopListeningForAnswer(MSG_URL_REDIRECT_ANSWER, &asking_redirect_);
   StopListeningForAnswer(MSG_URL_USERNAME_ANSWER, &asking_user_name_);
   DropLoader(true, false);
+  ClearListeners();
+}
+
+void UrlResource::ClearListeners() noexcept {
+  for (MessageRouter* router : routers_) router->ReleaseKeeper();
   routers_.Clear();
 }
 
 Status UrlResource::AddListener(MessageRouter* router) {
   if (!router || routers_.Find(router) >= 0) return STATUS_OK;
-  return routers_.Add(router);
+  RETURN_IF_ERROR(routers_.Add(router));
+  router->AddKeeper();
+  return STATUS_OK;
 }
 
-void UrlResource::RemoveListener(MessageRouter* router) noexcept { routers_.RemoveByItem(router).Ignore(); }
+void UrlResource::RemoveListener(MessageRouter* router) noexcept {
+  if (router && routers_.RemoveByItem(router).IsOk()) router->ReleaseKeeper();
+}
 
 Status UrlResource::AddObserver(MessageRouter* router) {
   if (!router || observers_.Find(router) >= 0) return STATUS_OK;
@@ -91,9 +100,10 @@ void UrlResource::MoveListener(MessageRouter* from, MessageRouter* to) noexcept 
   const int32_t at = routers_.Find(from);
   if (at < 0 || from == to) return;
   if (!to || routers_.Find(to) >= 0) {
-    routers_.RemoveByItem(from).Ignore();
-  } else {
-    routers_.Replace(at, to).Ignore();
+    RemoveListener(from);
+  } else if (routers_.Replace(at, to).IsOk()) {
+    from->ReleaseKeeper();
+    to->AddKeeper();
   }
   for (CacheContent* content : {content_.get(), pending_.get()}) {
     if (!content) continue;
@@ -676,7 +686,7 @@ Status UrlResource::MoveNow(const UrlHandle& target) {
   PtrVector<MessageRouter> moving;
   RETURN_IF_ERROR(moving.CopyFrom(routers_));
   const UrlHandle referrer = KeptReferrer();
-  routers_.Clear();
+  ClearListeners();
   for (MessageRouter* router : observers_) {
     if (moving.Find(router) < 0) router->Post(MSG_URL_MOVED, UrlId(record_), UrlId(target.Record()));
   }

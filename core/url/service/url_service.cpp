@@ -145,11 +145,13 @@ UrlResource* ResourceOf(const UrlRecord* record) noexcept {
 }  // namespace
 
 void UrlService::RemoveRouter(MessageRouter* router) {
-  if (!router) return;
-  table_.ForEachRecord([router](UrlRecord* record) {
+  // Each URL the router listens to counts itself on the router: the walk
+  // ends with the last of them, and none is made when there are none.
+  if (!router || router->Keepers() == 0) return;
+  table_.ForEachRecordUntil([router](UrlRecord* record) {
     UrlResource* resource = ResourceOf(record);
-    if (!resource || !resource->IsListener(router)) return;
-    UrlHandle::OfRecord(record).AbortLoad(router);
+    if (resource && resource->IsListener(router)) UrlHandle::OfRecord(record).AbortLoad(router);
+    return router->Keepers() == 0;
   });
 }
 

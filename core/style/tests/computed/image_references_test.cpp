@@ -28,6 +28,20 @@ TEST(ImageReferencesTest, NoTextAndUnknownWordsMeanNoImage) {
   }
 }
 
+TEST(ImageReferencesTest, ForgettingTheTextsGivesTheirMemoryBackAndNumbersAnew) {
+  ForgetImageReferences();
+  const size_t in_use = CoreAllocator::BytesInUse();
+  const uint32_t first = ImageReferenceWord(u"http://a.test/forgotten.png", false);
+  ASSERT_GE(first, 2u);
+  EXPECT_NE(ImageReferenceWord(u"http://a.test/second.png", false), first);
+  ForgetImageReferences();
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+  EXPECT_TRUE(ImageReferenceText(first).empty());
+  EXPECT_EQ(ImageReferenceWord(u"http://a.test/again.png", true), first | 1u);
+  EXPECT_EQ(ImageReferenceText(first), u"http://a.test/again.png");
+  ForgetImageReferences();
+}
+
 TEST(ImageReferencesTest, OutOfMemoryGivesNoImageAndKeepsNothingHalfMade) {
   const char16_t* text = u"http://a.test/only-after-failures.png";
   const uint64_t failed = SweepAllocationFailures([&] {

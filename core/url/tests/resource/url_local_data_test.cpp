@@ -192,6 +192,57 @@ TEST_F(UrlLocalDataTest, ADroppedRouterLeavesEveryLoad) {
   EXPECT_EQ(alone.FirstListener(), nullptr);
 }
 
+TEST_F(UrlLocalDataTest, ARouterRemovedAmongManyUrlsLeavesNoneKeepingIt) {
+  MessageRouter other;
+  MessageRouter moved_to;
+  std::vector<UrlHandle> urls;
+  int other_keeps = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "http://h/many" + std::to_string(i);
+    // Loaded ones keep their listeners after the load ends.
+    UrlHandle url = i % 7 == 0 ? LoadedOverHttp(name.c_str(), "x") : Url(name.c_str());
+    if (i % 7 != 0 && i % 3 == 0) {
+      ASSERT_EQ(Start(url), 1);
+    }
+    if (i % 4 == 0) {
+      int started = 0;
+      ASSERT_EQ(url.StartLoad(&other, UrlHandle(), &started), STATUS_OK);
+      ++other_keeps;
+    }
+    urls.push_back(url);
+  }
+  // A listener moved away and one given up no longer count.
+  urls[3].MoveListener(&router_, &moved_to);
+  urls[6].AbortLoad(&router_);
+  EXPECT_EQ(moved_to.Keepers(), 1);
+  ASSERT_GT(router_.Keepers(), 0);
+  // A URL whose resource goes lets go of its listeners.
+  UrlHandle dropped = LoadedOverHttp("http://h/dropped", "x");
+  const int32_t before_drop = router_.Keepers();
+  EXPECT_TRUE(dropped.DropResource());
+  EXPECT_EQ(router_.Keepers(), before_drop - 1);
+
+  service_.RemoveRouter(&router_);
+  EXPECT_EQ(router_.Keepers(), 0);
+  int still_loading = 0;
+  for (const UrlHandle& url : urls) {
+    UrlResource* resource = url.EnsureResource();
+    ASSERT_NE(resource, nullptr);
+    EXPECT_FALSE(resource->IsListener(&router_));
+    if (State(url) == URL_LOAD_STATE_LOADING) ++still_loading;
+  }
+  EXPECT_EQ(other.Keepers(), other_keeps);
+  EXPECT_TRUE(urls[3].EnsureResource()->IsListener(&moved_to));
+  // Loads only the removed router had stop; those another router has go on.
+  int others_loads = 0;
+  for (int i = 0; i < 300; ++i) others_loads += i % 7 != 0 && (i % 4 == 0 || i == 3) ? 1 : 0;
+  EXPECT_EQ(still_loading, others_loads);
+  service_.RemoveRouter(&other);
+  service_.RemoveRouter(&moved_to);
+  EXPECT_EQ(other.Keepers(), 0);
+  EXPECT_EQ(moved_to.Keepers(), 0);
+}
+
 TEST_F(UrlLocalDataTest, TheFollowedNameIsTheRedirectTargets) {
   SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
   url_ = Url("http://user:pw@h/a");
