@@ -658,6 +658,8 @@ class MarkupNode : public TreeNode {
   bool IsStyleSheetLink() const noexcept;
   // Text the system added (origin 5) under a style element or sheet link.
   bool IsStyleSheetText() const noexcept;
+  // A child of the element is such text.
+  bool HoldsStyleSheetText() const noexcept;
 
   // Source texts (private 8): a new list stored at a fresh slot, with a
   // copy of every non-empty chunk (TextPiece items) of the token's list.

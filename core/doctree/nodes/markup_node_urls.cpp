@@ -74,12 +74,6 @@ void DropLinkedSheetText(MarkupNode* link, const DocumentContext& context) noexc
   }
 }
 
-bool HoldsSheetText(const MarkupNode* link) noexcept {
-  for (const MarkupNode* child = link->FirstChildNode(); child; child = child->NextSiblingNode())
-    if (child->IsStyleSheetText()) return true;
-  return false;
-}
-
 // A changed meta element says again what it says. A new charset is not
 // decoded anew, as it would be while the page parses (the document and
 // what scripts made of it would go): the page is laid out again.
@@ -293,11 +287,7 @@ Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code)
         return STATUS_NO_MEMORY;
       // A sheet the link loaded before is not delivered again: it is read
       // from the cache now; one still loading arrives as it ends.
-      if (requested && !HoldsSheetText(this)) {
-        const bool short_before = state->OutOfMemory();
-        (void)hooks.LoadStyleSheetFromCache(this);
-        if (!short_before && state->OutOfMemory()) return STATUS_NO_MEMORY;
-      }
+      if (requested && !hooks.LoadStyleSheetOnce(this)) return STATUS_NO_MEMORY;
     }
     return reactions->LinkInserted(this);
   }
