@@ -311,6 +311,10 @@ class MarkupNode : public TreeNode {
   void SetAttributeAtNoCopy(int32_t index, int32_t code, uint32_t kind, uintptr_t value,
                             int32_t namespace_index, bool owns, bool is_private, bool id,
                             bool specified, bool handler) noexcept;
+  // The font number a face list gave (private 11), in the given empty
+  // slot or, with -1, wherever it fits; a negative number (none) removes
+  // it.
+  Status StoreFontNumber(int32_t font, int32_t slot) noexcept;
   // The last attribute takes the removed one's place.
   void RemoveAttributeAt(int32_t index) noexcept;
   int32_t RemoveAttribute(int32_t code, int32_t namespace_index, bool is_private) noexcept;

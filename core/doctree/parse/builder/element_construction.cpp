@@ -270,9 +270,9 @@ Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int
     if (token.code == HTML_ATTRIBUTE_FACE && !token.special && token.namespace_index == 0 &&
         GetNamespaceType() == XML_NS_TYPE_HTML) {
       const uni_char* faces = GetAttributeAsStringAt(index, token.code, false, nullptr);
-      int32_t font = faces ? FirstKnownFontFace(faces) : -1;
-      if (font >= 0) StorePrivate(this, &next, ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER,
-                                  static_cast<uint32_t>(font), false);
+      const int32_t font = faces ? FirstKnownFontFace(faces) : -1;
+      // A number that finds no room is looked up when the font is wanted.
+      if (font >= 0) (void)StoreFontNumber(font, TakeSlot(this, &next));
     }
   }
 
