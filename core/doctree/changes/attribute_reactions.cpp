@@ -256,25 +256,13 @@ bool IsFrameHolder(const MarkupNode* element) noexcept {
   return type == HTML_ELEMENT_FRAME || type == HTML_ELEMENT_IFRAME || type == HTML_ELEMENT_OBJECT;
 }
 
-// Of a longer list only this much is looked through.
-constexpr size_t MAX_FACE_LIST = 4095;
-
 // The element's font is the first usable one its new face list names;
 // none (or no list) leaves it none, not the one the old list named.
 Status TakeFace(MarkupNode* element) noexcept {
   TextBuffer buffer;
   const uni_char* faces =
       element->GetAttributeAsString(HTML_ATTRIBUTE_FACE, XML_NS_INDEX_HTML, false, false, &buffer);
-  const int32_t font =
-      faces ? FirstKnownFontFace(std::u16string_view(faces).substr(0, MAX_FACE_LIST)) : -1;
-  if (font < 0) {
-    element->RemoveAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_GROUP_MARKUP, true);
-    return STATUS_OK;
-  }
-  if (element->SetAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER, static_cast<uintptr_t>(font),
-                            false, ATTR_GROUP_MARKUP, true, false, false, false, false) < 0)
-    return STATUS_NO_MEMORY;
-  return STATUS_OK;
+  return element->StoreFontNumber(faces ? FirstKnownFontFace(faces) : -1, -1);
 }
 
 Status ReactAsControl(MarkupNode* element, const DocumentContext& context, int32_t code) noexcept {

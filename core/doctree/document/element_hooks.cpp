@@ -887,6 +887,13 @@ int32_t InheritedSheetFlag(const MarkupNode* node) noexcept {
 
 }  // namespace
 
+bool ElementHooks::LoadStyleSheetOnce(MarkupNode* link) noexcept {
+  if (link->HoldsStyleSheetText()) return true;
+  const bool short_before = state_->OutOfMemory();
+  (void)LoadStyleSheetFromCache(link);
+  return short_before || !state_->OutOfMemory();
+}
+
 bool ElementHooks::LoadStyleSheetFromCache(MarkupNode* link) noexcept {
   if (!host_) return false;
   const UrlHandle* url;

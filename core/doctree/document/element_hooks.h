@@ -188,6 +188,9 @@ class ElementHooks : public ElementInsertionHooks {
   // now: true when parsed. A sheet importing itself through its ancestors
   // is not read again.
   bool LoadStyleSheetFromCache(MarkupNode* link) noexcept;
+  // As LoadStyleSheetFromCache, unless the link already holds its sheet's
+  // text: a sheet arrives once. False only when memory ran out here.
+  bool LoadStyleSheetOnce(MarkupNode* link) noexcept;
   // The element leaves the document: its sheet, link records and the
   // document's references to it go.
   void RemoveElement(MarkupNode* element) noexcept;

@@ -378,6 +378,23 @@ void MarkupNode::RemoveAttributeAt(int32_t index) noexcept {
   SetAttributeAt(emptied, 0, ATTR_BOOL, 0, 0, false, true, false, true, false);
 }
 
+Status MarkupNode::StoreFontNumber(int32_t font, int32_t slot) noexcept {
+  if (font < 0) {
+    RemoveAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_GROUP_MARKUP, true);
+    return STATUS_OK;
+  }
+  const auto value = static_cast<uintptr_t>(font);
+  if (slot >= 0) {
+    SetAttributeAtNoCopy(slot, ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER, value, ATTR_GROUP_MARKUP,
+                         false, true, false, false, false);
+    return STATUS_OK;
+  }
+  if (SetAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER, value, false, ATTR_GROUP_MARKUP, true,
+                   false, false, false, false) < 0)
+    return STATUS_NO_MEMORY;
+  return STATUS_OK;
+}
+
 int32_t MarkupNode::RemoveAttribute(int32_t code, int32_t namespace_index,
                                     bool is_private) noexcept {
   int32_t index = FindAttributeIndex(code, nullptr, namespace_index, false, is_private, false);

@@ -311,6 +311,10 @@ class MarkupNode : public TreeNode {
   void SetAttributeAtNoCopy(int32_t index, int32_t code, uint32_t kind, uintptr_t value,
                             int32_t namespace_index, bool owns, bool is_private, bool id,
                             bool specified, bool handler) noexcept;
+  // The font number a face list gave (private 11), in the given empty
+  // slot or, with -1, wherever it fits; a negative number (none) removes
+  // it.
+  Status StoreFontNumber(int32_t font, int32_t slot) noexcept;
   // The last attribute takes the removed one's place.
   void RemoveAttributeAt(int32_t index) noexcept;
   int32_t RemoveAttribute(int32_t code, int32_t namespace_index, bool is_private) noexcept;
@@ -658,6 +662,8 @@ class MarkupNode : public TreeNode {
   bool IsStyleSheetLink() const noexcept;
   // Text the system added (origin 5) under a style element or sheet link.
   bool IsStyleSheetText() const noexcept;
+  // A child of the element is such text.
+  bool HoldsStyleSheetText() const noexcept;
 
   // Source texts (private 8): a new list stored at a fresh slot, with a
   // copy of every non-empty chunk (TextPiece items) of the token's list.
@@ -687,6 +693,12 @@ class MarkupNode : public TreeNode {
   // memory; an empty handle when the text makes no URL.
   const UrlHandle* GetResolvedUrlAttribute(int32_t code, int32_t namespace_index, bool is_private,
                                            const MarkupDocState* state) const noexcept;
+  // The charset an anchor, link, script or processing instruction names
+  // (its first 64 characters) goes on the URL it names (src for a script,
+  // href otherwise) when the origin check lends it to that URL. With
+  // clear_refused, a refused, empty or non-ASCII charset takes the URL's
+  // old one off. *changed (when given) tells whether the URL changed.
+  Status NoteUrlCharset(MarkupDocState* state, bool clear_refused, bool* changed) noexcept;
   // The document's base, then each xml:base from the top of the tree down
   // to this element resolved against the one above it.
   Status GetBaseUrl(UrlHandle* out, const MarkupDocState* state) const noexcept;

@@ -59,44 +59,9 @@ bool IsBlankText(const uni_char* text) noexcept {
   return true;
 }
 
-// Charset names are short ASCII words; a longer or wider text names none.
-constexpr int32_t MAX_LINK_CHARSET = 64;
-
-// A link's new charset goes on its URL for the URL's next load, when the
-// document may lend it; a charset removed or emptied is taken off at
-// once, since nothing is lent by that. The page is laid out again.
-Status ChangeLinkCharset(MarkupNode* link, const DocumentContext& context,
-                         SubtreeReactions* reactions) noexcept {
-  MarkupDocState* state = context.state;
-  if (!state || !link->HasAttribute(HTML_ATTRIBUTE_HREF, 0, false)) return STATUS_OK;
-  const UrlHandle* resolved = link->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
-  if (!resolved) return STATUS_NO_MEMORY;
-  if (resolved->IsEmpty()) return STATUS_OK;
-  TextBuffer buffer;
-  const uni_char* text =
-      link->GetAttributeAsString(HTML_ATTRIBUTE_CHARSET, 0, false, false, &buffer);
-  char narrow[MAX_LINK_CHARSET + 1];
-  int32_t n = 0;
-  for (; text && text[n]; ++n) {
-    if (n == MAX_LINK_CHARSET || text[n] > 0x7F) return STATUS_OK;
-    narrow[n] = static_cast<char>(text[n]);
-  }
-  narrow[n] = 0;
-  ByteString kept;
-  RETURN_IF_ERROR(resolved->CopyStringAttribute(URL_STR_LOAD_CHARSET, &kept));
-  if (n == 0 && (!kept.CStr() || !*kept.CStr())) return STATUS_OK;
-  if (n > 0) {
-    MarkupEnvironment* environment = state->Environment();
-    const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
-    if (!environment || !environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset,
-                                                        *resolved, narrow))
-      return STATUS_OK;
-  }
-  UrlHandle url = *resolved;
-  RETURN_IF_ERROR(url.SetStringAttribute(URL_STR_LOAD_CHARSET, std::string_view(narrow, n)));
-  reactions->ReflowRoot();
-  return STATUS_OK;
-}
+// Charset names are short ASCII words: a longer name is cut, a wider
+// character names none.
+constexpr int32_t MAX_URL_CHARSET = 64;
 
 // The loaded sheet's text a link keeps belongs to its old href.
 void DropLinkedSheetText(MarkupNode* link, const DocumentContext& context) noexcept {
@@ -107,12 +72,6 @@ void DropLinkedSheetText(MarkupNode* link, const DocumentContext& context) noexc
       MarkupNode::DeleteSubtree(child);
     child = next;
   }
-}
-
-bool HoldsSheetText(const MarkupNode* link) noexcept {
-  for (const MarkupNode* child = link->FirstChildNode(); child; child = child->NextSiblingNode())
-    if (child->IsStyleSheetText()) return true;
-  return false;
 }
 
 // A changed meta element says again what it says. A new charset is not
@@ -321,22 +280,73 @@ Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code)
       hooks.RemoveLinkRecords(this);
       // An alternate link's mark that keeps its sheet off is set anew.
       RemoveAttribute(ATTR_PRIVATE_INHERITED_SHEET, ATTR_GROUP_MARKUP, true);
+      // The link's charset goes with it to the URL it names now.
+      if (code == HTML_ATTRIBUTE_HREF) RETURN_IF_ERROR(NoteUrlCharset(state, false, nullptr));
       bool requested = false;
       if (hooks.HandleStyleSheetLink(this, &requested) == STATUS_NO_MEMORY.Value())
         return STATUS_NO_MEMORY;
       // A sheet the link loaded before is not delivered again: it is read
       // from the cache now; one still loading arrives as it ends.
-      if (requested && !HoldsSheetText(this)) {
-        const bool short_before = state->OutOfMemory();
-        (void)hooks.LoadStyleSheetFromCache(this);
-        if (!short_before && state->OutOfMemory()) return STATUS_NO_MEMORY;
-      }
+      if (requested && !hooks.LoadStyleSheetOnce(this)) return STATUS_NO_MEMORY;
     }
     return reactions->LinkInserted(this);
   }
   if ((type == HTML_ELEMENT_LINK || type == HTML_ELEMENT_STYLE) && code == HTML_ATTRIBUTE_MEDIA) reactions->ReflowRoot();
-  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_CHARSET)
-    return ChangeLinkCharset(this, context, reactions);
+  if (type == HTML_ELEMENT_LINK && code == HTML_ATTRIBUTE_CHARSET) {
+    // A charset removed or refused comes off the URL too: the old one was
+    // lent for this link's sake.
+    bool changed = false;
+    RETURN_IF_ERROR(NoteUrlCharset(context.state, true, &changed));
+    if (changed) reactions->ReflowRoot();
+  }
+  return STATUS_OK;
+}
+
+Status MarkupNode::NoteUrlCharset(MarkupDocState* state, bool clear_refused,
+                                  bool* changed) noexcept {
+  if (changed) *changed = false;
+  if (!state) return STATUS_OK;
+  const bool script = IsType(HTML_ELEMENT_SCRIPT, XML_NS_TYPE_HTML);
+  if (Type() != NODE_TYPE_PROCESSING_INSTRUCTION && !script &&
+      !IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && !IsType(HTML_ELEMENT_LINK, XML_NS_TYPE_HTML))
+    return STATUS_OK;
+  const int32_t code = script ? HTML_ATTRIBUTE_SRC : HTML_ATTRIBUTE_HREF;
+  if (!HasAttribute(code, 0, false)) return STATUS_OK;
+  TextBuffer buffer;
+  const uni_char* charset = GetAttributeAsString(HTML_ATTRIBUTE_CHARSET, 0, false, false, &buffer);
+  char narrow[MAX_URL_CHARSET + 1];
+  int32_t n = 0;
+  for (; charset && n < MAX_URL_CHARSET && charset[n]; ++n) {
+    if (charset[n] > 0x7F) {
+      n = 0;
+      break;
+    }
+    narrow[n] = static_cast<char>(charset[n]);
+  }
+  narrow[n] = 0;
+  MarkupEnvironment* environment = state->Environment();
+  if (n > 0 && !environment) n = 0;
+  if (n == 0 && !clear_refused) return STATUS_OK;
+  const UrlHandle* resolved = GetResolvedUrlAttribute(code, 0, false, state);
+  if (!resolved) return STATUS_NO_MEMORY;
+  if (resolved->IsEmpty()) return STATUS_OK;
+  if (n > 0) {
+    const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
+    if (!environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset, *resolved,
+                                        narrow)) {
+      if (!clear_refused) return STATUS_OK;
+      n = 0;
+      narrow[0] = 0;
+    }
+  }
+  if (n == 0) {
+    ByteString kept;
+    RETURN_IF_ERROR(resolved->CopyStringAttribute(URL_STR_LOAD_CHARSET, &kept));
+    if (!kept.CStr() || !*kept.CStr()) return STATUS_OK;
+  }
+  UrlHandle url = *resolved;
+  RETURN_IF_ERROR(url.SetStringAttribute(URL_STR_LOAD_CHARSET, std::string_view(narrow, n)));
+  if (changed) *changed = true;
   return STATUS_OK;
 }
 

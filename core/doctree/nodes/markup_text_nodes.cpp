@@ -105,6 +105,12 @@ bool MarkupNode::IsStyleSheetText() const noexcept {
          (parent->IsStyleElement() || parent->IsStyleSheetLink());
 }
 
+bool MarkupNode::HoldsStyleSheetText() const noexcept {
+  for (const MarkupNode* child = FirstChildNode(); child; child = child->NextSiblingNode())
+    if (child->IsStyleSheetText()) return true;
+  return false;
+}
+
 ListHead* MarkupNode::GetSourceList() const noexcept {
   int32_t index =
       FindAttributeIndex(ATTR_PRIVATE_SOURCE_TEXTS, nullptr, ATTR_GROUP_MARKUP, false, true, false);

@@ -140,6 +140,7 @@ int32_t FontNumberByName(std::u16string_view face) noexcept {
 
 int32_t FirstKnownFontFace(std::u16string_view list) noexcept {
   if (g_font_faces == nullptr) return -1;
+  list = list.substr(0, MAX_FACE_LIST);
   while (!list.empty()) {
     const size_t comma = list.find(u',');
     std::u16string_view item = list.substr(0, comma);

@@ -5,6 +5,7 @@
 // state; white space is the white-space classes of UniCharClass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -44,6 +45,8 @@ class FontFaceLookup {
 void SetFontFaceLookup(FontFaceLookup* lookup) noexcept;
 // The font number of the first name of a comma-separated list that the
 // installed lookup knows and can use; -1 otherwise and without a lookup.
+// Only the list's first MAX_FACE_LIST characters are looked through.
+inline constexpr size_t MAX_FACE_LIST = 4095;
 int32_t FirstKnownFontFace(std::u16string_view list) noexcept;
 // The installed lookup's number of the face name, at most 32767; 1 (as for
 // a registry without faces) when none is installed.

@@ -32,6 +32,13 @@ bool Same(const uni_char* a, const uni_char* b) noexcept {
 constexpr int WALK_AHEAD_BYTES = 4096;
 constexpr int NAME_AHEAD_BYTES = 1024;
 
+// The parts of the elements ahead, for their name tests to come: once an
+// element, however many names it is tested for.
+void AskForPartsAhead(const MarkupNode* element) noexcept {
+  if (element->SlotCount() > 0 && NodeBlocks::InBlock(element->Slots()))
+    __builtin_prefetch(reinterpret_cast<const char*>(element->Slots()) + NAME_AHEAD_BYTES);
+}
+
 // The next node after this one in document order that is not generated,
 // staying below top (null: the whole tree). The links are followed here, in
 // one loop, as a descendant walk asks for every node. The builders lay the
@@ -468,14 +475,8 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
     wanted[i].name.AssignShallow(*walk->names[i]);
     // After the walk's first call every part is cached: a walk calls once a
     // node found.
-    if (walk->code_cache[i] != -1 && walk->namespace_cache[i] != -1 && walk->key_cache[i] != -1) {
-      wanted[i].code = walk->code_cache[i];
-      wanted[i].namespace_index = walk->namespace_cache[i];
-      wanted[i].key = static_cast<uint32_t>(walk->key_cache[i]);
-    } else {
-      Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i],
-             &walk->key_cache[i]);
-    }
+    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i],
+           &walk->key_cache[i]);
   }
   MarkupNode* node = As(handle);
   const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);
@@ -491,9 +492,9 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
                                                   : nullptr;
     for (; at; at = step(at)) {
       if (!at->IsElement()) continue;
+      AskForPartsAhead(at);
       if (keys_first && at->NamespaceIndex() != XML_NS_INDEX_HTML && at->SlotCount() > 0 &&
           NodeBlocks::InBlock(at->Slots())) {
-        __builtin_prefetch(reinterpret_cast<const char*>(at->Slots()) + NAME_AHEAD_BYTES);
         const uint32_t key = at->StoredNameKey();
         if (key && key != wanted[0].key && key != wanted[1].key) continue;
       }
@@ -534,9 +535,6 @@ const uni_char* DocTreeXmlView::TagName::Get() noexcept {
 
 bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept {
   const MarkupNode* element = tag->element;
-  // The parts of the elements ahead, for their name tests to come.
-  if (element->SlotCount() > 0 && NodeBlocks::InBlock(element->Slots()))
-    __builtin_prefetch(reinterpret_cast<const char*>(element->Slots()) + NAME_AHEAD_BYTES);
   const int32_t index = element->NamespaceIndex();
   const uni_char* local = wanted.name.Local();
   if (index == XML_NS_INDEX_HTML && !NonEmpty(wanted.name.Uri())) {
@@ -593,6 +591,7 @@ bool DocTreeXmlView::Matches(XmlTreeNode handle) noexcept {
   if (!name_on_ && !attribute_name_on_ && !attribute_value_on_) return true;
   if (!node->IsElement()) return false;
   if (name_on_) {
+    AskForPartsAhead(node);
     TagName tag{node, parts_in_order_};
     if (!PassesName(&tag, name_) && !(alternative_on_ && PassesName(&tag, alternative_)))
       return false;

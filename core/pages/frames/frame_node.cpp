@@ -58,6 +58,12 @@ int32_t Clamp32(int64_t value) noexcept {
 
 int32_t NonNegative(int64_t value) noexcept { return Clamp32(std::max<int64_t>(value, 0)); }
 
+// A frame's margin: a missing value is the default and none is thinner
+// than one pixel, whether markup or a script set it.
+int32_t FrameMargin(const MarkupNode* element, int32_t code) noexcept {
+  return std::max(1, NonNegative(HtmlNumber(element, code, FrameNode::DEFAULT_MARGIN)));
+}
+
 // The frame and frameset children of a frameset, in document order,
 // passing over nodes made by layout and every other element.
 MarkupNode* NextFrameElement(const MarkupNode* parent, MarkupNode* after) noexcept {
@@ -122,8 +128,8 @@ void FrameNode::ReadElementSettings(int32_t size_type, int32_t size_value,
             ? 0
             : static_cast<uint8_t>(std::clamp<int64_t>(
                   HtmlNumber(settings, HTML_ATTRIBUTE_SCROLLING, DEFAULT_SCROLLING), 0, 255));
-    margin_width_ = NonNegative(HtmlNumber(settings, HTML_ATTRIBUTE_MARGINWIDTH, DEFAULT_MARGIN));
-    margin_height_ = NonNegative(HtmlNumber(settings, HTML_ATTRIBUTE_MARGINHEIGHT, DEFAULT_MARGIN));
+    margin_width_ = FrameMargin(settings, HTML_ATTRIBUTE_MARGINWIDTH);
+    margin_height_ = FrameMargin(settings, HTML_ATTRIBUTE_MARGINHEIGHT);
     bool turned_off = false;
     const int32_t spacing_code =
         HasHtmlAttribute(settings, HTML_ATTRIBUTE_FRAMESPACING) ? HTML_ATTRIBUTE_FRAMESPACING
@@ -151,10 +157,8 @@ void FrameNode::ReadElementSettings(int32_t size_type, int32_t size_value,
 }
 
 void FrameNode::ReadMargins(const MarkupNode* element) noexcept {
-  margin_width_ =
-      std::max(1, NonNegative(HtmlNumber(element, HTML_ATTRIBUTE_MARGINWIDTH, DEFAULT_MARGIN)));
-  margin_height_ =
-      std::max(1, NonNegative(HtmlNumber(element, HTML_ATTRIBUTE_MARGINHEIGHT, DEFAULT_MARGIN)));
+  margin_width_ = FrameMargin(element, HTML_ATTRIBUTE_MARGINWIDTH);
+  margin_height_ = FrameMargin(element, HTML_ATTRIBUTE_MARGINHEIGHT);
 }
 
 void FrameNode::CheckRenderingMode(MarkupNode* element) noexcept {

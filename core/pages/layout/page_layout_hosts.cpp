@@ -235,10 +235,7 @@ namespace {
 // A link (or an xml-stylesheet instruction) holding the text of the sheet
 // it loaded.
 bool HoldsLoadedSheet(const MarkupNode* element) {
-  if (!element->IsStyleSheetLink()) return false;
-  for (const MarkupNode* child = element->FirstChildNode(); child; child = child->NextSiblingNode())
-    if (child->IsStyleSheetText()) return true;
-  return false;
+  return element->IsStyleSheetLink() && element->HoldsStyleSheetText();
 }
 
 // An @import's sheet is reached through its rule, which reads it from the

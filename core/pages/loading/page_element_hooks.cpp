@@ -89,13 +89,7 @@ Status GiveMedia(MarkupNode* link, Own<MediaQueryList> media) {
 bool PageElementHooks::ApplyLoadedSheet(MarkupNode* element) {
   MarkupDocument* markup = page_->GetMarkupDocument();
   if (!markup || !element) return true;
-  MarkupDocState* state = markup->State();
-  // A sheet arrives once; text it already holds is not added again.
-  for (MarkupNode* child = element->FirstChildNode(); child; child = child->NextSiblingNode())
-    if (child->IsStyleSheetText()) return true;
-  const bool short_before = state->OutOfMemory();
-  (void)state->DocumentHooks().LoadStyleSheetFromCache(element);
-  return short_before || !state->OutOfMemory();
+  return markup->State()->DocumentHooks().LoadStyleSheetOnce(element);
 }
 
 namespace {
@@ -162,10 +156,7 @@ void PageElementHooks::RecollectStyleSheets() {
 }
 
 bool PageElementHooks::RemoveSheetOfElement(MarkupNode* element) {
-  bool had_sheet = element->IsStyleElement();
-  for (MarkupNode* child = element->FirstChildNode(); child && !had_sheet;
-       child = child->NextSiblingNode())
-    had_sheet = child->IsStyleSheetText();
+  const bool had_sheet = element->IsStyleElement() || element->HoldsStyleSheetText();
   if (had_sheet) {
     if (PageTreeLayout* layout = page_->GetLayoutHost()) layout->StyleSheetsChanged();
   }

@@ -296,7 +296,7 @@ TEST_F(FramesTest, GridTakesCellsInOrderAcrossRows) {
 TEST_F(FramesTest, ElementSettingsAndInheritedBorders) {
   ASSERT_EQ(Build("<frameset cols='*,*,*' framespacing=4 frameborder=0>"
                   "<frame scrolling=no marginwidth=7 noresize><frame frameborder=1 "
-                  "border=0><frame></frameset>"),
+                  "border=0 marginheight=0><frame></frameset>"),
             FrameNode::RESULT_LEAF);
   FrameNode* first = root_->FirstChildFrame();
   FrameNode* second = first->NextFrame();
@@ -311,6 +311,7 @@ TEST_F(FramesTest, ElementSettingsAndInheritedBorders) {
   EXPECT_FALSE(first->GetFlags() & FrameNode::FLAG_BORDER);
   // frameborder wins over a border of 0.
   EXPECT_TRUE(second->GetFlags() & FrameNode::FLAG_BORDER);
+  EXPECT_EQ(second->GetMarginHeight(), 1) << "as when a script sets it";
   EXPECT_EQ(third->GetScrolling(), FrameNode::DEFAULT_SCROLLING);
   EXPECT_FALSE(third->GetFlags() & FrameNode::FLAG_NO_RESIZE);
   // The middle frame shares its left and right sides.

@@ -157,8 +157,10 @@ XPathFnId::XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> produc
       text_(context->Reserve(XPATH_SLOT_TEXT)),
       value_(context->Reserve(XPATH_SLOT_VALUE)),
       found_(context->Reserve(XPATH_SLOT_NODE_LIST)) {
-  if (auto* literal = dynamic_cast<XPathStringLiteral*>(operand_.get()))
+  if (auto* literal = dynamic_cast<XPathStringLiteral*>(operand_.get())) {
     literal_ = literal->EvaluateString(nullptr, true, nullptr);
+    if (literal_) literal_length_ = static_cast<int32_t>(UniStrLen(literal_));
+  }
 }
 
 namespace {
@@ -255,8 +257,7 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
   found.Clear(context);
   const TextBuffer& text = context->Text(text_);
   const uni_char* scan = literal_ ? literal_ : text.CStr();
-  const int32_t length =
-      literal_ ? static_cast<int32_t>(UniStrLen(literal_)) : static_cast<int32_t>(text.Length());
+  const int32_t length = literal_ ? literal_length_ : static_cast<int32_t>(text.Length());
   int32_t tokens = 0;
   for (int32_t at = 0; at < length; ++at)
     if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;

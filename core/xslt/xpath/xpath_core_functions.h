@@ -75,6 +75,7 @@ class XPathFnId final : public XPathNodeProducer {
   // A literal operand's text, scanned where it lies instead of copied into
   // the text slot; null for other operands.
   const uni_char* literal_ = nullptr;
+  int32_t literal_length_ = 0;
   uint32_t phase_;
   uint32_t offset_;
   uint32_t index_;

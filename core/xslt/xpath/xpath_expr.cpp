@@ -337,6 +337,8 @@ Status XPathExpr::CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexc
     made = new (std::nothrow) XPathExprEvaluation(expr);
     expr->evaluation_in_room_ = made != nullptr;
   } else {
+    // Not the room a caller happens to have open either.
+    XPathNodeRoom::Open heap(nullptr);
     made = new (std::nothrow) XPathExprEvaluation(expr);
   }
   if (!made) return STATUS_NO_MEMORY;

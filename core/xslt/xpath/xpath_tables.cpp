@@ -43,7 +43,7 @@ int32_t XPathAxisFromName(const uni_char* text, int32_t length) noexcept {
   return -1;
 }
 
-const XPathNodeTypeRow XPATH_NODE_TYPE_ROWS[] = {
+constexpr XPathNodeTypeRow XPATH_NODE_TYPE_ROWS[] = {
     {"text", XPATH_NODE_TEXT},
     {"comment", XPATH_NODE_COMMENT},
     {"processing-instruction", XPATH_NODE_PI},
@@ -52,9 +52,25 @@ const XPathNodeTypeRow XPATH_NODE_TYPE_ROWS[] = {
 static_assert(sizeof(XPATH_NODE_TYPE_ROWS) / sizeof(XPATH_NODE_TYPE_ROWS[0]) ==
               XPATH_NODE_TYPE_COUNT);
 
+namespace {
+
+// Bit n set: some node type's name is n characters long.
+constexpr uint32_t NodeTypeNameLengths() noexcept {
+  uint32_t lengths = 0;
+  for (const XPathNodeTypeRow& row : XPATH_NODE_TYPE_ROWS) {
+    int32_t n = 0;
+    while (row.name[n]) ++n;
+    lengths |= 1u << n;
+  }
+  return lengths;
+}
+constexpr uint32_t NODE_TYPE_NAME_LENGTHS = NodeTypeNameLengths();
+
+}  // namespace
+
 uint32_t XPathNodeTypeFromName(const uni_char* text, int32_t length) noexcept {
   // Function names ask too: most have none of the four lengths.
-  if (length != 4 && length != 7 && length != 22) return 0;
+  if (length < 0 || length >= 32 || !((NODE_TYPE_NAME_LENGTHS >> length) & 1)) return 0;
   for (const XPathNodeTypeRow& row : XPATH_NODE_TYPE_ROWS)
     if (SpanEquals(text, length, row.name)) return row.kinds;
   return 0;

@@ -20,7 +20,6 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/text/document_text.h"
-#include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -204,41 +203,6 @@ bool SetsBodyContent(const MarkupNode* node, int32_t origin, const TokenAttribut
   }
 }
 
-constexpr int32_t MAX_LINK_CHARSET = 64;
-
-// The charset a link, anchor, script or processing instruction names for
-// its URL, kept on the URL when the origin check allows it.
-Status NoteLinkCharset(MarkupNode* node, MarkupDocState* state) {
-  MarkupEnvironment* environment = state ? state->Environment() : nullptr;
-  if (!environment) return STATUS_OK;
-  bool pi = node->Type() == NODE_TYPE_PROCESSING_INSTRUCTION;
-  if (!pi && !IsHtml(node, HTML_ELEMENT_A) && !IsHtml(node, HTML_ELEMENT_LINK) &&
-      !IsHtml(node, HTML_ELEMENT_SCRIPT))
-    return STATUS_OK;
-  auto charset = reinterpret_cast<const uni_char*>(
-      node->GetAttribute(HTML_ATTRIBUTE_CHARSET, ATTR_STRING, 0, 0, false));
-  if (!charset || !*charset) return STATUS_OK;
-  int32_t code = IsHtml(node, HTML_ELEMENT_SCRIPT) ? HTML_ATTRIBUTE_SRC : HTML_ATTRIBUTE_HREF;
-  if (!node->HasAttribute(code, 0, false)) return STATUS_OK;
-  char narrow[MAX_LINK_CHARSET + 1];
-  int32_t n = 0;
-  for (; n < MAX_LINK_CHARSET && charset[n]; ++n) {
-    // Charset names are ASCII; anything else cannot name one.
-    if (charset[n] > 0x7F) return STATUS_OK;
-    narrow[n] = static_cast<char>(charset[n]);
-  }
-  narrow[n] = 0;
-  // The element keeps the URL resolved, and with it the charset.
-  const UrlHandle* resolved = node->GetResolvedUrlAttribute(code, 0, false, state);
-  if (!resolved) return STATUS_NO_MEMORY;
-  if (resolved->IsEmpty()) return STATUS_OK;
-  const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
-  if (!environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset, *resolved, narrow))
-    return STATUS_OK;
-  UrlHandle url = *resolved;
-  return url.SetStringAttribute(URL_STR_LOAD_CHARSET, narrow);
-}
-
 }  // namespace
 
 Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int32_t type,
@@ -306,13 +270,13 @@ Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int
     if (token.code == HTML_ATTRIBUTE_FACE && !token.special && token.namespace_index == 0 &&
         GetNamespaceType() == XML_NS_TYPE_HTML) {
       const uni_char* faces = GetAttributeAsStringAt(index, token.code, false, nullptr);
-      int32_t font = faces ? FirstKnownFontFace(faces) : -1;
-      if (font >= 0) StorePrivate(this, &next, ATTR_PRIVATE_FONT_NUMBER, ATTR_NUMBER,
-                                  static_cast<uint32_t>(font), false);
+      const int32_t font = faces ? FirstKnownFontFace(faces) : -1;
+      // A number that finds no room is looked up when the font is wanted.
+      if (font >= 0) (void)StoreFontNumber(font, TakeSlot(this, &next));
     }
   }
 
-  RETURN_IF_ERROR(fail(NoteLinkCharset(this, state)));
+  RETURN_IF_ERROR(fail(NoteUrlCharset(state, false, nullptr)));
   MarkupEnvironment* environment = state ? state->Environment() : nullptr;
   // The document owns its root, never the other way round.
   AttrValueObject* document = type == NODE_TYPE_ROOT && state && state->Owner() ? state->Owner()->RootValue() : nullptr;

@@ -86,10 +86,7 @@ bool HoldsStyleSheet(const MarkupNode* node) noexcept {
   int32_t index =
       node->FindAttributeIndex(ATTR_PRIVATE_OBJECT, nullptr, ATTR_GROUP_MARKUP, false, true, false);
   if (index >= 0 && node->Slots()[index].value != 0) return true;
-  if (!node->IsStyleSheetLink()) return false;
-  for (const MarkupNode* child = node->FirstChildNode(); child; child = child->NextSiblingNode())
-    if (child->IsStyleSheetText()) return true;
-  return false;
+  return node->IsStyleSheetLink() && node->HoldsStyleSheetText();
 }
 
 // The input type code of radio buttons (GetInputType's numbering).

@@ -669,6 +669,10 @@ TEST_F(LinkCharsetTest, ALinksNewCharsetReachesItsUrlWhenTheOriginCheckAllows) {
     }
     return std::string(text.CStr() ? text.CStr() : "");
   };
+  const std::u16string long_name = u"x-" + std::u16string(70, u'a');
+  const char16_t* kLong = long_name.c_str();
+  const std::string long_cut = "x-" + std::string(62, 'a');
+  const char* kLongCut = long_cut.c_str();
   const struct {
     const char* name;
     MarkupNode* element;
@@ -681,7 +685,16 @@ TEST_F(LinkCharsetTest, ALinksNewCharsetReachesItsUrlWhenTheOriginCheckAllows) {
       {"refused", link, u"gbk", false, "", "", {"iso-8859-1>gbk"}},
       {"allowed", link, u"koi8-r", true, "koi8-r", "reflow\n", {"iso-8859-1>koi8-r"}},
       {"another", link, u"shift_jis", true, "shift_jis", "reflow\n", {"iso-8859-1>shift_jis"}},
-      {"no charset name", link, u"k\u00f6i8", true, "shift_jis", "", {}},
+      {"refused takes the old one off", link, u"gbk", false, "", "reflow\n", {"iso-8859-1>gbk"}},
+      {"allowed again", link, u"koi8-r", true, "koi8-r", "reflow\n", {"iso-8859-1>koi8-r"}},
+      {"no charset name", link, u"k\u00f6i8", true, "", "reflow\n", {}},
+      {"over-long is cut",
+       link,
+       kLong,
+       true,
+       kLongCut,
+       "reflow\n",
+       {std::string("iso-8859-1>") + kLongCut}},
       {"removed", link, nullptr, false, "", "reflow\n", {}},
       {"empty on a URL without one", link, u"", true, "", "", {}},
       {"no href", bare, u"koi8-r", true, "", "", {}},
@@ -701,6 +714,17 @@ TEST_F(LinkCharsetTest, ALinksNewCharsetReachesItsUrlWhenTheOriginCheckAllows) {
     EXPECT_EQ(reactions.Text(), row.reactions);
     EXPECT_EQ(environment.charset_checks, row.checks);
   }
+
+  // A new href takes the link's charset to the URL it names now.
+  environment.allow_charset = true;
+  ASSERT_EQ(
+      link->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_CHARSET, nullptr, 0, u"koi8-r"),
+      STATUS_OK);
+  environment.charset_checks.clear();
+  ASSERT_EQ(link->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_HREF, nullptr, 0, u"b.css"),
+            STATUS_OK);
+  EXPECT_EQ(url_charset(), "koi8-r");
+  EXPECT_EQ(environment.charset_checks, std::vector<std::string>{"iso-8859-1>koi8-r"});
   document.State().SetEnvironment(nullptr);
 }
 

@@ -122,6 +122,9 @@ TEST(FontFaceTest, FirstKnownAndUsableFaceOfTheList) {
   EXPECT_EQ(FirstKnownFontFace(u",,Tahoma"), 1);
   EXPECT_EQ(FirstKnownFontFace(u"Nope, Broken"), -1);
   EXPECT_EQ(FirstKnownFontFace(u""), -1);
+  // Only the first 4095 characters are looked through.
+  EXPECT_EQ(FirstKnownFontFace(std::u16string(4088, u' ') + u",Tahoma"), 1);
+  EXPECT_EQ(FirstKnownFontFace(std::u16string(4089, u' ') + u",Tahoma"), -1);
   EXPECT_EQ(FontNumberByName(u"Courier New"), 2);
   EXPECT_EQ(FontNumberByName(u"Nope"), 4);
   SetFontFaceLookup(nullptr);

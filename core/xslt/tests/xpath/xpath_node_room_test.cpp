@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/xslt/xpath/xpath_evaluation.h"
 #include "core/xslt/xpath/xpath_expr.h"
 
 namespace {
@@ -125,6 +126,27 @@ TEST(XPathNodeRoomTest, ABlockThatCannotBeHadAnswersNull) {
   CoreAllocator::FailNthAllocation(1);
   EXPECT_EQ(XPathNodeRoom::Create(), nullptr);
   CoreAllocator::FailNthAllocation(0);
+}
+
+// Past the first, an expression's evaluations are the heap's: not its own
+// room's, nor the one a caller has open.
+TEST(XPathNodeRoomTest, LaterEvaluationsStayOutOfAnOpenRoom) {
+  const size_t in_use = CoreAllocator::BytesInUse();
+  XPathExpr* expr = nullptr;
+  ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"1", nullptr), STATUS_OK);
+  XPathNodeRoom* other = XPathNodeRoom::Create();
+  ASSERT_NE(other, nullptr);
+  XPathEvaluation* made[3] = {};
+  {
+    XPathNodeRoom::Open open(other);
+    for (XPathEvaluation*& evaluation : made)
+      ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+  }
+  EXPECT_EQ(other->LiveNodes(), 0u);
+  for (XPathEvaluation* evaluation : made) XPathEvaluation::Free(evaluation);
+  other->Release();
+  expr->DecRef();
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
 }
 
 // A compile makes many nodes but few allocations: the nodes come from the
