@@ -695,10 +695,11 @@ class MarkupNode : public TreeNode {
                                            const MarkupDocState* state) const noexcept;
   // The charset an anchor, link, script or processing instruction names
   // (its first 64 characters) goes on the URL it names (src for a script,
-  // href otherwise) when the origin check lends it to that URL. With
-  // clear_refused, a refused, empty or non-ASCII charset takes the URL's
-  // old one off. *changed (when given) tells whether the URL changed.
-  Status NoteUrlCharset(MarkupDocState* state, bool clear_refused, bool* changed) noexcept;
+  // href otherwise) when the origin check lends it to that URL; a refused
+  // one changes nothing. With clear_empty, an empty or non-ASCII charset
+  // takes the URL's old one off. *changed (when given) tells whether the
+  // URL changed.
+  Status NoteUrlCharset(MarkupDocState* state, bool clear_empty, bool* changed) noexcept;
   // The document's base, then each xml:base from the top of the tree down
   // to this element resolved against the one above it.
   Status GetBaseUrl(UrlHandle* out, const MarkupDocState* state) const noexcept;

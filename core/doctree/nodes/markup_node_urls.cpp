@@ -302,7 +302,7 @@ Status MarkupNode::ReactInDocument(const DocumentContext& context, int32_t code)
   return STATUS_OK;
 }
 
-Status MarkupNode::NoteUrlCharset(MarkupDocState* state, bool clear_refused,
+Status MarkupNode::NoteUrlCharset(MarkupDocState* state, bool clear_empty,
                                   bool* changed) noexcept {
   if (changed) *changed = false;
   if (!state) return STATUS_OK;
@@ -326,18 +326,15 @@ Status MarkupNode::NoteUrlCharset(MarkupDocState* state, bool clear_refused,
   narrow[n] = 0;
   MarkupEnvironment* environment = state->Environment();
   if (n > 0 && !environment) n = 0;
-  if (n == 0 && !clear_refused) return STATUS_OK;
+  if (n == 0 && !clear_empty) return STATUS_OK;
   const UrlHandle* resolved = GetResolvedUrlAttribute(code, 0, false, state);
   if (!resolved) return STATUS_NO_MEMORY;
   if (resolved->IsEmpty()) return STATUS_OK;
   if (n > 0) {
     const char* document_charset = state->CharacterSet() ? state->CharacterSet() : "";
     if (!environment->AllowsLinkCharset(state->GetDocumentUrl(), document_charset, *resolved,
-                                        narrow)) {
-      if (!clear_refused) return STATUS_OK;
-      n = 0;
-      narrow[0] = 0;
-    }
+                                        narrow))
+      return STATUS_OK;  // a refused charset changes nothing: the URL keeps what it had
   }
   if (n == 0) {
     ByteString kept;

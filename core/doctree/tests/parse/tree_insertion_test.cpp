@@ -685,7 +685,7 @@ TEST_F(LinkCharsetTest, ALinksNewCharsetReachesItsUrlWhenTheOriginCheckAllows) {
       {"refused", link, u"gbk", false, "", "", {"iso-8859-1>gbk"}},
       {"allowed", link, u"koi8-r", true, "koi8-r", "reflow\n", {"iso-8859-1>koi8-r"}},
       {"another", link, u"shift_jis", true, "shift_jis", "reflow\n", {"iso-8859-1>shift_jis"}},
-      {"refused takes the old one off", link, u"gbk", false, "", "reflow\n", {"iso-8859-1>gbk"}},
+      {"refused keeps what the URL had", link, u"gbk", false, "shift_jis", "", {"iso-8859-1>gbk"}},
       {"allowed again", link, u"koi8-r", true, "koi8-r", "reflow\n", {"iso-8859-1>koi8-r"}},
       {"no charset name", link, u"k\u00f6i8", true, "", "reflow\n", {}},
       {"over-long is cut",
