@@ -309,6 +309,9 @@ class AbsoluteBlockBox : public BlockBox {
  private:
   int32_t LayOutPositioned(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                            int32_t resume_value) noexcept;
+  // A width not set as a length follows the containing block's, which
+  // may still change in the pass that sized the box.
+  bool SizedByContainingWidth() const noexcept { return !(GetPlacementB() & WIDTH_IS_LENGTH); }
 
  public:
   void ReportSizeChange(LayoutContext* context, bool width_changed,
@@ -334,6 +337,8 @@ class AbsoluteBlockBox : public BlockBox {
   int32_t words_[3] = {};
   FormattingContextLists context_;
   AbsolutePositionRecord absolute_;
+  // The containing block's width the box was last sized against.
+  int32_t sized_against_ = -1;
 };
 
 class AbsoluteStackingBlockBox : public AbsoluteBlockBox {

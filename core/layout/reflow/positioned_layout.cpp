@@ -147,6 +147,7 @@ void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
   uint32_t word_b = static_cast<uint32_t>(absolute_.second) & ~IN_INLINE_ANCESTOR;
   LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
   if (IsFixedPositioned() || ancestor) containing = PositionedBox::GetContainingWidth(this);
+  sized_against_ = containing;
   if (ancestor) {
     if (ancestor->IsInline() && !ancestor->IsInlineBlock()) word_b |= IN_INLINE_ANCESTOR;
     BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
@@ -351,6 +352,13 @@ void AbsoluteBlockBox::RepositionIfPending(LayoutContext* context) noexcept {
 void AbsoluteBlockBox::ReportSizeChange(LayoutContext* context, bool /*width_changed*/,
                                         bool /*height_changed*/) noexcept {
   (void)RepositionAfterMove(context);
+  // Sized while its containing block still measured itself (a shrinking
+  // box narrow until its lines are in): the next pass sizes it again
+  // against the width that block settled on.
+  if (SizedByContainingWidth() && sized_against_ != PositionedBox::GetContainingWidth(this)) {
+    if (BoxContent* content = GetContent()) content->SetReflowPending(true);
+    GetBoxSide()->RecordForReflow();
+  }
 }
 
 int32_t AbsoluteBlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
@@ -464,7 +472,7 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
 bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
   const uint32_t word_b = GetPlacementB();
   if (!(GetPlacementA() & (ANCHOR_RIGHT | ANCHOR_BOTTOM)) &&
-      !(word_b & (WIDTH_FROM_CONTAINING | HEIGHT_FROM_CONTAINING))) {
+      !(word_b & (WIDTH_FROM_CONTAINING | HEIGHT_FROM_CONTAINING)) && !SizedByContainingWidth()) {
     return true;
   }
   LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());

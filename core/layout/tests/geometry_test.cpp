@@ -832,6 +832,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:absolute;top:80%;bottom:30000px;overflow:auto\"><div "
        "style=\"float:right\">nowrapnowrapnowrap longer words</div></span>",
        267, 654, 0, 480, 267},
+      // Absolute boxes nested in shrinking absolute boxes: each was sized
+      // while its containing block still measured itself, so each pass
+      // settled one level further down.
+      {"<div style=\"position:absolute;left:6px;font-size:12px\"><div style=\"position:absolute;"
+       "left:6px\"><div style=\"position:absolute;left:6px\"><div style=\"position:absolute;"
+       "left:6px\"><div style=\"position:absolute;left:6px\"><div style=\"position:absolute;"
+       "left:6px\"><div id=\"b\" style=\"position:absolute;left:6px\">a a a a</div>a a a "
+       "</div>a a a </div>a a a </div>a a a </div>a a a </div>a a a </div>",
+       849, 486, 42, 0, 29},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
