@@ -36,6 +36,26 @@ class PageElementChangesTest : public WindowPagesFixture {
     DocumentContext::InitFromMarkupDocument(&context, page->GetMarkupDocument());
     return element->SetAttributeTextFromScript(context, code, nullptr, 0, text);
   }
+  struct ShownFrame {
+    PageDocument* page = nullptr;
+    MarkupNode* iframe = nullptr;
+    FrameNode* frame = nullptr;
+  };
+  // Opens the page, lays it out and finds the frame of its iframe "f"; the
+  // frame is null when any step fails.
+  ShownFrame OpenFrame(const char* path) {
+    ShownFrame shown;
+    Open(path);
+    shown.page = manager_->CurrentPage();
+    if (!shown.page || !shown.page->IsShown() || shown.page->Reflow(true, false, false) != 0) {
+      ADD_FAILURE() << "the page at " << path << " is not shown and laid out";
+      return shown;
+    }
+    shown.iframe = ById(shown.page, u"f");
+    if (shown.iframe) shown.frame = shown.page->GetInlineFrames()->FindFrame(shown.iframe);
+    if (!shown.frame) ADD_FAILURE() << "no frame for the iframe";
+    return shown;
+  }
   static bool HasImageLoad(PageDocument* page, const UrlHandle& url, MarkupNode* element) {
     InlineUrlRecord* record = page->InlineWork().FindInlineUrlRecord(url.Record(), true);
     if (!record) return false;
@@ -55,17 +75,13 @@ TEST_F(PageElementChangesTest, TheShownPageFollowsChangedSources) {
                      {"one.gif", "GIF89a-one"},
                      {"two.gif", "GIF89a-two"}}))
       << nginx_.Error();
-  Open("/outer.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(page->IsShown());
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
-  MarkupNode* iframe = ById(page, u"f");
+  const ShownFrame shown = OpenFrame("/outer.html");
+  ASSERT_NE(shown.frame, nullptr);
+  PageDocument* page = shown.page;
+  MarkupNode* iframe = shown.iframe;
+  FrameNode* frame = shown.frame;
   MarkupNode* img = ById(page, u"i");
-  ASSERT_NE(iframe, nullptr);
   ASSERT_NE(img, nullptr);
-  FrameNode* frame = page->GetInlineFrames()->FindFrame(iframe);
-  ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete(); }));
   ASSERT_NE(frame->GetPageDocument(), nullptr);
   ASSERT_EQ(frame->GetPageDocument()->GetUrl().Record(), Url("/inner.html").Record());
@@ -95,14 +111,11 @@ TEST_F(PageElementChangesTest, AFrameTakesItsElementsNewNameAndResizing) {
                       "</body></html>"},
                      {"inner.html", "<html><body><p>inner</p></body></html>"}}))
       << nginx_.Error();
-  Open("/outer.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
-  MarkupNode* iframe = ById(page, u"f");
-  ASSERT_NE(iframe, nullptr);
-  FrameNode* frame = page->GetInlineFrames()->FindFrame(iframe);
-  ASSERT_NE(frame, nullptr);
+  const ShownFrame shown = OpenFrame("/outer.html");
+  ASSERT_NE(shown.frame, nullptr);
+  PageDocument* page = shown.page;
+  MarkupNode* iframe = shown.iframe;
+  FrameNode* frame = shown.frame;
   ASSERT_EQ(std::u16string(frame->GetName().CStr()), u"old");
 
   ASSERT_EQ(SetText(page, iframe, HTML_ATTRIBUTE_NAME, u"new"), STATUS_OK);
@@ -126,14 +139,11 @@ TEST_F(PageElementChangesTest, AFramesPageFollowsTheFramesNewMargins) {
                       "<html><head><style>html, body, div { display: block }</style></head>"
                       "<body><div id=d>inner</div></body></html>"}}))
       << nginx_.Error();
-  Open("/outer.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
-  MarkupNode* iframe = ById(page, u"f");
-  ASSERT_NE(iframe, nullptr);
-  FrameNode* frame = page->GetInlineFrames()->FindFrame(iframe);
-  ASSERT_NE(frame, nullptr);
+  const ShownFrame shown = OpenFrame("/outer.html");
+  ASSERT_NE(shown.frame, nullptr);
+  PageDocument* page = shown.page;
+  MarkupNode* iframe = shown.iframe;
+  FrameNode* frame = shown.frame;
   ASSERT_TRUE(PumpUntil([&] {
     PageDocument* inner = frame->GetPageDocument();
     return inner && inner->IsLoadComplete();

@@ -67,6 +67,16 @@ class PageSubtreeReactionsTest : public WindowPagesFixture {
     window_->SetViewSize(240, 200);
     return OpenLaidOut(path);
   }
+  // Shows the page and waits until its linked tall sheet applies; null
+  // when it never does.
+  PageDocument* ShowWithTallSheet(const std::string& path) {
+    PageDocument* page = Show(path);
+    if (page && !PumpUntil([&] { return HeightAfterReflow(page) == 900; })) {
+      ADD_FAILURE() << "the sheet never applied: " << page->GetDocumentHeight();
+      return nullptr;
+    }
+    return page;
+  }
   // The document height once the page is laid out again.
   static int32_t HeightAfterReflow(PageDocument* page) {
     EXPECT_EQ(page->Reflow(true, false, false), 0);
@@ -655,10 +665,8 @@ TEST_F(PageSubtreeReactionsTest, ASheetLinkPutBackAppliesItsSheetAgain) {
       << nginx_.Error();
   for (ContextKind kind : {ContextKind::SCRIPT, ContextKind::SEED_DOCUMENT}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    PageDocument* page = Show("/link.html");
+    PageDocument* page = ShowWithTallSheet("/link.html");
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return HeightAfterReflow(page) == 900; }))
-        << page->GetDocumentHeight();
     MarkupNode* holder = ById(page, u"holder");
     ASSERT_NE(holder, nullptr);
     MarkupNode* link = holder->FirstChildNode();
@@ -698,10 +706,8 @@ TEST_F(PageSubtreeReactionsTest, ASheetLinksNewHrefOrRelShowsAsIfBuiltWithIt) {
   };
   for (ContextKind kind : {ContextKind::SCRIPT, ContextKind::SEED_DOCUMENT}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    PageDocument* page = Show("/link.html");
+    PageDocument* page = ShowWithTallSheet("/link.html");
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return HeightAfterReflow(page) == 900; }))
-        << page->GetDocumentHeight();
     MarkupNode* link = ById(page, u"l");
     ASSERT_NE(link, nullptr);
     const DocumentContext context = ContextOf(kind, page);
