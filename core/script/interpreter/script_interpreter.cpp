@@ -2641,7 +2641,9 @@ int Runner::Run() {
       EngineValue result;
       result.SetDouble(after == Opcode::Add ? x + y : after == Opcode::Subtract ? x - y : x * y);
       pc += 2;
-      STORE_OR_PUSH(result, 3)
+      sp -= 2;
+      *sp = result;
+      NEXT_PAST_CONVERSION()
     }
     sp[-1] = value;
     --sp;
