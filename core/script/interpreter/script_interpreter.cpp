@@ -2080,7 +2080,8 @@ int Runner::Run() {
     *++sp = slots[slot];
     // An array read whose key comes from locals runs at once: the words
     // between leave just that key, pushed for the read's other ways.
-    if (sp->IsObject() && InstructionOpcode(pc[1]) == static_cast<unsigned>(Opcode::ToObject)) {
+    if (InstructionOpcode(pc[2]) == static_cast<unsigned>(Opcode::GetLocal) &&
+        InstructionOpcode(pc[1]) == static_cast<unsigned>(Opcode::ToObject) && sp->IsObject()) {
       if (const int words = LocalElementKey(pc + 2, slots, slot_count, &element_index)) {
         pc += 2 + words;
         (++sp)->SetInt32(static_cast<int32_t>(element_index));
