@@ -1698,6 +1698,53 @@ inline bool ConversionLeavesAsIs(uint8_t kind, const EngineValue& value) noexcep
   }
 }
 
+// The words after an array read's ToObject that make its key from locals:
+// `i`, `i + k`, `i - k`, `i + j` or `i - j` with int32 locals and constants,
+// then ToPropertyKey and GetElement. *key is the index those words leave
+// and the answer how many words they take up to GetElement; 0 when the
+// words are others or their values would take another way (not an int32,
+// an overflow, a negative key).
+inline int LocalElementKey(const uint32_t* pc, const EngineValue* slots, uint32_t slot_count,
+                           uint32_t* key) noexcept {
+  auto op = [pc](int n) { return static_cast<Opcode>(InstructionOpcode(pc[n])); };
+  auto local = [&](int n, int32_t* value) {
+    const uint32_t slot = HighIndexOperand(pc[n]);
+    if (slot >= slot_count || !slots[slot].IsInt32()) return false;
+    *value = slots[slot].AsInt32();
+    return true;
+  };
+  int32_t value;
+  if (op(0) != Opcode::GetLocal || !local(0, &value)) return 0;
+  // A number passes either conversion as it is.
+  auto conversion = [&op](int n) {
+    return op(n) == Opcode::ToPrimitiveNumber || op(n) == Opcode::ToPrimitiveHint;
+  };
+  int n = 1;
+  if (conversion(n)) ++n;
+  int32_t other = 0;
+  Opcode arithmetic = Opcode::Nop;
+  if (op(n) == Opcode::AddInt) {
+    if (__builtin_add_overflow(value, SignedOperand(pc[n]), &value)) return 0;
+    ++n;
+  } else if (op(n) == Opcode::PushInt &&
+             (op(n + 1) == Opcode::Add || op(n + 1) == Opcode::Subtract)) {
+    other = SignedOperand(pc[n]);
+    arithmetic = op(n + 1);
+    n += 2;
+  } else if (op(n) == Opcode::GetLocal && local(n, &other)) {
+    ++n;
+    if (conversion(n)) ++n;
+    if (op(n) != Opcode::Add && op(n) != Opcode::Subtract) return 0;
+    arithmetic = op(n);
+    ++n;
+  }
+  if (arithmetic == Opcode::Add && __builtin_add_overflow(value, other, &value)) return 0;
+  if (arithmetic == Opcode::Subtract && __builtin_sub_overflow(value, other, &value)) return 0;
+  if (value < 0 || op(n) != Opcode::ToPropertyKey || op(n + 1) != Opcode::GetElement) return 0;
+  *key = static_cast<uint32_t>(value);
+  return n + 1;
+}
+
 // NewObjectOfClass: by its operand, the built-in whose prototype the new
 // object takes (-1: none, the word does nothing) and the object's class.
 constexpr int8_t NEW_OBJECT_BUILTINS[10] = {-1, -1, 5, 3, 2, 0, -1, 4, 6, 8};
@@ -1755,6 +1802,8 @@ int Runner::Run() {
     // changes the scope, and every way out of the loop reads them again.
     EngineValue* slots = nullptr;
     uint32_t slot_count = 0;
+    // The key of the element read under way, a non-negative int32.
+    uint32_t element_index = 0;
 #define LOAD_SLOTS()                                                       \
   if (c.scope != nullptr && c.scope->Kind() == CELL_KIND_VALUE_VECTOR) {   \
     slots = static_cast<ValueVectorCell*>(c.scope)->values;                \
@@ -1771,13 +1820,19 @@ int Runner::Run() {
   DISPATCH()
 // After a read that leaves its value on the top, a conversion that would
 // leave it as it is is passed over.
-#define NEXT_PAST_CONVERSION()                                                   \
-  {                                                                              \
-    const uint8_t passed = PASSED_CONVERSIONS.kind[InstructionOpcode(pc[1])];    \
-    if (passed != PASS_NONE && ConversionLeavesAsIs(passed, *sp)) {              \
-      NEXT(2)                                                                    \
-    }                                                                            \
-    NEXT(1)                                                                      \
+#define NEXT_PAST_CONVERSION()                                                     \
+  {                                                                                \
+    const uint8_t passed = PASSED_CONVERSIONS.kind[InstructionOpcode(pc[1])];      \
+    if (passed != PASS_NONE && ConversionLeavesAsIs(passed, *sp)) {                \
+      if (passed == PASS_KEY &&                                                    \
+          InstructionOpcode(pc[2]) == static_cast<unsigned>(Opcode::GetElement)) { \
+        pc += 2;                                                                   \
+        element_index = static_cast<uint32_t>(sp->AsInt32());                      \
+        goto element_by_index;                                                     \
+      }                                                                            \
+      NEXT(2)                                                                      \
+    }                                                                              \
+    NEXT(1)                                                                        \
   }
 #define FAST_BINARY(name, test, expression) \
   fast_##name : {                           \
@@ -2023,6 +2078,16 @@ int Runner::Run() {
     const uint32_t slot = HighIndexOperand(word);
     if (slot >= slot_count) goto slow;
     *++sp = slots[slot];
+    // An array read whose key comes from locals runs at once: the words
+    // between leave just that key, pushed for the read's other ways.
+    if (InstructionOpcode(pc[2]) == static_cast<unsigned>(Opcode::GetLocal) &&
+        InstructionOpcode(pc[1]) == static_cast<unsigned>(Opcode::ToObject) && sp->IsObject()) {
+      if (const int words = LocalElementKey(pc + 2, slots, slot_count, &element_index)) {
+        pc += 2 + words;
+        (++sp)->SetInt32(static_cast<int32_t>(element_index));
+        goto element_by_index;
+      }
+    }
     // The conversion after a read is passed over when it would leave the
     // value as it is: a number for a number, any primitive for a hint, an
     // object for an object.
@@ -2547,15 +2612,41 @@ int Runner::Run() {
       --sp;
       NEXT_PAST_CONVERSION()
     }
-    if (!plain_tables_ || !target.IsObject() || !sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    if (!sp->IsInt32() || sp->AsInt32() < 0) goto slow;
+    element_index = static_cast<uint32_t>(sp->AsInt32());
+  }
+  // Reached with an index on the top, also straight from the word that
+  // made it when its key conversion had nothing to do.
+  element_by_index : {
+    const EngineValue& target = sp[-1];
+    if (!plain_tables_ || !target.IsObject()) goto slow;
     ScriptObjectCell* object = ObjectOf(target);
     if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr) goto slow;
     PropertyEntry entry;
-    if (!PropertyTable::FindElement(object->properties, static_cast<uint32_t>(sp->AsInt32()), &entry) ||
+    if (!PropertyTable::FindElement(object->properties, element_index, &entry) ||
         IsAccessor(entry.Value()) || entry.Value().IsAliasMarker()) {
       goto slow;
     }
-    sp[-1] = entry.Value();
+    const EngineValue& value = entry.Value();
+    // A number read as the right operand of an arithmetic word with a
+    // number on its left, one of them a double, goes into the result at
+    // once, the double form of that word.
+    const EngineValue& left = sp[-2];
+    const auto after = static_cast<Opcode>(InstructionOpcode(pc[2]));
+    if ((InstructionOpcode(pc[1]) == static_cast<unsigned>(Opcode::ToPrimitiveNumber) ||
+         InstructionOpcode(pc[1]) == static_cast<unsigned>(Opcode::ToPrimitiveHint)) &&
+        (after == Opcode::Add || after == Opcode::Subtract || after == Opcode::Multiply) &&
+        (value.IsDouble() || left.IsDouble()) && value.IsNumber() && left.IsNumber()) {
+      const double x = left.AsNumber();
+      const double y = value.AsNumber();
+      EngineValue result;
+      result.SetDouble(after == Opcode::Add ? x + y : after == Opcode::Subtract ? x - y : x * y);
+      pc += 2;
+      sp -= 2;
+      *sp = result;
+      NEXT_PAST_CONVERSION()
+    }
+    sp[-1] = value;
     --sp;
     NEXT_PAST_CONVERSION()
   }

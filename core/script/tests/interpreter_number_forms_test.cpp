@@ -150,6 +150,88 @@ const std::vector<library_testing::Row> NUMBER_FORMS = {
 // Each in one long run and a unit at a time with a collection before each.
 TEST(InterpreterNumberFormsTest, GiveNodesValuesInOneRunAndInSlices) { library_testing::RunRows(NUMBER_FORMS); }
 
+// Array reads whose key the loop makes from locals (a local, a local and
+// a constant, two locals) with the read finished at once, and a number read
+// as the right operand of arithmetic on a number, one of them a double,
+// taken into the result there. Each value is node's.
+const std::vector<library_testing::Row> ELEMENT_FORMS = {
+    // A loop over dense arrays: keys a local, a local and a constant or two locals, in range and
+    // past either end; sums and differences of ints and doubles.
+    {"function f(a, k) { var r = [], s = 0, d = 0; for (var i = 0, j = 1; i < a.length; i++) { s = "
+     "s + a[i"
+     "]; d = a[i] * 2 - a[i - 1]; r.push(a[i + 1], a[i - 1], a[i + k], a[i - k], a[i + j], a[i - "
+     "j], d); }"
+     " return r.join(',') + ';' + s; } f([0, 1.5, 2, -0.25, 3], 2) + '|' + f([1, 2], 0) + '|' + "
+     "f([], 1)",
+     "1.5,,2,,1.5,,NaN,2,0,-0.25,,2,0,3,-0.25,1.5,3,0,-0.25,1.5,2.5,3,2,,1.5,3,2,-2.5,,-0.25,,2,,-"
+     "0.25,6.2"
+     "5;6.25|2,,1,1,2,,NaN,,1,2,2,,1,3;3|;0"},
+    // Reads as right operands of arithmetic on doubles and ints: -0, NaN, a hole, results kept in
+    // slots.
+    {"function f(a) { var i = 2, one = 1, t = 0.5; var x = (a[i - 1] + a[i + 1] + a[i - one] + a[i "
+     "+ one])"
+     " * t, y = a[i] - a[i + 1], z = t * a[i] - a[i - 2] * a[i - one], w = a[i] * 0; return [x, y, "
+     "z, 1 / "
+     "w, 1 / (0 * a[0]), a[i] + a[5]].join(','); } f([1, 2.5, -3, 4, 0.125]) + '|' + f([-1.5, 0, "
+     "0, 2, 1])"
+     " + '|' + f([1, 2, 3, 4, 5])",
+     "6.5,-7,-4,-Infinity,Infinity,NaN|2,-2,0,Infinity,-Infinity,NaN|6,-1,-0.5,Infinity,Infinity,"
+     "NaN"},
+    // Keys that overflow an int32 or fall below 0 are the other properties of their text.
+    {"function f(a) { var i = 0, m = -2147483648, n = 2147483647, neg = -3, s = '1'; a[-1] = "
+     "'minus'; a[21"
+     "47483648] = 'big'; a['01'] = 'text'; a[-2147483647] = 'low'; return [a[i - 1], a[n + 1], a[m "
+     "- 1], a"
+     "[m + 1], a[neg + 5], a[i + s], a[neg - neg], typeof a[n - 7]].join(','); } f([10, 11, 12, "
+     "13])",
+     "minus,big,,low,12,text,10,undefined"},
+    // Holes read through the prototype, there and gone again.
+    {"function f(a) { var r = []; for (var i = 0; i < 7; i++) r.push(a[i], a[i + 1] + 1, 2.5 * "
+     "a[i]); retu"
+     "rn r.join(','); } var b = [0.5]; b[4] = 4.5; Array.prototype[2] = 'proto'; var out = f(b); "
+     "delete Ar"
+     "ray.prototype[2]; out + '|' + f(b)",
+     "0.5,NaN,1.25,,proto1,NaN,proto,NaN,NaN,,5.5,NaN,4.5,NaN,11.25,,NaN,NaN,,NaN,NaN|0.5,NaN,1.25,"
+     ",NaN,Na"
+     "N,,NaN,NaN,,5.5,NaN,4.5,NaN,11.25,,NaN,NaN,,NaN,NaN"},
+    // Objects, strings, booleans and null read as operands are still converted, once each, in
+    // order.
+    {"function f(a) { var i = 0, log = ''; var o = { valueOf: function () { log += 'v'; return 3; "
+     "} }; a.p"
+     "ush(o, 'x', true, null); var r = [1.5 + a[i + 1], a[i] + a[i + 1], 0.5 * a[i + 1], 0.5 - a[i "
+     "+ 2], 1"
+     ".5 + a[i + 2], 0.5 * a[i + 3], 0.5 + a[i + 4], 0.5 * a[i + 5]]; return r.join(',') + ' ' + "
+     "log; } f("
+     "[2.5])",
+     "4.5,5.5,1.5,NaN,1.5x,0.5,0.5,NaN vvv"},
+    // An element getter is called.
+    {"function f(a) { var i = 0; a.__defineGetter__(1, function () { return 'got' + this.length; "
+     "}); retur"
+     "n [a[i + 1], 0.5 + a[i + 1], a[i], 0.5 * a[i + 2]].join(','); } f([1.5, 2.5, 3.5])",
+     "got3,0.5got3,1.5,1.75"},
+    // An arguments object follows its parameters.
+    {"function f(x, y) { var i = 0, one = 1; x = 2.5; var r = [arguments[i], arguments[i + 1], 0.5 "
+     "+ argum"
+     "ents[i], 0.5 * arguments[i + one], arguments[i + 2]]; y = 'moved'; return r.join(',') + ',' "
+     "+ argume"
+     "nts[i + 1]; } f(1, 4)",
+     "2.5,4,3,2,,moved"},
+    // Objects and String objects keep their own reads; a string is no object.
+    {"function f(o, s, t) { var i = 0, one = 1; return [o[i + 1], 0.5 * o[i], s[i + 1], t[i + "
+     "one], 0.5 + "
+     "t[i], s.length].join(','); } f({ 0: 1.5, 1: 'b' }, new String('abc'), 'xyz')",
+     "b,0.75,b,y,0.5x,3"},
+    // A double key, and a length cut between reads.
+    {"function f(a) { var i = 1.5 - 0.5, j = 0.5, r = [a[i], a[i + 1], a[i + j], a[i * 2]]; "
+     "a.length = 1; "
+     "r.push(a[i], 0.5 * a[i], a[i - 1] * 2.5); return r.join(','); } f([0.25, 1.25, 2.25])",
+     "1.25,2.25,,2.25,,NaN,0.625"},
+};
+
+TEST(InterpreterNumberFormsTest, ElementReadsKeyedByLocalsGiveNodesValuesInOneRunAndInSlices) {
+  library_testing::RunRows(ELEMENT_FORMS);
+}
+
 // Joins of strings, and of a string and an int32, and strict comparisons
 // of strings in slots, which the loop finishes itself; other operand types
 // still go the general way. Each value is node's.
