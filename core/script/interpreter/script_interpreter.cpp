@@ -1627,9 +1627,10 @@ int Runner::DoDebugEvent(uint32_t word) {
 // dispatch jump; slot 0 of the loop's table is the way out to Step.
 #define FAST_OPCODES(X)                                                                            \
   X(Nop)                                                                                           \
-  X(DebugEvent) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(             \
-      JumpBackIfTrue) X(Dup) X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) \
-      X(PushDouble) X(GetLocal) X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(              \
+  X(DebugEvent)                                                                                    \
+  X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(JumpBackIfTrue) X(Dup) X(  \
+      Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) X(PushDouble)            \
+      X(GetLocal) X(GetScopedVar) X(GetScopedVarWithThis) X(PutScopedVar) X(ToPrimitiveHint) X(    \
           ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean) X(Not) X(AddInt) X(Add) X(Subtract) \
           X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor) X(ShiftLeft) X(ShiftRight)  \
               X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)            \
@@ -1643,7 +1644,8 @@ int Runner::DoDebugEvent(uint32_t word) {
                                               X(PushStringConstant) X(TestType)                    \
                                                   X(NewObjectOfClass) X(SinkTop3) X(SinkTop4)      \
                                                       X(JumpFar) X(JumpFarIfFalse)                 \
-                                                          X(JumpFarIfTrue) X(Negate) X(Sqrt)
+                                                          X(JumpFarIfTrue) X(Negate) X(Sqrt)       \
+                                                              X(NewObject) X(NewArray) X(PutIndex)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -2034,6 +2036,7 @@ int Runner::Run() {
       NEXT(1)
     }
     goto scoped;
+  fast_GetScopedVarWithThis:
   fast_GetScopedVar:
   scoped : {
     ScriptCell* node = c.scope;
@@ -2042,10 +2045,17 @@ int Runner::Run() {
     auto* vector = static_cast<ValueVectorCell*>(node);
     uint32_t slot = OperandIndex(word);
     if (slot >= vector->count) goto slow;
-    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::PutScopedVar) {
+    const auto op = static_cast<Opcode>(InstructionOpcode(word));
+    if (op == Opcode::PutScopedVar) {
       vector->values[slot] = *sp--;
-    } else {
+    } else if (op == Opcode::GetScopedVar) {
       *++sp = vector->values[slot];
+    } else {
+      // A variable read for a call: the function and a null this.
+      if (!vector->values[slot].IsObject()) goto slow;
+      sp[1] = vector->values[slot];
+      sp[2] = EngineValue::Null();
+      sp += 2;
     }
     NEXT(1)
   }
@@ -2077,6 +2087,48 @@ int Runner::Run() {
     auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
     ScriptObjectCell* made = model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n]);
     *++sp = ObjectValue(made);
+    NEXT(1)
+  }
+  fast_NewObject:
+  fast_NewArray : {
+    // The runtime's Object and Array constructors called with no arguments
+    // answer a new empty object of their class and nothing else, so that
+    // object is made here with no call.
+    const bool array = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::NewArray;
+    if (!plain_tables_ || c.call_state != CALL_STATE_IDLE || budget <= 0 || c.runtime == nullptr ||
+        c.runtime->constructors[array ? 4 : 0] == nullptr) {
+      goto slow;
+    }
+    const uint32_t n = array ? 7 : 5;
+    auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
+    if (prototype == nullptr) goto slow;
+    --budget;
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    ScriptObjectCell* made = model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n]);
+    *++sp = ObjectValue(made);
+    NEXT(1)
+  }
+  fast_PutIndex : {
+    // An array literal's element past the end of an array with no
+    // accessor by index anywhere in the runtime goes straight in.
+    const EngineValue& target = sp[-1];
+    if (!plain_tables_ || !target.IsObject() || (c.runtime != nullptr && (c.runtime->flags & 1)))
+      goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    const uint32_t index = UnsignedOperand(word);
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr ||
+        index < static_cast<ArrayObjectCell*>(object)->length) {
+      goto slow;
+    }
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    ScriptArray::PutIndex(g, static_cast<ArrayObjectCell*>(object), index, *sp, 0);
+    sp -= 2;
     NEXT(1)
   }
   fast_AddInt : {
