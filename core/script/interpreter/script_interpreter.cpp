@@ -1628,24 +1628,24 @@ int Runner::DoDebugEvent(uint32_t word) {
 #define FAST_OPCODES(X)                                                                            \
   X(Nop)                                                                                           \
   X(DebugEvent)                                                                                    \
-  X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(JumpBackIfTrue) X(Dup) X(  \
-      Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) X(PushDouble)            \
-      X(GetLocal) X(GetScopedVar) X(GetScopedVarWithThis) X(PutScopedVar) X(ToPrimitiveHint) X(    \
+  X(JumpIfFalse)                                                                                   \
+  X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(JumpBackIfTrue) X(Dup) X(Pop) X(Swap) X(  \
+      PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) X(PushDouble) X(GetLocal)               \
+      X(GetScopedVar) X(GetScopedVarWithThis) X(PutScopedVar) X(ToPrimitiveHint) X(                \
           ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean) X(Not) X(AddInt) X(Add) X(Subtract) \
           X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor) X(ShiftLeft) X(ShiftRight)  \
               X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)            \
-                  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return)      \
-                      X(EnsureStack) X(GetName) X(GetNameOrUndefined) X(GetNameWithThis)           \
-                          X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)             \
-                              X(GetProperty) X(PutProperty) X(GetElement) X(PutElement)            \
-                                  X(ToPropertyKey) X(Dup2) X(PushArgCount) X(GetArgument)          \
-                                      X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)       \
-                                          X(GetActivationVar) X(PutActivationVar)                  \
-                                              X(PushStringConstant) X(TestType)                    \
-                                                  X(NewObjectOfClass) X(SinkTop3) X(SinkTop4)      \
-                                                      X(JumpFar) X(JumpFarIfFalse)                 \
-                                                          X(JumpFarIfTrue) X(Negate) X(Sqrt)       \
-                                                              X(NewObject) X(NewArray) X(PutIndex)
+                  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) X(   \
+                      EnsureStack) X(GetName) X(GetNameOrUndefined) X(GetNameWithThis) X(PutName)  \
+                      X(ForInNext) X(PushThis) X(ToObject) X(CheckType) X(GetProperty)             \
+                          X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2)      \
+                              X(PushArgCount) X(GetArgument) X(ToUint32) X(Floor) X(NativeStep)    \
+                                  X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar)      \
+                                      X(PushStringConstant) X(TestType) X(NewObjectOfClass)        \
+                                          X(SinkTop3) X(SinkTop4) X(JumpFar) X(JumpFarIfFalse)     \
+                                              X(JumpFarIfTrue) X(Negate) X(Sqrt) X(NewObject)      \
+                                                  X(NewArray) X(PutIndex) X(ToInteger) X(CharAt)   \
+                                                      X(CharCodeAt)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -2066,8 +2066,37 @@ int Runner::Run() {
     if (!sp->IsNumber() && (sp->IsObject() || UnsignedOperand(word) == 0)) goto slow;
     NEXT(1)
   fast_ToPrimitiveString:
-    if (!sp->IsString() && (sp->IsObject() || UnsignedOperand(word) == 0)) goto slow;
+    if (sp->IsObject()) {
+      // A String object whose toString is the built-in one gives its text:
+      // a string method's this.
+      const EngineValue* text = StringOfWrapper(ObjectOf(*sp));
+      if (text == nullptr || !text->IsString()) goto slow;
+      *sp = *text;
+      NEXT(1)
+    }
+    if (!sp->IsString() && UnsignedOperand(word) == 0) goto slow;
     NEXT(1)
+  fast_ToInteger:
+    if (!sp->IsInt32()) goto slow;
+    NEXT(1)
+  fast_CharAt:
+  fast_CharCodeAt : {
+    // A unit inside the text: its code, or the kept one-unit string.
+    const EngineValue& text = sp[-1];
+    if (!text.IsString() || !sp->IsInt32()) goto slow;
+    const std::u16string_view units = StringText(static_cast<StringCell*>(text.AsCell()));
+    const auto at = static_cast<uint32_t>(sp->AsInt32());
+    if (at >= units.size()) goto slow;
+    const char16_t unit = units[at];
+    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::CharCodeAt) {
+      sp[-1] = EngineValue::Int32(unit);
+    } else {
+      if (unit >= ScriptEngineGlobals::CHAR_STRING_LIMIT) goto slow;
+      sp[-1] = StringValue(g.CharString(unit));
+    }
+    --sp;
+    NEXT(1)
+  }
   fast_ToBoolean:
     TRUTH_RESULT(sp->ToBoolean())
   fast_Not:

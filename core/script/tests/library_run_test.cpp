@@ -173,6 +173,25 @@ TEST(LibraryRunTest, StringMethods) {
   });
 }
 
+// A string method reads the text its this gives: a unit past either end,
+// one outside the kept one-unit strings, a position to convert, and a
+// String object whose toString is its own or replaced on the prototype.
+TEST(LibraryRunTest, StringMethodsReadTheTextTheirThisGives) {
+  RunRows({
+      {"'' + ('\\u00e9?'.charAt(0) === '\\u00e9') + '\\u00e9?'.charCodeAt(0) + 'abc'.charAt(-1) + "
+       "'|' + "
+       "'abc'.charCodeAt(3) + '|' + 'abc'.charAt(1.7) + 'abc'.charAt('2') + 'abc'.charCodeAt(-0) + "
+       "'abc'.charAt(1 << 30)",
+       "true233|NaN|bc97"},
+      {"var s = new String('xy'); s.toString = function () { return 'q'; };"
+       "s.charAt(0) + s.charCodeAt(0) + new String('xy').charAt(1)",
+       "q113y"},
+      {"String.prototype.toString = function () { return 'zz'; }; 'ab'.charAt(0) + new "
+       "String('xy').charAt(1)",
+       "zz"},
+  });
+}
+
 TEST(LibraryRunTest, NumberTexts) {
   RunRows({
       {Caught("(1.5).toFixed(21)").c_str(),
