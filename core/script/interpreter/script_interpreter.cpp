@@ -1625,26 +1625,26 @@ int Runner::DoDebugEvent(uint32_t word) {
 
 // The instructions the loop in Run finishes itself, each with its own
 // dispatch jump; slot 0 of the loop's table is the way out to Step.
-#define FAST_OPCODES(X)                                                                           \
-  X(Nop)                                                                                          \
-  X(DebugEvent)                                                                                   \
-  X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(JumpBackIfTrue) X(Dup)    \
-      X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) X(PushDouble)         \
-          X(GetLocal) X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(ToPrimitiveNumber)     \
-              X(ToPrimitiveString) X(ToBoolean) X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply)   \
-                  X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor) X(ShiftLeft) X(ShiftRight) X(  \
-                      ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)     \
-                      X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return) \
-                          X(EnsureStack) X(GetName) X(GetNameOrUndefined) X(GetNameWithThis)      \
-                              X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)        \
-                                  X(GetProperty) X(PutProperty) X(GetElement) X(PutElement)       \
-                                      X(ToPropertyKey) X(Dup2) X(PushArgCount) X(GetArgument)     \
-                                          X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)  \
-                                              X(GetActivationVar) X(PutActivationVar)             \
-                                                  X(PushStringConstant) X(TestType)               \
-                                                      X(NewObjectOfClass) X(SinkTop3) X(SinkTop4) \
-                                                          X(JumpFar) X(JumpFarIfFalse)            \
-                                                              X(JumpFarIfTrue) X(Negate) X(Sqrt)
+#define FAST_OPCODES(X)                                                                            \
+  X(Nop)                                                                                           \
+  X(DebugEvent) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(             \
+      JumpBackIfTrue) X(Dup) X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) \
+      X(PushDouble) X(GetLocal) X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(              \
+          ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean) X(Not) X(AddInt) X(Add) X(Subtract) \
+          X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor) X(ShiftLeft) X(ShiftRight)  \
+              X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)            \
+                  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return)      \
+                      X(EnsureStack) X(GetName) X(GetNameOrUndefined) X(GetNameWithThis)           \
+                          X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)             \
+                              X(GetProperty) X(PutProperty) X(GetElement) X(PutElement)            \
+                                  X(ToPropertyKey) X(Dup2) X(PushArgCount) X(GetArgument)          \
+                                      X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)       \
+                                          X(GetActivationVar) X(PutActivationVar)                  \
+                                              X(PushStringConstant) X(TestType)                    \
+                                                  X(NewObjectOfClass) X(SinkTop3) X(SinkTop4)      \
+                                                      X(JumpFar) X(JumpFarIfFalse)                 \
+                                                          X(JumpFarIfTrue) X(Negate) X(Sqrt)
+
 // The literal, outer-variable call and string-method words finished there too.
 #define FAST_OPCODES_MORE(X) \
   X(GetScopedVarWithThis) X(NewObject) X(NewArray) X(PutIndex) X(ToInteger) X(CharAt) X(CharCodeAt)
