@@ -1717,7 +1717,7 @@ constexpr FastSlots MakeFastSlots() {
   FAST_OPCODES(FAST_SLOT)
   FAST_OPCODES_MORE(FAST_SLOT)
 #undef FAST_SLOT
-      return slots;
+  return slots;
 }
 constexpr FastSlots FAST_SLOTS = MakeFastSlots();
 
