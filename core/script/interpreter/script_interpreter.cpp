@@ -2072,7 +2072,12 @@ int Runner::Run() {
   fast_ToPrimitiveString:
     if (sp->IsObject()) {
       // A String object whose toString is the built-in one gives its text:
-      // a string method's this.
+      // a string method's this. The look-up of toString may ask the model,
+      // so the registers are written back first.
+      at_ = pc;
+      c.pc = pc;
+      c.stack_top = sp;
+      c.budget = budget;
       const EngineValue* text = StringOfWrapper(ObjectOf(*sp));
       if (text == nullptr || !text->IsString()) goto slow;
       *sp = *text;
