@@ -1645,6 +1645,10 @@ int Runner::DoDebugEvent(uint32_t word) {
                                                       X(JumpFar) X(JumpFarIfFalse)                 \
                                                           X(JumpFarIfTrue) X(Negate) X(Sqrt)
 
+// The literal, outer-variable call and string-method words finished there too.
+#define FAST_OPCODES_MORE(X) \
+  X(GetScopedVarWithThis) X(NewObject) X(NewArray) X(PutIndex) X(ToInteger) X(CharAt) X(CharCodeAt)
+
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
   return op == Opcode::Add || op == Opcode::Subtract || op == Opcode::Multiply || op == Opcode::Divide ||
@@ -1758,6 +1762,7 @@ constexpr FastSlots MakeFastSlots() {
   uint8_t next = 1;
 #define FAST_SLOT(name) slots.slot[static_cast<uint8_t>(Opcode::name)] = next++;
   FAST_OPCODES(FAST_SLOT)
+  FAST_OPCODES_MORE(FAST_SLOT)
 #undef FAST_SLOT
   return slots;
 }
@@ -1780,7 +1785,8 @@ StringCell* JoinDecimal(ScriptEngineGlobals& g, const StringCell* left, int32_t 
 // out of them wants them.
 int Runner::Run() {
 #define FAST_LABEL(name) &&fast_##name,
-  static const void* const HANDLERS[] = {&&slow, FAST_OPCODES(FAST_LABEL)};
+  static const void* const HANDLERS[] = {&&slow,
+                                         FAST_OPCODES(FAST_LABEL) FAST_OPCODES_MORE(FAST_LABEL)};
 #undef FAST_LABEL
   // One look-up a word: every opcode straight to its handler.
   struct DispatchTable {
@@ -2099,6 +2105,7 @@ int Runner::Run() {
       NEXT(1)
     }
     goto scoped;
+  fast_GetScopedVarWithThis:
   fast_GetScopedVar:
   scoped : {
     ScriptCell* node = c.scope;
@@ -2107,10 +2114,17 @@ int Runner::Run() {
     auto* vector = static_cast<ValueVectorCell*>(node);
     uint32_t slot = OperandIndex(word);
     if (slot >= vector->count) goto slow;
-    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::PutScopedVar) {
+    const auto op = static_cast<Opcode>(InstructionOpcode(word));
+    if (op == Opcode::PutScopedVar) {
       vector->values[slot] = *sp--;
-    } else {
+    } else if (op == Opcode::GetScopedVar) {
       *++sp = vector->values[slot];
+    } else {
+      // A variable read for a call: the function and a null this.
+      if (!vector->values[slot].IsObject()) goto slow;
+      sp[1] = vector->values[slot];
+      sp[2] = EngineValue::Null();
+      sp += 2;
     }
     NEXT(1)
   }
@@ -2121,8 +2135,42 @@ int Runner::Run() {
     if (!sp->IsNumber() && (sp->IsObject() || UnsignedOperand(word) == 0)) goto slow;
     NEXT(1)
   fast_ToPrimitiveString:
-    if (!sp->IsString() && (sp->IsObject() || UnsignedOperand(word) == 0)) goto slow;
+    if (sp->IsObject()) {
+      // A String object whose toString is the built-in one gives its text:
+      // a string method's this. The look-up of toString may ask the model,
+      // so the registers are written back first.
+      at_ = pc;
+      c.pc = pc;
+      c.stack_top = sp;
+      c.budget = budget;
+      const EngineValue* text = StringOfWrapper(ObjectOf(*sp));
+      if (text == nullptr || !text->IsString()) goto slow;
+      *sp = *text;
+      NEXT(1)
+    }
+    if (!sp->IsString() && UnsignedOperand(word) == 0) goto slow;
     NEXT(1)
+  fast_ToInteger:
+    if (!sp->IsInt32()) goto slow;
+    NEXT(1)
+  fast_CharAt:
+  fast_CharCodeAt : {
+    // A unit inside the text: its code, or the kept one-unit string.
+    const EngineValue& text = sp[-1];
+    if (!text.IsString() || !sp->IsInt32()) goto slow;
+    const std::u16string_view units = StringText(static_cast<StringCell*>(text.AsCell()));
+    const auto at = static_cast<uint32_t>(sp->AsInt32());
+    if (at >= units.size()) goto slow;
+    const char16_t unit = units[at];
+    if (static_cast<Opcode>(InstructionOpcode(word)) == Opcode::CharCodeAt) {
+      sp[-1] = EngineValue::Int32(unit);
+    } else {
+      if (unit >= ScriptEngineGlobals::CHAR_STRING_LIMIT) goto slow;
+      sp[-1] = StringValue(g.CharString(unit));
+    }
+    --sp;
+    NEXT(1)
+  }
   fast_ToBoolean:
     TRUTH_RESULT(sp->ToBoolean())
   fast_Not:
@@ -2142,6 +2190,48 @@ int Runner::Run() {
     auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
     ScriptObjectCell* made = model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n]);
     *++sp = ObjectValue(made);
+    NEXT(1)
+  }
+  fast_NewObject:
+  fast_NewArray : {
+    // The runtime's Object and Array constructors called with no arguments
+    // answer a new empty object of their class and nothing else, so that
+    // object is made here with no call.
+    const bool array = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::NewArray;
+    if (!plain_tables_ || c.call_state != CALL_STATE_IDLE || budget <= 0 || c.runtime == nullptr ||
+        c.runtime->constructors[array ? 4 : 0] == nullptr) {
+      goto slow;
+    }
+    const uint32_t n = array ? 7 : 5;
+    auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
+    if (prototype == nullptr) goto slow;
+    --budget;
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    ScriptObjectCell* made = model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n]);
+    *++sp = ObjectValue(made);
+    NEXT(1)
+  }
+  fast_PutIndex : {
+    // An array literal's element past the end of an array with no
+    // accessor by index anywhere in the runtime goes straight in.
+    const EngineValue& target = sp[-1];
+    if (!plain_tables_ || !target.IsObject() || (c.runtime != nullptr && (c.runtime->flags & 1)))
+      goto slow;
+    ScriptObjectCell* object = ObjectOf(target);
+    const uint32_t index = UnsignedOperand(word);
+    if (object->ObjectClass() != OBJECT_CLASS_ARRAY || ScriptObject::HostOf(object) != nullptr ||
+        index < static_cast<ArrayObjectCell*>(object)->length) {
+      goto slow;
+    }
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    ScriptArray::PutIndex(g, static_cast<ArrayObjectCell*>(object), index, *sp, 0);
+    sp -= 2;
     NEXT(1)
   }
   fast_AddInt : {
@@ -2774,6 +2864,7 @@ int Runner::Run() {
   }
 }
 #undef FAST_OPCODES
+#undef FAST_OPCODES_MORE
 #undef LOAD_SLOTS
 
 #define BINARY(expression)       \

@@ -106,6 +106,40 @@ TEST(LibraryRunTest, CallsAcrossControlSegmentsLeaveEveryActivationWhole) {
   }
 }
 
+// Object and array literals are what the runtime's own constructors make,
+// whatever the global names now hold, and stay whole through collections.
+TEST(LibraryRunTest, LiteralsAreWhatTheBuiltInConstructorsMake) {
+  const std::vector<library_testing::Row> rows = {
+      {"var OP = Object.prototype, AP = Array.prototype, O = Object, A = Array;"
+       "Object = function () { return 1; }; Array = null;"
+       "var o = { a: 1 }, a = [1, , 3], e = {}, z = [];"
+       "OP.isPrototypeOf(o) + ' ' + AP.isPrototypeOf(a) + ' ' + a.length + ' ' + (1 in a) + ' ' + "
+       "(o.constructor === O) + ' ' + (z.constructor === A) + ' ' + e + ' ' + z.length",
+       "true true 3 false true true [object Object] 0"},
+      {"Array.prototype.k = 5; Object.prototype.m = 6; [].k + ({}).m + [1].length + [].m", "18"},
+      {"var keep = [], sum = 0; for (var i = 0; i < 300; i++) keep[i] = { i: i, a: [i, [i + 1], "
+       "{}] };"
+       "for (var i = 0; i < 300; i++) sum += keep[i].i + keep[i].a[0] + keep[i].a[1][0]; sum",
+       "134850"},
+      {"var b = "
+       "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,"
+       "31,32,33,34,35,36,37,38,39]; b.length + ' ' + b[39] + ' ' + b.join('').length",
+       "40 39 70"},
+      {"function cons(h, t) { return [h, t]; } var l = null; for (var i = 0; i < 50; i++) l = "
+       "cons(i, l);"
+       "var n = 0; while (l) { n += l[0]; l = l[1]; } n",
+       "1225"},
+  };
+  for (const library_testing::Row& row : rows) {
+    for (int32_t budget : {1000000, 1}) {
+      LibraryShell shell;
+      ASSERT_TRUE(shell.ready);
+      EXPECT_EQ(shell.RunLoop(row.script, budget, budget == 1 ? 1 : 0), row.expected)
+          << row.script << " budget " << budget;
+    }
+  }
+}
+
 // Global variables written in a loop while other globals come and go and
 // the table changes its layout: each write lands in the variable's entry.
 TEST(LibraryRunTest, GlobalWritesInALoopFollowTheirEntries) {
@@ -136,6 +170,25 @@ TEST(LibraryRunTest, StringMethods) {
       {"String() + String(12) + new String('ab').length + new String('q').valueOf()", "122q"},
       {Caught("String.prototype.valueOf.call(5)").c_str(),
        "TypeError: String.prototype.toString requires a String object"},
+  });
+}
+
+// A string method reads the text its this gives: a unit past either end,
+// one outside the kept one-unit strings, a position to convert, and a
+// String object whose toString is its own or replaced on the prototype.
+TEST(LibraryRunTest, StringMethodsReadTheTextTheirThisGives) {
+  RunRows({
+      {"'' + ('\\u00e9?'.charAt(0) === '\\u00e9') + '\\u00e9?'.charCodeAt(0) + 'abc'.charAt(-1) + "
+       "'|' + "
+       "'abc'.charCodeAt(3) + '|' + 'abc'.charAt(1.7) + 'abc'.charAt('2') + 'abc'.charCodeAt(-0) + "
+       "'abc'.charAt(1 << 30)",
+       "true233|NaN|bc97"},
+      {"var s = new String('xy'); s.toString = function () { return 'q'; };"
+       "s.charAt(0) + s.charCodeAt(0) + new String('xy').charAt(1)",
+       "q113y"},
+      {"String.prototype.toString = function () { return 'zz'; }; 'ab'.charAt(0) + new "
+       "String('xy').charAt(1)",
+       "zz"},
   });
 }
 
