@@ -338,6 +338,28 @@ void NimboPublicCompile(benchmark::State& run) {
       rounds ? static_cast<double>(allocations) / static_cast<double>(rounds * sources.size()) : 0;
 }
 
+// One shape of the table at a time (its first ten rows, each compiled in
+// turn), to show where the table's gap lies.
+void NimboCompileShape(benchmark::State& run, int shape) {
+  bench_markup::EnsureCore();
+  const std::string& text = CompileTable()[static_cast<size_t>(shape)];
+  const std::u16string source(text.begin(), text.end());
+  for (auto _ : run) {
+    XPathExpr* expr = nullptr;
+    if (XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
+    expr->DecRef();
+  }
+}
+
+void Libxml2CompileShape(benchmark::State& run, int shape) {
+  const std::string& text = CompileTable()[static_cast<size_t>(shape)];
+  for (auto _ : run) {
+    xmlXPathCompExprPtr compiled = xmlXPathCompile(reinterpret_cast<const xmlChar*>(text.c_str()));
+    if (!compiled) std::abort();
+    xmlXPathFreeCompExpr(compiled);
+  }
+}
+
 // The floor under the walking rows: every node of the tree visited in
 // document order with no XPath at all, through our view and through
 // libxml2's own links. A row that walks the whole tree cannot beat its side's
@@ -400,6 +422,13 @@ int Register() {
       benchmark::RegisterBenchmark(("Libxml2/" + form + xpath).c_str(), Libxml2Public, xpath, each)
           ->Unit(unit);
     }
+  }
+  for (int shape = 0; shape < 10; ++shape) {
+    const std::string name = "compile/" + CompileTable()[static_cast<size_t>(shape)];
+    benchmark::RegisterBenchmark(("NimboExpr/" + name).c_str(), NimboCompileShape, shape)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(("Libxml2/" + name).c_str(), Libxml2CompileShape, shape)
+        ->Unit(benchmark::kNanosecond);
   }
   benchmark::RegisterBenchmark("Nimbo/compile 1000 expressions", NimboCompile)
       ->Unit(benchmark::kMicrosecond);
