@@ -10,7 +10,8 @@
 // over a document of 1 MB. libxml2's rows of "//*[position() mod 2 = 0]"
 // take many minutes over 50 MB: they run only with
 // NIMBO_XPATH_BENCH_SLOW_PEER=1 (ours always runs). The tree-walk rows are
-// each side's floor for the rows that walk the whole tree.
+// each side's floor for the rows that walk the whole tree. The compile rows
+// run the table of 1,000 expressions whole and each of its ten shapes alone.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
