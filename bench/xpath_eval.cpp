@@ -10,7 +10,8 @@
 // over a document of 1 MB. libxml2's rows of "//*[position() mod 2 = 0]"
 // take many minutes over 50 MB: they run only with
 // NIMBO_XPATH_BENCH_SLOW_PEER=1 (ours always runs). The tree-walk rows are
-// each side's floor for the rows that walk the whole tree.
+// each side's floor for the rows that walk the whole tree. The compile rows
+// run the table of 1,000 expressions whole and each of its ten shapes alone.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -338,6 +339,28 @@ void NimboPublicCompile(benchmark::State& run) {
       rounds ? static_cast<double>(allocations) / static_cast<double>(rounds * sources.size()) : 0;
 }
 
+// One shape of the table at a time (its first ten rows, each compiled in
+// turn), to show where the table's gap lies.
+void NimboCompileShape(benchmark::State& run, int shape) {
+  bench_markup::EnsureCore();
+  const std::string& text = CompileTable()[static_cast<size_t>(shape)];
+  const std::u16string source(text.begin(), text.end());
+  for (auto _ : run) {
+    XPathExpr* expr = nullptr;
+    if (XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
+    expr->DecRef();
+  }
+}
+
+void Libxml2CompileShape(benchmark::State& run, int shape) {
+  const std::string& text = CompileTable()[static_cast<size_t>(shape)];
+  for (auto _ : run) {
+    xmlXPathCompExprPtr compiled = xmlXPathCompile(reinterpret_cast<const xmlChar*>(text.c_str()));
+    if (!compiled) std::abort();
+    xmlXPathFreeCompExpr(compiled);
+  }
+}
+
 // The floor under the walking rows: every node of the tree visited in
 // document order with no XPath at all, through our view and through
 // libxml2's own links. A row that walks the whole tree cannot beat its side's
@@ -400,6 +423,13 @@ int Register() {
       benchmark::RegisterBenchmark(("Libxml2/" + form + xpath).c_str(), Libxml2Public, xpath, each)
           ->Unit(unit);
     }
+  }
+  for (int shape = 0; shape < 10; ++shape) {
+    const std::string name = "compile/" + CompileTable()[static_cast<size_t>(shape)];
+    benchmark::RegisterBenchmark(("NimboExpr/" + name).c_str(), NimboCompileShape, shape)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(("Libxml2/" + name).c_str(), Libxml2CompileShape, shape)
+        ->Unit(benchmark::kNanosecond);
   }
   benchmark::RegisterBenchmark("Nimbo/compile 1000 expressions", NimboCompile)
       ->Unit(benchmark::kMicrosecond);

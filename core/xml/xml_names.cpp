@@ -144,12 +144,6 @@ bool XmlQName::IsIdAttribute(const XmlQName& attribute, const XmlQName& element)
 
 void XmlNsName::SetLocal(const uni_char* local_text) noexcept { SetUriAndLocal(nullptr, local_text); }
 
-void XmlNsName::SetUriAndLocal(const uni_char* uri_text, const uni_char* local_text) noexcept {
-  Free();
-  uri_ = uri_text;
-  local_ = local_text;
-}
-
 void XmlNsName::AssignShallow(const XmlNsName& other) noexcept { SetUriAndLocal(other.uri_, other.local_); }
 
 Status XmlNsName::Set(const XmlNsName& other) noexcept {
@@ -172,13 +166,10 @@ Status XmlNsName::SetFromSpan(const XmlNameSpan& span) noexcept {
 void XmlNsName::SetOrRaise(const XmlNsName& other) { RaiseIfError(Set(other)); }
 void XmlNsName::SetFromSpanOrRaise(const XmlNameSpan& span) { RaiseIfError(SetFromSpan(span)); }
 
-void XmlNsName::Free() noexcept {
-  if (owns_) {
-    FreeText(uri_);
-    FreeText(local_);
-    owns_ = 0;
-  }
-  uri_ = local_ = nullptr;
+void XmlNsName::FreeOwned() noexcept {
+  FreeText(uri_);
+  FreeText(local_);
+  owns_ = 0;
 }
 
 bool XmlNsName::Equals(const XmlNsName& other) const noexcept {

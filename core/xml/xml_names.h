@@ -74,14 +74,22 @@ class XmlNsName {
 
   // The Set forms below that do not copy leave the name not owning.
   void SetLocal(const uni_char* local_text) noexcept;
-  void SetUriAndLocal(const uni_char* uri_text, const uni_char* local_text) noexcept;
+  // Inline: a compile sets and frees borrowed names at every step.
+  void SetUriAndLocal(const uni_char* uri_text, const uni_char* local_text) noexcept {
+    Free();
+    uri_ = uri_text;
+    local_ = local_text;
+  }
   void AssignShallow(const XmlNsName& other) noexcept;
   // Owning copies; on STATUS_NO_MEMORY the name owns what was copied.
   Status Set(const XmlNsName& other) noexcept;
   Status SetFromSpan(const XmlNameSpan& span) noexcept;
   void SetOrRaise(const XmlNsName& other);
   void SetFromSpanOrRaise(const XmlNameSpan& span);
-  void Free() noexcept;
+  void Free() noexcept {
+    if (owns_) FreeOwned();
+    uri_ = local_ = nullptr;
+  }
 
   bool Equals(const XmlNsName& other) const noexcept;
   bool EqualsSpan(const XmlNameSpan& span) const noexcept;
@@ -96,6 +104,8 @@ class XmlNsName {
   bool Owns() const noexcept { return owns_ != 0; }
 
  protected:
+  void FreeOwned() noexcept;
+
   const uni_char* uri_ = nullptr;
   const uni_char* local_ = nullptr;
   int32_t owns_ = 0;

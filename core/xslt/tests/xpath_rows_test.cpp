@@ -157,6 +157,11 @@ const Row PREDICATES[] = {
     {"mixed", "(/ (child r) (child e (= (position) (last))))", "/r/e[position()=last()]"},
     {"mixed", "(/ (child r) (child e 2 1))", "/r/e[2][1]"},
     {"mixed", "(/ (child r) (child e (> (position) 1) 2))", "/r/e[position()>1][2]"},
+    // A position after a test that is no position still counts among each
+    // parent's children.
+    {"nest", "(/ (descendant-or-self node) (child a (. (child b)) 1))", "//a[b][1]"},
+    {"nest", "(/ (descendant-or-self node) (child b (. (parent a)) (last)))",
+     "//b[../self::a][last()]"},
     {"mixed", "(/ (child r) (child e 'x'))", "/r/e['x']"},
     {"mixed", "(/ (child r) (child e ''))", "/r/e['']"},
     {"mixed", "(/ (child r) (child e (. (child e))))", "/r/e[e]"},

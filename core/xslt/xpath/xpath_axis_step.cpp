@@ -26,8 +26,12 @@ void KeepName(XmlNsName* name, const XmlNsName& other) {
     name->SetOrRaise(other);
     return;
   }
-  const uni_char* uri = other.Uri() ? room->CopyText(other.Uri(), UniStrLen(other.Uri())) : nullptr;
-  const uni_char* local = other.Local() ? room->CopyText(other.Local(), UniStrLen(other.Local())) : nullptr;
+  // The parser puts the names of steps in the room already.
+  const auto kept = [room](const uni_char* text) {
+    return !text || room->Holds(text) ? text : room->CopyText(text, UniStrLen(text));
+  };
+  const uni_char* uri = kept(other.Uri());
+  const uni_char* local = kept(other.Local());
   if ((other.Uri() && !uri) || (other.Local() && !local)) RaiseNoMemory();
   name->SetUriAndLocal(uri, local);
 }

@@ -24,8 +24,11 @@ void XPathLexer::Init(const uni_char* source, int32_t length) noexcept {
 
 void XPathLexer::Reset() noexcept {
   position_ = 0;
-  tokens_[0] = XPathToken();
-  tokens_[1] = XPathToken();
+  // Only the kind says whether a token is there; the scan sets the rest.
+  for (XPathToken& token : tokens_) {
+    token.kind = XPATH_TOKEN_NONE;
+    token.location = XPathToken::NO_LOCATION;
+  }
   current_ = 0;
 }
 
@@ -35,23 +38,34 @@ void XPathLexer::PeekTokenTrapped() noexcept {
 
 namespace {
 
-// Characters below 0x80 answered without the XML tables.
-bool IsAsciiSpace(uni_char c) noexcept {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
+// Characters below 0x80 are answered by one look-up, without the XML tables.
+constexpr uint8_t ASCII_NAME_START = 1;
+// Without the colon, which the scanner takes itself.
+constexpr uint8_t ASCII_NAME_CHAR = 2;
+constexpr uint8_t ASCII_SPACE = 4;
 
-bool IsAsciiNameStart(uni_char c) noexcept {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-}
+struct AsciiClasses {
+  uint8_t of[0x80] = {};
+  constexpr AsciiClasses() noexcept {
+    for (int c = 0; c < 0x80; ++c) {
+      const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      if (start) of[c] |= ASCII_NAME_START;
+      if (start || (c >= '0' && c <= '9') || c == '-' || c == '.') of[c] |= ASCII_NAME_CHAR;
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') of[c] |= ASCII_SPACE;
+    }
+  }
+};
+constexpr AsciiClasses ASCII_CLASSES;
+
+bool IsAsciiSpace(uni_char c) noexcept { return c < 0x80 && (ASCII_CLASSES.of[c] & ASCII_SPACE); }
 
 bool IsNameStart(uni_char c) noexcept {
-  return c < 0x80 ? IsAsciiNameStart(c) : XmlIsNameStartChar(XML_VERSION_10, c);
+  return c < 0x80 ? (ASCII_CLASSES.of[c] & ASCII_NAME_START) != 0
+                  : XmlIsNameStartChar(XML_VERSION_10, c);
 }
 
-// Without the colon, which the scanner takes itself.
 bool IsNameChar(uni_char c) noexcept {
-  if (c < 0x80) return IsAsciiNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-  return XmlIsNameChar(XML_VERSION_10, c);
+  return c < 0x80 ? (ASCII_CLASSES.of[c] & ASCII_NAME_CHAR) != 0 : XmlIsNameChar(XML_VERSION_10, c);
 }
 
 int32_t OperatorNameCode(const XPathToken& token) noexcept {
@@ -214,13 +228,12 @@ void XPathLexer::ScanName(int32_t start) {
   bool colon = false;
   while (at < length_) {
     const uni_char c = source_[at];
-    if (c == u':') {
-      if (colon) break;
-      colon = true;
+    if (IsNameChar(c)) {
       ++at;
       continue;
     }
-    if (!IsNameChar(c)) break;
+    if (c != u':' || colon) break;
+    colon = true;
     ++at;
   }
   int32_t end = at;

@@ -27,6 +27,7 @@ thread_local XPathNodeRoom* open_room = nullptr;
 
 struct alignas(ALIGN) XPathNodeRoom::Block {
   Block* next;
+  const unsigned char* end;
 };
 
 XPathNodeRoom* XPathNodeRoom::Create() noexcept {
@@ -34,7 +35,7 @@ XPathNodeRoom* XPathNodeRoom::Create() noexcept {
   constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom));
   auto* memory = static_cast<unsigned char*>(CoreAlloc(FIRST_BLOCK));
   if (!memory) return nullptr;
-  auto* block = new (memory) Block{nullptr};
+  auto* block = new (memory) Block{nullptr, memory + FIRST_BLOCK};
   auto* room = new (memory + RoundUp(sizeof(Block))) XPathNodeRoom;
   room->blocks_ = block;
   room->free_ = memory + head;
@@ -74,7 +75,7 @@ void* XPathNodeRoom::Take(size_t bytes) noexcept {
     auto* memory = static_cast<unsigned char*>(CoreAlloc(size));
     if (!memory) return nullptr;
     // New blocks go second in the chain, the room's own staying first.
-    auto* block = new (memory) Block{blocks_->next};
+    auto* block = new (memory) Block{blocks_->next, memory + size};
     blocks_->next = block;
     free_ = memory + RoundUp(sizeof(Block));
     end_ = memory + size;
@@ -93,6 +94,13 @@ const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noe
   for (size_t i = 0; i < length; ++i) copy[i] = text[i];
   copy[length] = 0;
   return copy;
+}
+
+bool XPathNodeRoom::Holds(const void* memory) const noexcept {
+  const auto* at = static_cast<const unsigned char*>(memory);
+  for (const Block* block = blocks_; block; block = block->next)
+    if (at >= reinterpret_cast<const unsigned char*>(block) && at < block->end) return true;
+  return false;
 }
 
 XPathNodeRoom* XPathNodeRoom::OpenRoom() noexcept { return open_room; }

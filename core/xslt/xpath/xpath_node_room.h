@@ -35,6 +35,10 @@ class XPathNodeRoom {
   // out of memory or past the core's text limit.
   const uni_char* CopyText(const uni_char* text, size_t length) noexcept;
 
+  // Whether the memory lies in one of the room's blocks: text copied into
+  // the room need not be copied again.
+  bool Holds(const void* memory) const noexcept;
+
   // The room open on this thread, or null.
   static XPathNodeRoom* OpenRoom() noexcept;
 

@@ -529,14 +529,21 @@ const uni_char* Terminated(uni_char* buffer, int32_t capacity, UniString* heap,
 
 }  // namespace
 
-void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, int32_t length) {
+void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, int32_t length,
+                               bool keep) {
   int32_t colon = -1;
   for (int32_t i = 0; i < length; ++i)
     if (text[i] == u':') colon = i;
   last_name_.Free();
+  XPathNodeRoom* room = keep ? XPathNodeRoom::OpenRoom() : nullptr;
+  const auto local = [&](const uni_char* from, int32_t count) {
+    if (!room) return Terminated(local_inline_, INLINE_NAME, &last_local_, from, count);
+    const uni_char* copy = room->CopyText(from, static_cast<size_t>(count));
+    if (!copy) RaiseNoMemory();
+    return copy;
+  };
   if (colon < 0) {
-    last_name_.SetUriAndLocal(nullptr,
-                              Terminated(local_inline_, INLINE_NAME, &last_local_, text, length));
+    last_name_.SetUriAndLocal(nullptr, local(text, length));
     return;
   }
   uni_char prefix_inline[INLINE_NAME];
@@ -555,8 +562,7 @@ void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, in
     }
     RaiseFailure(STATUS_ERROR);
   }
-  last_name_.SetUriAndLocal(uri, Terminated(local_inline_, INLINE_NAME, &last_local_,
-                                            text + colon + 1, length - colon - 1));
+  last_name_.SetUriAndLocal(uri, local(text + colon + 1, length - colon - 1));
 }
 
 Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> start,
@@ -622,7 +628,7 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
           name.SetUriAndLocal(nullptr, u"*");
         } else {
           const bool wildcard = test.length >= 2 && test.text[test.length - 1] == u'*';
-          ResolveQName(test, test.text, wildcard ? test.length - 1 : test.length);
+          ResolveQName(test, test.text, wildcard ? test.length - 1 : test.length, !wildcard);
           name.SetUriAndLocal(last_name_.Uri(), wildcard ? u"*" : last_name_.Local());
         }
         builder.AddStep(axis, 0, &name, nullptr);

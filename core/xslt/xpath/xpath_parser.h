@@ -71,8 +71,10 @@ class XPathParser : public XPathCompileContext {
   Own<XPathExprNode> ParsePredicate();
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
-  // Splits the token's QName and resolves its prefix into LastName().
-  void ResolveQName(const XPathToken& token, const uni_char* text, int32_t length);
+  // Splits the token's QName and resolves its prefix into LastName(); a
+  // local part to keep goes to the open room, where the step keeps it as is.
+  void ResolveQName(const XPathToken& token, const uni_char* text, int32_t length,
+                    bool keep = false);
   void Expect(const char* punctuation, const char* message);
   void EnterNesting(const XPathToken& token);
   void LeaveNesting() noexcept { --depth_; }

@@ -221,8 +221,10 @@ bool XPathGeneralPredicate::DependsOnPosition() const noexcept {
          kind_ == XPATH_KIND_UNKNOWN;
 }
 
-void XPathGeneralPredicate::Optimize(uint32_t) {
-  input_->Optimize(DependsOnPosition() ? 1 : 0);
+void XPathGeneralPredicate::Optimize(uint32_t mode) {
+  // Positions a filter above counts are still those of the step's origins
+  // (//a[b][1]): the steps below must keep them.
+  input_->Optimize((mode & 1) || DependsOnPosition() ? 1 : 0);
   if (producer_) producer_->Optimize(0);
 }
 

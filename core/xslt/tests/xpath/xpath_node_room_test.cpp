@@ -52,6 +52,14 @@ TEST(XPathNodeRoomTest, NodesOfAnOpenRoomShareBlocksAlignedAndApart) {
   // Every node still holds what was written into it: none overlaps another.
   for (const Made& node : made)
     for (size_t i = 0; i < node.bytes; ++i) ASSERT_EQ(node.memory[i], node.mark);
+  // The room tells its own memory, to its blocks' last bytes, from any other.
+  for (const Made& node : made) EXPECT_TRUE(room->Holds(node.memory + node.bytes - 1));
+  const uni_char* copied = room->CopyText(u"name", 4);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(room->Holds(copied));
+  const uni_char outside[] = u"name";
+  EXPECT_FALSE(room->Holds(outside));
+  EXPECT_FALSE(room->Holds(made.data()));
   EXPECT_EQ(room->LiveNodes(), made.size());
   // The blocks besides the first are the only core allocations.
   EXPECT_EQ(CoreAllocator::AllocationCount() - allocations, room->BlockCount() - 1u);
