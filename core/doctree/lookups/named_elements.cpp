@@ -242,6 +242,7 @@ Status NamedElementIndex::FindElementById(MarkupNode** out, const uni_char* text
   *out = nullptr;
   if (!text) return STATUS_OK;
   if (!table_ && Build() != STATUS_OK) return STATUS_NO_MEMORY;
+  // Both tables hash alike.
   const uint32_t hash = table_->HashKey(text);
   NamedElementIterator found;
   found.Init(table_->Find(text, hash), nullptr, true, false);
