@@ -104,7 +104,11 @@ Status PtrHashTable::Add(const void* key, void* data) noexcept {
 void PtrHashTable::AddOrRaise(const void* key, void* data) { RaiseIfError(Add(key, data)); }
 
 Status PtrHashTable::GetData(const void* key, void** data) const noexcept {
-  Entry* entry = FindEntry(key, HashOf(key), nullptr);
+  return GetDataHashed(key, HashOf(key), data);
+}
+
+Status PtrHashTable::GetDataHashed(const void* key, uint32_t hash, void** data) const noexcept {
+  Entry* entry = FindEntry(key, hash, nullptr);
   if (!entry) return STATUS_ERROR;
   if (data) *data = entry->data;
   return STATUS_OK;

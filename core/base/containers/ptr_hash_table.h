@@ -64,6 +64,9 @@ class PtrHashTable {
     return status;
   }
   bool Contains(const void* key) const noexcept { return GetData(key, static_cast<void**>(nullptr)).IsOk(); }
+  // GetData with the hash the table's functions give for the key, so a key
+  // looked up in several tables of the same functions is hashed once.
+  Status GetDataHashed(const void* key, uint32_t hash, void** data) const noexcept;
   // STATUS_OK, or STATUS_ERROR when absent; the removed data goes to data
   // when not null.
   Status Remove(const void* key, void** data) noexcept;

@@ -32,6 +32,11 @@ class StringKeyTable : public PtrHashTable {
   ~StringKeyTable() override;
 
   bool IsCaseSensitive() const noexcept { return functions_.IsCaseSensitive(); }
+  // The key's hash as the table's functions give it, without a call
+  // through them (for GetDataHashed).
+  uint32_t HashKey(const uni_char* key) const noexcept {
+    return HashUniStringDjb2(key, IsCaseSensitive());
+  }
 
   // The keys are strings only: these hide the untyped key forms.
   Status Add(const uni_char* key, void* data) noexcept { return PtrHashTable::Add(key, data); }

@@ -215,6 +215,9 @@ TEST(StringKeyTableTest, KeysMatchWithOrWithoutCase) {
     StringKeyTable table(c.case_sensitive, nullptr);
     ASSERT_EQ(table.Add(c.stored, nullptr), STATUS_OK);
     EXPECT_EQ(table.Contains(c.looked_up), c.found) << int(c.case_sensitive);
+    // The hash a caller takes once must find what the table's own finds.
+    void* data = nullptr;
+    EXPECT_EQ(table.GetDataHashed(c.looked_up, table.HashKey(c.looked_up), &data).IsOk(), c.found);
     EXPECT_EQ(table.Add(c.looked_up, nullptr), c.found ? STATUS_ERROR : STATUS_OK);
   }
 }

@@ -229,6 +229,11 @@ class MarkupDocument : public AttrValueObject,
   Status FindElementByIdValue(MarkupNode** out, const uni_char* text) noexcept {
     return named_elements_.FindElementByIdValue(out, text);
   }
+  // The element by its id, else (by_id_value) by its ID value, with one
+  // look-up of the text's hash.
+  Status FindElementById(MarkupNode** out, const uni_char* text, bool by_id_value) noexcept {
+    return named_elements_.FindElementById(out, text, by_id_value);
+  }
 
   // Look-ups (element_lookups.cpp); null without a root. Provisional
   // elements are found once committed.

@@ -123,6 +123,12 @@ NamedElementEntry* NamedElementTable::Find(const uni_char* key) const noexcept {
   return entry;
 }
 
+NamedElementEntry* NamedElementTable::Find(const uni_char* key, uint32_t hash) const noexcept {
+  void* entry = nullptr;
+  if (!key || GetDataHashed(key, hash, &entry) != STATUS_OK) return nullptr;
+  return static_cast<NamedElementEntry*>(entry);
+}
+
 void NamedElementIterator::Init(const NamedElementEntry* entry, const MarkupNode* ancestor, bool match_id,
                                 bool match_name) noexcept {
   entry_ = entry;
@@ -214,18 +220,36 @@ Status NamedElementIndex::UpdateIdValue(MarkupNode* element, const uni_char* old
 Status NamedElementIndex::FindElementByIdValue(MarkupNode** out, const uni_char* text) noexcept {
   *out = nullptr;
   if (!ids_) RETURN_IF_ERROR(BuildIdValues());
-  const NamedElementEntry* entry = text && *text ? ids_->Find(text) : nullptr;
+  *out = FirstWithIdValue(text && *text ? ids_->Find(text) : nullptr, text);
+  return STATUS_OK;
+}
+
+MarkupNode* NamedElementIndex::FirstWithIdValue(const NamedElementEntry* entry,
+                                                const uni_char* text) const noexcept {
   for (int32_t i = 0; entry && i < entry->Count(); ++i) {
     // The entries are kept up to date; a node unlinked past the document's
     // hooks is still told apart by its top.
     MarkupNode* element = entry->At(i);
     const TreeNode* top = element;
     while (top->Parent()) top = top->Parent();
-    if (top == root_ && SameText(element->GetIdValue(), text)) {
-      *out = element;
-      return STATUS_OK;
-    }
+    if (top == root_ && SameText(element->GetIdValue(), text)) return element;
   }
+  return nullptr;
+}
+
+Status NamedElementIndex::FindElementById(MarkupNode** out, const uni_char* text,
+                                          bool by_id_value) noexcept {
+  *out = nullptr;
+  if (!text) return STATUS_OK;
+  if (!table_ && Build() != STATUS_OK) return STATUS_NO_MEMORY;
+  // Both tables hash alike.
+  const uint32_t hash = table_->HashKey(text);
+  NamedElementIterator found;
+  found.Init(table_->Find(text, hash), nullptr, true, false);
+  *out = found.Next();
+  if (*out || !by_id_value) return STATUS_OK;
+  if (!ids_) RETURN_IF_ERROR(BuildIdValues());
+  *out = FirstWithIdValue(*text ? ids_->Find(text, hash) : nullptr, text);
   return STATUS_OK;
 }
 

@@ -48,6 +48,8 @@ class NamedElementTable : public StringKeyTable {
   NamedElementTable() noexcept : StringKeyTable(true, &DeleteHashData<NamedElementEntry>) {}
   ~NamedElementTable() override;
   NamedElementEntry* Find(const uni_char* key) const noexcept;
+  // With the key's hash (HashKey): every such table hashes alike.
+  NamedElementEntry* Find(const uni_char* key, uint32_t hash) const noexcept;
 };
 
 class NamedElementIterator {
@@ -104,6 +106,11 @@ class NamedElementIndex {
   // null; the keys by ID value are built on first use. STATUS_NO_MEMORY
   // drops them (the next query builds them again).
   Status FindElementByIdValue(MarkupNode** out, const uni_char* text) noexcept;
+  // The first element whose id is the text (as FindNamedElements with
+  // match_id alone gives it), else with by_id_value the first whose ID
+  // value is (as FindElementByIdValue): the text hashed once for both
+  // tables. STATUS_NO_MEMORY when an index cannot be built.
+  Status FindElementById(MarkupNode** out, const uni_char* text, bool by_id_value) noexcept;
   // Builds the index when there is none (failure: -1); 0 when the text is
   // no key; else the number of elements the iterator will deliver.
   int32_t FindNamedElements(NamedElementIterator* out, const MarkupNode* ancestor, const uni_char* text,
@@ -116,6 +123,8 @@ class NamedElementIndex {
   void RemoveIdValue(const uni_char* key, const MarkupNode* element) noexcept;
   Status Build() noexcept;
   Status BuildIdValues() noexcept;
+  // The first of the entry's elements still in the tree whose ID value is the text.
+  MarkupNode* FirstWithIdValue(const NamedElementEntry* entry, const uni_char* text) const noexcept;
 
   const MarkupNode* root_;
   Own<NamedElementTable> table_;

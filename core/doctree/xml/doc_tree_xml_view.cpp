@@ -374,6 +374,8 @@ void DocTreeXmlView::SetTypeFilter(int32_t type, bool include_cdata) noexcept {
 void DocTreeXmlView::Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
                             int32_t* namespace_cache, int32_t* key_cache) noexcept {
   const uni_char* local = name.Local();
+  wanted->local = local;
+  wanted->uri = name.Uri();
   if (key_cache && *key_cache != -1) {
     wanted->key = static_cast<uint32_t>(*key_cache);
   } else {
@@ -405,11 +407,11 @@ Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* 
   alternative_on_ = false;
   names_set_ = true;
   if (copy) {
-    RETURN_IF_ERROR(name_.name.Set(name));
+    RETURN_IF_ERROR(name_text_.Set(name));
   } else {
-    name_.name.AssignShallow(name);
+    name_text_.AssignShallow(name);
   }
-  Derive(&name_, name, code_cache, namespace_cache);
+  Derive(&name_, name_text_, code_cache, namespace_cache);
   name_on_ = true;
   return STATUS_OK;
 }
@@ -417,8 +419,8 @@ Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* 
 Status DocTreeXmlView::SetAlternativeNameFilter(const XmlNsName& name, int32_t* code_cache,
                                                 int32_t* namespace_cache) noexcept {
   if (!name_on_) return STATUS_NOT_SUPPORTED;
-  alternative_.name.AssignShallow(name);
-  Derive(&alternative_, name, code_cache, namespace_cache);
+  alternative_text_.AssignShallow(name);
+  Derive(&alternative_, alternative_text_, code_cache, namespace_cache);
   alternative_on_ = true;
   return STATUS_OK;
 }
@@ -456,11 +458,12 @@ void DocTreeXmlView::ClearFilters() noexcept {
   if (!names_set_) return;
   names_set_ = false;
   // Names set without a copy own nothing and are read only while on.
-  if (!name_.name.Owns() && !attribute_name_.Owns() && !value_copy_.Data()) return;
-  name_.name.Free();
-  name_.name.SetUriAndLocal(nullptr, nullptr);
-  alternative_.name.Free();
-  alternative_.name.SetUriAndLocal(nullptr, nullptr);
+  if (!name_text_.Owns() && !attribute_name_.Owns() && !value_copy_.Data()) return;
+  name_text_.Free();
+  name_text_.SetUriAndLocal(nullptr, nullptr);
+  alternative_text_.Free();
+  alternative_text_.SetUriAndLocal(nullptr, nullptr);
+  name_ = alternative_ = WantedName();
   attribute_name_.Free();
   attribute_name_.SetUriAndLocal(nullptr, nullptr);
   value_copy_.Free();
@@ -472,11 +475,19 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
   WantedName wanted[2];
   const int32_t count = walk->names[1] ? 2 : 1;
   for (int32_t i = 0; i < count; ++i) {
-    wanted[i].name.AssignShallow(*walk->names[i]);
     // After the walk's first call every part is cached: a walk calls once a
-    // node found.
-    Derive(&wanted[i], *walk->names[i], &walk->code_cache[i], &walk->namespace_cache[i],
-           &walk->key_cache[i]);
+    // node found, so the cached parts are read here without a call.
+    const XmlNsName& name = *walk->names[i];
+    if (walk->code_cache[i] != -1 && walk->namespace_cache[i] != -1 && walk->key_cache[i] != -1) {
+      wanted[i].local = name.Local();
+      wanted[i].uri = name.Uri();
+      wanted[i].code = walk->code_cache[i];
+      wanted[i].namespace_index = walk->namespace_cache[i];
+      wanted[i].key = static_cast<uint32_t>(walk->key_cache[i]);
+    } else {
+      Derive(&wanted[i], name, &walk->code_cache[i], &walk->namespace_cache[i],
+             &walk->key_cache[i]);
+    }
   }
   MarkupNode* node = As(handle);
   const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);
@@ -497,6 +508,12 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
           NodeBlocks::InBlock(at->Slots())) {
         const uint32_t key = at->StoredNameKey();
         if (key && key != wanted[0].key && key != wanted[1].key) continue;
+        // Of two names with other keys only the one of this key can pass.
+        if (key && wanted[0].key != wanted[1].key) {
+          TagName tag{at, true};
+          if (PassesName(&tag, wanted[key == wanted[0].key ? 0 : 1])) break;
+          continue;
+        }
       }
       TagName tag{at, parts_in_order_};
       if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
@@ -536,8 +553,8 @@ const uni_char* DocTreeXmlView::TagName::Get() noexcept {
 bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept {
   const MarkupNode* element = tag->element;
   const int32_t index = element->NamespaceIndex();
-  const uni_char* local = wanted.name.Local();
-  if (index == XML_NS_INDEX_HTML && !NonEmpty(wanted.name.Uri())) {
+  const uni_char* local = wanted.local;
+  if (index == XML_NS_INDEX_HTML && !NonEmpty(wanted.uri)) {
     return !NonEmpty(local) || SameIgnoringCase(tag->Get(), local);
   }
   if (wanted.code != -2 && element->Type() != wanted.code) return false;
@@ -552,7 +569,7 @@ bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept
     if (!Same(tag->Get(), local)) return false;
   }
   // Another prefix of the same namespace has another index.
-  return wanted.namespace_index == 0 || SameUri(wanted.name.Uri(), UriOfIndex(index));
+  return wanted.namespace_index == 0 || SameUri(wanted.uri, UriOfIndex(index));
 }
 
 bool DocTreeXmlView::PassesAttributes(const MarkupNode* element) noexcept {
@@ -895,18 +912,10 @@ Status DocTreeXmlView::GetElementsById(XmlTreeNode* nodes, const uni_char* const
     nodes[i] = 0;
     if (!ids[i]) continue;
     if (indexed) {
-      NamedElementIterator found;
-      const int32_t matches = document_->FindNamedElements(&found, nullptr, ids[i], true, false);
-      if (matches < 0) return STATUS_NO_MEMORY;
-      if (matches > 0) {
-        nodes[i] = NodeFor(found.Next());
-        continue;
-      }
       // The id attribute is keyed apart; an XML document's IDs may also be
       // xml:id or attributes its DTD declares of type ID.
-      if (!xml) continue;
       MarkupNode* element = nullptr;
-      RETURN_IF_ERROR(document_->FindElementByIdValue(&element, ids[i]));
+      RETURN_IF_ERROR(document_->FindElementById(&element, ids[i], xml));
       nodes[i] = NodeFor(element);
       continue;
     }

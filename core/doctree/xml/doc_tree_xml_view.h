@@ -154,9 +154,12 @@ class DocTreeXmlView final : public XmlTreeView {
   template <class Step>
   XmlTreeNode Walk(MarkupNode* from, Step step) noexcept;
   bool PassesType(const MarkupNode* node) const noexcept;
-  // One name of the filter, with the tag code and namespace index derived from it.
+  // One name of a test, with the tag code and namespace index derived from
+  // it. The texts stay whoever set the name's (a filter's copy or a walk's
+  // caller), so a walk sets nothing to free per call.
   struct WantedName {
-    XmlNsName name;
+    const uni_char* local = nullptr;
+    const uni_char* uri = nullptr;
     int32_t code = -2;
     int32_t namespace_index = -2;
     // The local name's key (AttrEntry::NameKeyOf); 0 for any name.
@@ -198,6 +201,8 @@ class DocTreeXmlView final : public XmlTreeView {
   int32_t wanted_type_ = 0;
   // 0 text without CDATA sections, 1 CDATA sections only, 2 both.
   int32_t text_selector_ = 0;
+  XmlNsName name_text_;
+  XmlNsName alternative_text_;
   WantedName name_;
   WantedName alternative_;
   XmlNsName attribute_name_;

@@ -430,7 +430,7 @@ XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
     if (status == STATUS_NO_MEMORY) RaiseNoMemory();
     if (status.IsOk()) {
       if (!next) return nullptr;
-      current.SetNode(tree, next);
+      current.SetElement(tree, next);
       return Yield(context);
     }
   }

@@ -284,6 +284,30 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
                    : static_cast<const uni_char**>(CoreAlloc(sizeof(const uni_char*) * size));
   auto* nodes = tokens_inline ? nodes_inline
                               : static_cast<XmlTreeNode*>(CoreAlloc(sizeof(XmlTreeNode) * size));
+  auto look_up = [&] {
+    if (!ids || !nodes || !copy) RaiseNoMemory();
+    int32_t count = 0;
+    for (int32_t at = 0; at < length; ++at) {
+      if (IsSpace(copy[at])) {
+        copy[at] = 0;
+      } else if (at == 0 || copy[at - 1] == 0) {
+        ids[count++] = copy + at;
+      }
+    }
+    XmlTreeView* tree = context->node->Tree();
+    RaiseIfError(tree->GetElementsById(nodes, ids, count));
+    for (int32_t i = 0; i < count; ++i) {
+      if (!nodes[i]) continue;
+      XPathNodeItem item;
+      item.SetElement(tree, nodes[i]);
+      found.Append(context, &item);
+    }
+  };
+  // Short lists hold nothing to free when a look-up raises.
+  if (tokens_inline && text_inline) {
+    look_up();
+    return;
+  }
   auto free_all = [&] {
     if (!tokens_inline) {
       CoreFree(nodes);
@@ -292,23 +316,7 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
     if (!text_inline) CoreFree(copy);
   };
   auto release = OnRaise(free_all);
-  if (!ids || !nodes || !copy) RaiseNoMemory();
-  int32_t count = 0;
-  for (int32_t at = 0; at < length; ++at) {
-    if (IsSpace(copy[at])) {
-      copy[at] = 0;
-    } else if (at == 0 || copy[at - 1] == 0) {
-      ids[count++] = copy + at;
-    }
-  }
-  XmlTreeView* tree = context->node->Tree();
-  RaiseIfError(tree->GetElementsById(nodes, ids, count));
-  for (int32_t i = 0; i < count; ++i) {
-    if (!nodes[i]) continue;
-    XPathNodeItem item;
-    item.SetNode(tree, nodes[i]);
-    found.Append(context, &item);
-  }
+  look_up();
   release.Pop();
   free_all();
 }

@@ -113,6 +113,12 @@ void XPathRecordPool<Record>::GiveBack(Record* record) noexcept {
 
 template <class Record>
 void XPathRecordPool<Record>::FreeAll() noexcept {
+  // A run that took no record has nothing to give back.
+  if (!table_ && blocks_ == 0) {
+    outstanding_ = 0;
+    free_ = nullptr;
+    return;
+  }
   for (int32_t i = 0; i < blocks_; ++i) delete[] table_[i];
   CoreFree(table_);
   table_ = nullptr;

@@ -1,5 +1,7 @@
 #include "core/xslt/xpath/xpath_expr.h"
 
+#include <utility>
+
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
@@ -81,17 +83,8 @@ class XPathExprEvaluation final : public XPathEvaluation {
     return (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_unique_ : expr_->unique_;
   }
   void ReleaseResults() noexcept;
-  // Which of the expression's producers a run started, so ending the run
-  // resets those alone.
-  void NoteUsed(XPathNodeProducer* producer) noexcept {
-    for (int32_t i = 0; i < used_count_; ++i)
-      if (used_[i] == producer) return;
-    if (used_count_ < 4) used_[used_count_++] = producer;
-  }
 
   XPathExpr* expr_;
-  XPathNodeProducer* used_[4] = {};
-  int32_t used_count_ = 0;
   XPathNodeRef* context_ = nullptr;
   XPathNodeItem context_item_;
   uint32_t position_ = 0;
@@ -357,7 +350,8 @@ void XPathExprEvaluation::ReleaseResults() noexcept {
   CoreFree(snapshot_);
   snapshot_ = nullptr;
   snapshot_count_ = snapshot_capacity_ = 0;
-  (void)string_.Set(nullptr);
+  // Most runs keep no text to free.
+  if (std::as_const(string_).Data()) (void)string_.Set(nullptr);
 }
 
 void XPathExprEvaluation::Clear() noexcept {
@@ -367,14 +361,9 @@ void XPathExprEvaluation::Clear() noexcept {
     frame.Init(&state_, context_ ? &context_item_ : nullptr, position_, size_);
     if (node_value_) state_.Release(&frame, node_value_);
     node_value_ = nullptr;
-    if (expr_) {
-      for (int32_t i = 0; i < used_count_; ++i) {
-        XPathNodeProducer* producer = used_[i];
-        (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
-      }
-    }
-    used_count_ = 0;
     frame.End();
+    // The producers keep their run in the state's slots and pools, which
+    // the end of the run puts back at their start: no producer is reset.
     state_.EndRun();
   }
   context_item_.Clear();
@@ -387,7 +376,7 @@ void XPathExprEvaluation::Clear() noexcept {
   state_.extension_data = nullptr;
   budget_ = 0;
   prepared_ = failed_ = false;
-  (void)error_.Set(nullptr);
+  if (std::as_const(error_).Data()) (void)error_.Set(nullptr);
   side_ = UNKNOWN;
   root_kind_ = XPATH_KIND_UNKNOWN;
   kind_first_ = true;
@@ -435,7 +424,7 @@ Status XPathExprEvaluation::Begin(XPathEvalFrame* frame) noexcept {
   if (!prepared_) {
     const Status status = state_.Prepare(expr_->counts_);
     if (status != STATUS_OK) return Fail(status);
-    (void)error_.Set(nullptr);
+    if (std::as_const(error_).Data()) (void)error_.Set(nullptr);
     state_.SetErrorText(&error_);
     state_.SetSourceText(expr_->source_, expr_->source_length_);
     prepared_ = true;
@@ -515,7 +504,6 @@ Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, Use use, XPath
     return STATUS_XPATH_DONE;
   }
   if (fresh) {
-    NoteUsed(producer);
     const Status reset = RecoveryFrame::Run([&] { producer->Reset(frame, false); });
     if (reset != STATUS_OK) return Fail(reset);
     active_ = producer;

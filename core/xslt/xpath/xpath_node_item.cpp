@@ -122,14 +122,6 @@ void XPathNodeItem::InitForNode(XmlTreeView* tree, XmlTreeNode node, bool heap) 
   SetNode(tree, node);
 }
 
-void XPathNodeItem::Clear() noexcept {
-  // Only attributes and namespace nodes hold a name.
-  if (kind_ == XPATH_NODE_ATTRIBUTE || kind_ == XPATH_NODE_NAMESPACE) name_.Free();
-  kind_ = XPATH_NODE_ROOT;
-  tree_ = nullptr;
-  node_ = 0;
-}
-
 void XPathNodeItem::SetNode(XmlTreeView* tree, XmlTreeNode node) noexcept {
   Clear();
   tree_ = tree;

@@ -60,8 +60,22 @@ class XPathNodeItem {
 
   void Init(bool heap) noexcept;
   void InitForNode(XmlTreeView* tree, XmlTreeNode node, bool heap) noexcept;
-  void Clear() noexcept;
+  void Clear() noexcept {
+    // Only attributes and namespace nodes hold a name.
+    if (kind_ == XPATH_NODE_ATTRIBUTE || kind_ == XPATH_NODE_NAMESPACE) name_.Free();
+    kind_ = XPATH_NODE_ROOT;
+    tree_ = nullptr;
+    node_ = 0;
+  }
   void SetNode(XmlTreeView* tree, XmlTreeNode node) noexcept;
+  // SetNode for a node the caller knows is an element, as a named walk's
+  // are: the kind without asking the tree.
+  void SetElement(XmlTreeView* tree, XmlTreeNode element) noexcept {
+    if (kind_ == XPATH_NODE_ATTRIBUTE || kind_ == XPATH_NODE_NAMESPACE) Clear();
+    tree_ = tree;
+    node_ = element;
+    kind_ = XPATH_NODE_ELEMENT;
+  }
   // A heap item copies the name part (raising STATUS_NO_MEMORY); others
   // borrow it from the tree or the compiled test, which outlive a run.
   void SetAttribute(XmlTreeView* tree, XmlTreeNode element, const XmlNsName& name);

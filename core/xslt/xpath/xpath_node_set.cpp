@@ -103,11 +103,9 @@ void XPathNodeList::AppendAll(XPathEvalFrame* frame, const XPathNodeList& other)
   for (uint32_t i = 0; i < other.count_; ++i) Append(frame, other.items_[i]);
 }
 
-void XPathNodeList::Clear(XPathEvalFrame* frame) noexcept {
+void XPathNodeList::ReleaseAll(XPathEvalFrame* frame) noexcept {
   for (uint32_t i = 0; i < count_; ++i) items_[i]->Release(frame);
   count_ = 0;
-  flags_ = 0;
-  single_tree_ = nullptr;
 }
 
 XPathNodeItem* XPathNodeList::RemoveAt(uint32_t index) noexcept {
@@ -171,12 +169,10 @@ void XPathNodeList::Sort() {
 
 XPathNodeSet::~XPathNodeSet() { CoreFree(items_); }
 
-void XPathNodeSet::Clear(XPathEvalFrame* frame) noexcept {
+void XPathNodeSet::ReleaseAll(XPathEvalFrame* frame) noexcept {
   for (uint32_t i = 0; i < count_; ++i) items_[i]->Release(frame);
   if (table_) std::memset(table_, 0, sizeof(XPathNodeItem*) * capacity_);
   count_ = 0;
-  flags_ = 0;
-  single_tree_ = nullptr;
 }
 
 XPathNodeItem* XPathNodeSet::Find(const XPathNodeItem& item) const noexcept {

@@ -25,7 +25,12 @@ class XPathNodeList {
 
   void Append(XPathEvalFrame* frame, XPathNodeItem* item);
   void AppendAll(XPathEvalFrame* frame, const XPathNodeList& other);
-  void Clear(XPathEvalFrame* frame) noexcept;
+  // Runs clear their lists at every start and end, most of them empty.
+  void Clear(XPathEvalFrame* frame) noexcept {
+    if (count_) ReleaseAll(frame);
+    flags_ = 0;
+    single_tree_ = nullptr;
+  }
   XPathNodeItem* RemoveAt(uint32_t index) noexcept;
   // Into document order: above 32 nodes of one tree (no attributes or
   // namespace nodes, no node twice) by one walk of the tree, else by a
@@ -38,6 +43,7 @@ class XPathNodeList {
   XmlTreeView* SingleTree() const noexcept { return single_tree_; }
 
  protected:
+  void ReleaseAll(XPathEvalFrame* frame) noexcept;
   void Note(const XPathNodeItem& item) noexcept;
   bool SortByWalk();
 
@@ -72,7 +78,12 @@ class XPathNodeSet {
   int32_t Add(XPathEvalFrame* frame, XPathNodeItem* item);
   XPathNodeItem* Find(const XPathNodeItem& item) const noexcept;
   void Sort(XPathEvalFrame* frame);
-  void Clear(XPathEvalFrame* frame) noexcept;
+  // An empty set's table is already clear (only Add fills it).
+  void Clear(XPathEvalFrame* frame) noexcept {
+    if (count_) ReleaseAll(frame);
+    flags_ = 0;
+    single_tree_ = nullptr;
+  }
 
   uint32_t Count() const noexcept { return count_; }
   XPathNodeItem* At(uint32_t index) const noexcept { return items_[index]; }
@@ -82,6 +93,7 @@ class XPathNodeSet {
   bool LastSortWalked() const noexcept { return walked_; }
 
  private:
+  void ReleaseAll(XPathEvalFrame* frame) noexcept;
   void Grow();
   void Insert(XPathNodeItem* item) noexcept;
   bool SortByWalk() noexcept;

@@ -1030,7 +1030,7 @@ XPathNodeItem* XPathUnionProducer::NextOfWalk(XPathEvalFrame* context) {
     state |= UNION_LEFT_DONE;
     return nullptr;
   }
-  at.SetNode(tree, next);
+  at.SetElement(tree, next);
   context->state->SpendStep();
   at.AddRef();
   return &at;

@@ -309,6 +309,53 @@ TEST_F(XPathExprTest, AnEndedEvaluationIsKeptForTheNextRunAndCountsNoReference) 
   XPathEvaluation::Free(nullptr);
 }
 
+TEST_F(XPathExprTest, AnEvaluationLeftInTheMiddleOfARunServesTheNextRunWhole) {
+  // The kept evaluation's producers are not reset one by one when it ends:
+  // a run left after one node or blocked after a few steps must leave
+  // nothing of itself to the next run of the same evaluation.
+  XmlTree tree("<r><a xml:id='p'>1</a><b><a xml:id='q'>2</a></b><a>x</a><c/></r>", false);
+  ASSERT_TRUE(tree.view);
+  const char* const rows[] = {"//a | //c",
+                              "//a | //b",
+                              "id('q p q')",
+                              "(//a)[last()] | //c",
+                              "//*[position() mod 2 = 0]",
+                              "id('q p')/.. | //c"};
+  for (const char* row : rows) {
+    const std::u16string source = Wide16(row);
+    XPathExpr* expr = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr), STATUS_OK) << row;
+    const std::string whole = Line(expr, tree, 0, false, nullptr);
+    ASSERT_NE(whole.rfind("N:", 0), std::string::npos) << row << ": " << whole;
+    ASSERT_NE(whole, "N:0") << row;
+    for (const bool blocked : {false, true}) {
+      XPathEvaluation* left = nullptr;
+      ASSERT_EQ(XPathExpr::CreateEvaluation(&left, expr), STATUS_OK);
+      ASSERT_EQ(left->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+      if (blocked) {
+        left->SetStepBudget(2);
+        left->SetRequestedType(XPATH_TYPE_NODE_SNAPSHOT | XPATH_TYPE_DOCUMENT_ORDER);
+        uint32_t count = 0;
+        EXPECT_EQ(left->GetSnapshotLength(&count), STATUS_XPATH_BLOCKED) << row;
+      } else {
+        XPathNodeRef* node = nullptr;
+        ASSERT_EQ(left->GetNextNode(&node), STATUS_XPATH_DONE) << row;
+        EXPECT_NE(node, nullptr) << row;
+      }
+      XPathEvaluation::Free(left);
+      // The next run takes the evaluation just left.
+      XPathEvaluation* next = nullptr;
+      ASSERT_EQ(XPathExpr::CreateEvaluation(&next, expr), STATUS_OK);
+      EXPECT_EQ(next, left) << row;
+      XPathEvaluation::Free(next);
+      EXPECT_EQ(Line(expr, tree, 0, false, nullptr), whole)
+          << row << (blocked ? " blocked" : " after one node");
+    }
+    EXPECT_EQ(expr->References(), 1u) << row;
+    expr->DecRef();
+  }
+}
+
 TEST_F(XPathExprTest, ContextDependenciesComeFromTheCompiledForm) {
   const struct {
     const char16_t* text;
