@@ -1676,7 +1676,12 @@ int Runner::DoDebugEvent(uint32_t word) {
   if (kind == 2) {
     uint32_t next = *c.pc;
     if (InstructionOpcode(next) == static_cast<unsigned>(Opcode::Call)) {
-      c.last_value = c.stack_top[-static_cast<int>(OperandIndex(next)) - 1];
+      const EngineValue* callee = c.stack_top - static_cast<int>(OperandIndex(next)) - 1;
+      // A text method's call has the text where the callee goes, the
+      // method above it.
+      c.last_value = OperandCount(next) == 1 && callee->IsString() && TextMethodCode(callee[1])
+                         ? callee[1]
+                         : *callee;
     } else if (InstructionOpcode(next) == static_cast<unsigned>(Opcode::CallWithArrayArgs)) {
       c.last_value = c.stack_top[-2];
     } else {

@@ -196,6 +196,33 @@ TEST(LibraryRunTest, TextMethodsReadTheTextTheyAreCalledOn) {
   }
 }
 
+// A debugger told of a call before it is made sees the function called,
+// a text method called on a text among them.
+TEST(LibraryRunTest, ADebuggerSeesTheFunctionAboutToBeCalled) {
+  struct CalleeHook : ScriptEngineHook {
+    int EngineEvent(int event, uint32_t, uint32_t) override {
+      if (event == 2) callees.push_back(shell->Text(shell->context.last_value));
+      return 1;
+    }
+    script_testing::Shell* shell = nullptr;
+    std::vector<std::string> callees;
+  };
+  for (int32_t budget : {1000000, 1}) {
+    LibraryShell shell;
+    ASSERT_TRUE(shell.ready);
+    CalleeHook hook;
+    hook.shell = &shell;
+    shell.context.hook = &hook;
+    shell.debug_info = true;
+    EXPECT_EQ(
+        shell.Evaluate("var s = 'ab'; function f(x) { return x; } s.charAt(f(1)) + s.charCodeAt(0)",
+                       budget, budget == 1),
+        "b97");
+    ASSERT_EQ(hook.callees.size(), 3u) << budget;
+    for (const std::string& callee : hook.callees) EXPECT_EQ(callee, "[object]") << budget;
+  }
+}
+
 // Global variables written in a loop while other globals come and go and
 // the table changes its layout: each write lands in the variable's entry.
 TEST(LibraryRunTest, GlobalWritesInALoopFollowTheirEntries) {
