@@ -55,6 +55,9 @@ constexpr int32_t MESSAGE_REGEXP_SYNTAX = 7;
 constexpr uint32_t SCOPE_VARIABLE_OBJECT = CELL_OWNER_BIT;
 constexpr uint32_t ACCESSOR_FLAG = CELL_OWNER_BIT_14;
 constexpr uint32_t COMPILED_NEEDS_ACTIVATION = 0x10;
+// The library's records of String.prototype.charAt and charCodeAt.
+constexpr int LIBRARY_CHAR_AT = 135;
+constexpr int LIBRARY_CHAR_CODE_AT = 136;
 constexpr uint32_t COMPILED_STACK_SLOTS = 0x4;
 constexpr int HOST_ARGUMENTS_INLINE = 20;
 
@@ -478,6 +481,71 @@ class Runner {
   // The registers are copied a word at a time: copied in pairs they are read
   // as one wide load just after the loop wrote them as words, which stalls.
   [[gnu::noinline, GCC_TUNING("no-tree-slp-vectorize")]] int DoCall(uint32_t n, uint32_t kind);
+  // A text method's call as its look-up left it: the text's wrapper is
+  // made now, as the look-up would have made it, and the two go where a
+  // method call has them.
+  [[gnu::noinline]] int DoCallOnText(uint32_t n) {
+    EngineValue* callee_slot = c.stack_top - n - 1;
+    const EngineValue method = callee_slot[1];
+    callee_slot[1] = ObjectValue(callee_slot->ToObject(g, c.runtime));
+    *callee_slot = method;
+    return DoCall(n, 1);
+  }
+  // The record of a value that is the built-in charAt or charCodeAt, or
+  // null.
+  const ScriptCell* TextMethodCode(const EngineValue& value) const noexcept {
+    if (!value.IsObject()) return nullptr;
+    ScriptObjectCell* method = ObjectOf(value);
+    if (!IsFunctionObject(method) || method->IsHost()) return nullptr;
+    const ScriptCell* code = static_cast<FunctionObjectCell*>(method)->code;
+    return code == g.library_code[LIBRARY_CHAR_AT] || code == g.library_code[LIBRARY_CHAR_CODE_AT]
+               ? code
+               : nullptr;
+  }
+  // Whether a String wrapper's text conversion gives its text: the String
+  // prototype's own toString is the built-in one. A method given its text
+  // directly needs that at its call, when its arguments could have changed
+  // it.
+  bool TextOfWrapperIsText() noexcept {
+    auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTIN_STRING]);
+    PropertyEntry entry;
+    ScriptIdentifier* name = g.Predefined(ScriptEngineGlobals::PREDEFINED_TO_STRING);
+    if (prototype == nullptr ||
+        !(PropertyTable::IsIndexed(prototype->properties)
+              ? FindIndexedNameKept(prototype, name, &entry)
+              : PropertyTable::FindName(prototype->properties, name, &entry)) ||
+        IsAccessor(entry.Value()) || !entry.Value().IsObject()) {
+      return false;
+    }
+    ScriptObjectCell* method = ObjectOf(entry.Value());
+    return IsFunctionObject(method) && !method->IsHost() &&
+           static_cast<FunctionObjectCell*>(method)->code ==
+               g.library_code[ScriptEngineGlobals::LIBRARY_STRING_TO_STRING];
+  }
+  // The built-in charAt or charCodeAt that the words after a text's
+  // ToObject look up and call as a method of the text (Dup, GetProperty,
+  // CheckType 0, Swap), when the String prototype holds it as its own
+  // plain entry; null for any other method, a user's among them, whose
+  // this may be seen as an object.
+  ScriptObjectCell* TextMethodAhead(const uint32_t* pc) noexcept {
+    const auto op = [pc](int i) { return static_cast<Opcode>(InstructionOpcode(pc[i])); };
+    if (op(1) != Opcode::Dup || op(2) != Opcode::GetProperty || op(3) != Opcode::CheckType ||
+        UnsignedOperand(pc[3]) != 0 || op(4) != Opcode::Swap || c.runtime == nullptr) {
+      return nullptr;
+    }
+    ScriptCell* constant = Constant(c.function, UnsignedOperand(pc[2]));
+    if (constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER)
+      return nullptr;
+    auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTIN_STRING]);
+    if (prototype == nullptr || ScriptObject::HostOf(prototype) != nullptr) return nullptr;
+    PropertyEntry entry;
+    if (!PropertyTable::FindName(prototype->properties, static_cast<ScriptIdentifier*>(constant),
+                                 &entry) ||
+        IsAccessor(entry.Value()) || !entry.Value().IsObject()) {
+      return nullptr;
+    }
+    return TextMethodCode(entry.Value()) != nullptr ? ObjectOf(entry.Value()) : nullptr;
+  }
   int DoCallWithArrayArgs();
   int CallHost(ScriptObjectCell* callee, uint32_t n, uint32_t kind, bool resumed);
   int FinishHost(int32_t flags, const ScriptValue& result, uint32_t kind);
@@ -1608,7 +1676,12 @@ int Runner::DoDebugEvent(uint32_t word) {
   if (kind == 2) {
     uint32_t next = *c.pc;
     if (InstructionOpcode(next) == static_cast<unsigned>(Opcode::Call)) {
-      c.last_value = c.stack_top[-static_cast<int>(OperandIndex(next)) - 1];
+      const EngineValue* callee = c.stack_top - static_cast<int>(OperandIndex(next)) - 1;
+      // A text method's call has the text where the callee goes, the
+      // method above it.
+      c.last_value = OperandCount(next) == 1 && callee->IsString() && TextMethodCode(callee[1])
+                         ? callee[1]
+                         : *callee;
     } else if (InstructionOpcode(next) == static_cast<unsigned>(Opcode::CallWithArrayArgs)) {
       c.last_value = c.stack_top[-2];
     } else {
@@ -2459,6 +2532,27 @@ int Runner::Run() {
     DISPATCH()
   }
   call_slow:
+    if (OperandCount(word) == 1 && sp[-static_cast<int32_t>(OperandIndex(word)) - 1].IsString()) {
+      // A text method called on the text itself, the text where the callee
+      // goes and the method where its this goes: a unit inside the text
+      // is answered here, as the method's own words would answer it.
+      const uint32_t n = OperandIndex(word);
+      EngineValue* callee_slot = sp - n - 1;
+      const ScriptCell* code = TextMethodCode(callee_slot[1]);
+      if (code != nullptr && n == 1 && sp->IsInt32() && budget > 0 && TextOfWrapperIsText()) {
+        const bool char_at = code == g.library_code[LIBRARY_CHAR_AT];
+        const std::u16string_view units =
+            StringText(static_cast<StringCell*>(callee_slot->AsCell()));
+        const auto at = static_cast<uint32_t>(sp->AsInt32());
+        if (at < units.size() && (!char_at || units[at] < ScriptEngineGlobals::CHAR_STRING_LIMIT)) {
+          --budget;
+          sp = callee_slot;
+          *sp = char_at ? StringValue(g.CharString(units[at])) : EngineValue::Int32(units[at]);
+          NEXT(1)
+        }
+      }
+      if (code != nullptr) LEAVE_LOOP(DoCallOnText(n))
+    }
     LEAVE_LOOP(DoCall(OperandIndex(word), OperandCount(word)))
   fast_Return : {
     // The return from a call the fast way above enters, to a caller in the
@@ -2516,7 +2610,20 @@ int Runner::Run() {
     *++sp = ObjectValue(c.this_object ? c.this_object : c.runtime);
     NEXT_PAST_CONVERSION()
   fast_ToObject:
-    if (!sp->IsObject()) goto slow;
+    if (!sp->IsObject()) {
+      // A text's charAt or charCodeAt, the built-in one, is called on the
+      // text itself: the wrapper it would read the text back from is made
+      // only if the call is not answered in the loop.
+      if (sp->IsString() && plain_tables_) {
+        ScriptObjectCell* method = TextMethodAhead(pc);
+        if (method != nullptr) {
+          // The text stays where the callee goes, the method above it.
+          *++sp = ObjectValue(method);
+          NEXT(5)
+        }
+      }
+      goto slow;
+    }
     NEXT(1)
   fast_CheckType:
     if (UnsignedOperand(word) != 0 || !sp->IsObject()) goto slow;

@@ -135,8 +135,10 @@ class Shell {
   int rounds = 0;
   // Of the programs compiled from here on (0 to 3).
   uint8_t trust_level = 0;
+  // Programs compiled with the words that report to a debugger's hook.
+  bool debug_info = false;
 
- CompiledFunctionCell* CompileText(std::string_view text) { return Compile(text); }
+  CompiledFunctionCell* CompileText(std::string_view text) { return Compile(text); }
   std::string Text(const EngineValue& value) { return ValueText(value); }
 
  private:
@@ -154,6 +156,7 @@ class Shell {
     entry.options.keep_completion = true;
     entry.options.trust_level = trust_level;
     CompileRequest request;
+    request.switches.debug_info = debug_info;
     CompiledFunctionCell* program = nullptr;
     if (!RecoveryFrame::Run([&] { program = CompileProgram(entry, &request); }).IsOk()) return nullptr;
     return program;

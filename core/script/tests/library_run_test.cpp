@@ -140,6 +140,89 @@ TEST(LibraryRunTest, LiteralsAreWhatTheBuiltInConstructorsMake) {
   }
 }
 
+// A text's charAt and charCodeAt read the text itself, no wrapper made,
+// and answer as the methods' own words would: positions out of range or
+// no integer, other argument counts, the method replaced, deleted or
+// moved while its arguments are worked out, a throw from an argument,
+// nested calls, collections under way (node's answers, but where the
+// String prototype's toString is changed: the text is then the wrapper's,
+// as in StringMethodsReadTheTextTheirThisGives).
+TEST(LibraryRunTest, TextMethodsReadTheTextTheyAreCalledOn) {
+  const std::vector<library_testing::Row> rows = {
+      {"var s = 'h\\u00e9llo?', r = []; for (var i = -1; i < 8; i++) r.push(s.charAt(i) === "
+       "'\\u00e9' ? 'E' : "
+       "s.charAt(i), s.charCodeAt(i)); r.join()",
+       ",NaN,h,104,E,233,l,108,l,108,o,111,?,63,,NaN,,NaN"},
+      {"var s = 'ab'; s.charAt((String.prototype.toString = function () { return 'zz'; }, 1)) + "
+       "s.charCodeAt(0)",
+       "z122"},
+      {"var s = 'ab'; delete String.prototype.toString; s.charAt(1) + s.charAt(3)", "oj"},
+      {"var s = 'abc'; [s.charAt(), s.charCodeAt(), s.charAt(1.5), s.charAt('2'), s.charAt(0, 1), "
+       "s.charCodeAt(2, 0), s.charAt(-0), s.charCodeAt(null)].join()",
+       "a,97,b,c,a,99,a,97"},
+      {"var s = 'ab', t = 'cab'; s.charAt(t.charCodeAt(1) - 97) + t.charAt(s.charCodeAt(1) - 97) + "
+       "s.charAt(s.charCodeAt(0) - 96)",
+       "aab"},
+      {"var s = 'ab'; String.prototype.at2 = String.prototype.charAt; s.at2(1) + new "
+       "String('xy').charAt(1) + "
+       "s.at2.call(5, 0)",
+       "by5"},
+      {"var s = 'ab'; s.charAt((String.prototype.charAt = function (i) { return typeof this + i; "
+       "}, 1)) + ',' + "
+       "s.charAt(0)",
+       "b,object0"},
+      {"var s = 'ab', r = s.charCodeAt((delete String.prototype.charCodeAt, 1)); try { "
+       "s.charCodeAt(0); } "
+       "catch (e) { r += ',' + (e instanceof TypeError); } r",
+       "98,true"},
+      {"var s = 'ab', n = 0; function f() { throw 1; } for (var i = 0; i < 5; i++) { try { n += "
+       "s.charCodeAt(f()); } catch (e) { n += 10; } n += s.charCodeAt(i % 2); } n",
+       "537"},
+      {"var s = 'ab', keep = []; for (var i = 0; i < 200; i++) keep.push(s.charAt([i % 2, {}][0]) "
+       "+ "
+       "s.charCodeAt(new Array(8).length - 7)); keep.slice(0, 3).join() + keep.length",
+       "a98,b98,a98200"},
+      {"Object.prototype.charAt = function () { return 'o'; }; 'ab'.charAt(1) + (5).charAt(0) + "
+       "true.charAt()",
+       "boo"},
+  };
+  for (const library_testing::Row& row : rows) {
+    for (int32_t budget : {1000000, 1}) {
+      LibraryShell shell;
+      ASSERT_TRUE(shell.ready);
+      EXPECT_EQ(shell.RunLoop(row.script, budget, budget == 1 ? 1 : 0), row.expected)
+          << row.script << " budget " << budget;
+    }
+  }
+}
+
+// A debugger told of a call before it is made sees the function called,
+// a text method called on a text among them.
+TEST(LibraryRunTest, ADebuggerSeesTheFunctionAboutToBeCalled) {
+  struct CalleeHook : ScriptEngineHook {
+    int EngineEvent(int event, uint32_t, uint32_t) override {
+      if (event == 2) callees.push_back(shell->Text(shell->context.last_value));
+      return 1;
+    }
+    script_testing::Shell* shell = nullptr;
+    std::vector<std::string> callees;
+  };
+  for (int32_t budget : {1000000, 1}) {
+    LibraryShell shell;
+    ASSERT_TRUE(shell.ready);
+    CalleeHook hook;
+    hook.shell = &shell;
+    shell.context.hook = &hook;
+    shell.debug_info = true;
+    EXPECT_EQ(
+        shell.Evaluate("var s = 'ab'; function f(x) { return x; } s.charAt(f(1)) + s.charCodeAt(0)",
+                       budget, budget == 1),
+        "b97");
+    ASSERT_EQ(hook.callees.size(), 3u) << budget;
+    for (const std::string& callee : hook.callees) EXPECT_EQ(callee, "[object]") << budget;
+  }
+}
+
 // Global variables written in a loop while other globals come and go and
 // the table changes its layout: each write lands in the variable's entry.
 TEST(LibraryRunTest, GlobalWritesInALoopFollowTheirEntries) {
