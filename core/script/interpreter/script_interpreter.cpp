@@ -717,7 +717,7 @@ class Runner {
     PropertyEntry entry;
     uint64_t collections = 0;
   };
-  static constexpr size_t KEPT_READS = 16;
+  static constexpr size_t KEPT_READS = 64;
   NameRead name_reads_[KEPT_READS];
   static size_t NameReadSlot(const uint32_t* pc) noexcept {
     return (reinterpret_cast<uintptr_t>(pc) >> 2) % KEPT_READS;
