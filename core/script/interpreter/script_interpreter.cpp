@@ -2174,7 +2174,13 @@ int Runner::Run() {
           OperandIndex(store) < slot_count) {
         slots[OperandIndex(store)].SetInt32(sum);
         --sp;
-        NEXT(2)
+        pc += 2;
+        // A loop's step is mostly its last word before the jump back.
+        if (InstructionOpcode(*pc) == static_cast<unsigned>(Opcode::JumpBack) && budget > 0) {
+          --budget;
+          pc += 1 - static_cast<ptrdiff_t>(UnsignedOperand(*pc));
+        }
+        DISPATCH()
       }
       sp->SetInt32(sum);
       NEXT_PAST_CONVERSION()
