@@ -608,12 +608,15 @@ class Runner {
   [[gnu::noinline]] int PutByKeyName(ScriptObjectCell* object, ScriptIdentifier* name, StringCell* text, bool absent);
   // The model's HasNamedWithValue for an object that is neither a host's
   // nor a function, its own table searched here when it is the engine's.
-  [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
+  // An entry found in the object's own table is left in *own as well.
+  [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name,
+                                         EngineValue* value, PropertyEntry* own = nullptr) {
     if (plain_tables_) {
       PropertyEntry entry;
       if (PropertyTable::IsIndexed(object->properties) ? FindIndexedNameKept(object, name, &entry)
                                                       : PropertyTable::FindName(object->properties, name, &entry)) {
         *value = entry.Value();
+        if (own != nullptr) *own = entry;
         return 2;
       }
       object = object->prototype;
@@ -770,6 +773,23 @@ class Runner {
   KeyEntry last_key_;
   static constexpr size_t KEPT_NAMES = 32;
   KeyEntry kept_names_[KEPT_NAMES];
+  // A name read's entry kept by the reading word, for as long as the scope
+  // its search starts from (past those the word skips) is the same and no collection has run: the
+  // name was in the own table of the first scope object the search met, so no other object could
+  // come to hide it. The entry still holding the name shows that it was neither moved nor removed.
+  struct NameRead {
+    const uint32_t* pc = nullptr;
+    ScriptCell* scope = nullptr;
+    ScriptIdentifier* name = nullptr;
+    ScriptObjectCell* object = nullptr;
+    PropertyEntry entry;
+    uint64_t collections = 0;
+  };
+  static constexpr size_t KEPT_READS = 64;
+  NameRead name_reads_[KEPT_READS];
+  static size_t NameReadSlot(const uint32_t* pc) noexcept {
+    return (reinterpret_cast<uintptr_t>(pc) >> 2) % KEPT_READS;
+  }
 };
 
 // The name instructions; a dynamic form has its name index and skip count
@@ -2317,7 +2337,13 @@ int Runner::Run() {
           OperandIndex(store) < slot_count) {
         slots[OperandIndex(store)].SetInt32(sum);
         --sp;
-        NEXT(2)
+        pc += 2;
+        // A loop's step is mostly its last word before the jump back.
+        if (InstructionOpcode(*pc) == static_cast<unsigned>(Opcode::JumpBack) && budget > 0) {
+          --budget;
+          pc += 1 - static_cast<ptrdiff_t>(UnsignedOperand(*pc));
+        }
+        DISPATCH()
       }
       sp->SetInt32(sum);
       NEXT_PAST_CONVERSION()
@@ -2698,18 +2724,40 @@ int Runner::Run() {
     // (whose "arguments" is made on demand); a getter, a missing name or
     // anything else is NameAccess's, which searches again. A function read
     // for a call has the this of a variable or global object, null.
-    ScriptCell* constant = Constant(c.function, OperandIndex(word));
     const bool with_this = static_cast<Opcode>(InstructionOpcode(word)) == Opcode::GetNameWithThis;
+    ScriptCell* node = c.scope;
+    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) {
+      node = node->Kind() == CELL_KIND_SCOPE_NODE ? static_cast<ScopeNodeCell*>(node)->next
+                                                  : static_cast<ValueVectorCell*>(node)->link;
+    }
+    {
+      const NameRead& kept = name_reads_[NameReadSlot(pc)];
+      if (kept.pc == pc && kept.scope == node && kept.collections == g.heap.Stats().collections &&
+          kept.entry.Key() == reinterpret_cast<uintptr_t>(kept.name) &&
+          !(kept.entry.Flags() & PROPERTY_INDEX_KEY) && !IsAccessor(kept.entry.Value())) {
+        if (!with_this) {
+          *++sp = kept.entry.Value();
+          NEXT_PAST_CONVERSION()
+        }
+        if (kept.entry.Value().IsObject() && c.call_state == CALL_STATE_IDLE) {
+          sp[1] = kept.entry.Value();
+          sp[2] = kept.object != nullptr ? ObjectValue(kept.object) : EngineValue::Null();
+          sp += 2;
+          NEXT(1)
+        }
+      }
+    }
+    ScriptCell* constant = Constant(c.function, OperandIndex(word));
     if (constant == nullptr || constant->IsObject() || constant->Kind() != CELL_KIND_IDENTIFIER ||
         (with_this && c.call_state != CALL_STATE_IDLE)) {
       goto name_access;
     }
-    ScriptCell* node = c.scope;
-    for (uint32_t hops = OperandCount(word); hops > 0 && node != nullptr; --hops) node = ScopeParent(node);
+    ScriptCell* const start = node;
     at_ = pc;
     c.pc = pc + 1;
     c.stack_top = sp;
     c.budget = budget;
+    bool first_object = true;
     for (; node != nullptr; node = ScopeParent(node)) {
       if (node->Kind() != CELL_KIND_SCOPE_NODE) continue;
       auto* object = static_cast<ScriptObjectCell*>(static_cast<ScopeNodeCell*>(node)->object);
@@ -2717,15 +2765,29 @@ int Runner::Run() {
         goto name_access;
       }
       EngineValue value;
-      const int answer = FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value);
-      if (answer == 0) continue;
+      PropertyEntry own;
+      const int answer =
+          FindOnChain(object, static_cast<ScriptIdentifier*>(constant), &value, &own);
+      if (answer == 0) {
+        first_object = false;
+        continue;
+      }
       if (answer != 2 || IsAccessor(value)) goto name_access;
+      const bool plain =
+          (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
+      if (first_object && own.block != nullptr) {
+        name_reads_[NameReadSlot(pc)] = {pc,
+                                         start,
+                                         static_cast<ScriptIdentifier*>(constant),
+                                         plain ? nullptr : object,
+                                         own,
+                                         g.heap.Stats().collections};
+      }
       if (!with_this) {
         *++sp = value;
         NEXT_PAST_CONVERSION()
       }
       if (!value.IsObject()) goto name_access;
-      const bool plain = (node->header & SCOPE_VARIABLE_OBJECT) || object->Kind() == OBJECT_FLAGS_GLOBAL;
       sp[1] = value;
       sp[2] = plain ? EngineValue::Null() : ObjectValue(object);
       sp += 2;

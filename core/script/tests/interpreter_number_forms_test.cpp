@@ -273,6 +273,41 @@ const std::vector<library_testing::Row> STRING_FORMS = {
 
 TEST(InterpreterNumberFormsTest, StringsGiveNodesValuesInOneRunAndInSlices) { library_testing::RunRows(STRING_FORMS); }
 
+// Global variables read in loops by words that keep where they found the
+// name: each value is node's.
+const std::vector<library_testing::Row> GLOBAL_READS = {
+    // A global written, deleted and made again, and a getter put in its place, between reads by the
+    // same words.
+    {"g = 1; h = 5; function f() { var s = ''; for (var i = 0; i < 8; i++) { s += typeof g == "
+     "'undefined' ? 'gone' : g; s += ',' + (typeof h) + h2() + ';'; if (i == 1) g = 'two'; if (i "
+     "== 2) delete h; if (i == 3) h = 7; if (i == 4) Object.prototype.__defineGetter__.call(this, "
+     "'g', function () { return 'got'; }); if (i == 5) delete g; if (i == 6) g = 'back'; } return "
+     "s; } function h2() { return typeof h == 'number' ? h : '-'; } f()",
+     "1,number5;1,number5;two,number5;two,undefined-;two,number7;got,number7;gone,number7;back,"
+     "number7;"},
+    // Globals added in the loop move the global table's entries under a read.
+    {"var g = 0.5; function f() { var s = 0; for (var i = 0; i < 300; i++) { this['v' + i] = i; s "
+     "+= g; if (i == 150) g = 2; } return s + ',' + v299; } f()",
+     "373.5,299"},
+    // A with object or an eval's variable that comes to hold the name hides the global.
+    {"var g = 'global'; function f(o) { var s = ''; with (o) { for (var i = 0; i < 4; i++) { s += "
+     "g + ';'; if (i == 1) o.g = 'with'; } } return s; } function e() { var s = ''; for (var i = "
+     "0; i < 3; i++) { s += g + ';'; if (i == 0) eval('var g = \"local\"'); } return s; } f({}) + "
+     "'|' + e() + '|' + g",
+     "global;global;with;with;|global;local;local;|global"},
+    // One read from closures over different scopes, and a callee replaced in the loop keeps its
+    // this.
+    {"var g = 'G'; function mk(o) { with (o) { return function () { return g; }; } } var a = mk({ "
+     "g: 'A' }), b = mk({}), c = mk({ g: 'C' }); function call() { var s = ''; for (var i = 0; i < "
+     "4; i++) { s += fn() + ','; if (i == 1) fn = function () { return typeof this.g; }; } return "
+     "s; } function fn() { return this.g; } [a(), b(), c(), a(), b()].join(',') + '|' + call()",
+     "A,G,C,A,G|G,G,string,string,"},
+};
+
+TEST(InterpreterNumberFormsTest, GlobalReadsInLoopsGiveNodesValuesInOneRunAndInSlices) {
+  library_testing::RunRows(GLOBAL_READS);
+}
+
 // Each pass of a loop spends one unit at its backward jump and one for each
 // call it starts, however the loop keeps its count.
 TEST(InterpreterNumberFormsTest, EachPassSpendsAUnitForItsJumpAndOneForEachCall) {
