@@ -34,6 +34,11 @@ class PortThread {
   void SetSelfDelete(bool self_delete) { self_delete_ = self_delete; }
   void* Handle() const { return handle_; }
 
+ protected:
+  // For a thread known to have ended: its handle goes now, not at the next
+  // start.
+  void CloseThreadHandle();
+
  private:
   // The registry's suspend and resume, whose answers it does not need.
   class RegistryEntry : public SuspendableThread {
@@ -47,7 +52,6 @@ class PortThread {
   };
 
   static uint32_t ThreadProcedure(void* self) noexcept;
-  void CloseThreadHandle();
 
   ThreadRegistry* registry_ = nullptr;
   RegistryEntry registration_{this};

@@ -502,14 +502,23 @@ void ItemTextOnCoreThread(intptr_t id, intptr_t request_word, intptr_t) {
   const bool named = request.which == DruvHotlist::NAME;
   // The URL and the name are there for every id, empty where there is none.
   const bool always = named || request.which == DruvHotlist::URL;
-  if (kind != DruvHotlist::ENTRY && !(kind == DruvHotlist::FOLDER && named) && !always) return;
+  // The last copy goes once an answer needs none, so the thread keeps no
+  // memory for a text it no longer reads.
+  if (kind != DruvHotlist::ENTRY && !(kind == DruvHotlist::FOLDER && named) && !always) {
+    std::u16string().swap(*request.buffer);
+    return;
+  }
   const uni_char* text = kind == DruvHotlist::ENTRY || (kind == DruvHotlist::FOLDER && named)
                              ? list->TextOf(static_cast<int32_t>(id), request.which)
                              : nullptr;
-  try {
-    request.buffer->assign(text ? text : u"");
-  } catch (const std::bad_alloc&) {
-    return;
+  if (!text || !*text) {
+    std::u16string().swap(*request.buffer);
+  } else {
+    try {
+      request.buffer->assign(text);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
   }
   request.answer = request.buffer->c_str();
 }

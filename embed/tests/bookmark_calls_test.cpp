@@ -39,6 +39,11 @@ class BookmarkCallsTest : public CoreWindowFixture {
  protected:
   void TearDown() override {
     DruvHotlists::Install(nullptr);
+    // An answer without lists lets this thread's copies go.
+    for (auto getter : {DRUV_GetBookmarkUrl, DRUV_GetBookmarkTitle, DRUV_GetBookmarkShortName,
+                        DRUV_GetBookmarkDescription, DRUV_GetSvpItemUrl, DRUV_GetSvpItemTitle,
+                        DRUV_GetSvpItemShortName, DRUV_GetSvpItemDescription})
+      getter(0);
     CoreWindowFixture::TearDown();
   }
 };

@@ -17,6 +17,7 @@
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/prefs/input/input_action_names.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_call_types.h"
@@ -62,9 +63,15 @@ inline int32_t RecordHost(void*, void* window, int32_t code, DruvHostMessage* me
 
 class CoreWindowFixture : public PagesFixture {
  protected:
-  // The embedding's queue and the copies it hands the host live between
-  // tests.
-  CoreWindowFixture() { SkipBytesCheck(); }
+  // The embedding's call queue and the table of input action names live
+  // for the process once made.
+  CoreWindowFixture() {
+    MadeForTheProcess([] {
+      DruvAsyncQueue::Get();
+      int32_t id = 0;
+      (void)GetActionIdByName(u"", &id);
+    });
+  }
   Status InstallMore() override {
     return g_core.InstallModule(BrowserWindowListModule::SLOT, &list_module_);
   }

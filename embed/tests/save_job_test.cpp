@@ -297,7 +297,6 @@ class SaveJobFilesTest : public SaveJobTest {
   }
   void TearDown() override {
     SaveJobTest::TearDown();
-    wince::StandIn::SetDeviceRoot("");
     std::filesystem::remove_all(root_);
   }
   std::filesystem::path Host(const std::u16string& path) { return wince::StandIn::HostPath(path); }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <wince/file.h>
 #include <wince/kernel.h>
+#include <wince/registry.h>
+#include <wince/window.h>
 
 #include <string>
 
@@ -22,16 +24,21 @@ class AllocatorBalance {
   }
   ~AllocatorBalance() {
     // A failure's report takes memory of its own.
-    if (check_bytes_ && !::testing::Test::HasFailure()) {
+    if (!::testing::Test::HasFailure()) {
+      ForgetDeviceRegistry();
       EXPECT_EQ(CoreAllocator::BytesInUse(), bytes_at_start_)
           << "the allocator's bytes are not back";
     }
     EXPECT_EQ(PageSetting::outlived_registrations, 0) << "a registration outlived its page";
   }
-  // For fixtures over parts that keep memory of their own between tests
-  // (the embedding's queue and host copies): only the registrations are
-  // checked.
-  void SkipBytesCheck() noexcept { check_bytes_ = false; }
+  // For fixtures over parts made once for the process on first use (the
+  // embedding's call queue): what making them took counts as the start.
+  template <class Make>
+  void MadeForTheProcess(Make&& make) {
+    const size_t before = CoreAllocator::BytesInUse();
+    make();
+    bytes_at_start_ += CoreAllocator::BytesInUse() - before;
+  }
 
  private:
   // The platform stand-in and the test library grow their tables the
@@ -45,25 +52,63 @@ class AllocatorBalance {
       folder.SetUp();
       wince::HANDLE files[WARM_FILES];
       for (int i = 0; i < WARM_FILES; ++i) {
-        const std::u16string name = u"\\warm" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+        const std::u16string name = u"\\warm" +
+                                    std::u16string(1, static_cast<char16_t>(u'A' + i / 26)) +
+                                    std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
         files[i] = wince::CreateFileW(name.c_str(), wince::GENERIC_WRITE, 0, nullptr,
                                       wince::CREATE_ALWAYS, 0, nullptr);
       }
       for (wince::HANDLE file : files) {
         if (file != wince::INVALID_HANDLE_VALUE) wince::CloseHandle(file);
       }
+      WarmWindowAndThread();
       folder.TearDown();
     }
-    WarmTraces(WARM_TRACES);
+    // The test library's reporter of this thread, made on the first check
+    // for fatal failures.
+    EXPECT_NO_FATAL_FAILURE(WarmTraces(WARM_TRACES));
     return CoreAllocator::BytesInUse();
+  }
+  // The device's registry stays in memory until the device root changes,
+  // as it does at the next test's start: a fresh root drops what the test
+  // wrote there.
+  static void ForgetDeviceRegistry() {
+    DeviceFolder folder;
+    folder.SetUp();
+    folder.TearDown();
+  }
+  // This thread's message queue, the window, display, thread and open
+  // registry key tables, as a test's windows, threads and keys grow them.
+  static void WarmWindowAndThread() {
+    static bool registered = false;
+    if (!registered) {
+      wince::WNDCLASSW window_class{};
+      window_class.lpfnWndProc = &wince::DefWindowProcW;
+      window_class.lpszClassName = u"balance-warm";
+      registered = wince::RegisterClassW(&window_class) != 0;
+    }
+    wince::HWND window = wince::CreateWindowExW(0, u"balance-warm", u"", wince::WS_POPUP, 0, 0, 0,
+                                                0, nullptr, nullptr, nullptr, nullptr);
+    if (window) wince::DestroyWindow(window);
+    wince::HKEY key = nullptr;
+    if (wince::RegCreateKeyExW(wince::HKEY_CURRENT_USER, u"balance-warm", 0, nullptr, 0, 0, nullptr,
+                               &key, nullptr) == static_cast<wince::LONG>(wince::ERROR_SUCCESS)) {
+      wince::RegCloseKey(key);
+      wince::RegDeleteKeyW(wince::HKEY_CURRENT_USER, u"balance-warm");
+    }
+    wince::HANDLE thread = wince::CreateThread(
+        nullptr, 0, [](void*) -> wince::DWORD { return 0; }, nullptr, 0, nullptr);
+    if (thread) {
+      wince::WaitForSingleObject(thread, wince::INFINITE);
+      wince::CloseHandle(thread);
+    }
   }
   static void WarmTraces(int depth) {
     SCOPED_TRACE("warm");
     if (depth > 1) WarmTraces(depth - 1);
   }
-  static constexpr int WARM_FILES = 16;
+  static constexpr int WARM_FILES = 64;
   static constexpr int WARM_TRACES = 4;
 
   size_t bytes_at_start_;
-  bool check_bytes_ = true;
 };

@@ -16,14 +16,15 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/field_value.h"
+#include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
-#include "core/graphics/images/image_module.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/loading/document_support_module.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/testing/allocator_balance.h"
 #include "core/pages/testing/recorded_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -39,7 +40,8 @@
 #include "core/widgets/base/widgets_module.h"
 #include "testing/nginx_peer.h"
 
-class WindowPagesFixture : public http_loader_testing::HttpLoaderFixture {
+class WindowPagesFixture : protected AllocatorBalance,
+                           public http_loader_testing::HttpLoaderFixture {
  protected:
   virtual Status InstallMoreModules() { return STATUS_OK; }
   Status StartModules() override {

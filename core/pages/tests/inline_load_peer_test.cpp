@@ -20,6 +20,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/loading/document_support_module.h"
 #include "core/pages/loading/url_image_feeder.h"
+#include "core/pages/testing/allocator_balance.h"
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/url/resource/url_reader.h"
@@ -76,7 +77,8 @@ class InlineHostDouble : public PageInlineHost {
 
 using Listener = CountingInlineListener;
 
-class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
+class InlineLoadPeerTest : protected AllocatorBalance,
+                           public http_loader_testing::HttpLoaderFixture {
  protected:
   // The preferences run over a device folder, where file: URLs are read.
   Status StartModules() override {

@@ -254,6 +254,9 @@ class NavigationTest : public WindowPagesFixture {
 
   std::optional<InputRouter> input_router_;
   std::optional<PlainPortWindow> port_window_;
+  // A page's script environment, which outlives the window's close too.
+  std::vector<std::string> script_log_;
+  std::optional<ScriptsDouble> scripts_;
 };
 
 TEST_F(NavigationTest, ATypedAddressLoadsIntoAPageFedAsTheDataArrives) {
@@ -2032,10 +2035,9 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
   services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
   PageDocument* page = nullptr;
   ASSERT_NE(ShowLaidOut("/form.html", &page), nullptr);
-  // A script environment hears every event. It outlives the test: the
-  // form page may stay cached in the window until the window closes.
-  static std::vector<std::string> script_log;
-  static ScriptsDouble scripts("page", &script_log);
+  // A script environment hears every event. It outlives the test's body:
+  // the form page may stay cached in the window until the window closes.
+  ScriptsDouble& scripts = scripts_.emplace("page", &script_log_);
   scripts.enabled = true;
   services.environment = true;
   page->SetPageScripts(&scripts);

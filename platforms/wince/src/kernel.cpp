@@ -317,6 +317,9 @@ void RunDeviceThread(std::shared_ptr<ThreadObject>* holder) noexcept {
   self->finished = true;
   self->exit_code = code;
   ThreadsById().erase(self->id);
+  // Let go before the waiters wake: one that closes the handle then frees
+  // the object at once, not this thread some moments later.
+  self.reset();
   WakeAll();
 }
 

@@ -35,10 +35,11 @@ ShellState& Shell() {
 namespace internal {
 void ResetShell() {
   std::lock_guard<std::mutex> guard(Shell().lock);
+  // What a test recorded goes with its memory: the next test starts empty.
   Shell().type_names.clear();
-  Shell().log.clear();
+  std::vector<ShellRecord>().swap(Shell().log);
   Shell().succeeds = true;
-  Shell().boxes.clear();
+  std::vector<MessageBoxRecord>().swap(Shell().boxes);
   Shell().box_answer = IDOK;
 }
 }  // namespace internal

@@ -78,6 +78,7 @@ void PortSocketManager::Stop() {
   wince::WaitForSingleObject(stopped_, wince::INFINITE);
   // The thread has let go of the table; it ends without touching anything else.
   wince::WaitForSingleObject(Handle(), wince::INFINITE);
+  CloseThreadHandle();
   for (wince::HANDLE* event : {&stop_, &stopped_, &changed_}) {
     wince::CloseHandle(*event);
     *event = nullptr;

@@ -26,6 +26,10 @@ struct DisplayWindow {
   RECT update{0, 0, 0, 0};
   bool paint_posted = false;
   Window x_window = 0;
+  // Window contexts open on the surface: a destroyed window's record goes
+  // with the last of them.
+  int contexts = 0;
+  bool destroyed = false;
 };
 
 struct DisplayState {
@@ -112,7 +116,11 @@ DisplayWindow* FindWindowRecord(HWND window) {
 DisplayWindow* Record(HWND window) {
   if (!IsWindow(window)) return nullptr;
   DisplayWindow* record = FindWindowRecord(window);
-  if (record != nullptr) return record;
+  if (record != nullptr) {
+    // A handle given again to a new window.
+    record->destroyed = false;
+    return record;
+  }
   auto made = std::make_unique<DisplayWindow>();
   Shape(made->surface, 1, 1);
   record = made.get();
@@ -203,12 +211,20 @@ Context* WindowContext(HWND window) {
   context->device = record->surface.layout;
   context->bitmap = &record->surface;
   context->window = window;
+  ++record->contexts;
   Register(context.get());
   context->brush = StockBrush(WHITE_BRUSH);
   if (context->brush != nullptr) ++context->brush->selections;
   context->font = SystemFont();
   if (context->font != nullptr) ++context->font->selections;
   return context.release();
+}
+
+void WindowContextFreed(HWND window) {
+  auto found = State().windows.find(window);
+  if (found == State().windows.end()) return;
+  DisplayWindow& record = *found->second;
+  if (--record.contexts <= 0 && record.destroyed) State().windows.erase(found);
 }
 
 void ResetDisplay() {
@@ -253,9 +269,14 @@ void ForgetWindowSurface(HWND window) {
     XDestroyWindow(display, record->x_window);
     XSync(display, False);
   }
+  record->x_window = 0;
+  if (record->contexts <= 0) {
+    State().windows.erase(window);
+    return;
+  }
   // Contexts still open on it keep drawing into nothing.
   record->visible = false;
-  record->x_window = 0;
+  record->destroyed = true;
 }
 
 }  // namespace internal

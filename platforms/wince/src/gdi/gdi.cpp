@@ -189,6 +189,7 @@ Context* NewContext(gdi::ContextKind kind, const Layout& device) {
 }
 
 void FreeContext(Context* context) {
+  if (context->kind == gdi::ContextKind::WINDOW) gdi::WindowContextFreed(context->window);
   Drop(context->bitmap);
   Drop(context->brush);
   Drop(context->font);

@@ -89,6 +89,8 @@ void ResetDisplay();
 // A new context over the window's surface, made when first needed; null for
 // no window (under Lock).
 Context* WindowContext(HWND window);
+// A window context is freed (under Lock).
+void WindowContextFreed(HWND window);
 // After drawing into a window's context: the area goes to its X window.
 void AfterDraw(const Context& context, const RECT& area);  // under Lock
 
