@@ -118,9 +118,7 @@ bool NamedElementEntry::Remove(const MarkupNode* element) noexcept {
 NamedElementTable::~NamedElementTable() = default;
 
 NamedElementEntry* NamedElementTable::Find(const uni_char* key) const noexcept {
-  NamedElementEntry* entry = nullptr;
-  if (!key || GetData(key, &entry) != STATUS_OK) return nullptr;
-  return entry;
+  return key ? Find(key, HashKey(key)) : nullptr;
 }
 
 NamedElementEntry* NamedElementTable::Find(const uni_char* key, uint32_t hash) const noexcept {

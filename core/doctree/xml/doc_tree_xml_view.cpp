@@ -460,12 +460,9 @@ void DocTreeXmlView::ClearFilters() noexcept {
   // Names set without a copy own nothing and are read only while on.
   if (!name_text_.Owns() && !attribute_name_.Owns() && !value_copy_.Data()) return;
   name_text_.Free();
-  name_text_.SetUriAndLocal(nullptr, nullptr);
   alternative_text_.Free();
-  alternative_text_.SetUriAndLocal(nullptr, nullptr);
   name_ = alternative_ = WantedName();
   attribute_name_.Free();
-  attribute_name_.SetUriAndLocal(nullptr, nullptr);
   value_copy_.Free();
   value_ = nullptr;
 }

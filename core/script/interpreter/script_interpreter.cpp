@@ -2179,8 +2179,9 @@ int Runner::Run() {
     *++sp = slots[slot];
     // An array read whose key comes from locals runs at once: the words
     // between leave just that key, pushed for the read's other ways.
-    if (InstructionOpcode(pc[2]) == static_cast<unsigned>(Opcode::GetLocal) &&
-        InstructionOpcode(pc[1]) == static_cast<unsigned>(Opcode::ToObject) && sp->IsObject()) {
+    // pc[1] first: a ToObject is never the code's last word, so pc[2] is then a word of the code.
+    if (InstructionOpcode(pc[1]) == static_cast<unsigned>(Opcode::ToObject) &&
+        InstructionOpcode(pc[2]) == static_cast<unsigned>(Opcode::GetLocal) && sp->IsObject()) {
       if (const int words = LocalElementKey(pc + 2, slots, slot_count, &element_index)) {
         pc += 2 + words;
         (++sp)->SetInt32(static_cast<int32_t>(element_index));

@@ -114,7 +114,7 @@ void XPathRecordPool<Record>::GiveBack(Record* record) noexcept {
 template <class Record>
 void XPathRecordPool<Record>::FreeAll() noexcept {
   // A run that took no record has nothing to give back.
-  if (!table_ && blocks_ == 0) {
+  if (!table_) {
     outstanding_ = 0;
     free_ = nullptr;
     return;
