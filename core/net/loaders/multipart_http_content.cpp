@@ -112,6 +112,9 @@ Own<HttpPartStore> HttpPartStore::Make(UrlResource* resource, int code, std::str
 
 bool HttpMultipartContent::IsBoundaryLine(std::string_view line, bool* closing) {
   if (state_ == PREAMBLE && boundary_.Length() == 0) {
+    // A line that long may arrive cut into pieces, so what it would name
+    // would hang on how the body was cut.
+    if (line.size() >= LONG_LINE) return false;
     RaiseIfError(boundary_.Set(line.data() + 2, static_cast<int>(line.size() - 2)));
     *closing = false;
     return true;
@@ -245,7 +248,8 @@ void HttpMultipartContent::ParseRaw(bool ended) {
     while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
     size_t eol = 0;
     if (end == size) {
-      if (end - pos < LONG_LINE && !ended) break;
+      // A line that may still be a boundary is held whole until its end comes.
+      if (end - pos < std::max(LONG_LINE, Boundary().size() + 5) && !ended) break;
       if (!ended && state_ == DATA && encoding_ == TRANSFER_QUOTED_PRINTABLE) end = pos + QuotedCut(data + pos, end - pos);
     } else if (data[end] == '\r') {
       if (end + 1 == size && !ended) break;  // a CR LF may be cut in two
