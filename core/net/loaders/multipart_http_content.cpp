@@ -48,6 +48,11 @@ std::optional<std::string_view> ValueOf(const NameValueList& headers, std::strin
 
 bool IsBlank(uint8_t c) noexcept { return c == ' ' || c == '\t'; }
 
+bool IsBase64Letter(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
 // How much of a quoted-printable run cut before its line end can be decoded
 // now: an "=" near the end may start an escape or a soft line break that
 // the next bytes complete.
@@ -221,10 +226,16 @@ void HttpMultipartContent::WriteData(const uint8_t* bytes, size_t length, bool l
     size_t used = 0;
     const size_t decoded = Base64DecodeBuffer(input, n, &used, out, nullptr, sizeof out);
     WriteDecoded(out, decoded);
-    const size_t left = n - used;
-    // Only the few characters of an unfinished group are left over.
-    base64_carried_ = std::min(left, sizeof base64_carry_);
-    std::memcpy(base64_carry_, input + used, base64_carried_);
+    // Only the characters of an unfinished group are carried over: white
+    // space, bytes outside the alphabet and padding that opens a group
+    // would be skipped when read again, and kept they could push out a
+    // character of the group.
+    base64_carried_ = 0;
+    for (size_t i = used; i < n && base64_carried_ < sizeof base64_carry_; ++i) {
+      const char c = input[i];
+      if (IsBase64Letter(c) || (c == '=' && base64_carried_ >= 2))
+        base64_carry_[base64_carried_++] = c;
+    }
     if (at >= length) break;
   }
 }

@@ -202,8 +202,10 @@ TEST_F(MultipartTest, BodiesThatBreakTheRules) {
   EXPECT_EQ(events_.ended, 1);
 }
 
-TEST_F(MultipartTest, LongLinesNameTheSameBoundaryInEveryChunkSize) {
+TEST_F(MultipartTest, LongLinesStoreTheSamePartsInEveryChunkSize) {
   const std::string learned(1001, 'b'), long_given(1010, 'q'), longest_learned(997, 'c');
+  std::string groups, decoded;
+  for (int i = 0; i < 247; ++i) groups += "QUJD", decoded += "ABC";
   const struct {
     std::string type;
     std::string body;
@@ -218,6 +220,11 @@ TEST_F(MultipartTest, LongLinesNameTheSameBoundaryInEveryChunkSize) {
       {"multipart/mixed; boundary=" + long_given,
        "--" + long_given + "\r\n\r\ndata\r\n--" + long_given + "--\r\n",
        {"data"}},
+      // A base64 group broken by bytes outside the alphabet across the cut.
+      {"multipart/mixed; boundary=x",
+       "--x\r\nContent-Transfer-Encoding: base64\r\n\r\n" + groups + "Q!!!!Q" +
+           std::string(20, '!') + "==\r\n--x--\r\n",
+       {decoded + "A"}},
   };
   for (const auto& c : cases) {
     for (size_t chunk : {c.body.size(), size_t{1}, size_t{2}, size_t{7}, size_t{999}}) {
