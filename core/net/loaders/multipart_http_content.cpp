@@ -48,6 +48,11 @@ std::optional<std::string_view> ValueOf(const NameValueList& headers, std::strin
 
 bool IsBlank(uint8_t c) noexcept { return c == ' ' || c == '\t'; }
 
+bool IsBase64Letter(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
 // How much of a quoted-printable run cut before its line end can be decoded
 // now: an "=" near the end may start an escape or a soft line break that
 // the next bytes complete.
@@ -112,6 +117,9 @@ Own<HttpPartStore> HttpPartStore::Make(UrlResource* resource, int code, std::str
 
 bool HttpMultipartContent::IsBoundaryLine(std::string_view line, bool* closing) {
   if (state_ == PREAMBLE && boundary_.Length() == 0) {
+    // A line that long may arrive cut into pieces, so what it would name
+    // would hang on how the body was cut.
+    if (line.size() >= LONG_LINE) return false;
     RaiseIfError(boundary_.Set(line.data() + 2, static_cast<int>(line.size() - 2)));
     *closing = false;
     return true;
@@ -218,10 +226,16 @@ void HttpMultipartContent::WriteData(const uint8_t* bytes, size_t length, bool l
     size_t used = 0;
     const size_t decoded = Base64DecodeBuffer(input, n, &used, out, nullptr, sizeof out);
     WriteDecoded(out, decoded);
-    const size_t left = n - used;
-    // Only the few characters of an unfinished group are left over.
-    base64_carried_ = std::min(left, sizeof base64_carry_);
-    std::memcpy(base64_carry_, input + used, base64_carried_);
+    // Only the characters of an unfinished group are carried over: white
+    // space, bytes outside the alphabet and padding that opens a group
+    // would be skipped when read again, and kept they could push out a
+    // character of the group.
+    base64_carried_ = 0;
+    for (size_t i = used; i < n && base64_carried_ < sizeof base64_carry_; ++i) {
+      const char c = input[i];
+      if (IsBase64Letter(c) || (c == '=' && base64_carried_ >= 2))
+        base64_carry_[base64_carried_++] = c;
+    }
     if (at >= length) break;
   }
 }
@@ -245,7 +259,8 @@ void HttpMultipartContent::ParseRaw(bool ended) {
     while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
     size_t eol = 0;
     if (end == size) {
-      if (end - pos < LONG_LINE && !ended) break;
+      // A line that may still be a boundary is held whole until its end comes.
+      if (end - pos < std::max(LONG_LINE, Boundary().size() + 5) && !ended) break;
       if (!ended && state_ == DATA && encoding_ == TRANSFER_QUOTED_PRINTABLE) end = pos + QuotedCut(data + pos, end - pos);
     } else if (data[end] == '\r') {
       if (end + 1 == size && !ended) break;  // a CR LF may be cut in two

@@ -202,6 +202,53 @@ TEST_F(MultipartTest, BodiesThatBreakTheRules) {
   EXPECT_EQ(events_.ended, 1);
 }
 
+TEST_F(MultipartTest, LongLinesStoreTheSamePartsInEveryChunkSize) {
+  const std::string learned(1001, 'b'), long_given(1010, 'q'), longest_learned(997, 'c');
+  std::string groups, decoded;
+  for (int i = 0; i < 247; ++i) groups += "QUJD", decoded += "ABC";
+  const struct {
+    std::string type;
+    std::string body;
+    std::vector<std::string> parts;
+  } cases[] = {
+      // A first "--" line too long to be held whole names no boundary.
+      {"multipart/mixed", "--" + learned, {}},
+      {"multipart/mixed", "--" + learned + "\r\n\r\ndata\r\n--" + learned + "--\r\n", {}},
+      {"multipart/mixed",
+       "--" + longest_learned + "\r\n\r\ndata\r\n--" + longest_learned + "--\r\n",
+       {"data"}},
+      {"multipart/mixed; boundary=" + long_given,
+       "--" + long_given + "\r\n\r\ndata\r\n--" + long_given + "--\r\n",
+       {"data"}},
+      // A base64 group broken by bytes outside the alphabet across the cut.
+      {"multipart/mixed; boundary=x",
+       "--x\r\nContent-Transfer-Encoding: base64\r\n\r\n" + groups + "Q!!!!Q" +
+           std::string(20, '!') + "==\r\n--x--\r\n",
+       {decoded + "A"}},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk : {c.body.size(), size_t{1}, size_t{2}, size_t{7}, size_t{999}}) {
+      SCOPED_TRACE(testing::Message() << c.body.substr(0, 40) << " in chunks of " << chunk);
+      events_ = EventsDouble();
+      Own<HttpMultipartContent> content = Make(c.type);
+      for (size_t at = 0; at < c.body.size(); at += chunk) {
+        const std::string_view part = std::string_view(c.body).substr(at, chunk);
+        ASSERT_EQ(content->WriteRaw(reinterpret_cast<const uint8_t*>(part.data()), part.size()),
+                  STATUS_OK);
+      }
+      content->Finish();
+      std::vector<std::string> stored;
+      for (size_t i = 0; const CacheContent* part = content->QueuedPart(i); ++i) {
+        std::string bytes(static_cast<size_t>(part->Size()), '\0');
+        ASSERT_EQ(part->CopyAt(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()),
+                  bytes.size());
+        stored.push_back(bytes);
+      }
+      EXPECT_EQ(stored, c.parts);
+    }
+  }
+}
+
 TEST(TransferEncodingCodeTest, KnownWordsInAnyCase) {
   const struct {
     const char* word;
