@@ -331,6 +331,10 @@ class AbsoluteBlockBox : public BlockBox {
     return static_cast<int16_t>((absolute_.second >> 8) & 0xFFFF);
   }
   int32_t GetVerticalOffset() const noexcept { return absolute_.offset; }
+  // What its offsets take from its containing block's width when it
+  // shrinks to fit: its left, its right where left is auto, its place in
+  // the flow where both are.
+  int32_t GetOffsetsRoom() const noexcept { return offsets_room_; }
 
  private:
   ZOrderEntry entry_;
@@ -339,6 +343,7 @@ class AbsoluteBlockBox : public BlockBox {
   AbsolutePositionRecord absolute_;
   // The containing block's width the box was last sized against.
   int32_t sized_against_ = -1;
+  int32_t offsets_room_ = 0;
 };
 
 class AbsoluteStackingBlockBox : public AbsoluteBlockBox {

@@ -179,10 +179,11 @@ void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
   int32_t mr = margin_right;
   PositionedBox::SolveHorizontal(containing, edges, &solved_right, solved_left, box_width, &ml,
                                  &mr);
+  const int64_t used_side =
+      (solved_left != AUTO_16 ? solved_left : 0) + (solved_right != AUTO_16 ? solved_right : 0);
+  offsets_room_ = Clamp16(used_side);
   if (box_width == AUTO_16) {
     // Both offsets given leave the width between them.
-    const int64_t used_side =
-        (solved_left != AUTO_16 ? solved_left : 0) + (solved_right != AUTO_16 ? solved_right : 0);
     box_width = std::max<int64_t>(0, int64_t{containing} - ml - mr - edges - used_side);
   }
   int32_t clamped = box_width;

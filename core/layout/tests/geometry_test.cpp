@@ -104,6 +104,7 @@ const GeometryCase kCases[] = {
     {"floats_after_full_lines", 600},
     {"inline_edges_after_break", 600},
     {"iframe_canvas", 800},
+    {"absolute_shrink_offsets", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -840,7 +841,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "left:6px\"><div style=\"position:absolute;left:6px\"><div style=\"position:absolute;"
        "left:6px\"><div id=\"b\" style=\"position:absolute;left:6px\">a a a a</div>a a a "
        "</div>a a a </div>a a a </div>a a a </div>a a a </div>a a a </div>",
-       849, 486, 42, 0, 29},
+       849, 486, 42, 0, 7},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
