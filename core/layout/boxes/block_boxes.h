@@ -170,6 +170,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   int32_t SkipLayout(CascadeNode* node, LayoutContext* context) noexcept;
   // The margins and place in the container once the content is done.
   int32_t PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept;
+  void ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept;
   void ShowAtRelativeOffset() noexcept;
 
  protected:

@@ -833,6 +833,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:absolute;top:80%;bottom:30000px;overflow:auto\"><div "
        "style=\"float:right\">nowrapnowrapnowrap longer words</div></span>",
        267, 654, 0, 480, 267},
+      // A float in a child of a scrolling inline-block reaches past its
+      // width: the first layout left its bar out, as the child kept the
+      // float's reach to itself.
+      {"<span id=\"b\" style=\"display:inline-block;width:29px;overflow:auto\"><div><div "
+       "style=\"float:left;margin:540px 300px\"></div></div>a</span>",
+       789, 687, 0, 0, 29},
+      {"<div id=\"b\" style=\"position:absolute;width:28px;overflow:auto\"><span "
+       "style=\"display:block\"><span style=\"float:right;position:relative;left:42px\"></span>"
+       "</span></div>",
+       276, 711, 0, 0, 28},
       // Absolute boxes nested in shrinking absolute boxes: each was sized
       // while its containing block still measured itself, so each pass
       // settled one level further down.
