@@ -455,6 +455,9 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
   if (target) target->Translate(record->translated_x, record->translated_y);
 
   if (!forced) {
+    // Out of the flow, a kept box hands the blocks after it whatever the
+    // boxes before it changed.
+    context->resume_offset = record->offset;
     ZOrderList* list = cascade->GetStackingContext(node);
     const bool kept = !list || list->ReinsertWithin(element, context);
     if (target) target->Translate(-record->translated_x, -record->translated_y);

@@ -843,6 +843,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:block\"><span style=\"float:right;position:relative;left:42px\"></span>"
        "</span></div>",
        276, 711, 0, 0, 28},
+      // A scrolling float widens by its bars in a later pass; an absolute
+      // box kept between it and the text lost that news, so the text
+      // kept lines laid out beside the float's old place.
+      {"<div style=\"float:right;margin:824px 192px;overflow:scroll\"></div><div "
+       "style=\"position:absolute;right:868px\">a</div><span id=\"b\" "
+       "style=\"display:block;font-size:12px\">longer words nowrapnowrapnowrap x y</span>",
+       636, 561, 0, 0, 636},
       // Absolute boxes nested in shrinking absolute boxes: each was sized
       // while its containing block still measured itself, so each pass
       // settled one level further down.
