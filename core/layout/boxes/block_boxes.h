@@ -313,6 +313,7 @@ class AbsoluteBlockBox : public BlockBox {
   // A width not set as a length follows the containing block's, which
   // may still change in the pass that sized the box.
   bool SizedByContainingWidth() const noexcept { return !(GetPlacementB() & WIDTH_IS_LENGTH); }
+  void ReportExtent(CascadeNode* node) noexcept;
 
  public:
   void ReportSizeChange(LayoutContext* context, bool width_changed,

@@ -462,6 +462,7 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
     const bool kept = !list || list->ReinsertWithin(element, context);
     if (target) target->Translate(-record->translated_x, -record->translated_y);
     (void)UpdateBottomAnchor(context);
+    ReportExtent(node);
     ReleaseLayoutRecord();
     return kept && RegisterWithContainingBlock() ? LAYOUT_CONTINUE : LAYOUT_ABORT;
   }
@@ -488,6 +489,25 @@ bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
   return true;
 }
 
+// Where the box reaches, told to its container whether the box was laid
+// out or kept, so the container's bounds (and a scrolling box around it)
+// cover it alike. A fixed box reports nothing.
+void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  if (!container || IsFixedPositioned()) return;
+  BoxRect placed;
+  GetPlacedBounds(this, cascade->GetStyle(node), &placed);
+  TraversalRect rect;
+  rect.left = placed.x;
+  rect.top = placed.y;
+  rect.right = Clamp32(int64_t{placed.x} + placed.width);
+  rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+  const int32_t bottom =
+      (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
+  container->ReportPositionedExtent(bottom, &rect);
+}
+
 int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   BlockLayoutRecord* record = GetBlockRecord();
   BoxContent* content = GetContent();
@@ -499,22 +519,7 @@ int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) no
   InvalidateChanges(context, value);
   (void)UpdateBottomAnchor(context);
   if (!RegisterWithContainingBlock()) return LAYOUT_ABORT;
-  // A fixed box reports no extent to its container.
-  LayoutCascade* cascade = LayoutCascade::Current();
-  CascadeNode* node = record->GetCascadeNode();
-  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
-  if (container && !IsFixedPositioned()) {
-    BoxRect placed;
-    GetPlacedBounds(this, cascade->GetStyle(node), &placed);
-    TraversalRect rect;
-    rect.left = placed.x;
-    rect.top = placed.y;
-    rect.right = Clamp32(int64_t{placed.x} + placed.width);
-    rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
-    const int32_t bottom =
-        (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
-    container->ReportPositionedExtent(bottom, &rect);
-  }
+  ReportExtent(record->GetCascadeNode());
   horizontal_ |= HORIZONTAL_LAID_OUT;
   DropLayoutRecords();
   return LAYOUT_CONTINUE;

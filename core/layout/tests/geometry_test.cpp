@@ -850,6 +850,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"position:absolute;right:868px\">a</div><span id=\"b\" "
        "style=\"display:block;font-size:12px\">longer words nowrapnowrapnowrap x y</span>",
        636, 561, 0, 0, 636},
+      // An absolute box inside an inline-block that scrolls: kept in a
+      // later pass, it no longer told the inline-block where it reached,
+      // so the bar its first layout showed went away.
+      {"<span id=\"b\" style=\"display:inline-block;overflow:auto\"><div style=\"display:"
+       "inline-block;position:relative\"><div style=\"position:absolute\">a</div></div></span>",
+       516, 714, 0, 0, 0},
       // Absolute boxes nested in shrinking absolute boxes: each was sized
       // while its containing block still measured itself, so each pass
       // settled one level further down.
