@@ -315,13 +315,14 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
-  ReportOverflowTo(node, container);
+  // A container laid out around its children takes their reach from the
+  // lines and boxes it places; a scrolling one must know it for its bars.
+  if (container->GetScrollableContent()) ReportOverflowTo(node, container);
   return LAYOUT_CONTINUE;
 }
 
 // What the content reaches past the box (a float in it, a child wider
-// than it) reaches in the container too, laid out or kept alike: a
-// scrolling container's bars take it.
+// than it) reaches in the container too.
 void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept {
   const OverflowBounds& bounds = overflow_;
   if (!bounds.left && !bounds.right && !bounds.top && !bounds.bottom) return;
