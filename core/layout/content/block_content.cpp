@@ -205,7 +205,8 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   if (settles) {
     available = 0x7FFF;
   } else if (side->IsAbsolutelyPositioned()) {
-    available = parent ? side->GetContainingBlockWidth() : 0;
+    // Its offsets leave it the rest of its containing block.
+    available = parent ? int64_t{side->GetContainingBlockWidth()} - side->GetOffsetsRoom() : 0;
   } else {
     available = parent ? ParentContentWidth() : side->GetViewportWidth();
   }

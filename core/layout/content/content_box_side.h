@@ -240,6 +240,8 @@ class ContentBoxSide {
   // positioned box (its containing element's box less its side borders).
   virtual int32_t GetViewportWidth() noexcept { return 0; }
   virtual int32_t GetContainingBlockWidth() noexcept { return GetViewportWidth(); }
+  // Of that width, what an absolutely positioned box's offsets take.
+  virtual int32_t GetOffsetsRoom() noexcept { return 0; }
   // A percentage width the box lays out as automatic.
   virtual bool TreatsPercentageAsAuto() noexcept { return false; }
   // The box's last say on a used width.

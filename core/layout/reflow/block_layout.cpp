@@ -315,7 +315,26 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
+  // A container laid out around its children takes their reach from the
+  // lines and boxes it places; a scrolling one must know it for its bars.
+  if (container->GetScrollableContent()) ReportOverflowTo(node, container);
   return LAYOUT_CONTINUE;
+}
+
+// What the content reaches past the box (a float in it, a child wider
+// than it) reaches in the container too.
+void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept {
+  const OverflowBounds& bounds = overflow_;
+  if (!bounds.left && !bounds.right && !bounds.top && !bounds.bottom) return;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  BoxRect placed;
+  GetPlacedBounds(this, cascade ? cascade->GetStyle(node) : nullptr, &placed);
+  TraversalRect rect;
+  rect.left = placed.x;
+  rect.top = placed.y;
+  rect.right = Clamp32(int64_t{placed.x} + placed.width);
+  rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+  container->AddOverflow(rect);
 }
 
 int32_t BlockBox::PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept {
@@ -337,17 +356,7 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
-  const OverflowBounds& bounds = overflow_;
-  if (bounds.left || bounds.right || bounds.top || bounds.bottom) {
-    BoxRect placed;
-    GetPlacedBounds(this, cascade->GetStyle(node), &placed);
-    TraversalRect rect;
-    rect.left = placed.x;
-    rect.top = placed.y;
-    rect.right = Clamp32(int64_t{placed.x} + placed.width);
-    rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
-    container->AddOverflow(rect);
-  }
+  ReportOverflowTo(node, container);
   ShowAtRelativeOffset();
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     target->Translate(-record->translated_x, -record->translated_y);

@@ -104,6 +104,7 @@ const GeometryCase kCases[] = {
     {"floats_after_full_lines", 600},
     {"inline_edges_after_break", 600},
     {"iframe_canvas", 800},
+    {"absolute_shrink_offsets", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -832,6 +833,29 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:absolute;top:80%;bottom:30000px;overflow:auto\"><div "
        "style=\"float:right\">nowrapnowrapnowrap longer words</div></span>",
        267, 654, 0, 480, 267},
+      // A float in a child of a scrolling inline-block reaches past its
+      // width: the first layout left its bar out, as the child kept the
+      // float's reach to itself.
+      {"<span id=\"b\" style=\"display:inline-block;width:29px;overflow:auto\"><div><div "
+       "style=\"float:left;margin:540px 300px\"></div></div>a</span>",
+       789, 687, 0, 0, 29},
+      {"<div id=\"b\" style=\"position:absolute;width:28px;overflow:auto\"><span "
+       "style=\"display:block\"><span style=\"float:right;position:relative;left:42px\"></span>"
+       "</span></div>",
+       276, 711, 0, 0, 28},
+      // A scrolling float widens by its bars in a later pass; an absolute
+      // box kept between it and the text lost that news, so the text
+      // kept lines laid out beside the float's old place.
+      {"<div style=\"float:right;margin:824px 192px;overflow:scroll\"></div><div "
+       "style=\"position:absolute;right:868px\">a</div><span id=\"b\" "
+       "style=\"display:block;font-size:12px\">longer words nowrapnowrapnowrap x y</span>",
+       636, 561, 0, 0, 636},
+      // An absolute box inside an inline-block that scrolls: kept in a
+      // later pass, it no longer told the inline-block where it reached,
+      // so the bar its first layout showed went away.
+      {"<span id=\"b\" style=\"display:inline-block;overflow:auto\"><div style=\"display:"
+       "inline-block;position:relative\"><div style=\"position:absolute\">a</div></div></span>",
+       516, 714, 0, 0, 0},
       // Absolute boxes nested in shrinking absolute boxes: each was sized
       // while its containing block still measured itself, so each pass
       // settled one level further down.
@@ -840,7 +864,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "left:6px\"><div style=\"position:absolute;left:6px\"><div style=\"position:absolute;"
        "left:6px\"><div id=\"b\" style=\"position:absolute;left:6px\">a a a a</div>a a a "
        "</div>a a a </div>a a a </div>a a a </div>a a a </div>a a a </div>",
-       849, 486, 42, 0, 29},
+       849, 486, 42, 0, 7},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
