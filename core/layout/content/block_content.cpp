@@ -249,10 +249,11 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
   const int32_t status = BlockContent::OnLoadProgress(document);
   if (auto_word_ & AUTO_WIDTH) {
     ContentBoxSide* side = Side();
-    // A right float was placed at the width it had before measuring: at
-    // its final width it stands elsewhere even when that is all the room.
-    if (side && (side->IsRightFloat() ||
-                 GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
+    // A float was placed at the width it had before measuring: at its
+    // final width it stands elsewhere even when that is all the room, a
+    // left one below a line it no longer fits beside.
+    if (side &&
+        (side->IsFloat() || GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
       side->MarkDirty();
     }
     auto_word_ &= ~AUTO_WIDTH;

@@ -841,6 +841,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "left:6px\"><div id=\"b\" style=\"position:absolute;left:6px\">a a a a</div>a a a "
        "</div>a a a </div>a a a </div>a a a </div>a a a </div>a a a </div>",
        849, 486, 42, 0, 29},
+      // A shrinking float after a word it cannot stand beside: placed at
+      // the width it had before measuring, it stood beside the word in the
+      // first layout and below it once laid out again.
+      {"<span style=\"position:absolute\"><span style=\"float:right;position:absolute\">longer"
+       "<div id=\"b\" style=\"float:left\">one two</div></span></span>",
+       777, 993, 0, 20, 51},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
