@@ -847,6 +847,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span style=\"position:absolute\"><span style=\"float:right;position:absolute\">longer"
        "<div id=\"b\" style=\"float:left\">one two</div></span></span>",
        777, 993, 0, 20, 51},
+      // A clipping float kept from an earlier pass reported the width of
+      // its lines, less than the width its narrowest content gave it.
+      {"<div id=\"b\" style=\"display:inline-block\"><div style=\"float:left;margin:80% 752px;"
+       "overflow:hidden\"><span style=\"display:list-item;width:26%;margin:23px 14px\"></span>"
+       "</div></div>",
+       480, 342, 0, 0, 1532},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
