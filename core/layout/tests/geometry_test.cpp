@@ -853,6 +853,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:hidden\"><span style=\"display:list-item;width:26%;margin:23px 14px\"></span>"
        "</div></div>",
        480, 342, 0, 0, 1532},
+      // A float placed in a block before the block's negative margin was
+      // known kept the lowest float bottoms of its old place, so a clear
+      // below missed the empty float before them in the first layout.
+      {"<span style=\"float:left\"></span>nowrapnowrapnowrap<div style=\"margin:-30000px "
+       "1008px\"><span style=\"float:left\">longer</span><br></div><div id=\"b\" "
+       "style=\"clear:left\"></div>",
+       756, 378, 0, 0, 756},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
