@@ -860,6 +860,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "1008px\"><span style=\"float:left\">longer</span><br></div><div id=\"b\" "
        "style=\"clear:left\"></div>",
        756, 378, 0, 0, 756},
+      // A positioned box kept as it was after a float that changed left
+      // the block after it unlaid, its line still beside the float's old
+      // width.
+      {"<span style=\"float:right\">nowrapnowrapnowrap well-known</span><div style=\"position:"
+       "absolute;width:30000px\"><div style=\"float:left\"></div></div><div id=\"b\">"
+       "nowrapnowrapnowrap</div>",
+       420, 882, 0, 0, 420},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
