@@ -99,6 +99,8 @@ class FloatBands {
   virtual int32_t GetLowestFloatTop() noexcept { return 0; }
   // A placed float joins the list, or its record follows its new place.
   virtual void RegisterFloat(BlockItem* /*float_item*/) noexcept {}
+  // The block holding the last floats placed moved down or up with them.
+  virtual void MovedWithin(const MarkupNode* /*element*/) noexcept {}
 };
 
 // One ancestor as ResolveHeight sees it, from the element's containing

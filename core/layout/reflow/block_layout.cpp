@@ -401,10 +401,14 @@ void BlockBox::InvalidateChanges(LayoutContext* context, int32_t /*value*/) noex
                        overflow_.top != old_bounds.top || overflow_.bottom != old_bounds.bottom;
 
   if (context && context->resume_offset == 0) {
+    // A positioned box set the flag aside whether or not it heads lists of
+    // its own; it gives it back either way.
     if (!moved && !resized) {
-      if (GetFormattingContext()) context->resume_offset = record->offset;
+      if (GetFormattingContext() || IsAbsolutelyPositioned()) {
+        context->resume_offset = record->offset;
+      }
     } else if (IsAbsolutelyPositioned()) {
-      if (GetFormattingContext()) context->resume_offset = record->offset;
+      context->resume_offset = record->offset;
     } else {
       context->resume_offset = 1;
     }

@@ -461,6 +461,9 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
     ZOrderList* list = cascade->GetStackingContext(node);
     const bool kept = !list || list->ReinsertWithin(element, context);
     if (target) target->Translate(-record->translated_x, -record->translated_y);
+    // Kept as it was, the box hands the flow after it what came before it:
+    // blocks beside a float that changed are laid out again.
+    context->resume_offset = record->offset;
     (void)UpdateBottomAnchor(context);
     ReportExtent(node);
     ReleaseLayoutRecord();

@@ -865,6 +865,32 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "left:6px\"><div id=\"b\" style=\"position:absolute;left:6px\">a a a a</div>a a a "
        "</div>a a a </div>a a a </div>a a a </div>a a a </div>a a a </div>",
        849, 486, 42, 0, 7},
+      // A shrinking float after a word it cannot stand beside: placed at
+      // the width it had before measuring, it stood beside the word in the
+      // first layout and below it once laid out again.
+      {"<span style=\"position:absolute\"><span style=\"float:right;position:absolute\">longer"
+       "<div id=\"b\" style=\"float:left\">one two</div></span></span>",
+       777, 993, 0, 20, 51},
+      // A clipping float kept from an earlier pass reported the width of
+      // its lines, less than the width its narrowest content gave it.
+      {"<div id=\"b\" style=\"display:inline-block\"><div style=\"float:left;margin:80% 752px;"
+       "overflow:hidden\"><span style=\"display:list-item;width:26%;margin:23px 14px\"></span>"
+       "</div></div>",
+       480, 342, 0, 0, 1532},
+      // A float placed in a block before the block's negative margin was
+      // known kept the lowest float bottoms of its old place, so a clear
+      // below missed the empty float before them in the first layout.
+      {"<span style=\"float:left\"></span>nowrapnowrapnowrap<div style=\"margin:-30000px "
+       "1008px\"><span style=\"float:left\">longer</span><br></div><div id=\"b\" "
+       "style=\"clear:left\"></div>",
+       756, 378, 0, 0, 756},
+      // A positioned box kept as it was after a float that changed left
+      // the block after it unlaid, its line still beside the float's old
+      // width.
+      {"<span style=\"float:right\">nowrapnowrapnowrap well-known</span><div style=\"position:"
+       "absolute;width:30000px\"><div style=\"float:left\"></div></div><div id=\"b\">"
+       "nowrapnowrapnowrap</div>",
+       420, 882, 0, 0, 420},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
