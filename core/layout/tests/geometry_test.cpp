@@ -891,6 +891,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "absolute;width:30000px\"><div style=\"float:left\"></div></div><div id=\"b\">"
        "nowrapnowrapnowrap</div>",
        420, 882, 0, 0, 420},
+      // A scrolling block finding its bar only after its content was laid
+      // out across the bar's room too made the inline-block around it
+      // 15 px wider than the passes after.
+      {"<div id=\"b\" style=\"display:inline-block\"><div style=\"height:0;overflow:auto\">"
+       "<div style=\"height:52px;width:700px\"></div></div></div>",
+       528, 801, 0, 15, 528},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
