@@ -327,8 +327,11 @@ void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) 
   const OverflowBounds& bounds = overflow_;
   if (!bounds.left && !bounds.right && !bounds.top && !bounds.bottom) return;
   LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  // A box that clips keeps its content's reach inside it.
+  if (style && (style->overflowX != CSS_KW_VISIBLE || style->overflowY != CSS_KW_VISIBLE)) return;
   BoxRect placed;
-  GetPlacedBounds(this, cascade ? cascade->GetStyle(node) : nullptr, &placed);
+  GetPlacedBounds(this, style, &placed);
   TraversalRect rect;
   rect.left = placed.x;
   rect.top = placed.y;

@@ -897,6 +897,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"display:inline-block\"><div style=\"height:0;overflow:auto\">"
        "<div style=\"height:52px;width:700px\"></div></div></div>",
        528, 801, 0, 15, 528},
+      // What a clipping box's float reaches stays inside it: reported
+      // through a block only once that block was kept, it gave the
+      // scrolling box around them a bar after the way back.
+      {"<div id=\"b\" style=\"overflow:auto\"><div><div style=\"width:688px;overflow:hidden\">"
+       "<div style=\"float:right\">x</div></div></div></div>",
+       528, 801, 0, 0, 528},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
