@@ -170,6 +170,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   int32_t SkipLayout(CascadeNode* node, LayoutContext* context) noexcept;
   // The margins and place in the container once the content is done.
   int32_t PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept;
+  void ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept;
   void ShowAtRelativeOffset() noexcept;
 
  protected:
@@ -312,6 +313,7 @@ class AbsoluteBlockBox : public BlockBox {
   // A width not set as a length follows the containing block's, which
   // may still change in the pass that sized the box.
   bool SizedByContainingWidth() const noexcept { return !(GetPlacementB() & WIDTH_IS_LENGTH); }
+  void ReportExtent(CascadeNode* node) noexcept;
 
  public:
   void ReportSizeChange(LayoutContext* context, bool width_changed,
@@ -331,6 +333,10 @@ class AbsoluteBlockBox : public BlockBox {
     return static_cast<int16_t>((absolute_.second >> 8) & 0xFFFF);
   }
   int32_t GetVerticalOffset() const noexcept { return absolute_.offset; }
+  // What its offsets take from its containing block's width when it
+  // shrinks to fit: its left, its right where left is auto, its place in
+  // the flow where both are.
+  int32_t GetOffsetsRoom() const noexcept { return offsets_room_; }
 
  private:
   ZOrderEntry entry_;
@@ -339,6 +345,7 @@ class AbsoluteBlockBox : public BlockBox {
   AbsolutePositionRecord absolute_;
   // The containing block's width the box was last sized against.
   int32_t sized_against_ = -1;
+  int32_t offsets_room_ = 0;
 };
 
 class AbsoluteStackingBlockBox : public AbsoluteBlockBox {

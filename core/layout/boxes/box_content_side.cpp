@@ -264,6 +264,11 @@ int32_t LayoutBoxSide::GetContainingBlockWidth() noexcept {
                                         : GetViewportWidth();
 }
 
+int32_t LayoutBoxSide::GetOffsetsRoom() noexcept {
+  return box_->IsAbsolutelyPositioned() ? static_cast<AbsoluteBlockBox*>(box_)->GetOffsetsRoom()
+                                        : 0;
+}
+
 void LayoutBoxSide::MarkDirty() noexcept {
   if (MarkupNode* element = box_->GetElement()) ReflowHost::Current()->MarkDirty(element, nullptr);
 }

@@ -227,6 +227,9 @@ class FloatList : public ListHead {
   ListHead* Held() noexcept { return &held_; }
   // The records of the floats up to and including the box's.
   void UpdateRecords(FloatBox* box) noexcept;
+  // The element moved with the last floats inside it: their records,
+  // taken against the floats before them, are found again.
+  void MovedWithin(const MarkupNode* element) noexcept;
   // The band at *y beside the floats: *y moves down past floats that leave
   // less than the minimum width, *left and *width narrow to the room left;
   // answers how far below *y the band changes. Floats inside outside's

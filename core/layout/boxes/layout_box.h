@@ -108,6 +108,7 @@ class LayoutBoxSide final : public ContentBoxSide {
   int32_t GetViewportWidth() noexcept override;
   // Absolutely positioned boxes take it from their positioned ancestor.
   int32_t GetContainingBlockWidth() noexcept override;
+  int32_t GetOffsetsRoom() noexcept override;
   void MarkDirty() noexcept override;
   void RecordForReflow() noexcept override;
   // The widget layer's factory, for scroll bars and button faces.

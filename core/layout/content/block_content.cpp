@@ -205,7 +205,8 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   if (settles) {
     available = 0x7FFF;
   } else if (side->IsAbsolutelyPositioned()) {
-    available = parent ? side->GetContainingBlockWidth() : 0;
+    // Its offsets leave it the rest of its containing block.
+    available = parent ? int64_t{side->GetContainingBlockWidth()} - side->GetOffsetsRoom() : 0;
   } else {
     available = parent ? ParentContentWidth() : side->GetViewportWidth();
   }
@@ -249,10 +250,11 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
   const int32_t status = BlockContent::OnLoadProgress(document);
   if (auto_word_ & AUTO_WIDTH) {
     ContentBoxSide* side = Side();
-    // A right float was placed at the width it had before measuring: at
-    // its final width it stands elsewhere even when that is all the room.
-    if (side && (side->IsRightFloat() ||
-                 GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
+    // A float was placed at the width it had before measuring: at its
+    // final width it stands elsewhere even when that is all the room, a
+    // left one below a line it no longer fits beside.
+    if (side &&
+        (side->IsFloat() || GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
       side->MarkDirty();
     }
     auto_word_ &= ~AUTO_WIDTH;
@@ -263,7 +265,16 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
 void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   const ContainerReflowState* state = GetReflowState();
   ContentBoxSide* side = Side();
-  if (!state || !side || !(auto_word_ & AUTO_WIDTH)) return;
+  if (!state || !side) return;
+  if (!(auto_word_ & AUTO_WIDTH)) {
+    // Laid out again at the width it settled on, the box reports that
+    // width, as the pass that measured it did: what it holds may report
+    // less once kept.
+    if ((auto_word_ & MEASURED) && width_ > 0) {
+      GetReflowState()->measured_width = std::max(state->measured_width, width_);
+    }
+    return;
+  }
   int32_t measured = std::min(state->measured_width, WIDTH_LIMIT);
   // Content wider than the room it was given wraps there, and the box
   // takes the room, not only its widest wrapped line.

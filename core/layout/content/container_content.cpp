@@ -1093,6 +1093,8 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
   if (current && current->IsBlockBox()) {
     BlockItem* block = static_cast<BlockItem*>(current);
     block->SetPosition(block->GetX(), block->GetY() + growth);
+    // Floats it placed before its margin was known moved with it.
+    if (FloatBands* floats = side->GetFloatBands()) floats->MovedWithin(block->GetItemElement());
   }
 }
 

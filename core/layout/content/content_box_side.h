@@ -99,6 +99,8 @@ class FloatBands {
   virtual int32_t GetLowestFloatTop() noexcept { return 0; }
   // A placed float joins the list, or its record follows its new place.
   virtual void RegisterFloat(BlockItem* /*float_item*/) noexcept {}
+  // The block holding the last floats placed moved down or up with them.
+  virtual void MovedWithin(const MarkupNode* /*element*/) noexcept {}
 };
 
 // One ancestor as ResolveHeight sees it, from the element's containing
@@ -240,6 +242,8 @@ class ContentBoxSide {
   // positioned box (its containing element's box less its side borders).
   virtual int32_t GetViewportWidth() noexcept { return 0; }
   virtual int32_t GetContainingBlockWidth() noexcept { return GetViewportWidth(); }
+  // Of that width, what an absolutely positioned box's offsets take.
+  virtual int32_t GetOffsetsRoom() noexcept { return 0; }
   // A percentage width the box lays out as automatic.
   virtual bool TreatsPercentageAsAuto() noexcept { return false; }
   // The box's last say on a used width.

@@ -270,7 +270,13 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     // left beside the bar.
     const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
     const int32_t widest = std::max(room, state->content_minimum + bar);
-    state->measured_width = std::min({state->measured_width + bar, widest, WIDTH_LIMIT});
+    // Content laid out before the bar was found had the bar's room as
+    // well; beside the bar it has only the rest, as in the passes after.
+    int32_t measured = state->measured_width;
+    if (!(scroll_flags_ & VERTICAL_SHOWN)) {
+      measured = std::min(measured, std::max(0, state->content_width - bar));
+    }
+    state->measured_width = std::min({measured + bar, widest, WIDTH_LIMIT});
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);
   }
   ShrinkToFitContent::AdjustAutoWidth(context);

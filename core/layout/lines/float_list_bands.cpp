@@ -32,6 +32,10 @@ int32_t FloatListBands::GetLowestFloatTop() noexcept {
   return list_ ? list_->GetLastFloatTop(asking_) : 0;
 }
 
+void FloatListBands::MovedWithin(const MarkupNode* element) noexcept {
+  if (list_) list_->MovedWithin(element);
+}
+
 void FloatListBands::RegisterFloat(BlockItem* float_item) noexcept {
   if (!list_) return;
   if (FloatBox* box = dynamic_cast<FloatBox*>(float_item)) list_->RegisterFloat(box);

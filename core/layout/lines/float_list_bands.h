@@ -26,6 +26,7 @@ class FloatListBands : public FloatBands {
   int32_t GetLowestFloatTop() noexcept override;
   // Only float boxes join the list.
   void RegisterFloat(BlockItem* float_item) noexcept override;
+  void MovedWithin(const MarkupNode* element) noexcept override;
 
  private:
   FloatList* list_;

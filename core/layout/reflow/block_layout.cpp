@@ -315,7 +315,29 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
+  // A container laid out around its children takes their reach from the
+  // lines and boxes it places; a scrolling one must know it for its bars.
+  if (container->GetScrollableContent()) ReportOverflowTo(node, container);
   return LAYOUT_CONTINUE;
+}
+
+// What the content reaches past the box (a float in it, a child wider
+// than it) reaches in the container too.
+void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept {
+  const OverflowBounds& bounds = overflow_;
+  if (!bounds.left && !bounds.right && !bounds.top && !bounds.bottom) return;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  // A box that clips keeps its content's reach inside it.
+  if (style && (style->overflowX != CSS_KW_VISIBLE || style->overflowY != CSS_KW_VISIBLE)) return;
+  BoxRect placed;
+  GetPlacedBounds(this, style, &placed);
+  TraversalRect rect;
+  rect.left = placed.x;
+  rect.top = placed.y;
+  rect.right = Clamp32(int64_t{placed.x} + placed.width);
+  rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+  container->AddOverflow(rect);
 }
 
 int32_t BlockBox::PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept {
@@ -337,17 +359,7 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
-  const OverflowBounds& bounds = overflow_;
-  if (bounds.left || bounds.right || bounds.top || bounds.bottom) {
-    BoxRect placed;
-    GetPlacedBounds(this, cascade->GetStyle(node), &placed);
-    TraversalRect rect;
-    rect.left = placed.x;
-    rect.top = placed.y;
-    rect.right = Clamp32(int64_t{placed.x} + placed.width);
-    rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
-    container->AddOverflow(rect);
-  }
+  ReportOverflowTo(node, container);
   ShowAtRelativeOffset();
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     target->Translate(-record->translated_x, -record->translated_y);
@@ -392,10 +404,14 @@ void BlockBox::InvalidateChanges(LayoutContext* context, int32_t /*value*/) noex
                        overflow_.top != old_bounds.top || overflow_.bottom != old_bounds.bottom;
 
   if (context && context->resume_offset == 0) {
+    // A positioned box set the flag aside whether or not it heads lists of
+    // its own; it gives it back either way.
     if (!moved && !resized) {
-      if (GetFormattingContext()) context->resume_offset = record->offset;
+      if (GetFormattingContext() || IsAbsolutelyPositioned()) {
+        context->resume_offset = record->offset;
+      }
     } else if (IsAbsolutelyPositioned()) {
-      if (GetFormattingContext()) context->resume_offset = record->offset;
+      context->resume_offset = record->offset;
     } else {
       context->resume_offset = 1;
     }

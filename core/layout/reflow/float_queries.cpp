@@ -132,6 +132,16 @@ void FloatList::UpdateRecords(FloatBox* box) noexcept {
   }
 }
 
+void FloatList::MovedWithin(const MarkupNode* element) noexcept {
+  if (!element) return;
+  for (ListItem* item = Last(); item; item = item->Previous()) {
+    FloatBox* box = FloatAt(item);
+    MarkupNode* inside = box->GetElement();
+    if (!inside || !element->IsAncestorOf(inside)) break;
+    box->GetFloatRecord()->stale = true;
+  }
+}
+
 int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_io,
                                int32_t* width_io, bool strict_in, int32_t minimum_width,
                                int32_t line_height, const MarkupNode* outside) noexcept {

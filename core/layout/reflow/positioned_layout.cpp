@@ -179,10 +179,11 @@ void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
   int32_t mr = margin_right;
   PositionedBox::SolveHorizontal(containing, edges, &solved_right, solved_left, box_width, &ml,
                                  &mr);
+  const int64_t used_side =
+      (solved_left != AUTO_16 ? solved_left : 0) + (solved_right != AUTO_16 ? solved_right : 0);
+  offsets_room_ = Clamp16(used_side);
   if (box_width == AUTO_16) {
     // Both offsets given leave the width between them.
-    const int64_t used_side =
-        (solved_left != AUTO_16 ? solved_left : 0) + (solved_right != AUTO_16 ? solved_right : 0);
     box_width = std::max<int64_t>(0, int64_t{containing} - ml - mr - edges - used_side);
   }
   int32_t clamped = box_width;
@@ -454,10 +455,17 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
   if (target) target->Translate(record->translated_x, record->translated_y);
 
   if (!forced) {
+    // Out of the flow, a kept box hands the blocks after it whatever the
+    // boxes before it changed.
+    context->resume_offset = record->offset;
     ZOrderList* list = cascade->GetStackingContext(node);
     const bool kept = !list || list->ReinsertWithin(element, context);
     if (target) target->Translate(-record->translated_x, -record->translated_y);
+    // Kept as it was, the box hands the flow after it what came before it:
+    // blocks beside a float that changed are laid out again.
+    context->resume_offset = record->offset;
     (void)UpdateBottomAnchor(context);
+    ReportExtent(node);
     ReleaseLayoutRecord();
     return kept && RegisterWithContainingBlock() ? LAYOUT_CONTINUE : LAYOUT_ABORT;
   }
@@ -484,6 +492,25 @@ bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
   return true;
 }
 
+// Where the box reaches, told to its container whether the box was laid
+// out or kept, so the container's bounds (and a scrolling box around it)
+// cover it alike. A fixed box reports nothing.
+void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  if (!container || IsFixedPositioned()) return;
+  BoxRect placed;
+  GetPlacedBounds(this, cascade->GetStyle(node), &placed);
+  TraversalRect rect;
+  rect.left = placed.x;
+  rect.top = placed.y;
+  rect.right = Clamp32(int64_t{placed.x} + placed.width);
+  rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+  const int32_t bottom =
+      (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
+  container->ReportPositionedExtent(bottom, &rect);
+}
+
 int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   BlockLayoutRecord* record = GetBlockRecord();
   BoxContent* content = GetContent();
@@ -495,22 +522,7 @@ int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) no
   InvalidateChanges(context, value);
   (void)UpdateBottomAnchor(context);
   if (!RegisterWithContainingBlock()) return LAYOUT_ABORT;
-  // A fixed box reports no extent to its container.
-  LayoutCascade* cascade = LayoutCascade::Current();
-  CascadeNode* node = record->GetCascadeNode();
-  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
-  if (container && !IsFixedPositioned()) {
-    BoxRect placed;
-    GetPlacedBounds(this, cascade->GetStyle(node), &placed);
-    TraversalRect rect;
-    rect.left = placed.x;
-    rect.top = placed.y;
-    rect.right = Clamp32(int64_t{placed.x} + placed.width);
-    rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
-    const int32_t bottom =
-        (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
-    container->ReportPositionedExtent(bottom, &rect);
-  }
+  ReportExtent(record->GetCascadeNode());
   horizontal_ |= HORIZONTAL_LAID_OUT;
   DropLayoutRecords();
   return LAYOUT_CONTINUE;

@@ -104,6 +104,7 @@ const GeometryCase kCases[] = {
     {"floats_after_full_lines", 600},
     {"inline_edges_after_break", 600},
     {"iframe_canvas", 800},
+    {"absolute_shrink_offsets", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -832,6 +833,29 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:absolute;top:80%;bottom:30000px;overflow:auto\"><div "
        "style=\"float:right\">nowrapnowrapnowrap longer words</div></span>",
        267, 654, 0, 480, 267},
+      // A float in a child of a scrolling inline-block reaches past its
+      // width: the first layout left its bar out, as the child kept the
+      // float's reach to itself.
+      {"<span id=\"b\" style=\"display:inline-block;width:29px;overflow:auto\"><div><div "
+       "style=\"float:left;margin:540px 300px\"></div></div>a</span>",
+       789, 687, 0, 0, 29},
+      {"<div id=\"b\" style=\"position:absolute;width:28px;overflow:auto\"><span "
+       "style=\"display:block\"><span style=\"float:right;position:relative;left:42px\"></span>"
+       "</span></div>",
+       276, 711, 0, 0, 28},
+      // A scrolling float widens by its bars in a later pass; an absolute
+      // box kept between it and the text lost that news, so the text
+      // kept lines laid out beside the float's old place.
+      {"<div style=\"float:right;margin:824px 192px;overflow:scroll\"></div><div "
+       "style=\"position:absolute;right:868px\">a</div><span id=\"b\" "
+       "style=\"display:block;font-size:12px\">longer words nowrapnowrapnowrap x y</span>",
+       636, 561, 0, 0, 636},
+      // An absolute box inside an inline-block that scrolls: kept in a
+      // later pass, it no longer told the inline-block where it reached,
+      // so the bar its first layout showed went away.
+      {"<span id=\"b\" style=\"display:inline-block;overflow:auto\"><div style=\"display:"
+       "inline-block;position:relative\"><div style=\"position:absolute\">a</div></div></span>",
+       516, 714, 0, 0, 0},
       // Absolute boxes nested in shrinking absolute boxes: each was sized
       // while its containing block still measured itself, so each pass
       // settled one level further down.
@@ -840,7 +864,45 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "left:6px\"><div style=\"position:absolute;left:6px\"><div style=\"position:absolute;"
        "left:6px\"><div id=\"b\" style=\"position:absolute;left:6px\">a a a a</div>a a a "
        "</div>a a a </div>a a a </div>a a a </div>a a a </div>a a a </div>",
-       849, 486, 42, 0, 29},
+       849, 486, 42, 0, 7},
+      // A shrinking float after a word it cannot stand beside: placed at
+      // the width it had before measuring, it stood beside the word in the
+      // first layout and below it once laid out again.
+      {"<span style=\"position:absolute\"><span style=\"float:right;position:absolute\">longer"
+       "<div id=\"b\" style=\"float:left\">one two</div></span></span>",
+       777, 993, 0, 20, 51},
+      // A clipping float kept from an earlier pass reported the width of
+      // its lines, less than the width its narrowest content gave it.
+      {"<div id=\"b\" style=\"display:inline-block\"><div style=\"float:left;margin:80% 752px;"
+       "overflow:hidden\"><span style=\"display:list-item;width:26%;margin:23px 14px\"></span>"
+       "</div></div>",
+       480, 342, 0, 0, 1532},
+      // A float placed in a block before the block's negative margin was
+      // known kept the lowest float bottoms of its old place, so a clear
+      // below missed the empty float before them in the first layout.
+      {"<span style=\"float:left\"></span>nowrapnowrapnowrap<div style=\"margin:-30000px "
+       "1008px\"><span style=\"float:left\">longer</span><br></div><div id=\"b\" "
+       "style=\"clear:left\"></div>",
+       756, 378, 0, 0, 756},
+      // A positioned box kept as it was after a float that changed left
+      // the block after it unlaid, its line still beside the float's old
+      // width.
+      {"<span style=\"float:right\">nowrapnowrapnowrap well-known</span><div style=\"position:"
+       "absolute;width:30000px\"><div style=\"float:left\"></div></div><div id=\"b\">"
+       "nowrapnowrapnowrap</div>",
+       420, 882, 0, 0, 420},
+      // A scrolling block finding its bar only after its content was laid
+      // out across the bar's room too made the inline-block around it
+      // 15 px wider than the passes after.
+      {"<div id=\"b\" style=\"display:inline-block\"><div style=\"height:0;overflow:auto\">"
+       "<div style=\"height:52px;width:700px\"></div></div></div>",
+       528, 801, 0, 15, 528},
+      // What a clipping box's float reaches stays inside it: reported
+      // through a block only once that block was kept, it gave the
+      // scrolling box around them a bar after the way back.
+      {"<div id=\"b\" style=\"overflow:auto\"><div><div style=\"width:688px;overflow:hidden\">"
+       "<div style=\"float:right\">x</div></div></div></div>",
+       528, 801, 0, 0, 528},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
