@@ -263,7 +263,7 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
 }
 
 void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
-  const ContainerReflowState* state = GetReflowState();
+  ContainerReflowState* state = GetReflowState();
   ContentBoxSide* side = Side();
   if (!state || !side) return;
   if (!(auto_word_ & AUTO_WIDTH)) {
@@ -271,7 +271,7 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
     // width, as the pass that measured it did: what it holds may report
     // less once kept.
     if ((auto_word_ & MEASURED) && width_ > 0) {
-      GetReflowState()->measured_width = std::max(state->measured_width, width_);
+      state->measured_width = std::max(state->measured_width, width_);
     }
     return;
   }

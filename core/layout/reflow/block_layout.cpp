@@ -330,13 +330,8 @@ void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) 
   const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
   // A box that clips keeps its content's reach inside it.
   if (style && (style->overflowX != CSS_KW_VISIBLE || style->overflowY != CSS_KW_VISIBLE)) return;
-  BoxRect placed;
-  GetPlacedBounds(this, style, &placed);
   TraversalRect rect;
-  rect.left = placed.x;
-  rect.top = placed.y;
-  rect.right = Clamp32(int64_t{placed.x} + placed.width);
-  rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+  GetPlacedRect(this, style, &rect);
   container->AddOverflow(rect);
 }
 
@@ -406,13 +401,9 @@ void BlockBox::InvalidateChanges(LayoutContext* context, int32_t /*value*/) noex
   if (context && context->resume_offset == 0) {
     // A positioned box set the flag aside whether or not it heads lists of
     // its own; it gives it back either way.
-    if (!moved && !resized) {
-      if (GetFormattingContext() || IsAbsolutelyPositioned()) {
-        context->resume_offset = record->offset;
-      }
-    } else if (IsAbsolutelyPositioned()) {
+    if (IsAbsolutelyPositioned() || (!moved && !resized && GetFormattingContext())) {
       context->resume_offset = record->offset;
-    } else {
+    } else if (moved || resized) {
       context->resume_offset = 1;
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/layout/boxes/block_boxes.h"
+#include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -40,6 +41,17 @@ void GetPlacedBounds(const BlockBox* box, const ComputedStyle* style, BoxRect* o
   if (out->y != static_cast<int32_t>(0xC0000000u)) {
     out->y = Clamp32(int64_t{out->y} + box->GetVerticalPosition());
   }
+}
+
+void GetPlacedRect(const BlockBox* box, const ComputedStyle* style, TraversalRect* out) noexcept {
+  BoxRect placed;
+  GetPlacedBounds(box, style, &placed);
+  out->left = placed.x;
+  out->top = placed.y;
+  out->right = Clamp32(int64_t{placed.x} + placed.width);
+  out->bottom = placed.height == BoxRect::UNLIMITED_HEIGHT
+                    ? INT32_MAX
+                    : Clamp32(int64_t{placed.y} + placed.height);
 }
 
 void ReportBoundsToContainer(const BlockBox* box, const ComputedStyle* style,

@@ -14,6 +14,7 @@
 class BlockBox;
 class CascadeNode;
 class ComputedStyle;
+struct TraversalRect;
 
 class ContainerReportSink {
  public:
@@ -49,6 +50,9 @@ class InvalidationTarget {
 // The box's bounds, with the overflow of its content unless a positioned
 // box or the style hides it, at the box's place in its container.
 void GetPlacedBounds(const BlockBox* box, const ComputedStyle* style, BoxRect* out) noexcept;
+// The same bounds as edges; content reaching down without limit keeps an
+// open bottom.
+void GetPlacedRect(const BlockBox* box, const ComputedStyle* style, TraversalRect* out) noexcept;
 // Tells the container the box's overflow.
 void ReportBoundsToContainer(const BlockBox* box, const ComputedStyle* style,
                              ContainerReportSink* container) noexcept;

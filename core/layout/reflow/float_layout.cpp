@@ -39,15 +39,8 @@ bool IsPercentageWidth(int16_t width) noexcept { return width >= -32765 && width
 // float among what its content paints.
 void ReportFloatExtent(FloatBox* box, CascadeNode* node, ContainerContent* container,
                        const ComputedStyle& style) noexcept {
-  BoxRect placed;
-  GetPlacedBounds(box, &style, &placed);
   TraversalRect rect;
-  rect.left = placed.x;
-  rect.top = placed.y;
-  rect.right = Clamp32(int64_t{placed.x} + placed.width);
-  rect.bottom = placed.height == BoxRect::UNLIMITED_HEIGHT
-                    ? INT32_MAX
-                    : Clamp32(int64_t{placed.y} + placed.height);
+  GetPlacedRect(box, &style, &rect);
   const int32_t bottom =
       Clamp32(int64_t{box->GetVerticalPosition()} + box->GetHeight() + style.marginBottom);
   if (!container->AddChildBottom(node, bottom, &rect, true)) container->AddOverflow(rect);

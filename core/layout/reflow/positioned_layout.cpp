@@ -455,9 +455,6 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
   if (target) target->Translate(record->translated_x, record->translated_y);
 
   if (!forced) {
-    // Out of the flow, a kept box hands the blocks after it whatever the
-    // boxes before it changed.
-    context->resume_offset = record->offset;
     ZOrderList* list = cascade->GetStackingContext(node);
     const bool kept = !list || list->ReinsertWithin(element, context);
     if (target) target->Translate(-record->translated_x, -record->translated_y);
@@ -499,13 +496,8 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
   if (!container || IsFixedPositioned()) return;
-  BoxRect placed;
-  GetPlacedBounds(this, cascade->GetStyle(node), &placed);
   TraversalRect rect;
-  rect.left = placed.x;
-  rect.top = placed.y;
-  rect.right = Clamp32(int64_t{placed.x} + placed.width);
-  rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+  GetPlacedRect(this, cascade->GetStyle(node), &rect);
   const int32_t bottom =
       (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
   container->ReportPositionedExtent(bottom, &rect);
