@@ -12,6 +12,7 @@ namespace {
 using library_testing::LibraryShell;
 
 using library_testing::RunRows;
+using library_testing::RunRowsInTheRunLoop;
 
 // The text of what the statements throw: name and message.
 std::string Caught(const std::string& statements) {
@@ -93,17 +94,7 @@ TEST(LibraryRunTest, CallsAcrossControlSegmentsLeaveEveryActivationWhole) {
       {"function u(n) { try { return n == 0 ? 1 : u(n - 1) + 1; } finally { n = -1; } } u(60)",
        "61"},
   };
-  // Through the context's run loop, which turns raised errors into
-  // exceptions: once whole, once a unit at a time with a collection before
-  // every round.
-  for (const library_testing::Row& row : rows) {
-    for (int32_t budget : {1000000, 1}) {
-      LibraryShell shell;
-      ASSERT_TRUE(shell.ready);
-      EXPECT_EQ(shell.RunLoop(row.script, budget, budget == 1 ? 1 : 0), row.expected)
-          << row.script << " budget " << budget;
-    }
-  }
+  RunRowsInTheRunLoop(rows);
 }
 
 // Object and array literals are what the runtime's own constructors make,
@@ -130,14 +121,7 @@ TEST(LibraryRunTest, LiteralsAreWhatTheBuiltInConstructorsMake) {
        "var n = 0; while (l) { n += l[0]; l = l[1]; } n",
        "1225"},
   };
-  for (const library_testing::Row& row : rows) {
-    for (int32_t budget : {1000000, 1}) {
-      LibraryShell shell;
-      ASSERT_TRUE(shell.ready);
-      EXPECT_EQ(shell.RunLoop(row.script, budget, budget == 1 ? 1 : 0), row.expected)
-          << row.script << " budget " << budget;
-    }
-  }
+  RunRowsInTheRunLoop(rows);
 }
 
 // A text's charAt and charCodeAt read the text itself, no wrapper made,
@@ -186,14 +170,7 @@ TEST(LibraryRunTest, TextMethodsReadTheTextTheyAreCalledOn) {
        "true.charAt()",
        "boo"},
   };
-  for (const library_testing::Row& row : rows) {
-    for (int32_t budget : {1000000, 1}) {
-      LibraryShell shell;
-      ASSERT_TRUE(shell.ready);
-      EXPECT_EQ(shell.RunLoop(row.script, budget, budget == 1 ? 1 : 0), row.expected)
-          << row.script << " budget " << budget;
-    }
-  }
+  RunRowsInTheRunLoop(rows);
 }
 
 // A debugger told of a call before it is made sees the function called,

@@ -49,6 +49,19 @@ inline void RunRows(const std::vector<Row>& rows) {
   }
 }
 
+// As RunRows, through the context's run loop, which turns raised errors
+// into exceptions.
+inline void RunRowsInTheRunLoop(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    for (int32_t budget : {1000000, 1}) {
+      LibraryShell shell;
+      ASSERT_TRUE(shell.ready);
+      EXPECT_EQ(shell.RunLoop(row.script, budget, budget == 1 ? 1 : 0), row.expected)
+          << row.script << " budget " << budget;
+    }
+  }
+}
+
 // Each row a step at a time with a collection before every step gives what
 // one long run gives.
 template <class Rows>
