@@ -736,6 +736,31 @@ TEST_F(NetConnectionTest, ASendThatFindsNoMemoryFailsTheConnectionAndWipesTheBuf
   EXPECT_EQ(log_.Of(top->Connection()->Id()), std::vector<std::string>{"11:32868"});
 }
 
+// Socket events reach the core thread as posted messages. The system's
+// queue is not the program's memory: running out of the latter must not
+// drop an event, or a load waits for data that was already told.
+TEST_F(NetConnectionTest, PostedMessagesSurviveTheProgramRunningOutOfMemory) {
+  constexpr wince::UINT kMessage = wince::WM_USER + 77;
+  constexpr int kCount = 200;
+  Pump(0);
+  const wince::DWORD self = wince::GetCurrentThreadId();
+  std::vector<wince::WPARAM> seen;
+  seen.reserve(kCount);
+  CoreAllocator::FailNthAllocation(1, true);
+  int posted = 0;
+  for (int i = 0; i < kCount; ++i)
+    posted += wince::PostThreadMessageW(self, kMessage, i, 0) ? 1 : 0;
+  wince::MSG message;
+  while (wince::PeekMessageW(&message, nullptr, kMessage, kMessage, wince::PM_REMOVE))
+    seen.push_back(message.wParam);
+  const bool hit = CoreAllocator::InjectedFailureHit();
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(posted, kCount);
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(seen[i], static_cast<wince::WPARAM>(i));
+  EXPECT_FALSE(hit);
+}
+
 TEST_F(NetConnectionTest, ErrorCodeTables) {
   const int lookup[][2] = {{0, 0}, {1, 33366}, {2, 32881}, {3, 32865}, {4, 32871}, {5, 32871}, {6, 32869}, {7, 32865}};
   for (const auto& row : lookup) EXPECT_EQ(NetLookupErrorCode(row[0]), row[1]) << row[0];

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,6 +14,28 @@
 #include "wince/types.h"
 
 namespace wince::internal {
+
+// Storage the system keeps for itself (a thread's posted messages): it comes
+// from the C heap, not the program's allocator, so a failure the program
+// arms for its own allocations never drops a message the system queued.
+template <typename T>
+struct SystemAllocator {
+  using value_type = T;
+  SystemAllocator() noexcept = default;
+  template <typename U>
+  SystemAllocator(const SystemAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* block = std::malloc(count * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) noexcept { std::free(block); }
+  template <typename U>
+  bool operator==(const SystemAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 // Every kernel object, queue and window is guarded by this lock. Each waiter
 // sleeps on a condition of its own: a signalled object wakes the threads

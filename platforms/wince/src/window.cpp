@@ -58,7 +58,7 @@ struct DelayedPost {
 };
 
 struct Queue {
-  std::deque<MSG> posted;
+  std::deque<MSG, internal::SystemAllocator<MSG>> posted;
   std::vector<DelayedPost> delayed;
   std::deque<SentMessage*> sent;
   std::vector<Timer> timers;
