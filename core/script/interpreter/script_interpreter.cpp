@@ -1720,27 +1720,29 @@ int Runner::DoDebugEvent(uint32_t word) {
 // dispatch jump; slot 0 of the loop's table is the way out to Step.
 #define FAST_OPCODES(X)                                                                            \
   X(Nop)                                                                                           \
-  X(DebugEvent) X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(             \
-      JumpBackIfTrue) X(Dup) X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) \
-      X(PushDouble) X(GetLocal) X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(              \
-          ToPrimitiveNumber) X(ToPrimitiveString) X(ToBoolean) X(Not) X(AddInt) X(Add) X(Subtract) \
-          X(Multiply) X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor) X(ShiftLeft) X(ShiftRight)  \
-              X(ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)            \
-                  X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return)      \
-                      X(EnsureStack) X(GetName) X(GetNameOrUndefined) X(GetNameWithThis)           \
-                          X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)             \
-                              X(GetProperty) X(PutProperty) X(GetElement) X(PutElement)            \
-                                  X(ToPropertyKey) X(Dup2) X(PushArgCount) X(GetArgument)          \
-                                      X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)       \
-                                          X(GetActivationVar) X(PutActivationVar)                  \
-                                              X(PushStringConstant) X(TestType)                    \
-                                                  X(NewObjectOfClass) X(SinkTop3) X(SinkTop4)      \
-                                                      X(JumpFar) X(JumpFarIfFalse)                 \
-                                                          X(JumpFarIfTrue) X(Negate) X(Sqrt)
-
-// The literal, outer-variable call and string-method words finished there too.
-#define FAST_OPCODES_MORE(X) \
-  X(GetScopedVarWithThis) X(NewObject) X(NewArray) X(PutIndex) X(ToInteger) X(CharAt) X(CharCodeAt)
+  X(DebugEvent)                                                                                    \
+  X(JumpIfFalse) X(JumpIfTrue) X(Jump) X(JumpBack) X(JumpBackIfFalse) X(JumpBackIfTrue) X(Dup)     \
+      X(Pop) X(Swap) X(PushUndefined) X(PushNull) X(PushBoolean) X(PushInt) X(PushDouble)          \
+          X(GetLocal) X(GetScopedVar) X(PutScopedVar) X(ToPrimitiveHint) X(ToPrimitiveNumber)      \
+              X(ToPrimitiveString) X(ToBoolean) X(Not) X(AddInt) X(Add) X(Subtract) X(Multiply)    \
+                  X(Divide) X(Modulo) X(BitAnd) X(BitOr) X(BitXor) X(ShiftLeft) X(ShiftRight) X(   \
+                      ShiftRightUnsigned) X(Less) X(LessOrEqual) X(Greater) X(GreaterOrEqual)      \
+                      X(StrictEquals) X(StrictNotEquals) X(Equals) X(NotEquals) X(Call) X(Return)  \
+                          X(EnsureStack) X(GetName) X(GetNameOrUndefined) X(GetNameWithThis)       \
+                              X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)         \
+                                  X(GetProperty) X(PutProperty) X(GetElement) X(PutElement)        \
+                                      X(ToPropertyKey) X(Dup2) X(PushArgCount) X(GetArgument)      \
+                                          X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative)   \
+                                              X(GetActivationVar) X(PutActivationVar)              \
+                                                  X(PushStringConstant) X(TestType)                \
+                                                      X(NewObjectOfClass) X(SinkTop3) X(SinkTop4)  \
+                                                          X(JumpFar) X(JumpFarIfFalse)             \
+                                                              X(JumpFarIfTrue) X(Negate) X(Sqrt)   \
+                                                                  X(GetScopedVarWithThis)          \
+                                                                      X(NewObject) X(NewArray)     \
+                                                                          X(PutIndex) X(ToInteger) \
+                                                                              X(CharAt)            \
+                                                                                  X(CharCodeAt)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1855,7 +1857,6 @@ constexpr FastSlots MakeFastSlots() {
   uint8_t next = 1;
 #define FAST_SLOT(name) slots.slot[static_cast<uint8_t>(Opcode::name)] = next++;
   FAST_OPCODES(FAST_SLOT)
-  FAST_OPCODES_MORE(FAST_SLOT)
 #undef FAST_SLOT
   return slots;
 }
@@ -1878,8 +1879,7 @@ StringCell* JoinDecimal(ScriptEngineGlobals& g, const StringCell* left, int32_t 
 // out of them wants them.
 int Runner::Run() {
 #define FAST_LABEL(name) &&fast_##name,
-  static const void* const HANDLERS[] = {&&slow,
-                                         FAST_OPCODES(FAST_LABEL) FAST_OPCODES_MORE(FAST_LABEL)};
+  static const void* const HANDLERS[] = {&&slow, FAST_OPCODES(FAST_LABEL)};
 #undef FAST_LABEL
   // One look-up a word: every opcode straight to its handler.
   struct DispatchTable {
@@ -3034,7 +3034,6 @@ int Runner::Run() {
   }
 }
 #undef FAST_OPCODES
-#undef FAST_OPCODES_MORE
 #undef LOAD_SLOTS
 
 #define BINARY(expression)       \
