@@ -118,7 +118,7 @@ int PortSocketManager::SelectEvents(wince::SOCKET socket, wince::UINT message, l
     // never be heard, so it is refused.
     if (count_ == MAX_REGISTRATIONS) return -1;
     registration = &table_[count_++];
-    *registration = Registration{socket, nullptr, message, mask, false, false, false};
+    *registration = Registration{socket, nullptr, message, mask, false, false, false, 0, {}, {}};
   }
   registration->event = wince::WSACreateEvent();
   int result = 0;
@@ -144,9 +144,48 @@ int PortSocketManager::RegistrationCount() {
   return count_;
 }
 
-void PortSocketManager::Post(const Registration& registration, int code, int error) {
-  wince::PostMessageW(window_, registration.message, registration.socket,
-                      static_cast<wince::LPARAM>((static_cast<uint32_t>(error) << 16) | static_cast<uint32_t>(code)));
+bool PortSocketManager::PostNow(const Registration& registration, int code, int error) {
+  return wince::PostMessageW(window_, registration.message, registration.socket,
+                             static_cast<wince::LPARAM>((static_cast<uint32_t>(error) << 16) |
+                                                        static_cast<uint32_t>(code))) !=
+         wince::FALSE;
+}
+
+void PortSocketManager::Post(Registration& registration, int code, int error) {
+  if (registration.owed_count == 0 && PostNow(registration, code, error)) return;
+  for (int i = 0; i < registration.owed_count; ++i) {
+    if (registration.owed_code[i] == code) {
+      registration.owed_error[i] = error;
+      return;
+    }
+  }
+  // Each code is owed once at most, so the room never runs out.
+  registration.owed_code[registration.owed_count] = code;
+  registration.owed_error[registration.owed_count] = error;
+  ++registration.owed_count;
+  // The event thread may be waiting without a time limit.
+  if (changed_) wince::SetEvent(changed_);
+}
+
+bool PortSocketManager::PostOwed(Registration& registration) {
+  int posted = 0;
+  while (posted < registration.owed_count &&
+         PostNow(registration, registration.owed_code[posted], registration.owed_error[posted])) {
+    ++posted;
+  }
+  for (int i = posted; i < registration.owed_count; ++i) {
+    registration.owed_code[i - posted] = registration.owed_code[i];
+    registration.owed_error[i - posted] = registration.owed_error[i];
+  }
+  registration.owed_count -= posted;
+  return registration.owed_count == 0;
+}
+
+bool PortSocketManager::AnyOwed() const {
+  for (int i = 0; i < count_; ++i) {
+    if (table_[i].owed_count > 0) return true;
+  }
+  return false;
 }
 
 bool PortSocketManager::PostEvents(Registration& registration) {
@@ -154,6 +193,7 @@ bool PortSocketManager::PostEvents(Registration& registration) {
     registration.held = true;
     return true;
   }
+  PostOwed(registration);
   wince::WSANETWORKEVENTS events{};
   const bool enumerated = wince::WSAEnumNetworkEvents(registration.socket, registration.event, &events) == 0;
   if (!enumerated) events.lNetworkEvents = 0;
@@ -216,7 +256,17 @@ uint32_t PortSocketManager::Run() {
     }
   };
   for (;;) {
-    wince::DWORD result = wince::WaitForMultipleObjects(count, handles, wince::FALSE, wince::INFINITE);
+    wince::DWORD timeout = wince::INFINITE;
+    {
+      LockGuard guard(&table_lock_);
+      if (AnyOwed()) timeout = OWED_RETRY_MS;
+    }
+    wince::DWORD result = wince::WaitForMultipleObjects(count, handles, wince::FALSE, timeout);
+    if (result == wince::WAIT_TIMEOUT) {
+      LockGuard guard(&table_lock_);
+      for (int i = 0; i < count_; ++i) PostOwed(table_[i]);
+      continue;
+    }
     if (result == wince::WAIT_OBJECT_0) {
       LockGuard guard(&table_lock_);
       wince::SetEvent(stopped_);

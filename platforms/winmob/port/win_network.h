@@ -46,6 +46,8 @@ class PortSocketManager : public PortThread {
  public:
   // Two wait slots are the manager's own.
   static constexpr int MAX_REGISTRATIONS = wince::MAXIMUM_WAIT_OBJECTS - 2;
+  // How long the event thread waits before posting owed events again.
+  static constexpr wince::DWORD OWED_RETRY_MS = 20;
 
   // Made on first use and destroyed at process exit.
   static PortSocketManager* Get();
@@ -77,6 +79,8 @@ class PortSocketManager : public PortThread {
   uint32_t Run() override;
 
  private:
+  // Every event bit and the wake.
+  static constexpr int OWED_EVENTS = wince::FD_CLOSE_BIT + 2;
   struct Registration {
     wince::SOCKET socket;
     wince::WSAEVENT event;
@@ -85,6 +89,11 @@ class PortSocketManager : public PortThread {
     bool woken;  // a wake is owed, even when real events come with it
     bool reading;  // by the core thread
     bool held;     // not waited on until the read ends
+    // Events whose message could not be posted, in order, each code once;
+    // they go before any newer one.
+    int owed_count;
+    int owed_code[OWED_EVENTS];
+    int owed_error[OWED_EVENTS];
   };
 
   PortSocketManager();
@@ -96,7 +105,14 @@ class PortSocketManager : public PortThread {
   void RemoveAt(Registration* registration);
   // True when it held the registration.
   bool PostEvents(Registration& registration);
-  void Post(const Registration& registration, int code, int error);
+  // A message that cannot be posted (its queue out of memory) is owed and
+  // posted again later, never lost: a lost read or close would leave its
+  // connection waiting for ever.
+  void Post(Registration& registration, int code, int error);
+  bool PostNow(const Registration& registration, int code, int error);
+  // False while some stay owed.
+  bool PostOwed(Registration& registration);
+  bool AnyOwed() const;
 
   Registration table_[MAX_REGISTRATIONS];
   int count_ = 0;

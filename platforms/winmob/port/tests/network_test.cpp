@@ -31,6 +31,15 @@ def last_words(conn):
 serve_tcp(last_words)
 )";
 
+// Waits for a byte, then sends 20000 and closes.
+constexpr const char* ASKED_CLOSING_PEER = R"(
+def on_ask(conn):
+    conn.recv(1)
+    conn.sendall(bytes(i % 251 for i in range(20000)))
+    conn.close()
+serve_tcp(on_ask)
+)";
+
 constexpr const char* UDP_ECHO_PEER = R"(
 server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 server.bind(("127.0.0.1", PORT))
@@ -222,6 +231,25 @@ TEST_F(NetworkTest, PeerCloseIsToldOnlyAfterAQuietInterval) {
   size_t got;
   EXPECT_EQ(socket->Receive(buffer, sizeof(buffer), &got), STATUS_ERROR);
   EXPECT_EQ(recorder.events.back(), "receive-error 2");
+}
+
+TEST_F(NetworkTest, EventsWhoseMessageCannotBePostedComeLaterInOrder) {
+  TestPeer peer;
+  ASSERT_TRUE(StartPeer(&peer, ASKED_CLOSING_PEER)) << peer.Error();
+  Own<PortSocketAddress> address = Loopback(peer.Port());
+  SocketRecorder recorder;
+  Own<PortSocket> socket = Connected(&recorder, address.get());
+  // The queue refuses the next messages, as when it cannot grow.
+  StandIn::InjectFault(wince::Fault::POST_MESSAGE, wince::ERROR_NOT_ENOUGH_MEMORY, 3);
+  ASSERT_EQ(socket->Send("?", 1), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return recorder.received.size() == 20000 && NextCoreMessage() > 0; }))
+      << recorder.received.size();
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected.push_back(static_cast<char>(i % 251));
+  EXPECT_EQ(recorder.received, expected);
+  clock_.Advance(100);
+  RunDue();
+  EXPECT_EQ(recorder.events.back(), "closed");
 }
 
 // Takes a few bytes a call; can delete its socket on a given call.
