@@ -231,7 +231,11 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   // other expression stays the root.
   Own<XPathExprNode> root = parser.ParseTopExpr();
   Own<XPathNodeProducer> producer;
-  if (root->GetFlags() & XPATH_EXPR_NODE_SET) producer = root->TakeProducer();
+  // A path, union or id() call hands its producer over without reading
+  // the chain's flags, which only an evaluation needs.
+  if ((root->ResultKind() == XPATH_KIND_NODE_SET && root->PeekProducer()) ||
+      (root->GetFlags() & XPATH_EXPR_NODE_SET))
+    producer = root->TakeProducer();
   if (producer) {
     root.reset();
     any_owned_ = std::move(producer);
