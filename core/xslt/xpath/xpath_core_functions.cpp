@@ -157,8 +157,8 @@ XPathFnId::XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> produc
       text_(context->Reserve(XPATH_SLOT_TEXT)),
       value_(context->Reserve(XPATH_SLOT_VALUE)),
       found_(context->Reserve(XPATH_SLOT_NODE_LIST)) {
-  if (auto* literal = dynamic_cast<XPathStringLiteral*>(operand_.get())) {
-    literal_ = literal->EvaluateString(nullptr, true, nullptr);
+  if (operand_) {
+    literal_ = operand_->LiteralText();
     if (literal_) literal_length_ = static_cast<int32_t>(UniStrLen(literal_));
   }
 }

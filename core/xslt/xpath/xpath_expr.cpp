@@ -231,17 +231,36 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   // other expression stays the root.
   Own<XPathExprNode> root = parser.ParseTopExpr();
   Own<XPathNodeProducer> producer;
-  if (root->GetFlags() & XPATH_EXPR_NODE_SET) producer = root->TakeProducer();
+  // A path, union or id() call hands its producer over without reading
+  // the chain's flags, which only an evaluation needs.
+  if ((root->ResultKind() == XPATH_KIND_NODE_SET && root->PeekProducer()) ||
+      (root->GetFlags() & XPATH_EXPR_NODE_SET))
+    producer = root->TakeProducer();
   if (producer) {
     root.reset();
     any_owned_ = std::move(producer);
     any_ = any_owned_.get();
-    DeriveProducers(&parser);
   } else {
     root_ = std::move(root);
   }
   parser.TakeSlotCounts(&counts_);
   variables_ = parser.TakeVariables();
+}
+
+Status XPathExpr::EnsureProducers() noexcept {
+  if (!any_ || ordered_unique_) return STATUS_OK;
+  XPathNodeRoom::Open open(room_.room);
+  XPathCompileContext context;
+  context.counts = counts_;
+  const Status status = RecoveryFrame::Run([&] { DeriveProducers(&context); });
+  if (status != STATUS_OK) {
+    // None kept, so the next evaluation tries again from the start.
+    for (Own<XPathNodeProducer>& wrapper : wrappers_) wrapper.reset();
+    unique_ = ordered_ = ordered_unique_ = nullptr;
+    return status;
+  }
+  counts_ = context.counts;
+  return STATUS_OK;
 }
 
 uint32_t XPathExpr::GetContextDependencies() const noexcept {
@@ -322,6 +341,7 @@ Status XPathExpr::CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexc
     *out = parked;
     return STATUS_OK;
   }
+  RETURN_IF_ERROR(expr->EnsureProducers());
   XPathExprEvaluation* made = nullptr;
   if (!expr->evaluation_in_room_) {
     // Later ones come from the heap, so a caller holding many at once

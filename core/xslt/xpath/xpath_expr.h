@@ -1,8 +1,8 @@
 // XPathExpr: an expression compiled once and run any number of times by
 // XPathEvaluation objects, each with its own state, so several runs may be
 // in progress together. A node-set expression keeps four producers (any
-// order, document order, no duplicates, both) made at compile time, so a
-// requested order costs nothing when it runs. One ended evaluation is kept
+// order, document order, no duplicates, both) made once, for its first
+// evaluation, so a requested order costs nothing when it runs. One ended evaluation is kept
 // for the next run, with its state arrays, so repeated runs allocate
 // nothing for the state. Core thread only.
 #pragma once
@@ -73,6 +73,9 @@ class XPathExpr {
   void Compile(const XPathCompileInput& input);
   // The four producers from the any-order one.
   void DeriveProducers(XPathCompileContext* context);
+  // Made for the first evaluation, before any state counts its slots: a
+  // compile never run makes none. 0 or -2; a failure keeps none.
+  [[nodiscard]] Status EnsureProducers() noexcept;
   XPathNodeProducer* Wrapped(XPathCompileContext* context, uint32_t request, Own<XPathNodeProducer>* keep);
 
   // The nodes' memory; it outlasts the members below.

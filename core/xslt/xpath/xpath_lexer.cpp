@@ -79,9 +79,8 @@ int32_t OperatorNameCode(const XPathToken& token) noexcept {
 }  // namespace
 
 int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {
-  while (at < length_ &&
-         (IsAsciiSpace(source_[at]) || (source_[at] >= 0x80 && XPathIsSpace(source_[at]))))
-    ++at;
+  // White space is four characters, all at or below the space.
+  while (at < length_ && source_[at] <= u' ' && IsAsciiSpace(source_[at])) ++at;
   return at;
 }
 

@@ -145,6 +145,8 @@ class XPathExprNode {
   virtual int32_t MergeIntoStep(XPathStepTest* test, bool* still_needed);
   // A call of the core function last() without arguments.
   virtual bool IsLastCall() const noexcept { return false; }
+  // A string literal's text, else null.
+  virtual const uni_char* LiteralText() const noexcept { return nullptr; }
   // The node-set expression node's producer face, without taking it.
   virtual XPathNodeProducer* PeekProducer() noexcept { return nullptr; }
 

@@ -52,6 +52,7 @@ class XPathStringLiteral final : public XPathExprNode {
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
   uint32_t GetFlags() const noexcept override { return XPATH_EXPR_STRING | XPATH_EXPR_CONSTANT; }
   const uni_char* EvaluateString(XPathEvalFrame*, bool, TextBuffer*) override { return text_; }
+  const uni_char* LiteralText() const noexcept override { return text_; }
 
  private:
   // In the room of the expression being compiled when there is one, which

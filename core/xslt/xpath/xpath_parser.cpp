@@ -43,7 +43,10 @@ class XPathStepBuilder {
   explicit XPathStepBuilder(XPathParser* parser) noexcept : parser_(parser) {}
 
   void Start(Own<XPathNodeProducer> start) noexcept { chain_ = std::move(start); }
-  void StartAt(bool root) { chain_ = MadeOrRaise<XPathStartNode>(parser_, root); }
+  void StartAt(bool root) {
+    chain_ = MadeOrRaise<XPathStartNode>(parser_, root);
+    plain_ = true;
+  }
 
   // kinds: node kind bits, 0 or 1 for node().
   void AddStep(XPathAxis axis, uint32_t kinds, const XmlNsName* name, const uni_char* pi_target) {
@@ -81,11 +84,19 @@ class XPathStepBuilder {
       MakeEmpty();
     if (name && axis == XPATH_AXIS_NAMESPACE && name->Uri()) MakeEmpty();
     if (axis != XPATH_AXIS_SELF) principal_ = axis;
+    ++steps_;
+    if (axis == XPATH_AXIS_DESCENDANT_OR_SELF && steps_ == 1 && !kinds && !name && !pi_target) {
+      leading_descendants_ = true;
+    } else if (axis != XPATH_AXIS_CHILD && axis != XPATH_AXIS_ATTRIBUTE &&
+               axis != XPATH_AXIS_SELF) {
+      plain_ = false;
+    }
     if (!chain_) return;
     chain_ = XPathBuildStep(parser_, std::move(chain_), axis, kinds, name, pi_target);
   }
 
   void AddPredicate(Own<XPathExprNode> predicate) {
+    plain_ = false;
     if (!chain_) return;
     chain_ = XPathPredicateFilter::Make(parser_, std::move(chain_), std::move(predicate), false);
   }
@@ -93,6 +104,9 @@ class XPathStepBuilder {
   Own<XPathNodeProducer> Finish() {
     if (!chain_) return MadeOrRaise<XPathEmptyNodeSet>();
     chain_->Optimize(0);
+    // Child, attribute and self steps from the start node, or one step
+    // under a leading //, never meet an origin twice: no flags to read.
+    if (plain_ && (!leading_descendants_ || steps_ <= 2)) return std::move(chain_);
     // Repeated origins removed between steps; the flags the steps read
     // while deciding are read again after the last filter is in.
     bool changed = false;
@@ -115,6 +129,10 @@ class XPathStepBuilder {
   XPathParser* parser_;
   Own<XPathNodeProducer> chain_;
   XPathAxis principal_ = XPATH_AXIS_SELF;
+  // Started at a start node, with no predicate and no step but those above.
+  bool plain_ = false;
+  bool leading_descendants_ = false;
+  int32_t steps_ = 0;
 };
 
 XPathParser::XPathParser(const uni_char* source, int32_t length,

@@ -114,11 +114,45 @@ static_assert(sizeof(XPATH_CORE_FUNCTION_ROWS) / sizeof(XPATH_CORE_FUNCTION_ROWS
               XPATH_CORE_FUNCTION_COUNT);
 static_assert(XPATH_FN_COUNT_OF_CORE == XPATH_CORE_FUNCTION_COUNT);
 
+namespace {
+
+// The rows by first letter and length, so a name is compared with the one
+// or two rows it can be: every core name is lower case, 2 to 16 letters.
+constexpr int32_t LONGEST_CORE_NAME = 16;
+
+struct CoreFunctionIndex {
+  // Row index + 1 of the first row of a letter and length, 0 for none.
+  int8_t first[26][LONGEST_CORE_NAME + 1] = {};
+  // Row index + 1 of the next row of the same letter and length.
+  int8_t next[XPATH_CORE_FUNCTION_COUNT] = {};
+
+  CoreFunctionIndex() noexcept {
+    for (int32_t i = XPATH_CORE_FUNCTION_COUNT - 1; i >= 0; --i) {
+      const char* name = XPATH_CORE_FUNCTION_ROWS[i].name;
+      int32_t length = 0;
+      while (name[length]) ++length;
+      int8_t& head = first[name[0] - 'a'][length];
+      next[i] = head;
+      head = static_cast<int8_t>(i + 1);
+    }
+  }
+};
+
+}  // namespace
+
 const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcept {
-  if (!local) return nullptr;
-  for (const XPathCoreFunctionRow& row : XPATH_CORE_FUNCTION_ROWS)
-    if (local[0] == static_cast<unsigned char>(row.name[0]) && UniStrEquals8(local, row.name))
-      return &row;
+  if (!local || local[0] < u'a' || local[0] > u'z') return nullptr;
+  int32_t length = 1;
+  while (local[length]) {
+    if (++length > LONGEST_CORE_NAME) return nullptr;
+  }
+  static const CoreFunctionIndex index;
+  for (int32_t at = index.first[local[0] - u'a'][length]; at; at = index.next[at - 1]) {
+    const char* name = XPATH_CORE_FUNCTION_ROWS[at - 1].name;
+    int32_t i = 1;
+    while (i < length && local[i] == static_cast<unsigned char>(name[i])) ++i;
+    if (i == length) return &XPATH_CORE_FUNCTION_ROWS[at - 1];
+  }
   return nullptr;
 }
 

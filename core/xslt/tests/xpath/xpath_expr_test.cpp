@@ -525,6 +525,47 @@ TEST_F(XPathExprTest, OutOfMemoryAnswersMinusTwoAndLeavesNothingBehind) {
   }
 }
 
+// The ordering and duplicate-dropping producers come with the first
+// evaluation: when they cannot be had, the expression is left as compiled
+// and the next evaluation makes them and answers in full. Paths of growing
+// length leave the room's last block fuller or emptier, so some first
+// evaluations need memory of their own.
+TEST_F(XPathExprTest, AFirstEvaluationRefusedForMemoryLeavesTheExpressionWhole) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  uint64_t refused = 0;
+  std::u16string members = u"//b";
+  for (int length = 0; length < 48; ++length) {
+    members += u" | //a[" + Wide16(std::to_string(length + 1)) + u"]";
+    // Parents and ancestors of several nodes come out of order and twice.
+    const std::u16string text = u"(" + members + u")/ancestor::*/..";
+    XPathExpr* fresh = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&fresh, text.c_str(), nullptr), STATUS_OK);
+    const std::string expected = Line(fresh, tree, 0, false, nullptr);
+    fresh->DecRef();
+    ASSERT_EQ(expected, "N:2 /1");
+    for (uint64_t nth = 1; nth < 100; ++nth) {
+      XPathExpr* expr = nullptr;
+      ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text.c_str(), nullptr), STATUS_OK);
+      CoreAllocator::FailNthAllocation(nth);
+      XPathEvaluation* evaluation = nullptr;
+      const Status created = XPathExpr::CreateEvaluation(&evaluation, expr);
+      const bool hit = CoreAllocator::InjectedFailureHit();
+      CoreAllocator::FailNthAllocation(0);
+      if (created == STATUS_OK) {
+        XPathEvaluation::Free(evaluation);
+      } else {
+        EXPECT_EQ(created, STATUS_NO_MEMORY);
+        ++refused;
+      }
+      EXPECT_EQ(expr->References(), 1u);
+      EXPECT_EQ(Line(expr, tree, 0, false, nullptr), expected) << length << " " << nth;
+      expr->DecRef();
+      if (!hit) break;
+    }
+  }
+  EXPECT_GT(refused, 0u);
+}
 
 TEST_F(XPathExprTest, OutOfMemoryWhileCompilingAnyRowOrReadingAVariable) {
   XPathNamespaces* declarations = Declarations(xpath_test::RowPrefixes());
