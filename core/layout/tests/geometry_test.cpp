@@ -903,6 +903,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"overflow:auto\"><div><div style=\"width:688px;overflow:hidden\">"
        "<div style=\"float:right\">x</div></div></div></div>",
        528, 801, 0, 0, 528},
+      // A block wider than the plain block around it reaches past the
+      // scrolling box holding both: only a pass that kept the plain block
+      // told the scrolling box, so the bar came only after a round trip.
+      {"<span id=\"b\" style=\"display:block;width:40%;overflow:auto\"><div><span "
+       "style=\"display:block;height:0;margin:0 652px\">x</span></div></span>",
+       846, 798, 0, 0, 338},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
