@@ -272,9 +272,12 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     const int32_t widest = std::max(room, state->content_minimum + bar);
     // Content laid out before the bar was found had the bar's room as
     // well; beside the bar it has only the rest, as in the passes after.
+    // The measured width holds the paddings and borders; the content
+    // width does not.
     int32_t measured = state->measured_width;
     if (!(scroll_flags_ & VERTICAL_SHOWN)) {
-      measured = std::min(measured, std::max(0, state->content_width - bar));
+      const int32_t across = state->content_width + content_extras::Horizontal(style);
+      measured = std::min(measured, std::max(0, across - bar));
     }
     state->measured_width = std::min({measured + bar, widest, WIDTH_LIMIT});
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);

@@ -105,6 +105,7 @@ const GeometryCase kCases[] = {
     {"inline_edges_after_break", 600},
     {"iframe_canvas", 800},
     {"absolute_shrink_offsets", 600},
+    {"scrolling_shrink_beside_float", 849},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
