@@ -233,7 +233,20 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   in_setup_ = false;
   int64_t h = content_height;
   if (!setup) {
-    if ((scroll_flags_ & X_AUTO) && GetScrollContentWidth() > GetWidth()) {
+    // The floats the box holds stand above its bar, which goes below the
+    // lowest of them, and may need the vertical one.
+    ContentBoxSide* side = Side();
+    if (side && (side->IsFloatRoot() || style->width >= 0) &&
+        state->minimum_height != HEIGHT_AUTO) {
+      h = std::max<int64_t>(h, state->minimum_height);
+    }
+    // While it measures itself, a box that sizes to fit is not yet as
+    // wide as it will be: it widens to its content as far as its room.
+    int32_t across = GetWidth();
+    if (auto_word_ & AUTO_WIDTH) {
+      across = std::max(across, static_cast<int32_t>(auto_word_ & AVAILABLE_MASK));
+    }
+    if ((scroll_flags_ & X_AUTO) && GetScrollContentWidth() > across) {
       scroll_flags_ |= HORIZONTAL_SHOWN;
     }
     if (scroll_flags_ & HORIZONTAL_SHOWN) h += HorizontalHeight();

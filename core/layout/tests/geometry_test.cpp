@@ -910,6 +910,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"display:block;width:40%;overflow:auto\"><div><span "
        "style=\"display:block;height:0;margin:0 652px\">x</span></div></span>",
        846, 798, 0, 0, 338},
+      // A scrolling inline-block measuring itself compared its content
+      // with the width it had before it widened to it: laid out once more
+      // at its old width, it kept a horizontal bar nothing needs.
+      {"<span id=\"b\" style=\"display:inline-block;margin:0 312px;padding:6px;overflow:auto\">"
+       "longer words longer words <span style=\"display:inline-block;margin:0 -100000000px;"
+       "padding:1px\"></span></span>",
+       849, 414, 312, 0, 225},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
