@@ -233,7 +233,20 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   in_setup_ = false;
   int64_t h = content_height;
   if (!setup) {
-    if ((scroll_flags_ & X_AUTO) && GetScrollContentWidth() > GetWidth()) {
+    // The floats the box holds stand above its bar, which goes below the
+    // lowest of them, and may need the vertical one.
+    ContentBoxSide* side = Side();
+    if (side && (side->IsFloatRoot() || style->width >= 0) &&
+        state->minimum_height != HEIGHT_AUTO) {
+      h = std::max<int64_t>(h, state->minimum_height);
+    }
+    // While it measures itself, a box that sizes to fit is not yet as
+    // wide as it will be: it widens to its content as far as its room.
+    int32_t across = GetWidth();
+    if (auto_word_ & AUTO_WIDTH) {
+      across = std::max(across, static_cast<int32_t>(auto_word_ & AVAILABLE_MASK));
+    }
+    if ((scroll_flags_ & X_AUTO) && GetScrollContentWidth() > across) {
       scroll_flags_ |= HORIZONTAL_SHOWN;
     }
     if (scroll_flags_ & HORIZONTAL_SHOWN) h += HorizontalHeight();
@@ -272,9 +285,12 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     const int32_t widest = std::max(room, state->content_minimum + bar);
     // Content laid out before the bar was found had the bar's room as
     // well; beside the bar it has only the rest, as in the passes after.
+    // The measured width holds the paddings and borders; the content
+    // width does not.
     int32_t measured = state->measured_width;
     if (!(scroll_flags_ & VERTICAL_SHOWN)) {
-      measured = std::min(measured, std::max(0, state->content_width - bar));
+      const int32_t across = state->content_width + content_extras::Horizontal(style);
+      measured = std::min(measured, std::max(0, across - bar));
     }
     state->measured_width = std::min({measured + bar, widest, WIDTH_LIMIT});
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);

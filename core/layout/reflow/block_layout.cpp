@@ -315,23 +315,38 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
-  // A container laid out around its children takes their reach from the
-  // lines and boxes it places; a scrolling one must know it for its bars.
-  if (container->GetScrollableContent()) ReportOverflowTo(node, container);
+  ReportOverflowTo(node, container);
   return LAYOUT_CONTINUE;
 }
 
 // What the content reaches past the box (a float in it, a child wider
-// than it) reaches in the container too.
+// than it) reaches in the container too. A block reaching past the sides
+// of a plain container of settled width reaches past them as well: that
+// passes up through plain blocks to the scrolling box that shows it with a
+// bar.
 void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept {
-  const OverflowBounds& bounds = overflow_;
-  if (!bounds.left && !bounds.right && !bounds.top && !bounds.bottom) return;
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  const OverflowBounds& bounds = overflow_;
   // A box that clips keeps its content's reach inside it.
-  if (style && (style->overflowX != CSS_KW_VISIBLE || style->overflowY != CSS_KW_VISIBLE)) return;
+  const bool clips =
+      style && (style->overflowX != CSS_KW_VISIBLE || style->overflowY != CSS_KW_VISIBLE);
+  const bool overflows = !clips && (bounds.left || bounds.right || bounds.top || bounds.bottom);
   TraversalRect rect;
+  if (container->GetScrollableContent()) {
+    if (!overflows) return;
+    GetPlacedRect(this, style, &rect);
+    container->AddOverflow(rect);
+    return;
+  }
+  // A shrinking container's width is not settled while its children are
+  // placed; one that clips keeps the reach (its AddOverflow drops it).
+  if (container->IsShrinkToFit(true)) return;
   GetPlacedRect(this, style, &rect);
+  if (rect.left >= 0 && rect.right <= container->GetWidth()) return;
+  // Across only: the container's height is not known yet.
+  rect.top = 0;
+  rect.bottom = 0;
   container->AddOverflow(rect);
 }
 

@@ -105,6 +105,7 @@ const GeometryCase kCases[] = {
     {"inline_edges_after_break", 600},
     {"iframe_canvas", 800},
     {"absolute_shrink_offsets", 600},
+    {"scrolling_shrink_beside_float", 849},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -903,6 +904,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"overflow:auto\"><div><div style=\"width:688px;overflow:hidden\">"
        "<div style=\"float:right\">x</div></div></div></div>",
        528, 801, 0, 0, 528},
+      // A block wider than the plain block around it reaches past the
+      // scrolling box holding both: only a pass that kept the plain block
+      // told the scrolling box, so the bar came only after a round trip.
+      {"<span id=\"b\" style=\"display:block;width:40%;overflow:auto\"><div><span "
+       "style=\"display:block;height:0;margin:0 652px\">x</span></div></span>",
+       846, 798, 0, 0, 338},
+      // A scrolling inline-block measuring itself compared its content
+      // with the width it had before it widened to it: laid out once more
+      // at its old width, it kept a horizontal bar nothing needs.
+      {"<span id=\"b\" style=\"display:inline-block;margin:0 312px;padding:6px;overflow:auto\">"
+       "longer words longer words <span style=\"display:inline-block;margin:0 -100000000px;"
+       "padding:1px\"></span></span>",
+       849, 414, 312, 0, 225},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
