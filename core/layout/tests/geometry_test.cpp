@@ -105,6 +105,7 @@ const GeometryCase kCases[] = {
     {"inline_edges_after_break", 600},
     {"iframe_canvas", 800},
     {"absolute_shrink_offsets", 600},
+    {"floated_positioned", 700},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -903,6 +904,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"overflow:auto\"><div><div style=\"width:688px;overflow:hidden\">"
        "<div style=\"float:right\">x</div></div></div></div>",
        528, 801, 0, 0, 528},
+      // A float positioned fixed is laid out as a fixed box: its width
+      // follows the window even where the floats around it keep theirs.
+      {"<div style=\"float:right\"><div style=\"float:right;margin:29px 540px\"><div id=\"b\" "
+       "style=\"float:left;position:fixed;left:1px;right:59px\"></div>a</div></div>",
+       957, 360, 1, 29, 897},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
