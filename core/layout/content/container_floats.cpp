@@ -166,8 +166,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     top = std::max(top, floats->GetLowestFloatTop());
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
-    state->float_intrusion =
-        static_cast<int16_t>(Clamp16(int64_t(state->content_width) - band.width));
+    state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
   int32_t x = band.x;

@@ -106,6 +106,7 @@ const GeometryCase kCases[] = {
     {"iframe_canvas", 800},
     {"absolute_shrink_offsets", 600},
     {"floated_positioned", 700},
+    {"nested_right_floats_in_shrinking", 700},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -909,6 +910,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"float:right\"><div style=\"float:right;margin:29px 540px\"><div id=\"b\" "
        "style=\"float:left;position:fixed;left:1px;right:59px\"></div>a</div></div>",
        957, 360, 1, 29, 897},
+      // A right float of a narrower block inside a shrinking float: the
+      // room right of it was counted as taken by floats, so the text after
+      // the block widened the float to the window's edge, and to another
+      // edge after the window changed.
+      {"<div id=\"b\" style=\"float:right\"><div style=\"width:144px\"><div style=\"float:right\">"
+       "a</div></div>a</div>",
+       768, 735, 624, 0, 144},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
