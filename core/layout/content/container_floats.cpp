@@ -219,7 +219,7 @@ BlockItem* ContainerContent::TakePendingFloat(LayoutContext* context) noexcept {
   return float_box;
 }
 
-void ContainerContent::MoveWaitingFloat(LayoutContext* /*context*/, LineItem* line) noexcept {
+void ContainerContent::MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept {
   ContainerReflowState* state = reflow_state_;
   BlockItem* waiting = state->waiting_float;
   state->waiting_float = nullptr;
@@ -228,6 +228,9 @@ void ContainerContent::MoveWaitingFloat(LayoutContext* /*context*/, LineItem* li
   const int32_t delta = line->GetY() + line->GetHeight() - state->waiting_float_top;
   if (delta <= 0) return;
   FloatBands* floats = side ? side->GetFloatBands() : nullptr;
+  // The floats moved after they were laid out: the blocks after them were
+  // placed beside where they stood and are laid out again.
+  if (context) context->resume_offset = 1;
   // The waiting float and every float placed after it, up to the line.
   for (LayoutItem* item = waiting; item && item != line; item = item->NextItem()) {
     if (!item->IsBlockBox()) continue;

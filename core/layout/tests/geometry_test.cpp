@@ -107,6 +107,7 @@ const GeometryCase kCases[] = {
     {"absolute_shrink_offsets", 600},
     {"floated_positioned", 700},
     {"nested_right_floats_in_shrinking", 700},
+    {"waiting_float_then_block", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -917,6 +918,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:right\"><div style=\"width:144px\"><div style=\"float:right\">"
        "a</div></div>a</div>",
        768, 735, 624, 0, 144},
+      // A float that did not fit beside the line it came in moved below it
+      // once the line closed; the blocks after it had been kept beside
+      // where it stood, so a wide float in one of them stayed too high.
+      {"<div style=\"width:16%\">a <div style=\"float:left\">longer words well-known</div></div>"
+       "<div><div id=\"b\" style=\"float:left;margin:996px 548px\"></div></div>",
+       774, 636, 548, 1056, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
