@@ -359,6 +359,11 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     target->Translate(-record->translated_x, -record->translated_y);
   }
+  // A box heading lists of its own set aside the flag that the blocks
+  // after it must be laid out again; kept where it was, it gives it back.
+  if (GetFormattingContext() && context->resume_offset == 0) {
+    context->resume_offset = record->offset;
+  }
   const bool kept = KeepSubtreeInLists(node, context, GetElement(), true);
   ReleaseLayoutRecord();
   return kept ? LAYOUT_CONTINUE : LAYOUT_ABORT;

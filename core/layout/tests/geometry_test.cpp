@@ -924,6 +924,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"width:16%\">a <div style=\"float:left\">longer words well-known</div></div>"
        "<div><div id=\"b\" style=\"float:left;margin:996px 548px\"></div></div>",
        774, 636, 548, 1056, 0},
+      // A block heading its own floats, kept where it was, kept to itself
+      // the news that a float before it had moved, so the block after it
+      // kept a float placed beside that float's old place.
+      {"<div style=\"float:right\">a</div><div style=\"margin:-30000px 14px;overflow:auto\"></div>"
+       "<div style=\"width:464px\"><div id=\"b\" style=\"float:right\"></div></div>",
+       306, 591, 296, -30000, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
