@@ -171,7 +171,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   // The margins and place in the container once the content is done.
   int32_t PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept;
   void ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept;
-  void ShowAtRelativeOffset() noexcept;
+  bool ShowAtRelativeOffset() noexcept;
 
  protected:
   uint32_t horizontal_ = 0;

@@ -108,6 +108,7 @@ const GeometryCase kCases[] = {
     {"floated_positioned", 700},
     {"nested_right_floats_in_shrinking", 700},
     {"waiting_float_then_block", 800},
+    {"relative_block_with_float", 700},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -930,6 +931,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"float:right\">a</div><div style=\"margin:-30000px 14px;overflow:auto\"></div>"
        "<div style=\"width:464px\"><div id=\"b\" style=\"float:right\"></div></div>",
        306, 591, 296, -30000, 0},
+      // Floats inside a relatively shifted block kept their lowest bottoms
+      // from before the shift, so a clipping block after it missed the
+      // float before them once the pass came back to that block.
+      {"<div style=\"float:right;padding:6px\">a </div><div style=\"position:relative;"
+       "bottom:100000000px\"><div style=\"float:left\"></div>a </div><div id=\"b\" "
+       "style=\"overflow:hidden\"><div style=\"position:absolute;right:916px\"><div "
+       "style=\"display:inline-block\"></div><div style=\"width:30000px\"></div></div></div>",
+       666, 822, 0, 20, 644},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
