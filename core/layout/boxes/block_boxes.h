@@ -171,7 +171,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   // The margins and place in the container once the content is done.
   int32_t PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept;
   void ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept;
-  void ShowAtRelativeOffset() noexcept;
+  bool ShowAtRelativeOffset() noexcept;
 
  protected:
   uint32_t horizontal_ = 0;
@@ -376,6 +376,7 @@ class FloatBox : public BlockBox {
   int16_t GetOuterEdge() const noexcept { return static_cast<int16_t>(float_flags_ & 0xFFFF); }
   int16_t GetMarginTop() const noexcept { return margin_top_; }
   int16_t GetMarginSum() const noexcept { return margin_sum_; }
+  int16_t GetMarginRight() const noexcept { return margin_right_; }
   void SetMargins(int16_t top, int16_t sum) noexcept {
     margin_top_ = top;
     margin_sum_ = sum;
@@ -408,6 +409,7 @@ class FloatBox : public BlockBox {
   FormattingContextLists context_;
   int16_t margin_top_ = 0;
   int16_t margin_sum_ = 0;
+  int16_t margin_right_ = 0;
   FloatRecord record_;
   FloatEntry float_entry_;
 };

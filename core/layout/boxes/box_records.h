@@ -234,10 +234,12 @@ class FloatList : public ListHead {
   // less than the minimum width, *left and *width narrow to the room left;
   // answers how far below *y the band changes. Floats inside outside's
   // element, when given, are left out: a block is placed beside the floats
-  // before it, never beside its own.
+  // before it, never beside its own. *right_gap, when given, is the room
+  // between the right floats that narrow the band and the band's given
+  // right end: floats of a narrower block inside stand clear of it.
   int32_t GetFreeBand(LayoutNode* asking, int32_t* y, int32_t* left, int32_t* width, bool strict,
                       int32_t minimum_width, int32_t line_height,
-                      const MarkupNode* outside = nullptr) noexcept;
+                      const MarkupNode* outside = nullptr, int32_t* right_gap = nullptr) noexcept;
   // The top of the last float's margin box, 0 without floats.
   int32_t GetLastFloatTop(LayoutNode* asking) noexcept;
   // The bottom of the floats the clear value (65 left, 66 right, 11 both)

@@ -230,7 +230,10 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
   if (sizing != 3 && Pick(BOX_SIZINGS, sizing, &code))
     s_->boxSizing = code == 4 ? (p_ ? p_->boxSizing : 161) : code;
 
-  if ((s_->position == 10 || s_->position == 3) && s_->cssFloat != 65 && s_->cssFloat != 66) {
+  // A float positioned absolutely or fixed loses its float in the fix-ups
+  // and is laid out as a positioned box: its offsets and percentages take
+  // the same containing block as any positioned box's.
+  if (s_->position == 10 || s_->position == 3) {
     if (s_->position == 3) {
       int32_t width = 0;
       int32_t height = 0;

@@ -1006,7 +1006,7 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* context,
                                                  state->content_width, child_width, 1);
     band_x = band.x;
     band_width = band.width;
-    state->float_intrusion = Clamp16(state->content_width - band.width);
+    state->float_intrusion = Clamp16(band.Intrusion(state->content_width));
     if (band.y > y) {
       y = band.y;
       if (width_a_ & EMPTY_SO_FAR) width_a_ = (width_a_ & ~EMPTY_SO_FAR) | TOP_SEPARATED;

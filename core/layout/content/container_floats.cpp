@@ -166,8 +166,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     top = std::max(top, floats->GetLowestFloatTop());
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
-    state->float_intrusion =
-        static_cast<int16_t>(Clamp16(int64_t(state->content_width) - band.width));
+    state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
   int32_t x = band.x;
@@ -220,7 +219,7 @@ BlockItem* ContainerContent::TakePendingFloat(LayoutContext* context) noexcept {
   return float_box;
 }
 
-void ContainerContent::MoveWaitingFloat(LayoutContext* /*context*/, LineItem* line) noexcept {
+void ContainerContent::MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept {
   ContainerReflowState* state = reflow_state_;
   BlockItem* waiting = state->waiting_float;
   state->waiting_float = nullptr;
@@ -229,6 +228,9 @@ void ContainerContent::MoveWaitingFloat(LayoutContext* /*context*/, LineItem* li
   const int32_t delta = line->GetY() + line->GetHeight() - state->waiting_float_top;
   if (delta <= 0) return;
   FloatBands* floats = side ? side->GetFloatBands() : nullptr;
+  // The floats moved after they were laid out: the blocks after them were
+  // placed beside where they stood and are laid out again.
+  if (context) context->resume_offset = 1;
   // The waiting float and every float placed after it, up to the line.
   for (LayoutItem* item = waiting; item && item != line; item = item->NextItem()) {
     if (!item->IsBlockBox()) continue;

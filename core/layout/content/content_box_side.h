@@ -37,6 +37,13 @@ struct FloatBand {
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0x7FFF;
+  // Room right of the right floats that narrow it: they belong to a
+  // narrower block inside, and a shrinking box needs none of it.
+  int32_t right_gap = 0;
+  // What the floats take of the given width, for a shrinking box's measure.
+  int32_t Intrusion(int32_t content_width) const noexcept {
+    return content_width - width - right_gap;
+  }
 };
 
 // The part of a line one direction run holds, in the container's running

@@ -597,7 +597,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
     y = band.y;
     width = band.width;
     state->band_height = band.height;
-    state->float_intrusion = static_cast<int16_t>(Clamp16(state->content_width - band.width));
+    state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
 
   const int32_t limit = context->maximum_width;

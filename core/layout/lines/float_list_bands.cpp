@@ -15,8 +15,9 @@ FloatBand FloatListBands::GetBandBefore(const MarkupNode* element, int32_t y, in
                                         int32_t height) noexcept {
   FloatBand band{left, y, content_width, 0x7FFF};
   if (!list_) return band;
-  const int32_t next = list_->GetFreeBand(asking_, &band.y, &band.x, &band.width, strict_,
-                                          std::max(width, 0), std::max(height, 0), element);
+  const int32_t next =
+      list_->GetFreeBand(asking_, &band.y, &band.x, &band.width, strict_, std::max(width, 0),
+                         std::max(height, 0), element, &band.right_gap);
   // A band that keeps its width past the line field's range reads as open.
   band.height = std::clamp(next, 0, 0x7FFF);
   return band;

@@ -289,14 +289,27 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
   return FinishLayout(context, 0);
 }
 
-void BlockBox::ShowAtRelativeOffset() noexcept {
+bool BlockBox::ShowAtRelativeOffset() noexcept {
   int16_t dx = 0;
   int32_t dy = 0;
   GetRelativeShift(&dx, &dy);
-  if (dx == 0 && dy == 0) return;
+  if (dx == 0 && dy == 0) return false;
   SetHorizontalPosition(Clamp16(int64_t{GetHorizontalPosition()} + dx));
   y_ = Clamp32(int64_t{y_} + dy);
+  return true;
 }
+
+namespace {
+
+// The floats inside a box shown shifted moved with it: the lowest bottoms
+// the floats keep against the floats before them are found again, as the
+// queries after it measure them where they are shown.
+void NoteShiftedFloats(ContainerContent* container, const MarkupNode* element) noexcept {
+  ContentBoxSide* side = container ? container->GetBoxSide() : nullptr;
+  if (FloatBands* floats = side ? side->GetFloatBands() : nullptr) floats->MovedWithin(element);
+}
+
+}  // namespace
 
 int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
@@ -352,7 +365,10 @@ void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) 
 
 int32_t BlockBox::PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept {
   const int32_t status = PlaceInContainer(node, context);
-  if (status == LAYOUT_CONTINUE) ShowAtRelativeOffset();
+  if (status == LAYOUT_CONTINUE && ShowAtRelativeOffset()) {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    NoteShiftedFloats(cascade ? cascade->GetContainer(node) : nullptr, GetElement());
+  }
   return status;
 }
 
@@ -370,9 +386,14 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
   ReportOverflowTo(node, container);
-  ShowAtRelativeOffset();
+  if (ShowAtRelativeOffset()) NoteShiftedFloats(container, GetElement());
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     target->Translate(-record->translated_x, -record->translated_y);
+  }
+  // A box heading lists of its own set aside the flag that the blocks
+  // after it must be laid out again; kept where it was, it gives it back.
+  if (GetFormattingContext() && context->resume_offset == 0) {
+    context->resume_offset = record->offset;
   }
   const bool kept = KeepSubtreeInLists(node, context, GetElement(), true);
   ReleaseLayoutRecord();

@@ -117,6 +117,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
   GetBoxSide()->SetBoxWidth(content->GetWidth());
   SetMargins(style->marginTop, Clamp16(int32_t{style->marginTop} + style->marginBottom));
+  margin_right_ = style->marginRight;
   float_flags_ &= 0xFFFF0000u;
   container->PlaceFloat(context, node, this);
 

@@ -144,7 +144,8 @@ void FloatList::MovedWithin(const MarkupNode* element) noexcept {
 
 int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_io,
                                int32_t* width_io, bool strict_in, int32_t minimum_width,
-                               int32_t line_height, const MarkupNode* outside) noexcept {
+                               int32_t line_height, const MarkupNode* outside,
+                               int32_t* right_gap) noexcept {
   const int64_t given_left = *left_io;
   const int64_t given_right = given_left + *width_io;
   const int64_t w = minimum_width;
@@ -154,6 +155,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
   if (FloatBox* last = GetLastFloat()) UpdateRecords(last);
   int64_t left = given_left, right = given_right;
   int64_t left_candidate = INT32_MAX, right_candidate = INT32_MAX;
+  int64_t right_reach = INT64_MIN;
   // Each restart moves y strictly down to a float's top or bottom, so the
   // query ends after at most two restarts a float.
   bool restart = true;
@@ -163,6 +165,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
     right = given_right;
     left_candidate = INT32_MAX;
     right_candidate = INT32_MAX;
+    right_reach = INT64_MIN;
     int64_t lowest_top = UNSET;
     int64_t left_overlap = UNSET, right_overlap = UNSET;
     for (ListItem* item = Last(); item && !restart; item = item->Previous()) {
@@ -180,6 +183,8 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       const bool is_left = box->GetFloatFlags() & FloatBox::FLOAT_LEFT;
       const int64_t edge = is_left ? g.h + box->GetOuterEdge() : g.h - box->GetOuterEdge();
       if (is_left ? edge <= left : edge >= right) continue;
+      // The right outer edge of a right float that narrows the band.
+      const int64_t reach = g.h + box->GetWidth() + box->GetMarginRight();
       const int64_t room = is_left ? right - edge : edge - left;
       int64_t& candidate = is_left ? left_candidate : right_candidate;
       if (g.top > y + line) {
@@ -188,6 +193,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
         if (candidate <= g.top) continue;
         if ((strict || !may_shrink) && room >= w) {
           (is_left ? left : right) = edge;
+          if (!is_left) right_reach = std::max(right_reach, reach);
           continue;
         }
         candidate = g.top;
@@ -198,6 +204,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       } else {
         (is_left ? left_overlap : right_overlap) = g.bottom;
         (is_left ? left : right) = edge;
+        if (!is_left) right_reach = std::max(right_reach, reach);
         if ((!strict && may_shrink) || room >= w) continue;
         const int64_t other = is_left ? right_overlap : left_overlap;
         y = (other != UNSET && other < g.bottom) ? other : g.bottom;
@@ -209,6 +216,12 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
   *left_io = Clamp32(left);
   // Floats wider than the band leave no room, never a negative width.
   *width_io = static_cast<int32_t>(std::clamp<int64_t>(right - left, 0, 0xFFFF));
+  if (right_gap) {
+    *right_gap = right_reach == INT64_MIN || right >= given_right
+                     ? 0
+                     : static_cast<int32_t>(
+                           std::clamp<int64_t>(given_right - right_reach, 0, given_right - right));
+  }
   return Clamp32(std::min(left_candidate, right_candidate) - y);
 }
 

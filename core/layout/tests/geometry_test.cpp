@@ -106,6 +106,10 @@ const GeometryCase kCases[] = {
     {"iframe_canvas", 800},
     {"absolute_shrink_offsets", 600},
     {"scrolling_shrink_beside_float", 849},
+    {"floated_positioned", 700},
+    {"nested_right_floats_in_shrinking", 700},
+    {"waiting_float_then_block", 800},
+    {"relative_block_with_float", 700},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -917,6 +921,38 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "longer words longer words <span style=\"display:inline-block;margin:0 -100000000px;"
        "padding:1px\"></span></span>",
        849, 414, 312, 0, 225},
+      // A float positioned fixed is laid out as a fixed box: its width
+      // follows the window even where the floats around it keep theirs.
+      {"<div style=\"float:right\"><div style=\"float:right;margin:29px 540px\"><div id=\"b\" "
+       "style=\"float:left;position:fixed;left:1px;right:59px\"></div>a</div></div>",
+       957, 360, 1, 29, 897},
+      // A right float of a narrower block inside a shrinking float: the
+      // room right of it was counted as taken by floats, so the text after
+      // the block widened the float to the window's edge, and to another
+      // edge after the window changed.
+      {"<div id=\"b\" style=\"float:right\"><div style=\"width:144px\"><div style=\"float:right\">"
+       "a</div></div>a</div>",
+       768, 735, 624, 0, 144},
+      // A float that did not fit beside the line it came in moved below it
+      // once the line closed; the blocks after it had been kept beside
+      // where it stood, so a wide float in one of them stayed too high.
+      {"<div style=\"width:16%\">a <div style=\"float:left\">longer words well-known</div></div>"
+       "<div><div id=\"b\" style=\"float:left;margin:996px 548px\"></div></div>",
+       774, 636, 548, 1056, 0},
+      // A block heading its own floats, kept where it was, kept to itself
+      // the news that a float before it had moved, so the block after it
+      // kept a float placed beside that float's old place.
+      {"<div style=\"float:right\">a</div><div style=\"margin:-30000px 14px;overflow:auto\"></div>"
+       "<div style=\"width:464px\"><div id=\"b\" style=\"float:right\"></div></div>",
+       306, 591, 296, -30000, 0},
+      // Floats inside a relatively shifted block kept their lowest bottoms
+      // from before the shift, so a clipping block after it missed the
+      // float before them once the pass came back to that block.
+      {"<div style=\"float:right;padding:6px\">a </div><div style=\"position:relative;"
+       "bottom:100000000px\"><div style=\"float:left\"></div>a </div><div id=\"b\" "
+       "style=\"overflow:hidden\"><div style=\"position:absolute;right:916px\"><div "
+       "style=\"display:inline-block\"></div><div style=\"width:30000px\"></div></div></div>",
+       666, 822, 0, 20, 644},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
