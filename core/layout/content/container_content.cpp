@@ -648,9 +648,14 @@ void ContainerContent::AfterChildrenLayout(LayoutContext* context,
 
 void ContainerContent::SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                         int32_t content_height) noexcept {
-  ContainerReflowState* state = reflow_state_;
+  if (!reflow_state_ || !Side() || !style) return;
+  ApplyContentHeight(context, style, ClosingHeight(style, content_height));
+}
+
+int64_t ContainerContent::ClosingHeight(const ComputedStyle* style,
+                                        int64_t content_height) noexcept {
+  const ContainerReflowState* state = reflow_state_;
   ContentBoxSide* side = Side();
-  if (!state || !side || !style) return;
   int64_t h = content_height;
   if (state->bottom_margin_separated) {
     // A quirks-mode body or cell keeps the default margins of its last
@@ -662,6 +667,13 @@ void ContainerContent::SetContentHeight(LayoutContext* context, const ComputedSt
   if ((side->IsFloatRoot() || style->width >= 0) && state->minimum_height != HEIGHT_AUTO) {
     h = std::max<int64_t>(h, state->minimum_height);
   }
+  return h;
+}
+
+void ContainerContent::ApplyContentHeight(LayoutContext* context, const ComputedStyle* style,
+                                          int64_t h) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  ContentBoxSide* side = Side();
   int64_t overflow_height = -1;
   if (state->specified_height != HEIGHT_AUTO &&
       (!state->height_stretches || h < state->specified_height) && !side->IsTableCell()) {

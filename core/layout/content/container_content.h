@@ -250,6 +250,11 @@ class ContainerContent : public BoxContent {
   ContentBoxSide* Side() const noexcept { return GetBoxSide(); }
   const ComputedStyle* Style() const noexcept;
   void SetStoredHeight(int32_t height) noexcept;
+  // The content's height with the last child's margin kept inside and the
+  // floats it holds, then the box's height from it: SetContentHeight's two
+  // halves, for a box that adds its own between them.
+  int64_t ClosingHeight(const ComputedStyle* style, int64_t content_height) noexcept;
+  void ApplyContentHeight(LayoutContext* context, const ComputedStyle* style, int64_t h) noexcept;
 
   // The border-box height, kept between HEIGHT_MIN and HEIGHT_MAX.
   int32_t height_ = 0;

@@ -228,18 +228,13 @@ int32_t ScrollableContent::FinishLayout(LayoutContext* context) noexcept {
 void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                          int32_t content_height) noexcept {
   ContainerReflowState* state = GetReflowState();
-  if (!state || !style) return;
+  if (!state || !style || !Side()) return;
   const bool setup = in_setup_;
   in_setup_ = false;
-  int64_t h = content_height;
+  // The floats the box holds stand above its bar, which goes below the
+  // lowest of them, and may need the vertical one.
+  int64_t h = ClosingHeight(style, content_height);
   if (!setup) {
-    // The floats the box holds stand above its bar, which goes below the
-    // lowest of them, and may need the vertical one.
-    ContentBoxSide* side = Side();
-    if (side && (side->IsFloatRoot() || style->width >= 0) &&
-        state->minimum_height != HEIGHT_AUTO) {
-      h = std::max<int64_t>(h, state->minimum_height);
-    }
     // While it measures itself, a box that sizes to fit is not yet as
     // wide as it will be: it widens to its content as far as its room.
     int32_t across = GetWidth();
@@ -260,8 +255,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   };
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
-  ShrinkToFitContent::SetContentHeight(
-      context, style, static_cast<int32_t>(std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX)));
+  ApplyContentHeight(context, style, std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX));
 }
 
 void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
@@ -271,7 +265,7 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   // only in the one measuring the box's own width: a shrinking container
   // takes these widths, and a kept box reports them again.
   const bool auto_width = (auto_word_ & AUTO_WIDTH) || (style && style->width < -32765);
-  if (state && (scroll_flags_ & VERTICAL_NEEDED) && auto_width) {
+  if (state && style && (scroll_flags_ & VERTICAL_NEEDED) && auto_width) {
     const int32_t bar = VerticalWidth();
     int16_t narrow = 0;
     int16_t minimum = 0;

@@ -338,9 +338,18 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
 // passes up through plain blocks to the scrolling box that shows it with a
 // bar.
 void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept {
+  const OverflowBounds& bounds = overflow_;
+  // Most blocks neither reach past themselves nor past their container.
+  if (!bounds.left && !bounds.right && !bounds.top && !bounds.bottom) {
+    if (container->GetScrollableContent()) return;
+    const int64_t x = GetHorizontalPosition();
+    if (x >= 0 &&
+        x + std::max<int32_t>(static_cast<int16_t>(GetWidth()), 0) <= container->GetWidth()) {
+      return;
+    }
+  }
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
-  const OverflowBounds& bounds = overflow_;
   // A box that clips keeps its content's reach inside it.
   const bool clips =
       style && (style->overflowX != CSS_KW_VISIBLE || style->overflowY != CSS_KW_VISIBLE);
