@@ -233,8 +233,7 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   Own<XPathNodeProducer> producer;
   // A path, union or id() call hands its producer over without reading
   // the chain's flags, which only an evaluation needs.
-  if ((root->ResultKind() == XPATH_KIND_NODE_SET && root->PeekProducer()) ||
-      (root->GetFlags() & XPATH_EXPR_NODE_SET))
+  if (root->PeekProducer() || (root->GetFlags() & XPATH_EXPR_NODE_SET))
     producer = root->TakeProducer();
   if (producer) {
     root.reset();

@@ -7,8 +7,6 @@
 #include "core/xslt/xpath/xpath_messages.h"
 #include "core/xslt/xpath/xpath_node_item.h"
 
-bool XPathIsSpace(uni_char c) noexcept { return XmlIsWhitespace(c); }
-
 bool XPathToken::IsText(const char* what) const noexcept {
   int32_t i = 0;
   for (; i < length && what[i]; ++i)

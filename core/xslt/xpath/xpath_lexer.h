@@ -100,6 +100,3 @@ class XPathLexer {
   XPathToken tokens_[2];
   int32_t current_ = 0;
 };
-
-// Whether the character is white space between tokens.
-bool XPathIsSpace(uni_char c) noexcept;

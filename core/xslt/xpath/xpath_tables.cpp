@@ -76,7 +76,7 @@ uint32_t XPathNodeTypeFromName(const uni_char* text, int32_t length) noexcept {
   return 0;
 }
 
-const XPathCoreFunctionRow XPATH_CORE_FUNCTION_ROWS[] = {
+constexpr XPathCoreFunctionRow XPATH_CORE_FUNCTION_ROWS[] = {
     {"string", XPATH_FN_STRING, 0, 1, XPATH_MSG_TOO_MANY_ARGUMENTS, XPATH_KIND_STRING},
     {"number", XPATH_FN_NUMBER, 0, 1, XPATH_MSG_TOO_MANY_ARGUMENTS, XPATH_KIND_NUMBER},
     {"boolean", XPATH_FN_BOOLEAN, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
@@ -117,7 +117,8 @@ static_assert(XPATH_FN_COUNT_OF_CORE == XPATH_CORE_FUNCTION_COUNT);
 namespace {
 
 // The rows by first letter and length, so a name is compared with the one
-// or two rows it can be: every core name is lower case, 2 to 16 letters.
+// or two rows it can be: every core name is lower case, 2 to 16 letters
+// (a longer one fails to compile).
 constexpr int32_t LONGEST_CORE_NAME = 16;
 
 struct CoreFunctionIndex {
@@ -126,7 +127,7 @@ struct CoreFunctionIndex {
   // Row index + 1 of the next row of the same letter and length.
   int8_t next[XPATH_CORE_FUNCTION_COUNT] = {};
 
-  CoreFunctionIndex() noexcept {
+  constexpr CoreFunctionIndex() noexcept {
     for (int32_t i = XPATH_CORE_FUNCTION_COUNT - 1; i >= 0; --i) {
       const char* name = XPATH_CORE_FUNCTION_ROWS[i].name;
       int32_t length = 0;
@@ -138,6 +139,8 @@ struct CoreFunctionIndex {
   }
 };
 
+constexpr CoreFunctionIndex CORE_FUNCTION_INDEX;
+
 }  // namespace
 
 const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcept {
@@ -146,12 +149,11 @@ const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcep
   while (local[length]) {
     if (++length > LONGEST_CORE_NAME) return nullptr;
   }
-  static const CoreFunctionIndex index;
+  const CoreFunctionIndex& index = CORE_FUNCTION_INDEX;
   for (int32_t at = index.first[local[0] - u'a'][length]; at; at = index.next[at - 1]) {
-    const char* name = XPATH_CORE_FUNCTION_ROWS[at - 1].name;
-    int32_t i = 1;
-    while (i < length && local[i] == static_cast<unsigned char>(name[i])) ++i;
-    if (i == length) return &XPATH_CORE_FUNCTION_ROWS[at - 1];
+    if (SpanEquals(local, length, XPATH_CORE_FUNCTION_ROWS[at - 1].name)) {
+      return &XPATH_CORE_FUNCTION_ROWS[at - 1];
+    }
   }
   return nullptr;
 }
