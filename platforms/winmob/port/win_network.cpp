@@ -181,13 +181,6 @@ bool PortSocketManager::PostOwed(Registration& registration) {
   return registration.owed_count == 0;
 }
 
-bool PortSocketManager::AnyOwed() const {
-  for (int i = 0; i < count_; ++i) {
-    if (table_[i].owed_count > 0) return true;
-  }
-  return false;
-}
-
 bool PortSocketManager::PostEvents(Registration& registration) {
   if (registration.reading) {
     registration.held = true;
@@ -256,17 +249,16 @@ uint32_t PortSocketManager::Run() {
     }
   };
   for (;;) {
+    // Owed events are tried again before every wait, so a busy socket
+    // cannot keep another's waiting.
     wince::DWORD timeout = wince::INFINITE;
     {
       LockGuard guard(&table_lock_);
-      if (AnyOwed()) timeout = OWED_RETRY_MS;
+      for (int i = 0; i < count_; ++i) {
+        if (!PostOwed(table_[i])) timeout = OWED_RETRY_MS;
+      }
     }
     wince::DWORD result = wince::WaitForMultipleObjects(count, handles, wince::FALSE, timeout);
-    if (result == wince::WAIT_TIMEOUT) {
-      LockGuard guard(&table_lock_);
-      for (int i = 0; i < count_; ++i) PostOwed(table_[i]);
-      continue;
-    }
     if (result == wince::WAIT_OBJECT_0) {
       LockGuard guard(&table_lock_);
       wince::SetEvent(stopped_);

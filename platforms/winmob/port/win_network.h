@@ -112,7 +112,6 @@ class PortSocketManager : public PortThread {
   bool PostNow(const Registration& registration, int code, int error);
   // False while some stay owed.
   bool PostOwed(Registration& registration);
-  bool AnyOwed() const;
 
   Registration table_[MAX_REGISTRATIONS];
   int count_ = 0;
