@@ -495,10 +495,12 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
       wanted[0].key && wanted[0].code == NODE_TYPE_UNKNOWN_ELEMENT &&
       (count == 1 || (wanted[1].key && wanted[1].code == NODE_TYPE_UNKNOWN_ELEMENT));
   const uint32_t second_key = count == 2 ? wanted[1].key : wanted[0].key;
-  // Names that are their keys are told without reading the elements' names:
-  // asking for those ahead would only take memory from the walk.
-  const bool parts_ahead =
-      !(keys_first && AttrEntry::IsExactKey(wanted[0].key) && AttrEntry::IsExactKey(second_key));
+  // Two names that are their keys are told without reading the elements'
+  // names: asking for those ahead would only take memory from the walk. One
+  // name's walk still asks, as its callers mostly read the attributes of
+  // what it finds (a predicate on the step).
+  const bool parts_ahead = !(keys_first && count == 2 && AttrEntry::IsExactKey(wanted[0].key) &&
+                             AttrEntry::IsExactKey(second_key));
   // The fake root's one child is not linked to it.
   auto find = [&](auto step) {
     MarkupNode* at = !IsRootWithoutChildren(node) ? step(node)
