@@ -2,10 +2,9 @@
 // pointer-sized value. Word bits 0-8 the attribute code (0 empty, 1 a name
 // outside the tables, kept in the value); 9-16 the namespace index, or the
 // group of a special (private) slot; 17 special; 18-21 the value kind; 22 the
-// slot owns its value; 23 specified in the source; 24 ID; 25 event handler;
-// 26-31 the key of an element's stored name (NameKeyOf), 0 on every other
-// slot and cleared by Set. Every slot that is not special holds one reference on
-// its namespace entry (an empty slot on index 0).
+// slot owns its value; 23 specified in the source; 24 ID; 25 event handler.
+// Every slot that is not special holds one reference on its namespace entry
+// (an empty slot on index 0).
 #pragma once
 
 #include <cstdint>
@@ -39,8 +38,6 @@ struct AttrEntry {
   static constexpr uint32_t SPECIFIED_BIT = 1u << 23;
   static constexpr uint32_t ID_BIT = 1u << 24;
   static constexpr uint32_t HANDLER_BIT = 1u << 25;
-  static constexpr int NAME_KEY_SHIFT = 26;
-  static constexpr uint32_t NAME_KEY_MASK = 0x3Fu << NAME_KEY_SHIFT;
 
   int32_t Code() const noexcept { return static_cast<int32_t>(word & CODE_MASK); }
   // The namespace index, or the group of a special slot.
@@ -55,16 +52,23 @@ struct AttrEntry {
   bool IsEventHandler() const noexcept { return (word & HANDLER_BIT) != 0; }
   // Two names whose keys are both known (not 0) and differ are different
   // names: a name test tells most elements apart without reading theirs.
+  // A name of one to four ASCII characters is its key (EXACT_KEY_BIT and
+  // seven bits a character), so equal keys of such names are equal names
+  // and a test passes them without reading theirs either; a longer name's
+  // key is one of 63 values.
+  static constexpr uint32_t EXACT_KEY_BIT = 1u << 30;
   static uint32_t NameKeyOf(const uni_char* name) noexcept {
-    if (!name) return 0;
+    if (!name || !*name) return 0;
+    uint32_t exact = 0;
+    int shift = 0;
+    const uni_char* at = name;
+    for (; *at && *at < 0x80 && shift < 28; ++at, shift += 7) exact |= uint32_t{*at} << shift;
+    if (!*at) return EXACT_KEY_BIT | exact;
     uint32_t hash = 2166136261u;
     for (; *name; ++name) hash = (hash ^ *name) * 16777619u;
     return 1 + (hash ^ (hash >> 15)) % 63;
   }
-  uint32_t NameKey() const noexcept { return (word & NAME_KEY_MASK) >> NAME_KEY_SHIFT; }
-  void SetNameKey(uint32_t key) noexcept {
-    word = (word & ~NAME_KEY_MASK) | ((key << NAME_KEY_SHIFT) & NAME_KEY_MASK);
-  }
+  static bool IsExactKey(uint32_t key) noexcept { return (key & EXACT_KEY_BIT) != 0; }
 
   // Word 0, value 0, a reference on namespace 0.
   void Init() noexcept;

@@ -78,6 +78,7 @@ MarkupNode* MarkupNode::Create(NodeBlocks* blocks) noexcept {
   MarkupNode* node = new (blocks) MarkupNode;
   if (!node) return nullptr;
   DocMemoryBudget::IncreaseUsed(NODE_CHARGE, false);
+  node->state_word_ = STATE_NAME_KEY_BESIDE;
   node->InitDocumentNode();
   return node;
 }
@@ -97,7 +98,8 @@ void MarkupNode::InitDocumentNode() noexcept {
   layout_box_ = nullptr;
   end_tag_ = nullptr;
   type_word_ = 0;
-  state_word_ = 0;
+  state_word_ &= STATE_NAME_KEY_BESIDE;
+  SetNameKey(0);
   script_object_ = nullptr;
   attributes_ = nullptr;
   presentation_ = nullptr;
@@ -285,18 +287,18 @@ void MarkupNode::StoreAt(int32_t index, int32_t code, uint32_t kind, uintptr_t v
                          int32_t namespace_index, bool owns, bool is_private, bool id,
                          bool specified, bool handler, bool free_old) noexcept {
   AttrEntry& entry = Slots()[index];
+  const bool held_name = entry.IsSpecial() && entry.Code() == ATTR_PRIVATE_ELEMENT_NAME &&
+                         entry.Namespace() == ATTR_GROUP_MARKUP;
   if (free_old && entry.Code() != 0) entry.FreeValue();
   entry.Set(code, kind, value, namespace_index, owns, is_private, id, handler, specified);
-  if (is_private) {
-    if (code == ATTR_PRIVATE_ELEMENT_NAME && namespace_index == ATTR_GROUP_MARKUP &&
-        kind == ATTR_VALUE_OBJECT && value) {
-      auto* object = reinterpret_cast<AttrValueObject*>(value);
-      if (object->IsType(ATTR_VALUE_TYPE_QUALIFIED_NAME))
-        entry.SetNameKey(
-            AttrEntry::NameKeyOf(static_cast<QualifiedNameValue*>(object)->Name().Local()));
-    }
-    return;
+  // The key follows the name wherever its entry goes: a removal moves the
+  // last entry into the hole before it empties the last one.
+  if (held_name ||
+      (is_private && code == ATTR_PRIVATE_ELEMENT_NAME && namespace_index == ATTR_GROUP_MARKUP)) {
+    const uni_char* name = GetStoredTagName();
+    SetNameKey(name ? AttrEntry::NameKeyOf(name) : 0);
   }
+  if (is_private) return;
   uint32_t type = TypeOfNamespace(namespace_index ? namespace_index : NamespaceIndex());
   if ((type == XML_NS_TYPE_HTML && code == HTML_ATTRIBUTE_CLASS) ||
       (type == XML_NS_TYPE_SVG && code == SVG_ATTRIBUTE_CLASS)) {

@@ -15,6 +15,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/doctree/nodes/tree_node.h"
 
 class CascadeNode;
@@ -256,7 +257,7 @@ class MarkupNode : public TreeNode {
         (state_word_ & ~STATE_DYNAMIC_MASK) | ((bits << STATE_DYNAMIC_SHIFT) & STATE_DYNAMIC_MASK);
   }
   uint32_t TypeWord() const noexcept { return type_word_; }
-  uint32_t StateWord() const noexcept { return state_word_; }
+  uint32_t StateWord() const noexcept { return state_word_ & ~STATE_NAME_KEY_BESIDE; }
 
   // The cascade's property entries (style items: two 32-bit words and a
   // pointer-sized value each), from its pool or from CreateHeapPresentation.
@@ -473,10 +474,12 @@ class MarkupNode : public TreeNode {
   const XmlDeclInfo* GetDoctypeInfo() const noexcept;
   // The name kept in private 14 (local part), or null.
   const uni_char* GetStoredTagName() const noexcept;
-  // The name key (AttrEntry::NameKeyOf) of that name when its slot leads
-  // the array, as the builders put it; 0 when not known.
+  // The name key (AttrEntry::NameKeyOf) of that name; 0 when not known.
+  // It is kept in the word before the node, which a walk reads with the
+  // node's links, so a name test turns most elements away without a read
+  // of their slots.
   uint32_t StoredNameKey() const noexcept {
-    return SlotCount() > 0 && !IsText() ? static_cast<const AttrEntry*>(attributes_)->NameKey() : 0;
+    return (state_word_ & STATE_NAME_KEY_BESIDE) ? NodeBlocks::OwnerWord(this) : 0;
   }
   // The name table's name, else the stored one; null for other nodes.
   const uni_char* GetTagName() const noexcept;
@@ -1111,9 +1114,15 @@ class MarkupNode : public TreeNode {
   static constexpr uint32_t TYPE_DOCUMENT_REFERENCES = 1u << 29;
   static constexpr uint32_t TYPE_CLOSED = 1u << 30;
   static constexpr uint32_t TYPE_HAS_CLASS = 1u << 31;
+  // The node is a piece of NodeBlocks (Create made it), whose word before
+  // it holds the name key; kept by the clearing of the state word.
+  static constexpr uint32_t STATE_NAME_KEY_BESIDE = 1u << 31;
 
   void SetTypeBit(uint32_t bit, bool on) noexcept {
     type_word_ = on ? type_word_ | bit : type_word_ & ~bit;
+  }
+  void SetNameKey(uint32_t key) noexcept {
+    if (state_word_ & STATE_NAME_KEY_BESIDE) NodeBlocks::SetOwnerWord(this, key);
   }
   void SetSlotCount(int32_t count) noexcept {
     type_word_ = (type_word_ & ~(0xFFu << 20)) | ((static_cast<uint32_t>(count) & 0xFF) << 20);

@@ -42,7 +42,8 @@ Status MarkupNode::InitText(const uni_char* text, int32_t length, bool decode_re
   AddNamespaceReference(NamespaceIndex(), -1);
   AddNamespaceReference(0, 1);
   type_word_ = 0;
-  state_word_ = 0;
+  state_word_ &= STATE_NAME_KEY_BESIDE;
+  SetNameKey(0);
   SetType(NODE_TYPE_TEXT);
   attributes_ = nullptr;
   if (!text) return STATUS_OK;

@@ -14,16 +14,21 @@ struct NodeBlocks::Block {
 
 namespace {
 
-// The word before a piece: how far its block starts before it (0 for a
-// piece on its own) and its size, so that a freed piece can be marked for
-// the address checker of test builds, which cannot see inside a block.
+// The words before a piece. The first: how far its block starts before it
+// (low half; 0 for a piece on its own, the whole word then) and, in a block,
+// its size (high half), so that a freed piece can be marked for the address
+// checker of test builds, which cannot see inside a block. The second is
+// the maker's (see OwnerWord).
 struct PieceHeader {
-  uint32_t offset;
-  uint32_t bytes;
+  uint32_t place;
+  uint32_t owner;
 };
 static_assert(sizeof(PieceHeader) == 8);
-static_assert(offsetof(PieceHeader, offset) == 0,
-              "InBlock reads the offset two words before a piece");
+static_assert(offsetof(PieceHeader, place) == 0,
+              "InBlock reads the place two words before a piece");
+static_assert(offsetof(PieceHeader, owner) == 4, "OwnerWord is the word before a piece");
+static_assert(NodeBlocks::BLOCK_BYTES <= 0xFFFF && NodeBlocks::MAX_PIECE_BYTES <= 0xFFFF,
+              "a block's offsets and sizes fit half a word");
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + 7) & ~size_t{7}; }
 
@@ -53,7 +58,7 @@ void* NodeBlocks::Allocate(NodeBlocks* blocks, size_t bytes) noexcept {
   if (!blocks || needed > MAX_PIECE_BYTES) {
     auto* header = static_cast<PieceHeader*>(CoreAlloc(needed));
     if (!header) return nullptr;
-    *header = PieceHeader{0, static_cast<uint32_t>(needed)};
+    *header = PieceHeader{0, 0};
     return header + 1;
   }
   Block* block = blocks->open_;
@@ -66,7 +71,7 @@ void* NodeBlocks::Allocate(NodeBlocks* blocks, size_t bytes) noexcept {
     blocks->open_ = block = fresh;
   }
   auto* header = reinterpret_cast<PieceHeader*>(reinterpret_cast<char*>(block) + block->used);
-  *header = PieceHeader{block->used, static_cast<uint32_t>(needed)};
+  *header = PieceHeader{block->used | static_cast<uint32_t>(needed) << 16, 0};
   block->used += static_cast<uint32_t>(needed);
   ++block->live;
   return header + 1;
@@ -75,12 +80,13 @@ void* NodeBlocks::Allocate(NodeBlocks* blocks, size_t bytes) noexcept {
 void NodeBlocks::Free(void* piece) noexcept {
   if (!piece) return;
   PieceHeader* header = HeaderOf(piece);
-  if (header->offset == 0) {
+  if (header->place == 0) {
     CoreFree(header);
     return;
   }
-  auto* block = reinterpret_cast<Block*>(reinterpret_cast<char*>(header) - header->offset);
-  ASAN_POISON_MEMORY_REGION(header, header->bytes);
+  auto* block =
+      reinterpret_cast<Block*>(reinterpret_cast<char*>(header) - (header->place & 0xFFFF));
+  ASAN_POISON_MEMORY_REGION(header, header->place >> 16);
   Release(block);
 }
 

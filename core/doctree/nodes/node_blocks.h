@@ -27,11 +27,19 @@ class NodeBlocks {
   static void* Allocate(NodeBlocks* blocks, size_t bytes) noexcept;
   // Frees a piece from Allocate; null does nothing.
   static void Free(void* piece) noexcept;
-  // Whether the piece sits in a block: the word before it holds how far
+  // Whether the piece sits in a block: the word two before it holds how far
   // its block starts before it, 0 for a piece on its own. Walks ask this of
   // every element, so it reads the word here.
   static bool InBlock(const void* piece) noexcept {
     return static_cast<const uint32_t*>(piece)[-2] != 0;
+  }
+  // The word just before every piece from Allocate, 0 at first, for its
+  // maker to keep what it reads with the piece's first bytes.
+  static uint32_t OwnerWord(const void* piece) noexcept {
+    return static_cast<const uint32_t*>(piece)[-1];
+  }
+  static void SetOwnerWord(void* piece, uint32_t word) noexcept {
+    static_cast<uint32_t*>(piece)[-1] = word;
   }
 
   // While a scope lives, the parts a node makes for itself (its attribute

@@ -488,11 +488,19 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
   }
   MarkupNode* node = As(handle);
   const TreeNode* bound = As(top_handle) == root_ ? nullptr : As(top_handle);
-  // Two names of no known tag: an element outside HTML whose key is
-  // neither name's fails both tests, so one read of the key turns it away.
-  const bool keys_first = parts_in_order_ && count == 2 && wanted[0].key && wanted[1].key &&
-                          wanted[0].code == NODE_TYPE_UNKNOWN_ELEMENT &&
-                          wanted[1].code == NODE_TYPE_UNKNOWN_ELEMENT;
+  // Names of no known tag: an element outside HTML whose key is no name's
+  // fails every test, so the key in the node turns it away with no read of
+  // its parts.
+  const bool keys_first =
+      wanted[0].key && wanted[0].code == NODE_TYPE_UNKNOWN_ELEMENT &&
+      (count == 1 || (wanted[1].key && wanted[1].code == NODE_TYPE_UNKNOWN_ELEMENT));
+  const uint32_t second_key = count == 2 ? wanted[1].key : wanted[0].key;
+  // Two names that are their keys are told without reading the elements'
+  // names: asking for those ahead would only take memory from the walk. One
+  // name's walk still asks, as its callers mostly read the attributes of
+  // what it finds (a predicate on the step).
+  const bool parts_ahead = !(keys_first && count == 2 && AttrEntry::IsExactKey(wanted[0].key) &&
+                             AttrEntry::IsExactKey(second_key));
   // The fake root's one child is not linked to it.
   auto find = [&](auto step) {
     MarkupNode* at = !IsRootWithoutChildren(node) ? step(node)
@@ -500,19 +508,18 @@ Status DocTreeXmlView::GetNextNamedDescendant(XmlTreeNode* next, XmlTreeNameWalk
                                                   : nullptr;
     for (; at; at = step(at)) {
       if (!at->IsElement()) continue;
-      AskForPartsAhead(at);
-      if (keys_first && at->NamespaceIndex() != XML_NS_INDEX_HTML && at->SlotCount() > 0 &&
-          NodeBlocks::InBlock(at->Slots())) {
+      if (parts_ahead) AskForPartsAhead(at);
+      if (keys_first && at->NamespaceIndex() != XML_NS_INDEX_HTML) {
         const uint32_t key = at->StoredNameKey();
-        if (key && key != wanted[0].key && key != wanted[1].key) continue;
+        if (key && key != wanted[0].key && key != second_key) continue;
         // Of two names with other keys only the one of this key can pass.
-        if (key && wanted[0].key != wanted[1].key) {
-          TagName tag{at, true};
+        if (key && wanted[0].key != second_key) {
+          TagName tag{at};
           if (PassesName(&tag, wanted[key == wanted[0].key ? 0 : 1])) break;
           continue;
         }
       }
-      TagName tag{at, parts_in_order_};
+      TagName tag{at};
       if (PassesName(&tag, wanted[0]) || (count == 2 && PassesName(&tag, wanted[1]))) break;
     }
     return at;
@@ -559,11 +566,11 @@ bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept
   if (index != wanted.namespace_index && (index == 0 || wanted.namespace_index == 0)) return false;
   if (wanted.code == NODE_TYPE_UNKNOWN_ELEMENT) {
     // Most elements differ from the name by their keys, without a read of
-    // theirs; the key is asked for only where the slots lie in order (about
-    // the heap the extra read measured slower than the name's).
-    const uint32_t key = tag->keyed ? element->StoredNameKey() : 0;
+    // theirs.
+    const uint32_t key = element->StoredNameKey();
     if (key && wanted.key && key != wanted.key) return false;
-    if (!Same(tag->Get(), local)) return false;
+    if (!(key == wanted.key && AttrEntry::IsExactKey(key)) && !Same(tag->Get(), local))
+      return false;
   }
   // Another prefix of the same namespace has another index.
   return wanted.namespace_index == 0 || SameUri(wanted.uri, UriOfIndex(index));
@@ -606,7 +613,7 @@ bool DocTreeXmlView::Matches(XmlTreeNode handle) noexcept {
   if (!node->IsElement()) return false;
   if (name_on_) {
     AskForPartsAhead(node);
-    TagName tag{node, parts_in_order_};
+    TagName tag{node};
     if (!PassesName(&tag, name_) && !(alternative_on_ && PassesName(&tag, alternative_)))
       return false;
   }

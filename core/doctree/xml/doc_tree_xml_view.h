@@ -168,8 +168,6 @@ class DocTreeXmlView final : public XmlTreeView {
   // The element's stored name, read once for both names of the filter.
   struct TagName {
     const MarkupNode* element;
-    // The name's key may answer first (see PassesName).
-    bool keyed = false;
     bool read = false;
     const uni_char* name = nullptr;
     const uni_char* Get() noexcept;

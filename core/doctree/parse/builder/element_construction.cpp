@@ -214,7 +214,7 @@ Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int
   };
   layout_box_ = nullptr;
   presentation_ = nullptr;
-  state_word_ = 0;
+  state_word_ &= STATE_NAME_KEY_BESIDE;
   SetType(type);
   SetNamespaceIndex(namespace_index);
   if (origin != 0) SetOrigin(origin);

@@ -285,4 +285,38 @@ TEST_F(WalksTest, TagNames) {
   EXPECT_EQ(text->GetTagName(), nullptr);
 }
 
+// The name key a walk reads beside the node follows the stored name as
+// entries move, change and go: a stale key would hide the element from its
+// name's walk.
+TEST_F(WalksTest, TheNameKeyFollowsTheStoredName) {
+  Build("x");
+  MarkupNode* x = N('x');
+  x->SetType(NODE_TYPE_UNKNOWN_ELEMENT);
+  x->SetNamespaceIndex(0);
+  auto set_name = [&](const uni_char* local) {
+    XmlPrefixedName name;
+    name.SetShallow(nullptr, nullptr, local);
+    Own<QualifiedNameValue> value;
+    ASSERT_EQ(QualifiedNameValue::Create(name, &value), STATUS_OK);
+    ASSERT_GE(
+        x->SetAttribute(ATTR_PRIVATE_ELEMENT_NAME, ATTR_VALUE_OBJECT,
+                        reinterpret_cast<uintptr_t>(static_cast<AttrValueObject*>(value.release())),
+                        true, ATTR_GROUP_MARKUP, true, false, false, false, false),
+        0);
+  };
+  EXPECT_EQ(x->StoredNameKey(), 0u);
+  // The name after another entry, then moved into its place by its removal.
+  ASSERT_EQ(x->StoreFontNumber(3, -1), STATUS_OK);
+  set_name(u"widget");
+  EXPECT_EQ(x->StoredNameKey(), AttrEntry::NameKeyOf(u"widget"));
+  x->RemoveAttribute(ATTR_PRIVATE_FONT_NUMBER, ATTR_GROUP_MARKUP, true);
+  EXPECT_EQ(std::u16string(x->GetStoredTagName()), u"widget");
+  EXPECT_EQ(x->StoredNameKey(), AttrEntry::NameKeyOf(u"widget"));
+  set_name(u"w");
+  EXPECT_EQ(x->StoredNameKey(), AttrEntry::NameKeyOf(u"w"));
+  x->RemoveAttribute(ATTR_PRIVATE_ELEMENT_NAME, ATTR_GROUP_MARKUP, true);
+  EXPECT_EQ(x->GetStoredTagName(), nullptr);
+  EXPECT_EQ(x->StoredNameKey(), 0u);
+}
+
 }  // namespace

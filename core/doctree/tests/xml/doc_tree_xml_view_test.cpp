@@ -530,12 +530,18 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
 }
 
 TEST_F(DocTreeXmlViewTest, NamesOfOneKeyAreToldApartByTheirText) {
-  // "cb" and "fe" have the key of "item"; "other" has another.
-  ASSERT_EQ(AttrEntry::NameKeyOf(u"cb"), AttrEntry::NameKeyOf(u"item"));
-  ASSERT_EQ(AttrEntry::NameKeyOf(u"fe"), AttrEntry::NameKeyOf(u"item"));
-  ASSERT_NE(AttrEntry::NameKeyOf(u"other"), AttrEntry::NameKeyOf(u"item"));
+  // "aaabh" and "aaacv" have the key of "entry"; "other" has another. Names
+  // of up to four ASCII characters are their own keys.
+  ASSERT_EQ(AttrEntry::NameKeyOf(u"aaabh"), AttrEntry::NameKeyOf(u"entry"));
+  ASSERT_EQ(AttrEntry::NameKeyOf(u"aaacv"), AttrEntry::NameKeyOf(u"entry"));
+  ASSERT_NE(AttrEntry::NameKeyOf(u"other"), AttrEntry::NameKeyOf(u"entry"));
+  ASSERT_TRUE(AttrEntry::IsExactKey(AttrEntry::NameKeyOf(u"abcd")));
+  ASSERT_FALSE(AttrEntry::IsExactKey(AttrEntry::NameKeyOf(u"abcde")));
+  ASSERT_FALSE(AttrEntry::IsExactKey(AttrEntry::NameKeyOf(u"\u00e9")));
   {
-    XmlPage page(u"<r><item/><cb/><other><fe/><item x='1'/></other><items/></r>");
+    XmlPage page(
+        u"<r><entry/><aaabh/><other><aaacv/><entry x='1'/></other><entries/>"
+        u"<a/><ab/><abcd/><abcde/><b><\u00e9/></b></r>");
     View view(&page.Document());
     ASSERT_EQ(view.status, STATUS_OK);
     const XmlTreeNode root = view->GetRoot(0);
@@ -544,13 +550,19 @@ TEST_F(DocTreeXmlViewTest, NamesOfOneKeyAreToldApartByTheirText) {
       const char16_t* second;
       std::vector<std::string> expected;
     } rows[] = {
-        {u"item", nullptr, {"item", "item"}},
-        {u"cb", nullptr, {"cb"}},
-        {u"fe", u"other", {"other", "fe"}},
-        {u"it", u"items", {"items"}},
+        {u"entry", nullptr, {"entry", "entry"}},
+        {u"aaabh", nullptr, {"aaabh"}},
+        {u"aaacv", u"other", {"other", "aaacv"}},
+        {u"entr", u"entries", {"entries"}},
         // Elements of either name's key still have their text compared.
-        {u"cb", u"other", {"cb", "other"}},
-        {u"item", u"fe", {"item", "fe", "item"}},
+        {u"aaabh", u"other", {"aaabh", "other"}},
+        {u"entry", u"aaacv", {"entry", "aaacv", "entry"}},
+        // Short names pass by their keys alone: a prefix or a longer name
+        // is another name.
+        {u"a", u"abcd", {"a", "abcd"}},
+        {u"ab", u"abcde", {"ab", "abcde"}},
+        {u"abc", nullptr, {}},
+        {u"b", u"\u00e9", {"b", "\xc3\xa9"}},
     };
     for (const auto& row : rows) {
       SCOPED_TRACE(Text(row.first));
