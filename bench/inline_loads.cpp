@@ -112,6 +112,19 @@ const std::vector<UrlHandle>& ElementUrls() {
   return urls;
 }
 
+// A page's pictures were loaded long before it: their URLs' objects are
+// not in the processor's caches when the page asks for them. Left alone,
+// the loop's previous turn keeps a share of them cached, a large share of
+// the smaller page's and a small one of the larger's, and the sizes no
+// longer compare. The page itself is made afterwards and is cached, as one
+// just parsed is.
+void EvictCaches() {
+  static std::vector<uint64_t> sweep(64u << 20 >> 3);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < sweep.size(); i += 8) sum += ++sweep[i];
+  benchmark::DoNotOptimize(sum);
+}
+
 void BM_InlineImageLoads(benchmark::State& run) {
   static Session session;
   const int elements = static_cast<int>(run.range(0));
@@ -127,6 +140,7 @@ void BM_InlineImageLoads(benchmark::State& run) {
   int64_t budget_bytes = 0;
   for (auto _ : run) {
     run.PauseTiming();
+    EvictCaches();
     auto setting_owner = std::make_unique<PageSetting>();
     PageSetting& setting = *setting_owner;
     UrlHandle url;
