@@ -71,6 +71,13 @@ class CacheContent {
 
   // The end of the bytes held now (bytes streaming dropped count), and the
   // bytes ever written (Empty does not lower it).
+  // Brings what Size() reads into the processor's cache ahead of the read.
+  void PrefetchSize() const noexcept {
+    const char* line = reinterpret_cast<const char*>(this);
+    const char* end = reinterpret_cast<const char*>(&bytes_ + 1);
+    for (; line < end; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(end - 1);
+  }
   uint64_t Size() const noexcept {
     return kind_ == Kind::LOCAL_FILE || spill_ ? file_size_ : dropped_ + bytes_.Length();
   }

@@ -170,6 +170,12 @@ uint64_t UrlHandle::GetContentLoaded() const noexcept {
   return resource && resource->Content() ? resource->Content()->Size() : 0;
 }
 
+void UrlHandle::PrefetchContent() const noexcept {
+  if (const UrlResource* resource = ResourceOf(record_)) {
+    if (const CacheContent* content = resource->Content()) content->PrefetchSize();
+  }
+}
+
 bool UrlHandle::HoldsDataFromStart() const noexcept {
   const UrlResource* resource = ResourceOf(record_);
   return resource && resource->Content() && resource->Content()->IsWhole();
