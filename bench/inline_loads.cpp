@@ -4,7 +4,8 @@
 // records. The URLs' data are already loaded, so each load hands its data
 // over at once. Target: at most 20 ms for 4,000 elements, and 8,000 at most
 // twice the time of 4,000 (no walk over all records per load). Counters:
-// the inline URL records made and the document budget's used bytes.
+// the inline URL records made and the document budget's used bytes. Run
+// with --benchmark_repetitions=7 and read the medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/testing/page_doubles.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
@@ -36,6 +38,7 @@
 namespace {
 
 constexpr int SHARED_URLS = 50;
+constexpr int MOST_ELEMENTS = 8000;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "inline_loads: %s\n", what);
@@ -65,6 +68,9 @@ class Session {
     if (g_core.InstallModule(UrlModule::SLOT, &urls_).IsError()) Fail("URL module");
     if (g_core.InstallModule(MarkupModule::SLOT, &markup_).IsError()) Fail("markup module");
     if (g_core.InstallModule(CharsetModule::SLOT, &charsets_).IsError()) Fail("charset module");
+    // Loads read preferences as the program's do: from a store, not from
+    // an empty slot.
+    if (g_core.InstallModule(PrefModule::SLOT, &prefs_).IsError()) Fail("preference module");
     if (RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsError())
       Fail("module start");
     SetUrlReaderHook(&hook_);
@@ -75,6 +81,7 @@ class Session {
   UrlModule urls_;
   MarkupModule markup_;
   CharsetModule charsets_;
+  PrefModule prefs_;
   ReaderCharsets hook_;
 };
 
@@ -88,24 +95,41 @@ UrlHandle LoadedUrl(const std::string& name) {
 }
 
 // The picture URL of each element: even elements have their own, odd ones
-// take the shared ones in turn. Made once; the URLs stay loaded.
-const std::vector<UrlHandle>& ElementUrls(int elements) {
-  static std::vector<UrlHandle> shared;
-  static std::vector<UrlHandle> urls;
-  for (int i = static_cast<int>(shared.size()); i < SHARED_URLS; ++i)
-    shared.push_back(LoadedUrl("http://bench.test/shared" + std::to_string(i) + ".gif"));
-  while (static_cast<int>(urls.size()) < elements) {
-    const int i = static_cast<int>(urls.size());
-    urls.push_back(i % 2 == 0 ? LoadedUrl("http://bench.test/own" + std::to_string(i) + ".gif")
-                              : shared[(i / 2) % SHARED_URLS]);
-  }
+// take the shared ones in turn. Made once for the largest page, in element
+// order before any page, so every size reads URLs laid out alike in memory
+// (made between pages, the later ones would land in freed pages' holes).
+const std::vector<UrlHandle>& ElementUrls() {
+  static const std::vector<UrlHandle> urls = [] {
+    std::vector<UrlHandle> shared;
+    for (int i = 0; i < SHARED_URLS; ++i)
+      shared.push_back(LoadedUrl("http://bench.test/shared" + std::to_string(i) + ".gif"));
+    std::vector<UrlHandle> made;
+    for (int i = 0; i < MOST_ELEMENTS; ++i)
+      made.push_back(i % 2 == 0 ? LoadedUrl("http://bench.test/own" + std::to_string(i) + ".gif")
+                                : shared[(i / 2) % SHARED_URLS]);
+    return made;
+  }();
   return urls;
+}
+
+// A page's pictures were loaded long before it: their URLs' objects are
+// not in the processor's caches when the page asks for them. Left alone,
+// the loop's previous turn keeps a share of them cached, a large share of
+// the smaller page's and a small one of the larger's, and the sizes no
+// longer compare. The page itself is made afterwards and is cached, as one
+// just parsed is.
+void EvictCaches() {
+  static std::vector<uint64_t> sweep(64u << 20 >> 3);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < sweep.size(); i += 8) sum += ++sweep[i];
+  benchmark::DoNotOptimize(sum);
 }
 
 void BM_InlineImageLoads(benchmark::State& run) {
   static Session session;
   const int elements = static_cast<int>(run.range(0));
-  const std::vector<UrlHandle>& urls = ElementUrls(elements);
+  if (elements > MOST_ELEMENTS) Fail("more elements than URLs made");
+  const std::vector<UrlHandle>& urls = ElementUrls();
   std::string text = "<!DOCTYPE html><html><body>";
   for (int i = 0; i < elements; ++i) text += "<img width=10 height=10>";
   text += "</body></html>";
@@ -116,6 +140,7 @@ void BM_InlineImageLoads(benchmark::State& run) {
   int64_t budget_bytes = 0;
   for (auto _ : run) {
     run.PauseTiming();
+    EvictCaches();
     auto setting_owner = std::make_unique<PageSetting>();
     PageSetting& setting = *setting_owner;
     UrlHandle url;
@@ -167,3 +192,19 @@ void BM_InlineImageLoads(benchmark::State& run) {
 BENCHMARK(BM_InlineImageLoads)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The two sizes are compared with each other: their repetitions take turns
+// unless the command line says otherwise, so both meet the same load on a
+// shared machine rather than one size the quiet minute and the other the
+// busy one.
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

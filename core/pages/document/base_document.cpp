@@ -112,14 +112,6 @@ bool BaseDocument::SuppressesExternalEmbed(int inline_url_type, bool document_ur
   if (document_url_flag) return false;
   BrowserWindow* window = GetWindow();
   if (window && window->GetType() == WINDOW_TYPE_NO_SUPPRESSION) return false;
-  if (const PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI)) {
-    UniString name;
-    const uni_char* text = nullptr;
-    if (!document_url.IsEmpty() &&
-        document_url.CopyUniStringAttribute(URL_USTR_NAME, &name) == STATUS_OK)
-      text = name.CStr();
-    if (GetIntForUrl(ui, UI_SUPPRESS_EXTERNAL_EMBEDS, text) == 0) return false;
-  }
   bool restricted = window && window->IsRestrictedWindow();
   bool local_kind = false;
   if (!document_url.IsEmpty()) {
@@ -129,8 +121,18 @@ bool BaseDocument::SuppressesExternalEmbed(int inline_url_type, bool document_ur
         inline_url_type != URL_TYPE_DATA;
     local_kind = IsStoredPartKind(document_url) || part_of_attachment;
   }
-  if (restricted || local_kind) return IsFetchableUrlType(inline_url_type);
-  return false;
+  if (!(restricted || local_kind) || !IsFetchableUrlType(inline_url_type)) return false;
+  // The host's setting only lifts a suppression, so it is read last: every
+  // inline load asks, and the host look-up builds the document's name.
+  if (const PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI)) {
+    UniString name;
+    const uni_char* text = nullptr;
+    if (!document_url.IsEmpty() &&
+        document_url.CopyUniStringAttribute(URL_USTR_NAME, &name) == STATUS_OK)
+      text = name.CStr();
+    if (GetIntForUrl(ui, UI_SUPPRESS_EXTERNAL_EMBEDS, text) == 0) return false;
+  }
+  return true;
 }
 
 void BaseDocument::SetScrollX(int32_t x, bool repaint_highlight, int32_t flags) {

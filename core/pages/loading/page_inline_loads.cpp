@@ -484,6 +484,8 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& asked, int32_t kind, Inline
     }
   }
   if (url.IsEmpty()) return INLINE_LOAD_NOT_MADE;
+  // The count at the end reads the data's size.
+  url.PrefetchContent();
   const int32_t old_state = StateOf(url);
   if (page.loading_stopped_) {
     if (old_state != URL_LOAD_STATE_LOADED) return INLINE_LOAD_NOT_MADE;

@@ -144,8 +144,7 @@ void UrlImageFeeder::Unsubscribe() noexcept {
   if (observed.IsEmpty()) return;
   // Another feeder of the same record still hears its messages there.
   if (table_ && table_->FindOther(observed.Record(), this)) return;
-  if (UrlResource* resource = dynamic_cast<UrlResource*>(observed.Record()->Resource()))
-    resource->RemoveObserver(router);
+  if (UrlResource* resource = observed.Record()->OwnResource()) resource->RemoveObserver(router);
 }
 
 void UrlImageFeeder::Subscribe() noexcept {

@@ -16,7 +16,7 @@
 namespace {
 
 UrlResource* ResourceOf(UrlRecord* record) noexcept {
-  return record ? dynamic_cast<UrlResource*>(record->Resource()) : nullptr;
+  return record ? record->OwnResource() : nullptr;
 }
 
 const char* PathOf(const UrlHandle& url) noexcept {

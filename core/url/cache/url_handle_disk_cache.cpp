@@ -16,7 +16,7 @@ int UrlHandle::MoveToDiskCache(DiskCache* cache, int64_t now) const {
 }
 
 int UrlHandle::CopyDataToFileViaCache(const uni_char* path) const {
-  const UrlResource* resource = IsEmpty() ? nullptr : dynamic_cast<const UrlResource*>(Record()->Resource());
+  const UrlResource* resource = IsEmpty() ? nullptr : Record()->OwnResource();
   if (!resource) return CACHE_ERR_NO_DATA;
   // An archive is saved as the message it is, not as its display.
   const MimeDecodingContent* mime = resource->MimeDecoding();

@@ -71,6 +71,13 @@ class CacheContent {
 
   // The end of the bytes held now (bytes streaming dropped count), and the
   // bytes ever written (Empty does not lower it).
+  // Brings what Size() reads into the processor's cache ahead of the read.
+  void PrefetchSize() const noexcept {
+    const char* line = reinterpret_cast<const char*>(this);
+    const char* end = reinterpret_cast<const char*>(&bytes_ + 1);
+    for (; line < end; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(end - 1);
+  }
   uint64_t Size() const noexcept {
     return kind_ == Kind::LOCAL_FILE || spill_ ? file_size_ : dropped_ + bytes_.Length();
   }
@@ -139,19 +146,21 @@ class CacheContent {
   void ReaderMoved() noexcept;
 
   UrlRecord* record_;
+  // What Size() reads comes first, close together: a page's inline loads
+  // ask thousands of contents their size in a row, each read a cache miss.
   Kind kind_ = Kind::MEMORY;
   // Read with the size on every look at the data: kept beside it.
   int content_code_ = 38;
-  bool finished_ = false;
-  ByteArray bytes_;
   // The bytes streaming dropped before those held in bytes_.
   uint64_t dropped_ = 0;
+  // The local file, or the spill file; file_size_ is the bytes in either.
+  uint64_t file_size_ = 0;
+  Own<CoreFile> spill_;
+  ByteArray bytes_;
+  bool finished_ = false;
   // The loader whose read waits for the readers; 0 for none.
   MessageParam held_puller_ = 0;
-  // The local file, or the spill file; file_size_ is the bytes in either.
   Own<CoreFile> file_;
-  Own<CoreFile> spill_;
-  uint64_t file_size_ = 0;
   // Bytes appended to a spill file gather here; file_size_ counts them.
   Own<uint8_t[]> block_;
   size_t block_used_ = 0;

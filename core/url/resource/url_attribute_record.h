@@ -12,12 +12,22 @@
 #include "core/base/strings/uni_string.h"
 #include "core/url/resource/url_handle.h"
 
+class UrlResource;
+
 class UrlAttributeRecord {
  public:
   UrlAttributeRecord() noexcept = default;
   UrlAttributeRecord(const UrlAttributeRecord&) = delete;
   UrlAttributeRecord& operator=(const UrlAttributeRecord&) = delete;
   virtual ~UrlAttributeRecord() = default;
+
+  // The URL's own resource answers itself; every other record null. Read
+  // on each load of a URL, where a search of the class tree would cost more
+  // than the load's other reads of the record.
+  virtual UrlResource* AsResource() noexcept { return nullptr; }
+  const UrlResource* AsResource() const noexcept {
+    return const_cast<UrlAttributeRecord*>(this)->AsResource();
+  }
 
   virtual UrlHandle GetUrlAttribute(int id) const;
   virtual UrlHandle GetSecondUrlAttribute(int id) const;

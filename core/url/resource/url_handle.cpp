@@ -308,7 +308,7 @@ int LoadState(const UrlRecord* record) noexcept { return record->GetIntAttribute
 }  // namespace
 
 UrlResource* UrlHandle::EnsureResource() const {
-  return record_ ? dynamic_cast<UrlResource*>(record_->EnsureResource()) : nullptr;
+  return record_ && record_->EnsureResource() ? record_->OwnResource() : nullptr;
 }
 
 Status UrlHandle::StartLoad(MessageRouter* router, const UrlHandle& referrer, int* started) const {
@@ -340,7 +340,7 @@ Status UrlHandle::StartLoad(MessageRouter* router, const UrlHandle& referrer, in
 
 void UrlHandle::AbortLoad(MessageRouter* router) const {
   if (!record_ || !record_->Resource()) return;
-  UrlResource* resource = dynamic_cast<UrlResource*>(record_->Resource());
+  UrlResource* resource = record_->OwnResource();
   if (!resource) return;
   if (router) resource->RemoveListener(router);
   if (!router || resource->Listeners() == 0) resource->AbortLoad();
@@ -351,7 +351,7 @@ Status UrlHandle::GetReader(MessageRouter* router, bool follow, bool raw, bool d
   out->reset();
   const UrlHandle target = follow ? GetFinalTarget() : *this;
   if (!target.record_) return STATUS_OK;
-  const UrlResource* resource = dynamic_cast<const UrlResource*>(target.record_->Resource());
+  const UrlResource* resource = target.record_->OwnResource();
   if (resource && resource->PartStore()) return resource->PartStore()->CreatePartReader(router, out);
   if (!resource || !resource->Content()) return STATUS_OK;
   return resource->Content()->CreateReader(router, raw, decode_encoding, window, content_code, charset_id, out);

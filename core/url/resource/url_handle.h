@@ -152,6 +152,11 @@ class UrlHandle {
   void LowerLoadedDataCount() const noexcept;
   // Bytes of data held.
   uint64_t GetContentLoaded() const noexcept;
+  // Asks the processor to bring the stored data's record into its cache
+  // while other work goes on: a page's inline load reads its size later,
+  // and the records of a page's many URLs are rarely cached. Reads only
+  // the resource, which the caller has just read anyway.
+  void PrefetchContent() const noexcept;
   // The data from its first byte is still held (what has arrived of it):
   // false once it was freed, or streamed past the memory it may keep.
   bool HoldsDataFromStart() const noexcept;

@@ -22,11 +22,30 @@
 namespace {
 
 UrlResource* ResourceOf(const UrlRecord* record) noexcept {
-  return record ? dynamic_cast<UrlResource*>(record->Resource()) : nullptr;
+  return record ? record->OwnResource() : nullptr;
 }
 
 int LoadState(const UrlRecord* record) noexcept { return record->GetIntAttribute(URL_INT_LOAD_STATE); }
 
+// Every inline load reads the expiry rows: they are found by name once for
+// each table rather than by a scan of the group's rows each time.
+int32_t ExpiryRow(const PrefGroup& network, bool history) noexcept {
+  struct Rows {
+    const PrefIntDef* ints = nullptr;
+    int32_t count = 0;
+    int32_t history = -1;
+    int32_t load = -1;
+  };
+  static Rows rows;
+  const PrefTable& table = network.Table();
+  if (rows.ints != table.ints || rows.count != table.int_count) {
+    rows.ints = table.ints;
+    rows.count = table.int_count;
+    rows.history = network.FindInt("Cache", "Check Expiry History");
+    rows.load = network.FindInt("Cache", "Check Expiry Load");
+  }
+  return history ? rows.history : rows.load;
+}
 
 }  // namespace
 
@@ -151,6 +170,12 @@ uint64_t UrlHandle::GetContentLoaded() const noexcept {
   return resource && resource->Content() ? resource->Content()->Size() : 0;
 }
 
+void UrlHandle::PrefetchContent() const noexcept {
+  if (const UrlResource* resource = ResourceOf(record_)) {
+    if (const CacheContent* content = resource->Content()) content->PrefetchSize();
+  }
+}
+
 bool UrlHandle::HoldsDataFromStart() const noexcept {
   const UrlResource* resource = ResourceOf(record_);
   return resource && resource->Content() && resource->Content()->IsWhole();
@@ -221,7 +246,7 @@ int LoadDocumentUrl(const UrlHandle& url, MessageRouter* router, const UrlHandle
 int CheckExpiryCacheMode(bool history) {
   int32_t mode = history ? DOCUMENT_CACHE_BY_EXPIRY : DOCUMENT_CACHE_USE;
   if (const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK)) {
-    const int32_t index = network->FindInt("Cache", history ? "Check Expiry History" : "Check Expiry Load");
+    const int32_t index = ExpiryRow(*network, history);
     if (index >= 0) mode = network->GetInt(index);
   }
   // Loading anew would drop the data the user may still be reading.

@@ -170,7 +170,7 @@ size_t UrlReader::FetchMoreOrRaise() {
     if (record_ && record_->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_FAILED) {
       // The load's listeners hear of it from the resource; a handler that is
       // none of them from the reader.
-      UrlResource* resource = dynamic_cast<UrlResource*>(record_->Resource());
+      UrlResource* resource = record_->OwnResource();
       const bool told = resource && resource->IsListener(handler_);
       if (resource) {
         resource->FailLoad(NETERR_UNDECODABLE);

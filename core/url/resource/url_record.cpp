@@ -163,7 +163,7 @@ int32_t UrlRecord::GetIntAttribute(int id) const noexcept {
     case URL_INT_ID: return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this));
     case URL_INT_CONTENT_CODE: {
       // The code of the stored data wins once it is determined.
-      const auto* resource = dynamic_cast<const UrlResource*>(resource_.get());
+      const auto* resource = resource_ ? resource_->AsResource() : nullptr;
       const CacheContent* content = resource ? resource->Content() : nullptr;
       if (content && content->ContentCode() != CONTENT_UNDETERMINED) return content->ContentCode();
       return static_cast<int32_t>(flags_ & kCodeMask);
@@ -197,7 +197,7 @@ Status UrlRecord::SetIntAttribute(int id, int32_t value) {
   switch (id) {
     case URL_INT_CONTENT_CODE: {
       put(kCodeMask, 0, value);
-      auto* resource = dynamic_cast<UrlResource*>(resource_.get());
+      auto* resource = resource_ ? resource_->AsResource() : nullptr;
       if (CacheContent* content = resource ? resource->Content() : nullptr) content->SetContentCode(value);
       break;
     }

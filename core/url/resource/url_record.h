@@ -73,6 +73,10 @@ class UrlRecord : public NamedItem {
 
   // The per-URL load and data state, owned; null until a load makes one.
   UrlAttributeRecord* Resource() const noexcept { return resource_.get(); }
+  // The resource as the URL service made it, null for any other record.
+  UrlResource* OwnResource() const noexcept {
+    return resource_ ? resource_->AsResource() : nullptr;
+  }
   // Null when memory runs out.
   UrlAttributeRecord* EnsureResource() noexcept;
   void SetResource(Own<UrlAttributeRecord> resource) noexcept { resource_ = std::move(resource); }

@@ -54,6 +54,9 @@ class UrlResource final : public UrlAttributeRecord {
   explicit UrlResource(UrlRecord* record) noexcept : record_(record) {}
   ~UrlResource() override;
 
+  using UrlAttributeRecord::AsResource;
+  UrlResource* AsResource() noexcept override { return this; }
+
   UrlRecord* Record() const noexcept { return record_; }
   // The HTTP information record, made on first use; null without a factory
   // or when memory runs out.

@@ -138,9 +138,7 @@ int UrlOpensInPlace(UrlHandle url) noexcept {
 
 namespace {
 
-UrlResource* ResourceOf(const UrlRecord* record) noexcept {
-  return dynamic_cast<UrlResource*>(record->Resource());
-}
+UrlResource* ResourceOf(const UrlRecord* record) noexcept { return record->OwnResource(); }
 
 }  // namespace
 
