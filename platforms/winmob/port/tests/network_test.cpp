@@ -40,6 +40,13 @@ def on_ask(conn):
 serve_tcp(on_ask)
 )";
 
+// What the closing peers send.
+std::string ClosingPeerBytes() {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>(i % 251));
+  return bytes;
+}
+
 constexpr const char* UDP_ECHO_PEER = R"(
 server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 server.bind(("127.0.0.1", PORT))
@@ -203,9 +210,7 @@ TEST_F(NetworkTest, PeerCloseIsToldOnlyAfterAQuietInterval) {
 
   // The close event arms the check; everything was read before it.
   ASSERT_TRUE(PumpUntil([&] { return recorder.received.size() == 20000 && NextCoreMessage() > 0; }));
-  std::string expected;
-  for (int i = 0; i < 20000; ++i) expected.push_back(static_cast<char>(i % 251));
-  EXPECT_EQ(recorder.received, expected);
+  EXPECT_EQ(recorder.received, ClosingPeerBytes());
   EXPECT_EQ(NextCoreMessage(), 100);
   EXPECT_FALSE(recorder.Has("closed"));
 
@@ -244,9 +249,7 @@ TEST_F(NetworkTest, EventsWhoseMessageCannotBePostedComeLaterInOrder) {
   ASSERT_EQ(socket->Send("?", 1), STATUS_OK);
   ASSERT_TRUE(PumpUntil([&] { return recorder.received.size() == 20000 && NextCoreMessage() > 0; }))
       << recorder.received.size();
-  std::string expected;
-  for (int i = 0; i < 20000; ++i) expected.push_back(static_cast<char>(i % 251));
-  EXPECT_EQ(recorder.received, expected);
+  EXPECT_EQ(recorder.received, ClosingPeerBytes());
   clock_.Advance(100);
   RunDue();
   EXPECT_EQ(recorder.events.back(), "closed");
