@@ -79,6 +79,13 @@ bool LayoutBoxSide::IsRightFloat() noexcept {
   return float_box && !(float_box->GetFloatFlags() & FloatBox::FLOAT_LEFT);
 }
 
+void LayoutBoxSide::WidenBy(int32_t delta) noexcept {
+  if (!IsRightFloat()) return;
+  auto* float_box = static_cast<FloatBox*>(box_);
+  const int64_t x = int64_t{float_box->GetHorizontalPosition()} - delta;
+  float_box->SetHorizontalPosition(static_cast<int16_t>(std::clamp<int64_t>(x, -32768, 32767)));
+}
+
 bool LayoutBoxSide::IsAbsolutelyPositioned() noexcept { return box_->IsAbsolutelyPositioned(); }
 
 bool LayoutBoxSide::AdmitsFloats() noexcept { return !IsFloatRoot(); }

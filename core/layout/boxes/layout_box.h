@@ -98,6 +98,8 @@ class LayoutBoxSide final : public ContentBoxSide {
   bool IsQuirksMode() noexcept override;
   void RecordOverflow(const TraversalRect& rect) noexcept override;
   void ResizeBy(int32_t delta) noexcept override { resized_ += delta; }
+  // A right float placed before it measured keeps its right edge there.
+  void WidenBy(int32_t delta) noexcept override;
   void ReceiveWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum, int32_t minimum,
                      int32_t maximum, int32_t width) noexcept override;
   void ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept,

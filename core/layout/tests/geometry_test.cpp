@@ -953,6 +953,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"overflow:hidden\"><div style=\"position:absolute;right:916px\"><div "
        "style=\"display:inline-block\"></div><div style=\"width:30000px\"></div></div></div>",
        666, 822, 0, 20, 644},
+      // A right float widened by its content after it was placed kept the
+      // left edge it had at its old width, so a shrinking float around it
+      // measured its text beside the room the float covered past its block.
+      {"<div id=\"b\" style=\"float:right\"><div style=\"width:144px\"><div style=\"float:right\">"
+       "<div style=\"margin:100000000px\"></div></div></div>a</div>",
+       768, 735, -1, -1, 144},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
