@@ -953,6 +953,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"overflow:hidden\"><div style=\"position:absolute;right:916px\"><div "
        "style=\"display:inline-block\"></div><div style=\"width:30000px\"></div></div></div>",
        666, 822, 0, 20, 644},
+      // Percentage margins of a float inside a shrinking box refer to the
+      // box itself: its measure took them from the width of the last pass,
+      // so each pass moved it toward another width.
+      {"<div id=\"b\" style=\"float:right\">  spaced   word <div style=\"float:right;"
+       "margin:492px 36%\">a</div></div>",
+       444, 483, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
