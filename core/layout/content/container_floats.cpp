@@ -191,8 +191,15 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
       state->saved_float_intrusion =
           static_cast<int16_t>(Clamp16(int64_t(state->saved_float_intrusion) + outer_width));
       if (state->line_float_extra == 0) state->line_float_intrusion = line_intrusion;
-      state->line_float_extra = static_cast<int32_t>(
-          std::min<int64_t>(int64_t{state->line_float_extra} + outer_width, INT32_MAX / 2));
+      // What a shrinking box measures: a percentage margin refers to the
+      // width being found, so only the float's fixed parts count.
+      int64_t measured = outer_width;
+      if (float_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_PERCENTAGE)
+        measured -= float_style->marginLeft;
+      if (float_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE)
+        measured -= float_style->marginRight;
+      state->line_float_extra = static_cast<int32_t>(std::clamp<int64_t>(
+          int64_t{state->line_float_extra} + std::max<int64_t>(measured, 0), 0, INT32_MAX / 2));
     }
   }
   float_box->SetPosition(x + float_style->marginLeft, top + float_style->marginTop);

@@ -959,6 +959,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:right\"><div style=\"width:144px\"><div style=\"float:right\">"
        "<div style=\"margin:100000000px\"></div></div></div>a</div>",
        768, 735, -1, -1, 144},
+      // Percentage margins of a float inside a shrinking box refer to the
+      // box itself: its measure took them from the width of the last pass,
+      // so each pass moved it toward another width.
+      {"<div id=\"b\" style=\"float:right\">  spaced   word <div style=\"float:right;"
+       "margin:492px 36%\">a</div></div>",
+       444, 483, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
