@@ -242,14 +242,16 @@ bool IsFaceNameSpace(uni_char c) noexcept { return c == ' ' || c == '\t' || c ==
 bool AppendFaceName(TextBuffer* buffer, int32_t face, bool separator) {
   const FontFaceDatabase* faces = FontSetting::FaceDatabase();
   const uni_char* name = faces ? faces->GetFaceName(face) : nullptr;
-  if (!name || !*name) return false;
+  if (!name) return false;
   if (separator) buffer->AppendNarrowOrRaise(", ");
   const int32_t keyword = CssLookupKeyword(name);
   const bool lone_keyword =
       keyword == CSS_KEYWORD_INHERIT || (keyword >= CSS_KEYWORD_SERIF && keyword <= CSS_KEYWORD_MONOSPACE);
   int32_t length = 0;
   while (name[length]) ++length;
-  if (lone_keyword || length > 255 || IsFaceNameSpace(name[0]) || IsFaceNameSpace(name[length - 1])) {
+  // An empty name (from "") has no words to be written as.
+  if (length == 0 || lone_keyword || length > 255 || IsFaceNameSpace(name[0]) ||
+      IsFaceNameSpace(name[length - 1])) {
     SerializeCssString(buffer, name);
     return true;
   }
