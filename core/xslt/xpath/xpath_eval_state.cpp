@@ -135,24 +135,31 @@ XPathEvalState::XPathEvalState() noexcept = default;
 
 namespace {
 
-// All slot arrays share one block: a kind's array starts at the next
-// offset its type's alignment allows.
-template <class T>
-void Reserve(size_t* at, uint32_t count) noexcept {
-  static_assert(alignof(T) <= 16, "the allocator aligns blocks to 16");
-  if (count == 0) return;
-  *at = (*at + alignof(T) - 1) & ~(alignof(T) - 1);
-  *at += sizeof(T) * count;
-}
+// All slot arrays share one block, in slot-kind order: a kind's array
+// starts at the next offset its type's alignment allows.
+constexpr size_t SLOT_SIZE[XPATH_SLOT_KINDS] = {
+    sizeof(uint32_t),         sizeof(XPathValue*),     sizeof(double),
+    sizeof(TextBuffer),       sizeof(XPathNodeItem),   sizeof(XPathNodeSet),
+    sizeof(XPathNodeList),    sizeof(XPathStringSet),  sizeof(XPathPositionRecord),
+    sizeof(XPathSlotObject*), sizeof(XPathSlotObject*)};
+constexpr size_t SLOT_ALIGN[XPATH_SLOT_KINDS] = {
+    alignof(uint32_t),         alignof(XPathValue*),     alignof(double),
+    alignof(TextBuffer),       alignof(XPathNodeItem),   alignof(XPathNodeSet),
+    alignof(XPathNodeList),    alignof(XPathStringSet),  alignof(XPathPositionRecord),
+    alignof(XPathSlotObject*), alignof(XPathSlotObject*)};
+static_assert(alignof(TextBuffer) <= 16 && alignof(XPathNodeItem) <= 16 &&
+                  alignof(XPathNodeSet) <= 16 && alignof(XPathNodeList) <= 16 &&
+                  alignof(XPathStringSet) <= 16,
+              "the allocator aligns blocks to 16");
 
+// The array of a kind, its elements made; trivial ones start as the
+// zeroed block left them.
 template <class T>
-void Place(unsigned char* block, size_t* at, T** out, uint32_t count) noexcept {
-  if (count == 0) return;
-  *at = (*at + alignof(T) - 1) & ~(alignof(T) - 1);
-  T* first = reinterpret_cast<T*>(block + *at);
-  for (uint32_t i = 0; i < count; ++i) new (first + i) T();
-  *out = first;
-  *at += sizeof(T) * count;
+T* Place(unsigned char* block, size_t offset, uint32_t count) noexcept {
+  if (count == 0) return nullptr;
+  T* first = reinterpret_cast<T*>(block + offset);
+  for (uint32_t i = 0; i < count; ++i) new (first + i) T;
+  return first;
 }
 
 template <class T>
@@ -179,21 +186,15 @@ XPathEvalState::~XPathEvalState() {
 // One block for every slot array of the expression; none is made when it
 // cannot be had, and the next Prepare tries again.
 Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
-  for (uint32_t count : counts.count)
-    if (count > XPATH_MAX_SLOTS) return STATUS_ERROR;
   const uint32_t* c = counts.count;
+  size_t offset[XPATH_SLOT_KINDS];
   size_t size = 0;
-  Reserve<uint32_t>(&size, c[XPATH_SLOT_INTEGER]);
-  Reserve<XPathValue*>(&size, c[XPATH_SLOT_VALUE]);
-  Reserve<double>(&size, c[XPATH_SLOT_NUMBER]);
-  Reserve<TextBuffer>(&size, c[XPATH_SLOT_TEXT]);
-  Reserve<XPathNodeItem>(&size, c[XPATH_SLOT_ITEM]);
-  Reserve<XPathNodeSet>(&size, c[XPATH_SLOT_NODE_SET]);
-  Reserve<XPathNodeList>(&size, c[XPATH_SLOT_NODE_LIST]);
-  Reserve<XPathStringSet>(&size, c[XPATH_SLOT_STRING_SET]);
-  Reserve<XPathPositionRecord>(&size, c[XPATH_SLOT_POSITION]);
-  Reserve<XPathSlotObject*>(&size, c[XPATH_SLOT_PROVIDER_STATE]);
-  Reserve<XPathSlotObject*>(&size, c[XPATH_SLOT_FUNCTION_STATE]);
+  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) {
+    if (c[kind] > XPATH_MAX_SLOTS) return STATUS_ERROR;
+    size = (size + SLOT_ALIGN[kind] - 1) & ~(SLOT_ALIGN[kind] - 1);
+    offset[kind] = size;
+    size += SLOT_SIZE[kind] * c[kind];
+  }
   unsigned char* block = nullptr;
   if (size > INLINE_SLOT_BYTES) {
     block = static_cast<unsigned char*>(CoreAlloc(size));
@@ -201,18 +202,24 @@ Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
   } else if (size > 0) {
     block = inline_slots_;
   }
-  size_t at = 0;
-  Place(block, &at, &integers, c[XPATH_SLOT_INTEGER]);
-  Place(block, &at, &values, c[XPATH_SLOT_VALUE]);
-  Place(block, &at, &numbers, c[XPATH_SLOT_NUMBER]);
-  Place(block, &at, &texts, c[XPATH_SLOT_TEXT]);
-  Place(block, &at, &items, c[XPATH_SLOT_ITEM]);
-  Place(block, &at, &node_sets, c[XPATH_SLOT_NODE_SET]);
-  Place(block, &at, &node_lists, c[XPATH_SLOT_NODE_LIST]);
-  Place(block, &at, &string_sets, c[XPATH_SLOT_STRING_SET]);
-  Place(block, &at, &positions, c[XPATH_SLOT_POSITION]);
-  Place(block, &at, &provider_states, c[XPATH_SLOT_PROVIDER_STATE]);
-  Place(block, &at, &function_states, c[XPATH_SLOT_FUNCTION_STATE]);
+  // Integers at 0, pointers null, numbers 0 and positions cleared, as a run
+  // expects them: one pass over the block instead of one a kind.
+  if (block) std::memset(block, 0, size);
+  integers = Place<uint32_t>(block, offset[XPATH_SLOT_INTEGER], c[XPATH_SLOT_INTEGER]);
+  values = Place<XPathValue*>(block, offset[XPATH_SLOT_VALUE], c[XPATH_SLOT_VALUE]);
+  numbers = Place<double>(block, offset[XPATH_SLOT_NUMBER], c[XPATH_SLOT_NUMBER]);
+  texts = Place<TextBuffer>(block, offset[XPATH_SLOT_TEXT], c[XPATH_SLOT_TEXT]);
+  items = Place<XPathNodeItem>(block, offset[XPATH_SLOT_ITEM], c[XPATH_SLOT_ITEM]);
+  node_sets = Place<XPathNodeSet>(block, offset[XPATH_SLOT_NODE_SET], c[XPATH_SLOT_NODE_SET]);
+  node_lists = Place<XPathNodeList>(block, offset[XPATH_SLOT_NODE_LIST], c[XPATH_SLOT_NODE_LIST]);
+  string_sets =
+      Place<XPathStringSet>(block, offset[XPATH_SLOT_STRING_SET], c[XPATH_SLOT_STRING_SET]);
+  positions =
+      Place<XPathPositionRecord>(block, offset[XPATH_SLOT_POSITION], c[XPATH_SLOT_POSITION]);
+  provider_states = Place<XPathSlotObject*>(block, offset[XPATH_SLOT_PROVIDER_STATE],
+                                            c[XPATH_SLOT_PROVIDER_STATE]);
+  function_states = Place<XPathSlotObject*>(block, offset[XPATH_SLOT_FUNCTION_STATE],
+                                            c[XPATH_SLOT_FUNCTION_STATE]);
   slots_ = block;
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) lengths_[kind] = c[kind];
   allocated_ = true;
@@ -220,7 +227,12 @@ Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
 }
 
 Status XPathEvalState::Prepare(const XPathSlotCounts& counts) noexcept {
-  if (!allocated_) RETURN_IF_ERROR(Allocate(counts));
+  if (!allocated_) {
+    // Fresh arrays hold no pointer yet.
+    RETURN_IF_ERROR(Allocate(counts));
+    reset_done_ = false;
+    return STATUS_OK;
+  }
   reset_done_ = false;
   for (uint32_t i = 0; i < lengths_[XPATH_SLOT_VALUE]; ++i) values[i] = nullptr;
   for (uint32_t i = 0; i < lengths_[XPATH_SLOT_PROVIDER_STATE]; ++i) provider_states[i] = nullptr;

@@ -22,7 +22,10 @@ class XPathExprEvaluation final : public XPathEvaluation {
   explicit XPathExprEvaluation(XPathExpr* expr) noexcept : expr_(expr) {
     context_item_.SetFixedSlot(true);
   }
-  ~XPathExprEvaluation() override { Clear(); }
+  // One that was ended (parked or being deleted) is clear already.
+  ~XPathExprEvaluation() override {
+    if (expr_) Clear();
+  }
 
   Status SetContext(XPathNodeRef* node, uint32_t position, uint32_t size) noexcept override;
   void SetExtensionData(void* data) noexcept override { state_.extension_data = data; }
@@ -69,18 +72,20 @@ class XPathExprEvaluation final : public XPathEvaluation {
   // What a run of the nodes serves: the runs of different uses share the
   // producers' slots, so a change of use starts the nodes again.
   enum Use : int32_t { NO_USE = 0, FIRST_NODE = 1, ITERATION = 2, SNAPSHOT = 3 };
-  // The next node for the use, starting again when another use came between.
-  Status TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item,
+  // The next node for the use from the producer of the order (WRAPS: any
+  // order), starting again when another use came between.
+  Status TakeNode(XPathExpr::Wrap order, Use use, XPathNodeItem** item,
                   XPathEvalFrame* frame) noexcept;
   // The same, passing over the nodes a use interrupted had already served.
-  Status TakeNext(XPathNodeProducer* producer, Use use, uint32_t served, XPathNodeItem** item,
+  Status TakeNext(XPathExpr::Wrap order, Use use, uint32_t served, XPathNodeItem** item,
                   XPathEvalFrame* frame) noexcept;
   // The first node in document order, or null; one reference for the caller.
   Status FirstOrdered(XPathNodeItem** item, XPathEvalFrame* frame) noexcept;
   Status EvaluateRoot(int32_t kind, XPathValue** value, XPathEvalFrame* frame) noexcept;
   Status MakeHandle(XPathNodeRef** out, XPathNodeItem* item, XPathEvalFrame* frame) noexcept;
-  XPathNodeProducer* IterationProducer() const noexcept {
-    return (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_unique_ : expr_->unique_;
+  XPathExpr::Wrap IterationOrder() const noexcept {
+    return (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? XPathExpr::WRAP_ORDERED_UNIQUE
+                                                       : XPathExpr::WRAP_UNIQUE;
   }
   void ReleaseResults() noexcept;
 
@@ -195,31 +200,45 @@ Status XPathExpr::MakeWithExtensions(XPathExpr** out, const uni_char* text,
   return Make(out, input);
 }
 
-XPathNodeProducer* XPathExpr::Wrapped(XPathCompileContext* context, uint32_t request,
-                                      Own<XPathNodeProducer>* keep) {
-  Own<XPathNodeProducer> made =
-      XPathProducerWrap(context, Own<XPathNodeProducer>(any_), request | XPATH_WANT_BORROW);
-  if (made.get() == any_) {
-    (void)made.release();
-    return any_;
+void XPathExpr::PlanProducers() noexcept {
+  planned_ = true;
+  if (!any_) return;
+  const uint32_t flags = any_->GetFlags();
+  auto plan = [&](Wrap wrap, uint32_t request) {
+    Wrapper& wrapper = wrappers_[wrap];
+    wrapper.request = request | XPATH_WANT_BORROW;
+    wrapper.first = counts_;
+    if (!XPathReserveWrapSlots(flags, wrapper.request, &counts_)) wrapper.producer = any_;
+  };
+  plan(WRAP_UNIQUE, XPATH_WANT_UNIQUE);
+  plan(WRAP_ORDERED, XPATH_WANT_DOC_ORDER);
+  if ((flags & XPATH_PRODUCES_UNIQUE) && wrappers_[WRAP_ORDERED].producer != any_) {
+    // A list put in document order keeps its input's uniqueness.
+    wrappers_[WRAP_ORDERED_UNIQUE].same_as = WRAP_ORDERED;
+    return;
   }
-  *keep = std::move(made);
-  return keep->get();
+  plan(WRAP_ORDERED_UNIQUE, XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
 }
 
-void XPathExpr::DeriveProducers(XPathCompileContext* context) {
-  const uint32_t flags = any_->GetFlags();
-  const bool ordered = (flags & XPATH_PRODUCES_ORDER_BITS) == XPATH_PRODUCES_DOC_ORDER;
-  const bool unique = (flags & XPATH_PRODUCES_UNIQUE) != 0;
-  unique_ = unique ? any_ : Wrapped(context, XPATH_WANT_UNIQUE, &wrappers_[0]);
-  ordered_ = ordered ? any_ : Wrapped(context, XPATH_WANT_DOC_ORDER, &wrappers_[1]);
-  if (ordered && unique) {
-    ordered_unique_ = any_;
-  } else if (ordered_->GetFlags() & XPATH_PRODUCES_UNIQUE) {
-    ordered_unique_ = ordered_;
-  } else {
-    ordered_unique_ = Wrapped(context, XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE, &wrappers_[2]);
-  }
+Status XPathExpr::Producer(Wrap wrap, XPathNodeProducer** out) noexcept {
+  Wrapper& wrapper = wrappers_[wrap];
+  if (wrapper.same_as != WRAPS) return Producer(wrapper.same_as, out);
+  *out = wrapper.producer;
+  if (*out || !any_) return STATUS_OK;
+  XPathNodeRoom::Open open(room_.room);
+  XPathCompileContext context;
+  context.counts = wrapper.first;
+  Own<XPathNodeProducer> made = XPathMakeBorrowingWrapper(&context, any_, wrapper.request);
+  if (!made) return STATUS_NO_MEMORY;
+  // Its slots must be those kept for it, or it would run past the states.
+  XPathSlotCounts kept = wrapper.first;
+  (void)XPathReserveWrapSlots(any_->GetFlags(), wrapper.request, &kept);
+  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
+    if (context.counts.count[kind] != kept.count[kind]) return STATUS_ERROR;
+  wrapper.owned = std::move(made);
+  wrapper.producer = wrapper.owned.get();
+  *out = wrapper.producer;
+  return STATUS_OK;
 }
 
 void XPathExpr::Compile(const XPathCompileInput& input) {
@@ -244,22 +263,6 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   }
   parser.TakeSlotCounts(&counts_);
   variables_ = parser.TakeVariables();
-}
-
-Status XPathExpr::EnsureProducers() noexcept {
-  if (!any_ || ordered_unique_) return STATUS_OK;
-  XPathNodeRoom::Open open(room_.room);
-  XPathCompileContext context;
-  context.counts = counts_;
-  const Status status = RecoveryFrame::Run([&] { DeriveProducers(&context); });
-  if (status != STATUS_OK) {
-    // None kept, so the next evaluation tries again from the start.
-    for (Own<XPathNodeProducer>& wrapper : wrappers_) wrapper.reset();
-    unique_ = ordered_ = ordered_unique_ = nullptr;
-    return status;
-  }
-  counts_ = context.counts;
-  return STATUS_OK;
 }
 
 uint32_t XPathExpr::GetContextDependencies() const noexcept {
@@ -340,7 +343,7 @@ Status XPathExpr::CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexc
     *out = parked;
     return STATUS_OK;
   }
-  RETURN_IF_ERROR(expr->EnsureProducers());
+  if (!expr->planned_) expr->PlanProducers();
   XPathExprEvaluation* made = nullptr;
   if (!expr->evaluation_in_room_) {
     // Later ones come from the heap, so a caller holding many at once
@@ -492,9 +495,14 @@ Status XPathExprEvaluation::EvaluateRoot(int32_t kind, XPathValue** value,
   return status;
 }
 
-Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item,
+Status XPathExprEvaluation::TakeNode(XPathExpr::Wrap order, Use use, XPathNodeItem** item,
                                      XPathEvalFrame* frame) noexcept {
   *item = nullptr;
+  XPathNodeProducer* producer = expr_->any_;
+  if (order != XPathExpr::WRAPS) {
+    const Status made = expr_->Producer(order, &producer);
+    if (made != STATUS_OK) return Fail(made);
+  }
   const bool fresh = active_ != producer || active_use_ != use;
   if (side_ == VALUE_NODES) {
     if (!node_value_) {
@@ -533,11 +541,15 @@ Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, Use use, XPath
   return status;
 }
 
-Status XPathExprEvaluation::TakeNext(XPathNodeProducer* producer, Use use, uint32_t served,
+Status XPathExprEvaluation::TakeNext(XPathExpr::Wrap order, Use use, uint32_t served,
                                      XPathNodeItem** item, XPathEvalFrame* frame) noexcept {
+  // Made before it is compared with the one that served last.
+  XPathNodeProducer* producer = nullptr;
+  const Status made = expr_->Producer(order, &producer);
+  if (made != STATUS_OK) return Fail(made);
   if (active_ != producer || active_use_ != use) to_skip_ = served;
   for (;;) {
-    const Status status = TakeNode(producer, use, item, frame);
+    const Status status = TakeNode(order, use, item, frame);
     if (status != STATUS_XPATH_DONE || !*item || to_skip_ == 0) return status;
     (*item)->Release(frame);
     *item = nullptr;
@@ -546,7 +558,7 @@ Status XPathExprEvaluation::TakeNext(XPathNodeProducer* producer, Use use, uint3
 }
 
 Status XPathExprEvaluation::FirstOrdered(XPathNodeItem** item, XPathEvalFrame* frame) noexcept {
-  const Status status = TakeNode(expr_->ordered_, FIRST_NODE, item, frame);
+  const Status status = TakeNode(XPathExpr::WRAP_ORDERED, FIRST_NODE, item, frame);
   // A finished search starts again next time.
   if (status == STATUS_XPATH_DONE) active_use_ = NO_USE;
   return status;
@@ -643,7 +655,7 @@ Status XPathExprEvaluation::GetBoolean(bool* value) noexcept {
     }
   } else if (status == STATUS_OK) {
     XPathNodeItem* item = nullptr;
-    status = TakeNode(expr_->any_, FIRST_NODE, &item, &frame);
+    status = TakeNode(XPathExpr::WRAPS, FIRST_NODE, &item, &frame);
     if (status == STATUS_XPATH_DONE) {
       active_use_ = NO_USE;
       *value = item != nullptr;
@@ -702,10 +714,10 @@ Status XPathExprEvaluation::GetSingleNode(XPathNodeRef** node) noexcept {
     failed_ = true;
     status = STATUS_ERROR;
   } else if (status == STATUS_OK) {
-    XPathNodeProducer* producer =
-        (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_ : expr_->any_;
+    const XPathExpr::Wrap order =
+        (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? XPathExpr::WRAP_ORDERED : XPathExpr::WRAPS;
     XPathNodeItem* item = nullptr;
-    status = TakeNode(producer, FIRST_NODE, &item, &frame);
+    status = TakeNode(order, FIRST_NODE, &item, &frame);
     if (status == STATUS_XPATH_DONE) {
       active_use_ = NO_USE;
       if (item) status = MakeHandle(&single_, item, &frame);
@@ -733,7 +745,7 @@ Status XPathExprEvaluation::GetNextNode(XPathNodeRef** node) noexcept {
     status = STATUS_ERROR;
   } else if (status == STATUS_OK) {
     XPathNodeItem* item = nullptr;
-    status = TakeNext(IterationProducer(), ITERATION, iterated_, &item, &frame);
+    status = TakeNext(IterationOrder(), ITERATION, iterated_, &item, &frame);
     if (status == STATUS_XPATH_DONE) {
       if (!item) {
         iteration_done_ = true;
@@ -765,7 +777,7 @@ Status XPathExprEvaluation::GetSnapshotLength(uint32_t* count) noexcept {
   // A blocked collection goes on with what it has.
   while (status == STATUS_OK) {
     XPathNodeItem* item = nullptr;
-    status = TakeNext(IterationProducer(), SNAPSHOT, snapshot_count_, &item, &frame);
+    status = TakeNext(IterationOrder(), SNAPSHOT, snapshot_count_, &item, &frame);
     if (status != STATUS_XPATH_DONE) break;
     if (!item) {
       has_snapshot_ = true;

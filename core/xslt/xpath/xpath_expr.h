@@ -1,10 +1,11 @@
 // XPathExpr: an expression compiled once and run any number of times by
 // XPathEvaluation objects, each with its own state, so several runs may be
 // in progress together. A node-set expression keeps four producers (any
-// order, document order, no duplicates, both) made once, for its first
-// evaluation, so a requested order costs nothing when it runs. One ended evaluation is kept
-// for the next run, with its state arrays, so repeated runs allocate
-// nothing for the state. Core thread only.
+// order, document order, no duplicates, both); the three that wrap the
+// first get their slots with the first evaluation and are made when a run
+// first asks for one, each once, so a requested order costs nothing after.
+// One ended evaluation is kept for the next run, with its state arrays, so
+// repeated runs allocate nothing for the state. Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,8 @@ class XPathExpr {
                                                  XPathNamespaces* declarations,
                                                  UniString* error_text = nullptr) noexcept;
   [[nodiscard]] static Status MakeWithExtensions(XPathExpr** out, const uni_char* text,
-                                                 XPathNamespaces* declarations, XPathExtensions* extensions,
+                                                 XPathNamespaces* declarations,
+                                                 XPathExtensions* extensions,
                                                  UniString* error_text = nullptr) noexcept;
 
   void AddRef() noexcept { ++references_; }
@@ -71,12 +73,15 @@ class XPathExpr {
   XPathExpr() noexcept = default;
   ~XPathExpr();
   void Compile(const XPathCompileInput& input);
-  // The four producers from the any-order one.
-  void DeriveProducers(XPathCompileContext* context);
-  // Made for the first evaluation, before any state counts its slots: a
-  // compile never run makes none. 0 or -2; a failure keeps none.
-  [[nodiscard]] Status EnsureProducers() noexcept;
-  XPathNodeProducer* Wrapped(XPathCompileContext* context, uint32_t request, Own<XPathNodeProducer>* keep);
+  // What the any-order producer lacks of each order, by what it guarantees.
+  enum Wrap : int32_t { WRAP_UNIQUE = 0, WRAP_ORDERED = 1, WRAP_ORDERED_UNIQUE = 2, WRAPS = 3 };
+  // For the first evaluation, before any state counts its slots: which
+  // wrappers the producer needs and the slots each will have, so that one
+  // made later, even while other runs are going, fits every state.
+  void PlanProducers() noexcept;
+  // The producer for the order (null for an expression without one), made
+  // on first use; 0, or -2 with nothing kept, so the next use tries again.
+  [[nodiscard]] Status Producer(Wrap wrap, XPathNodeProducer** out) noexcept;
 
   // The nodes' memory; it outlasts the members below.
   struct Room {
@@ -97,11 +102,20 @@ class XPathExpr {
   Own<XPathVariableEntry> variables_;
   Own<XPathExprNode> root_;
   Own<XPathNodeProducer> any_owned_;
-  // The wrappers borrow the any-order producer: they go first.
-  Own<XPathNodeProducer> wrappers_[3];
+  struct Wrapper {
+    // The any-order producer itself, or the wrapper once made.
+    XPathNodeProducer* producer = nullptr;
+    Own<XPathNodeProducer> owned;
+    // What the wrapper is asked for; 0 when another producer serves.
+    uint32_t request = 0;
+    // Serves as that one of the wrappers.
+    Wrap same_as = WRAPS;
+    // Where its slots start.
+    XPathSlotCounts first;
+  };
+  // They borrow the any-order producer: they go first.
+  Wrapper wrappers_[WRAPS];
   XPathNodeProducer* any_ = nullptr;
-  XPathNodeProducer* ordered_ = nullptr;
-  XPathNodeProducer* unique_ = nullptr;
-  XPathNodeProducer* ordered_unique_ = nullptr;
+  bool planned_ = false;
   XPathSlotCounts counts_;
 };

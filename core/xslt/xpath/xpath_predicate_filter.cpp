@@ -16,7 +16,9 @@ constexpr uint32_t ORIGIN_DONE = 2;
 
 // A number that names a position: finite, integral, 1 to 2^32 - 1.
 bool AsPosition(double number, uint32_t* position) noexcept {
-  if (!std::isfinite(number) || number < 1 || number >= 4294967296.0 || std::floor(number) != number) return false;
+  if (!std::isfinite(number) || number < 1 || number >= 4294967296.0 ||
+      std::floor(number) != number)
+    return false;
   *position = static_cast<uint32_t>(number);
   return true;
 }
@@ -28,7 +30,8 @@ bool NumberIsPosition(double number, uint32_t position) noexcept {
 
 }  // namespace
 
-XPathPredicateFilter::XPathPredicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+XPathPredicateFilter::XPathPredicateFilter(XPathCompileContext* context,
+                                           Own<XPathNodeProducer> input,
                                            bool on_filter_expr) noexcept
     : XPathChainLink(std::move(input), false),
       on_filter_expr_(on_filter_expr),
@@ -204,8 +207,9 @@ int32_t XPathPositionFilter::TestCandidate(XPathEvalFrame* context, XPathNodeIte
 
 // Any other predicate.
 
-XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
-                                             bool on_filter_expr, Own<XPathExprNode> predicate)
+XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
+                                             Own<XPathNodeProducer> input, bool on_filter_expr,
+                                             Own<XPathExprNode> predicate)
     : XPathPredicateFilter(context, std::move(input), on_filter_expr),
       predicate_(std::move(predicate)),
       kind_(predicate_->ResultKind()),
@@ -217,8 +221,8 @@ XPathGeneralPredicate::~XPathGeneralPredicate() = default;
 
 bool XPathGeneralPredicate::DependsOnPosition() const noexcept {
   const uint32_t flags = predicate_->GetFlags();
-  return (flags & (XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_NEEDS_SIZE)) || kind_ == XPATH_KIND_NUMBER ||
-         kind_ == XPATH_KIND_UNKNOWN;
+  return (flags & (XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_NEEDS_SIZE)) ||
+         kind_ == XPATH_KIND_NUMBER || kind_ == XPATH_KIND_UNKNOWN;
 }
 
 void XPathGeneralPredicate::Optimize(uint32_t mode) {
@@ -233,7 +237,8 @@ int32_t XPathGeneralPredicate::Merge(int32_t op, XPathStepTest* test, const XmlN
   return 0;
 }
 
-int32_t XPathGeneralPredicate::TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) {
+int32_t XPathGeneralPredicate::TestCandidate(XPathEvalFrame* context, XPathNodeItem* item,
+                                             bool first) {
   XPathPositionRecord& record = InputRecord(context);
   XPathEvalFrame frame;
   frame.InitChild(context, item, record.position + 1, record.size);
@@ -255,9 +260,10 @@ int32_t XPathGeneralPredicate::TestCandidate(XPathEvalFrame* context, XPathNodeI
     default: {
       // Known only now: a node-set is tested for a node, a number against
       // the position, anything else as a boolean.
-      static constexpr int32_t REQUESTED[4] = {XPATH_KIND_NUMBER, XPATH_KIND_BOOLEAN, XPATH_KIND_BOOLEAN,
-                                               XPATH_KIND_NODE_SET};
-      XPathValue* value = XPathEvaluateAs(predicate_.get(), &frame, first, REQUESTED, XPATH_KIND_UNKNOWN);
+      static constexpr int32_t REQUESTED[4] = {XPATH_KIND_NUMBER, XPATH_KIND_BOOLEAN,
+                                               XPATH_KIND_BOOLEAN, XPATH_KIND_NODE_SET};
+      XPathValue* value =
+          XPathEvaluateAs(predicate_.get(), &frame, first, REQUESTED, XPATH_KIND_UNKNOWN);
       passes = value->kind == XPathValue::NUMBER ? NumberIsPosition(value->number, frame.position)
                                                  : XPathValueToBoolean(value);
       context->state->Release(&frame, value);
@@ -271,16 +277,18 @@ int32_t XPathGeneralPredicate::TestCandidate(XPathEvalFrame* context, XPathNodeI
 
 // Building.
 
-Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
-                                                  Own<XPathExprNode> predicate, bool on_filter_expr) {
+Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
+                                                  Own<XPathNodeProducer> input,
+                                                  Own<XPathExprNode> predicate,
+                                                  bool on_filter_expr) {
   const uint32_t flags = predicate->GetFlags();
   const int32_t kind = predicate->ResultKind();
   const bool needs_size = (flags & XPATH_EXPR_NEEDS_SIZE) != 0;
   const bool needs_position = (flags & XPATH_EXPR_NEEDS_POSITION) || kind == XPATH_KIND_NUMBER ||
                               kind == XPATH_KIND_UNKNOWN;
   const bool last_call = predicate->IsLastCall();
-  if (!on_filter_expr && input->FamilyKind() == XPATH_CHAIN_AXIS_STEP && kind == XPATH_KIND_BOOLEAN &&
-      !needs_size && !needs_position) {
+  if (!on_filter_expr && input->FamilyKind() == XPATH_CHAIN_AXIS_STEP &&
+      kind == XPATH_KIND_BOOLEAN && !needs_size && !needs_position) {
     // [@a='x'] the tree view answers itself; [@a!='x'] it narrows.
     auto* step = static_cast<XPathAxisStep*>(input.get());
     bool still_needed = true;
@@ -312,12 +320,14 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context, 
     if (!input) RaiseNoMemory();
   }
   uint32_t position = 0;
-  if ((flags & (XPATH_EXPR_CONSTANT | XPATH_EXPR_NUMBER)) == (XPATH_EXPR_CONSTANT | XPATH_EXPR_NUMBER) &&
+  if ((flags & (XPATH_EXPR_CONSTANT | XPATH_EXPR_NUMBER)) ==
+          (XPATH_EXPR_CONSTANT | XPATH_EXPR_NUMBER) &&
       AsPosition(predicate->EvaluateNumber(nullptr, true), &position)) {
     made = MakeOwn<XPathPositionFilter>(context, std::move(input), on_filter_expr, position);
   } else {
     if (kind == XPATH_KIND_STRING) predicate = XPathToBoolean::Make(context, std::move(predicate));
-    made = MakeOwn<XPathGeneralPredicate>(context, std::move(input), on_filter_expr, std::move(predicate));
+    made = MakeOwn<XPathGeneralPredicate>(context, std::move(input), on_filter_expr,
+                                          std::move(predicate));
   }
   if (!made) RaiseNoMemory();
   return made;
@@ -325,42 +335,92 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context, 
 
 // Wrapping.
 
-Own<XPathNodeProducer> XPathProducerWrap(XPathCompileContext* context, Own<XPathNodeProducer> producer,
-                                         uint32_t request) {
-  const uint32_t f = producer->GetFlags();
-  const bool borrow = (request & XPATH_WANT_BORROW) != 0;
-  Own<XPathNodeProducer> made;
-  auto give_back = OnRaise([&] {
-    if (borrow) (void)producer.release();
-  });
-  if ((request & XPATH_WANT_FIRST) && !(f & XPATH_PRODUCES_SINGLE)) {
-    made = MakeOwn<XPathFirstNodeProducer>(context, std::move(producer), request & XPATH_PRODUCES_ORDER_BITS,
-                                           borrow);
-    if (!made) RaiseNoMemory();
-    return made;
-  }
+namespace {
+
+enum WrapKind : int32_t { WRAP_NONE, WRAP_FIRST, WRAP_SET, WRAP_DUPLICATES, WRAP_LIST };
+
+WrapKind ChooseWrap(uint32_t f, uint32_t request) noexcept {
+  if ((request & XPATH_WANT_FIRST) && !(f & XPATH_PRODUCES_SINGLE)) return WRAP_FIRST;
   const bool u = (request & (XPATH_WANT_UNIQUE | XPATH_WANT_SIZE)) && !(f & XPATH_PRODUCES_UNIQUE);
   const bool s = (request & XPATH_WANT_SIZE) && !(f & XPATH_PRODUCES_SIZED);
   const uint32_t wanted = request & XPATH_PRODUCES_ORDER_BITS;
   const bool o = wanted && wanted != (f & XPATH_PRODUCES_ORDER_BITS);
-  uint32_t order_request = wanted ? wanted : XPATH_WANT_DOC_ORDER;
-  if (u && (o || s)) {
-    made = MakeOwn<XPathSetProducer>(context, std::move(producer), order_request, borrow);
-  } else if (u) {
-    made = MakeOwn<XPathDuplicateFilter>(context, std::move(producer), borrow);
-  } else if (o || s) {
-    made = MakeOwn<XPathListProducer>(context, std::move(producer), wanted ? order_request : 0, borrow);
-  } else {
-    return producer;
+  if (u && (o || s)) return WRAP_SET;
+  if (u) return WRAP_DUPLICATES;
+  if (o || s) return WRAP_LIST;
+  return WRAP_NONE;
+}
+
+}  // namespace
+
+namespace {
+
+Own<XPathNodeProducer> MakeWrapper(XPathCompileContext* context, WrapKind kind,
+                                   Own<XPathNodeProducer>* input, uint32_t request,
+                                   bool borrow) noexcept {
+  const uint32_t wanted = request & XPATH_PRODUCES_ORDER_BITS;
+  const uint32_t order_request = wanted ? wanted : XPATH_WANT_DOC_ORDER;
+  switch (kind) {
+    case WRAP_FIRST:
+      return MakeOwn<XPathFirstNodeProducer>(context, std::move(*input), wanted, borrow);
+    case WRAP_SET:
+      return MakeOwn<XPathSetProducer>(context, std::move(*input), order_request, borrow);
+    case WRAP_DUPLICATES:
+      return MakeOwn<XPathDuplicateFilter>(context, std::move(*input), borrow);
+    default:
+      return MakeOwn<XPathListProducer>(context, std::move(*input), wanted ? order_request : 0,
+                                        borrow);
   }
-  if (!made) RaiseNoMemory();
+}
+
+}  // namespace
+
+Own<XPathNodeProducer> XPathProducerWrap(XPathCompileContext* context,
+                                         Own<XPathNodeProducer> producer, uint32_t request) {
+  const WrapKind kind = ChooseWrap(producer->GetFlags(), request);
+  if (kind == WRAP_NONE) return producer;
+  const bool borrow = (request & XPATH_WANT_BORROW) != 0;
+  // A failed allocation leaves the input where it was.
+  Own<XPathNodeProducer> made = MakeWrapper(context, kind, &producer, request, borrow);
+  if (!made) {
+    if (borrow) (void)producer.release();
+    RaiseNoMemory();
+  }
+  return made;
+}
+
+bool XPathReserveWrapSlots(uint32_t input_flags, uint32_t request,
+                           XPathSlotCounts* counts) noexcept {
+  const WrapKind kind = ChooseWrap(input_flags, request);
+  if (kind == WRAP_NONE) return false;
+  if (kind == WRAP_DUPLICATES) {
+    counts->Reserve(XPATH_SLOT_NODE_SET);
+    return true;
+  }
+  counts->Reserve(XPATH_SLOT_INTEGER);
+  counts->Reserve(kind == WRAP_FIRST ? XPATH_SLOT_ITEM
+                  : kind == WRAP_SET ? XPATH_SLOT_NODE_SET
+                                     : XPATH_SLOT_NODE_LIST);
+  counts->Reserve(XPATH_SLOT_POSITION);
+  return true;
+}
+
+Own<XPathNodeProducer> XPathMakeBorrowingWrapper(XPathCompileContext* context,
+                                                 XPathNodeProducer* input,
+                                                 uint32_t request) noexcept {
+  const WrapKind kind = ChooseWrap(input->GetFlags(), request);
+  if (kind == WRAP_NONE) return nullptr;
+  Own<XPathNodeProducer> borrowed(input);
+  Own<XPathNodeProducer> made = MakeWrapper(context, kind, &borrowed, request, true);
+  (void)borrowed.release();
   return made;
 }
 
 // The first node.
 
-XPathFirstNodeProducer::XPathFirstNodeProducer(XPathCompileContext* context, Own<XPathNodeProducer> input,
-                                               uint32_t order, bool borrow) noexcept
+XPathFirstNodeProducer::XPathFirstNodeProducer(XPathCompileContext* context,
+                                               Own<XPathNodeProducer> input, uint32_t order,
+                                               bool borrow) noexcept
     : XPathChainLink(std::move(input), borrow),
       order_(order),
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
@@ -441,8 +501,8 @@ void ChooseOrder(uint32_t input_flags, uint32_t request, bool* sort, bool* rever
 
 }  // namespace
 
-XPathListProducer::XPathListProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
-                                     bool borrow) noexcept
+XPathListProducer::XPathListProducer(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                     uint32_t request, bool borrow) noexcept
     : XPathChainLink(std::move(input), borrow),
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
       list_(context->Reserve(XPATH_SLOT_NODE_LIST)),
@@ -504,8 +564,8 @@ uint32_t XPathListProducer::GetFlags() const noexcept {
 
 // The collected set.
 
-XPathSetProducer::XPathSetProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
-                                   bool borrow) noexcept
+XPathSetProducer::XPathSetProducer(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                   uint32_t request, bool borrow) noexcept
     : XPathChainLink(std::move(input), borrow),
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
       set_(context->Reserve(XPATH_SLOT_NODE_SET)),
@@ -553,8 +613,8 @@ uint32_t XPathSetProducer::GetFlags() const noexcept {
 
 // Duplicates dropped as they come.
 
-XPathDuplicateFilter::XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
-                                           bool borrow) noexcept
+XPathDuplicateFilter::XPathDuplicateFilter(XPathCompileContext* context,
+                                           Own<XPathNodeProducer> input, bool borrow) noexcept
     : XPathChainLink(std::move(input), borrow), set_(context->Reserve(XPATH_SLOT_NODE_SET)) {}
 
 int32_t XPathDuplicateFilter::Reset(XPathEvalFrame* context, bool skip_origin) {

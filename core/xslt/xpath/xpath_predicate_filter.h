@@ -26,7 +26,8 @@ class XPathPredicateFilter : public XPathChainLink {
   bool OnFilterExpr() const noexcept { return on_filter_expr_; }
 
  protected:
-  XPathPredicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr) noexcept;
+  XPathPredicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                       bool on_filter_expr) noexcept;
   // 0 rejected, 1 accepted and no later candidate of the origin passes,
   // 2 accepted, 3 rejected and no later candidate passes.
   virtual int32_t TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) = 0;
@@ -42,7 +43,8 @@ class XPathPredicateFilter : public XPathChainLink {
 
 class XPathLastFilter final : public XPathPredicateFilter {
  public:
-  XPathLastFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr) noexcept;
+  XPathLastFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                  bool on_filter_expr) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   void Optimize(uint32_t) override { input_->Optimize(1); }
@@ -61,8 +63,8 @@ class XPathLastFilter final : public XPathPredicateFilter {
 
 class XPathPositionFilter final : public XPathPredicateFilter {
  public:
-  XPathPositionFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr,
-                      uint32_t position) noexcept
+  XPathPositionFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                      bool on_filter_expr, uint32_t position) noexcept
       : XPathPredicateFilter(context, std::move(input), on_filter_expr), position_(position) {}
   void Optimize(uint32_t) override { input_->Optimize(1); }
   uint32_t Position() const noexcept { return position_; }
@@ -76,8 +78,8 @@ class XPathPositionFilter final : public XPathPredicateFilter {
 
 class XPathGeneralPredicate final : public XPathPredicateFilter {
  public:
-  XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr,
-                        Own<XPathExprNode> predicate);
+  XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                        bool on_filter_expr, Own<XPathExprNode> predicate);
   ~XPathGeneralPredicate() override;
   void Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
@@ -95,8 +97,18 @@ class XPathGeneralPredicate final : public XPathPredicateFilter {
 };
 
 // Returns the producer itself or a wrapper that meets the request flags.
-Own<XPathNodeProducer> XPathProducerWrap(XPathCompileContext* context, Own<XPathNodeProducer> producer,
-                                         uint32_t request);
+Own<XPathNodeProducer> XPathProducerWrap(XPathCompileContext* context,
+                                         Own<XPathNodeProducer> producer, uint32_t request);
+// Counts the slots of the wrapper XPathProducerWrap would make for a
+// producer with the flags, so that it can be made later into slots kept for
+// it; false when the producer needs none.
+bool XPathReserveWrapSlots(uint32_t input_flags, uint32_t request,
+                           XPathSlotCounts* counts) noexcept;
+// That wrapper over a borrowed input, made without raising: null when
+// memory runs out or the input needs none.
+Own<XPathNodeProducer> XPathMakeBorrowingWrapper(XPathCompileContext* context,
+                                                 XPathNodeProducer* input,
+                                                 uint32_t request) noexcept;
 
 class XPathFirstNodeProducer final : public XPathChainLink {
  public:
@@ -104,7 +116,9 @@ class XPathFirstNodeProducer final : public XPathChainLink {
                          bool borrow) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
-  uint32_t GetFlags() const noexcept override { return order_ | XPATH_PRODUCES_SINGLE | XPATH_PRODUCES_UNIQUE; }
+  uint32_t GetFlags() const noexcept override {
+    return order_ | XPATH_PRODUCES_SINGLE | XPATH_PRODUCES_UNIQUE;
+  }
   int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }
 
  private:
@@ -156,7 +170,8 @@ class XPathSetProducer final : public XPathChainLink {
 
 class XPathDuplicateFilter final : public XPathChainLink {
  public:
-  XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool borrow) noexcept;
+  XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                       bool borrow) noexcept;
   // Between two steps: the path's cost classes pass over it.
   enum BetweenSteps { BETWEEN_STEPS };
   XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool borrow,
@@ -169,7 +184,9 @@ class XPathDuplicateFilter final : public XPathChainLink {
   }
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
-  uint32_t GetFlags() const noexcept override { return (input_->GetFlags() & ~0x188u) | XPATH_PRODUCES_UNIQUE; }
+  uint32_t GetFlags() const noexcept override {
+    return (input_->GetFlags() & ~0x188u) | XPATH_PRODUCES_UNIQUE;
+  }
 
  private:
   uint32_t set_;
