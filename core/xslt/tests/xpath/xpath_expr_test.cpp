@@ -3,6 +3,8 @@
 // every step; requested types, single nodes, iterators and snapshots;
 // kept evaluations and reference counts; variables known only when run;
 // failures and out of memory.
+#include "core/xslt/xpath/xpath_expr.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/xslt/tests/xpath/xpath_text_driver.h"
 #include "core/xslt/tests/xpath/xpath_text_rows.h"
-#include "core/xslt/xpath/xpath_expr.h"
 #include "core/xslt/xpath/xpath_namespace_map.h"
 #include "core/xslt/xpath/xpath_node_ref.h"
 
@@ -68,7 +69,8 @@ std::string Line(XPathExpr* expr, XmlTree& tree, uint64_t budget, bool unordered
       line = "s:" + xpath_test::JsonString(Utf8(text));
   } else if (status == STATUS_XPATH_DONE) {
     uint32_t count = 0;
-    if (Settle([&] { return evaluation->GetSnapshotLength(&count); }, blocks) == STATUS_XPATH_DONE) {
+    if (Settle([&] { return evaluation->GetSnapshotLength(&count); }, blocks) ==
+        STATUS_XPATH_DONE) {
       std::vector<std::string> paths;
       for (uint32_t i = 0; i < count; ++i) {
         XPathNodeRef* node = nullptr;
@@ -111,7 +113,8 @@ TEST_F(XPathExprTest, EveryRowThroughAnEvaluationGivesTheDriversAnswer) {
     XmlTree& tree = *trees[row.document];
     ASSERT_TRUE(tree.view);
     options.unordered = row.unordered;
-    const xpath_test::Evaluation driver = xpath_test::EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+    const xpath_test::Evaluation driver =
+        xpath_test::EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
     XPathExpr* expr = nullptr;
     const std::u16string text = Wide16(row.xpath);
     UniString message;
@@ -267,7 +270,8 @@ TEST_F(XPathExprTest, AskingForTheFirstNodeDuringAnIterationLosesNoNodeOfIt) {
         EXPECT_TRUE(any);
       }
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"/1/1", "/1/2/1", "/1/3", "/1/4"})) << "budget " << budget;
+    EXPECT_EQ(seen, (std::vector<std::string>{"/1/1", "/1/2/1", "/1/3", "/1/4"}))
+        << "budget " << budget;
   }
 }
 
@@ -368,7 +372,8 @@ TEST_F(XPathExprTest, ContextDependenciesComeFromTheCompiledForm) {
   for (const auto& row : rows) {
     XPathExpr* expr = nullptr;
     ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, row.text, nullptr), STATUS_OK);
-    EXPECT_EQ(expr->GetContextDependencies(), row.dependencies) << Utf8(reinterpret_cast<const uni_char*>(row.text));
+    EXPECT_EQ(expr->GetContextDependencies(), row.dependencies)
+        << Utf8(reinterpret_cast<const uni_char*>(row.text));
     expr->DecRef();
   }
 }
@@ -397,7 +402,8 @@ TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
     UniString message;
     XPathExpr* failed = reinterpret_cast<XPathExpr*>(1);
     const std::u16string text = Wide16(row.text);
-    EXPECT_EQ(XPathExpr::MakeWithNamespaces(&failed, text.c_str(), nullptr, &message), STATUS_ERROR) << row.text;
+    EXPECT_EQ(XPathExpr::MakeWithNamespaces(&failed, text.c_str(), nullptr, &message), STATUS_ERROR)
+        << row.text;
     EXPECT_EQ(failed, nullptr);
     EXPECT_EQ(Utf8(message.CStr()), row.message) << row.text;
   }
@@ -407,7 +413,8 @@ TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
 class NodesProvider final : public XPathVariableProvider {
  public:
   // The nodes are borrowed: making a provider copies nothing.
-  NodesProvider(XmlTreeView* tree, const std::vector<XmlTreeNode>* nodes) noexcept : tree_(tree), nodes_(nodes) {}
+  NodesProvider(XmlTreeView* tree, const std::vector<XmlTreeNode>* nodes) noexcept
+      : tree_(tree), nodes_(nodes) {}
   uint32_t ResultType(const uint32_t*, int32_t) override { return 15; }
   uint32_t Flags() override { return 0; }
   Status Read(XPathFunctionResult* result, void*, XPathSlotObject**) override {
@@ -429,8 +436,11 @@ class NodesProvider final : public XPathVariableProvider {
 
 class OneVariable final : public XPathExtensions {
  public:
-  OneVariable(XmlTreeView* tree, std::vector<XmlTreeNode> nodes) : tree_(tree), nodes_(std::move(nodes)) {}
-  Status FindFunction(Own<XPathFunction>*, const XmlNsName&) noexcept override { return STATUS_ERROR; }
+  OneVariable(XmlTreeView* tree, std::vector<XmlTreeNode> nodes)
+      : tree_(tree), nodes_(std::move(nodes)) {}
+  Status FindFunction(Own<XPathFunction>*, const XmlNsName&) noexcept override {
+    return STATUS_ERROR;
+  }
   Status FindVariable(Own<XPathVariableProvider>* out, const XmlNsName& name) noexcept override {
     if (name.Uri() || std::u16string_view(name.Local()) != u"v") return STATUS_ERROR;
     *out = MakeOwn<NodesProvider>(tree_, &nodes_);
@@ -471,8 +481,8 @@ TEST_F(XPathExprTest, AVariablesNodesAreServedInDocumentOrder) {
   XPathEvaluation::Free(evaluation);
   expr->DecRef();
   // Converted inside an expression, the first node in document order too.
-  ASSERT_EQ(XPathExpr::MakeWithExtensions(&expr, u"concat(string($v), number($v), boolean($v))", nullptr,
-                                          &extensions),
+  ASSERT_EQ(XPathExpr::MakeWithExtensions(&expr, u"concat(string($v), number($v), boolean($v))",
+                                          nullptr, &extensions),
             STATUS_OK);
   ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
   ASSERT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
@@ -485,7 +495,8 @@ TEST_F(XPathExprTest, AVariablesNodesAreServedInDocumentOrder) {
 TEST_F(XPathExprTest, OutOfMemoryAnswersMinusTwoAndLeavesNothingBehind) {
   XmlTree tree(DOCUMENT, false);
   ASSERT_TRUE(tree.view);
-  const char16_t* const texts[] = {u"//a[. = 'x']", u"count(//a) > 1", u"string(//b)", u"//a | //c"};
+  const char16_t* const texts[] = {u"//a[. = 'x']", u"count(//a) > 1", u"string(//b)",
+                                   u"//a | //c"};
   for (const char16_t* text : texts) {
     const uint64_t runs = SweepAllocationFailures([&] {
       XPathExpr* expr = nullptr;
@@ -567,10 +578,132 @@ TEST_F(XPathExprTest, AFirstEvaluationRefusedForMemoryLeavesTheExpressionWhole) 
   EXPECT_GT(refused, 0u);
 }
 
+// Paths whose nodes come in document order or not, once or more than once,
+// so that each needs other wrappers, with their nodes in document order.
+struct OrderCase {
+  const char16_t* text;
+  std::vector<std::string> nodes;
+};
+const OrderCase ORDER_CASES[] = {
+    {u"//a", {"/1/1", "/1/2/1", "/1/3"}},
+    {u"//a/..", {"/1", "/1/2"}},
+    {u"//a/ancestor::*", {"/1", "/1/2"}},
+    {u"//a/following-sibling::*", {"/1/2", "/1/3", "/1/4"}},
+    {u"(//b | //c)/preceding-sibling::*", {"/1/1", "/1/2", "/1/3"}},
+};
+
+// The wrappers for an order are made when a run first asks for it: one
+// made while another run of the expression is half-way through fits that
+// run's state too, and the run then asks for other orders itself.
+TEST_F(XPathExprTest, EveryOrderAskedInTurnWhileAnotherRunIsHalfWayThrough) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  for (const OrderCase& row : ORDER_CASES) {
+    const std::string name = Utf8(row.text);
+    XPathExpr* expr = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, row.text, nullptr), STATUS_OK) << name;
+    XPathEvaluation* first = nullptr;
+    ASSERT_EQ(XPathExpr::CreateEvaluation(&first, expr), STATUS_OK);
+    ASSERT_EQ(first->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+    std::vector<std::string> iterated;
+    XPathNodeRef* node = nullptr;
+    ASSERT_EQ(first->GetNextNode(&node), STATUS_XPATH_DONE) << name;
+    ASSERT_NE(node, nullptr) << name;
+    iterated.push_back(xpath_test::NodePath(node->Item()));
+
+    XPathEvaluation* second = nullptr;
+    ASSERT_EQ(XPathExpr::CreateEvaluation(&second, expr), STATUS_OK);
+    ASSERT_EQ(second->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+    second->SetRequestedType(XPATH_TYPE_NODE_SNAPSHOT | XPATH_TYPE_DOCUMENT_ORDER);
+    uint32_t count = 0;
+    ASSERT_EQ(second->GetSnapshotLength(&count), STATUS_XPATH_DONE) << name;
+    std::vector<std::string> snapshot;
+    for (uint32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(second->GetSnapshotItem(&node, i), STATUS_OK);
+      snapshot.push_back(xpath_test::NodePath(node->Item()));
+    }
+    EXPECT_EQ(snapshot, row.nodes) << name;
+    const uni_char* text = nullptr;
+    ASSERT_EQ(second->GetString(&text), STATUS_XPATH_DONE) << name;
+    const std::string first_text = Utf8(text);
+    XPathEvaluation::Free(second);
+
+    // The first run goes on, with a look at the first node in between.
+    first->SetRequestedType(XPATH_TYPE_SINGLE_NODE | XPATH_TYPE_DOCUMENT_ORDER);
+    ASSERT_EQ(first->GetSingleNode(&node), STATUS_XPATH_DONE) << name;
+    ASSERT_NE(node, nullptr) << name;
+    EXPECT_EQ(xpath_test::NodePath(node->Item()), row.nodes[0]) << name;
+    first->SetRequestedType(XPATH_TYPE_NODE_ITERATOR);
+    for (;;) {
+      ASSERT_EQ(first->GetNextNode(&node), STATUS_XPATH_DONE) << name;
+      if (!node) break;
+      iterated.push_back(xpath_test::NodePath(node->Item()));
+    }
+    std::sort(iterated.begin(), iterated.end());
+    EXPECT_EQ(iterated, row.nodes) << name;
+    ASSERT_EQ(first->GetString(&text), STATUS_XPATH_DONE) << name;
+    EXPECT_EQ(Utf8(text), first_text) << name;
+    XPathEvaluation::Free(first);
+    EXPECT_EQ(expr->References(), 1u) << name;
+    expr->DecRef();
+  }
+}
+
+// A wrapper refused for memory when a run first asks for its order leaves
+// nothing half made: the Get answers -2 and the next run answers in full.
+// Longer unions fill the room's block more, so that some wrappers need a
+// block of their own.
+TEST_F(XPathExprTest, AnOrderRefusedForMemoryOnItsFirstUseIsMadeByTheNextRun) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  uint64_t refused = 0;
+  std::u16string members = u"//b";
+  for (int length = 0; length < 40; ++length) {
+    members += u" | //a[" + Wide16(std::to_string(length % 3 + 1)) + u"]";
+    const std::u16string text = u"(" + members + u")/ancestor::*/..";
+    for (const uint32_t type :
+         {XPATH_TYPE_NODE_SNAPSHOT | XPATH_TYPE_DOCUMENT_ORDER, XPATH_TYPE_NODE_ITERATOR,
+          XPATH_TYPE_SINGLE_NODE | XPATH_TYPE_DOCUMENT_ORDER}) {
+      for (uint64_t nth = 1; nth < 100; ++nth) {
+        XPathExpr* expr = nullptr;
+        ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text.c_str(), nullptr), STATUS_OK);
+        XPathEvaluation* evaluation = nullptr;
+        ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+        ASSERT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+        evaluation->SetRequestedType(type);
+        CoreAllocator::FailNthAllocation(nth);
+        Status status = STATUS_OK;
+        XPathNodeRef* node = nullptr;
+        uint32_t count = 0;
+        if (type == XPATH_TYPE_NODE_ITERATOR) {
+          status = evaluation->GetNextNode(&node);
+        } else if (type & XPATH_TYPE_SINGLE_NODE) {
+          status = evaluation->GetSingleNode(&node);
+        } else {
+          status = evaluation->GetSnapshotLength(&count);
+        }
+        const bool hit = CoreAllocator::InjectedFailureHit();
+        CoreAllocator::FailNthAllocation(0);
+        if (status != STATUS_XPATH_DONE) {
+          EXPECT_EQ(status, STATUS_NO_MEMORY) << length << " " << nth;
+          ++refused;
+        }
+        XPathEvaluation::Free(evaluation);
+        EXPECT_EQ(Line(expr, tree, 0, false, nullptr), "N:2 /1") << length << " " << nth;
+        EXPECT_EQ(expr->References(), 1u);
+        expr->DecRef();
+        if (!hit) break;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0u);
+}
+
 TEST_F(XPathExprTest, OutOfMemoryWhileCompilingAnyRowOrReadingAVariable) {
   XPathNamespaces* declarations = Declarations(xpath_test::RowPrefixes());
   std::vector<std::u16string> sources;
-  for (const xpath_test::TextRow& row : xpath_test::RowsAsText()) sources.push_back(Wide16(row.xpath));
+  for (const xpath_test::TextRow& row : xpath_test::RowsAsText())
+    sources.push_back(Wide16(row.xpath));
   uint64_t total = 0;
   for (const std::u16string& source : sources) {
     total += SweepAllocationFailures([&] {
@@ -593,8 +726,8 @@ TEST_F(XPathExprTest, OutOfMemoryWhileCompilingAnyRowOrReadingAVariable) {
   OneVariable extensions(view, {view->GetFirstChild(r), view->GetLastChild(r)});
   const uint64_t runs = SweepAllocationFailures([&] {
     XPathExpr* expr = nullptr;
-    const Status made = XPathExpr::MakeWithExtensions(&expr, u"count($v | //a) + string-length(string($v))",
-                                                      nullptr, &extensions);
+    const Status made = XPathExpr::MakeWithExtensions(
+        &expr, u"count($v | //a) + string-length(string($v))", nullptr, &extensions);
     if (made != STATUS_OK) {
       EXPECT_EQ(made, STATUS_NO_MEMORY);
       return;
@@ -602,7 +735,8 @@ TEST_F(XPathExprTest, OutOfMemoryWhileCompilingAnyRowOrReadingAVariable) {
     XPathEvaluation* evaluation = nullptr;
     if (XPathExpr::CreateEvaluation(&evaluation, expr) == STATUS_OK) {
       XPathNodeRef* root = nullptr;
-      if (XPathNodeRef::Make(&root, view, tree.Root()) == STATUS_OK && evaluation->SetContext(root, 1, 1) == STATUS_OK) {
+      if (XPathNodeRef::Make(&root, view, tree.Root()) == STATUS_OK &&
+          evaluation->SetContext(root, 1, 1) == STATUS_OK) {
         double number = 0;
         const Status status = evaluation->GetNumber(&number);
         if (status == STATUS_XPATH_DONE) {
@@ -629,7 +763,8 @@ namespace {
 TEST_F(XPathExprTest, AnExpressionOverOneTreeAfterAnotherLearnsEachTreeAfresh) {
   XPathNamespaces* declarations = Declarations({{"u", "urn:u"}, {"a", "urn:a"}});
   XPathExpr* expr = nullptr;
-  ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"count(//u:x) * 10 + count(//a:x | //u:y)", declarations),
+  ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"count(//u:x) * 10 + count(//a:x | //u:y)",
+                                          declarations),
             STATUS_OK);
   struct Row {
     const char* xml;
@@ -645,7 +780,8 @@ TEST_F(XPathExprTest, AnExpressionOverOneTreeAfterAnotherLearnsEachTreeAfresh) {
     for (const Row& row : rows) {
       XmlTree tree(row.xml, false);
       ASSERT_TRUE(tree.view);
-      EXPECT_EQ(Line(expr, tree, 0, false, nullptr), xpath_test::NumberLine(row.expected)) << row.xml;
+      EXPECT_EQ(Line(expr, tree, 0, false, nullptr), xpath_test::NumberLine(row.expected))
+          << row.xml;
     }
   }
   expr->DecRef();
