@@ -76,6 +76,8 @@ class XPathExprEvaluation final : public XPathEvaluation {
   // order), starting again when another use came between.
   Status TakeNode(XPathExpr::Wrap order, Use use, XPathNodeItem** item,
                   XPathEvalFrame* frame) noexcept;
+  Status TakeFrom(XPathNodeProducer* producer, Use use, XPathNodeItem** item,
+                  XPathEvalFrame* frame) noexcept;
   // The same, passing over the nodes a use interrupted had already served.
   Status TakeNext(XPathExpr::Wrap order, Use use, uint32_t served, XPathNodeItem** item,
                   XPathEvalFrame* frame) noexcept;
@@ -220,11 +222,8 @@ void XPathExpr::PlanProducers() noexcept {
   plan(WRAP_ORDERED_UNIQUE, XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
 }
 
-Status XPathExpr::Producer(Wrap wrap, XPathNodeProducer** out) noexcept {
+Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
   Wrapper& wrapper = wrappers_[wrap];
-  if (wrapper.same_as != WRAPS) return Producer(wrapper.same_as, out);
-  *out = wrapper.producer;
-  if (*out || !any_) return STATUS_OK;
   XPathNodeRoom::Open open(room_.room);
   XPathCompileContext context;
   context.counts = wrapper.first;
@@ -503,6 +502,12 @@ Status XPathExprEvaluation::TakeNode(XPathExpr::Wrap order, Use use, XPathNodeIt
     const Status made = expr_->Producer(order, &producer);
     if (made != STATUS_OK) return Fail(made);
   }
+  return TakeFrom(producer, use, item, frame);
+}
+
+Status XPathExprEvaluation::TakeFrom(XPathNodeProducer* producer, Use use, XPathNodeItem** item,
+                                     XPathEvalFrame* frame) noexcept {
+  *item = nullptr;
   const bool fresh = active_ != producer || active_use_ != use;
   if (side_ == VALUE_NODES) {
     if (!node_value_) {
@@ -549,7 +554,7 @@ Status XPathExprEvaluation::TakeNext(XPathExpr::Wrap order, Use use, uint32_t se
   if (made != STATUS_OK) return Fail(made);
   if (active_ != producer || active_use_ != use) to_skip_ = served;
   for (;;) {
-    const Status status = TakeNode(order, use, item, frame);
+    const Status status = TakeFrom(producer, use, item, frame);
     if (status != STATUS_XPATH_DONE || !*item || to_skip_ == 0) return status;
     (*item)->Release(frame);
     *item = nullptr;

@@ -81,7 +81,13 @@ class XPathExpr {
   void PlanProducers() noexcept;
   // The producer for the order (null for an expression without one), made
   // on first use; 0, or -2 with nothing kept, so the next use tries again.
-  [[nodiscard]] Status Producer(Wrap wrap, XPathNodeProducer** out) noexcept;
+  [[nodiscard]] Status Producer(Wrap wrap, XPathNodeProducer** out) noexcept {
+    if (wrappers_[wrap].same_as != WRAPS) wrap = wrappers_[wrap].same_as;
+    *out = wrappers_[wrap].producer;
+    if (*out || !any_) return STATUS_OK;
+    return MakeProducer(wrap, out);
+  }
+  [[nodiscard]] Status MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept;
 
   // The nodes' memory; it outlasts the members below.
   struct Room {
