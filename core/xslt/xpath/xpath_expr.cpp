@@ -1,5 +1,6 @@
 #include "core/xslt/xpath/xpath_expr.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/base/memory/core_alloc.h"
@@ -205,7 +206,7 @@ Status XPathExpr::MakeWithExtensions(XPathExpr** out, const uni_char* text,
 void XPathExpr::PlanProducers() noexcept {
   planned_ = true;
   if (!any_) return;
-  const uint32_t flags = any_->GetFlags();
+  const uint32_t flags = any_flags_ = any_->GetFlags();
   auto plan = [&](Wrap wrap, uint32_t request) {
     Wrapper& wrapper = wrappers_[wrap];
     wrapper.request = request | XPATH_WANT_BORROW;
@@ -227,13 +228,13 @@ Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
   XPathNodeRoom::Open open(room_.room);
   XPathCompileContext context;
   context.counts = wrapper.first;
-  Own<XPathNodeProducer> made = XPathMakeBorrowingWrapper(&context, any_, wrapper.request);
+  Own<XPathNodeProducer> made =
+      XPathMakeBorrowingWrapper(&context, any_, any_flags_, wrapper.request);
   if (!made) return STATUS_NO_MEMORY;
   // Its slots must be those kept for it, or it would run past the states.
   XPathSlotCounts kept = wrapper.first;
-  (void)XPathReserveWrapSlots(any_->GetFlags(), wrapper.request, &kept);
-  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
-    if (context.counts.count[kind] != kept.count[kind]) return STATUS_ERROR;
+  (void)XPathReserveWrapSlots(any_flags_, wrapper.request, &kept);
+  if (std::memcmp(&kept, &context.counts, sizeof kept) != 0) return STATUS_ERROR;
   wrapper.owned = std::move(made);
   wrapper.producer = wrapper.owned.get();
   *out = wrapper.producer;

@@ -122,6 +122,8 @@ class XPathExpr {
   // They borrow the any-order producer: they go first.
   Wrapper wrappers_[WRAPS];
   XPathNodeProducer* any_ = nullptr;
+  // Read once, when the wrappers are planned.
+  uint32_t any_flags_ = 0;
   bool planned_ = false;
   XPathSlotCounts counts_;
 };

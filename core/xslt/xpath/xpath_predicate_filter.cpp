@@ -406,9 +406,9 @@ bool XPathReserveWrapSlots(uint32_t input_flags, uint32_t request,
 }
 
 Own<XPathNodeProducer> XPathMakeBorrowingWrapper(XPathCompileContext* context,
-                                                 XPathNodeProducer* input,
+                                                 XPathNodeProducer* input, uint32_t input_flags,
                                                  uint32_t request) noexcept {
-  const WrapKind kind = ChooseWrap(input->GetFlags(), request);
+  const WrapKind kind = ChooseWrap(input_flags, request);
   if (kind == WRAP_NONE) return nullptr;
   Own<XPathNodeProducer> borrowed(input);
   Own<XPathNodeProducer> made = MakeWrapper(context, kind, &borrowed, request, true);

@@ -104,10 +104,10 @@ Own<XPathNodeProducer> XPathProducerWrap(XPathCompileContext* context,
 // it; false when the producer needs none.
 bool XPathReserveWrapSlots(uint32_t input_flags, uint32_t request,
                            XPathSlotCounts* counts) noexcept;
-// That wrapper over a borrowed input, made without raising: null when
-// memory runs out or the input needs none.
+// That wrapper over a borrowed input with those flags, made without
+// raising: null when memory runs out or the input needs none.
 Own<XPathNodeProducer> XPathMakeBorrowingWrapper(XPathCompileContext* context,
-                                                 XPathNodeProducer* input,
+                                                 XPathNodeProducer* input, uint32_t input_flags,
                                                  uint32_t request) noexcept;
 
 class XPathFirstNodeProducer final : public XPathChainLink {
