@@ -651,16 +651,15 @@ TEST_F(XPathExprTest, EveryOrderAskedInTurnWhileAnotherRunIsHalfWayThrough) {
 
 // A wrapper refused for memory when a run first asks for its order leaves
 // nothing half made: the Get answers -2 and the next run answers in full.
-// Longer unions fill the room's block more, so that some wrappers need a
-// block of their own.
+// Longer literals fill the room's block more, so that some wrappers need
+// a block of their own.
 TEST_F(XPathExprTest, AnOrderRefusedForMemoryOnItsFirstUseIsMadeByTheNextRun) {
   XmlTree tree(DOCUMENT, false);
   ASSERT_TRUE(tree.view);
   uint64_t refused = 0;
-  std::u16string members = u"//b";
-  for (int length = 0; length < 40; ++length) {
-    members += u" | //a[" + Wide16(std::to_string(length % 3 + 1)) + u"]";
-    const std::u16string text = u"(" + members + u")/ancestor::*/..";
+  for (size_t length = 0; length < 1000; length += 2) {
+    const std::u16string text =
+        u"(//b | //a[. != '" + std::u16string(length, u'y') + u"'])/ancestor::*";
     for (const uint32_t type :
          {XPATH_TYPE_NODE_SNAPSHOT | XPATH_TYPE_DOCUMENT_ORDER, XPATH_TYPE_NODE_ITERATOR,
           XPATH_TYPE_SINGLE_NODE | XPATH_TYPE_DOCUMENT_ORDER}) {
@@ -689,7 +688,7 @@ TEST_F(XPathExprTest, AnOrderRefusedForMemoryOnItsFirstUseIsMadeByTheNextRun) {
           ++refused;
         }
         XPathEvaluation::Free(evaluation);
-        EXPECT_EQ(Line(expr, tree, 0, false, nullptr), "N:2 /1") << length << " " << nth;
+        EXPECT_EQ(Line(expr, tree, 0, false, nullptr), "N:2 /1 /1/2") << length << " " << nth;
         EXPECT_EQ(expr->References(), 1u);
         expr->DecRef();
         if (!hit) break;
