@@ -80,7 +80,8 @@ class XPathExpr {
   // made later, even while other runs are going, fits every state.
   void PlanProducers() noexcept;
   // The producer for the order (null for an expression without one), made
-  // on first use; 0, or -2 with nothing kept, so the next use tries again.
+  // on first use; 0, or -2 with nothing kept, so the next use tries again
+  // (-1 should its slots ever differ from those kept for it).
   [[nodiscard]] Status Producer(Wrap wrap, XPathNodeProducer** out) noexcept {
     if (wrappers_[wrap].same_as != WRAPS) wrap = wrappers_[wrap].same_as;
     *out = wrappers_[wrap].producer;
@@ -112,9 +113,9 @@ class XPathExpr {
     // The any-order producer itself, or the wrapper once made.
     XPathNodeProducer* producer = nullptr;
     Own<XPathNodeProducer> owned;
-    // What the wrapper is asked for; 0 when another producer serves.
+    // What the wrapper is asked for.
     uint32_t request = 0;
-    // Serves as that one of the wrappers.
+    // Another order whose producer serves this one too (WRAPS: none).
     Wrap same_as = WRAPS;
     // Where its slots start.
     XPathSlotCounts first;
