@@ -1,6 +1,5 @@
 #include "core/xslt/xpath/xpath_expr.h"
 
-#include <cstring>
 #include <utility>
 
 #include "core/base/memory/core_alloc.h"
@@ -203,38 +202,55 @@ Status XPathExpr::MakeWithExtensions(XPathExpr** out, const uni_char* text,
   return Make(out, input);
 }
 
+namespace {
+
+// What each order's wrapper is asked for, in the order their slots are
+// counted.
+constexpr uint32_t WRAP_REQUESTS[] = {XPATH_WANT_UNIQUE | XPATH_WANT_BORROW,
+                                      XPATH_WANT_DOC_ORDER | XPATH_WANT_BORROW,
+                                      XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE | XPATH_WANT_BORROW};
+
+}  // namespace
+
 void XPathExpr::PlanProducers() noexcept {
   planned_ = true;
   if (!any_) return;
-  const uint32_t flags = any_flags_ = any_->GetFlags();
-  auto plan = [&](Wrap wrap, uint32_t request) {
-    Wrapper& wrapper = wrappers_[wrap];
-    wrapper.request = request | XPATH_WANT_BORROW;
-    wrapper.first = counts_;
-    if (!XPathReserveWrapSlots(flags, wrapper.request, &counts_)) wrapper.producer = any_;
-  };
-  plan(WRAP_UNIQUE, XPATH_WANT_UNIQUE);
-  plan(WRAP_ORDERED, XPATH_WANT_DOC_ORDER);
-  if ((flags & XPATH_PRODUCES_UNIQUE) && wrappers_[WRAP_ORDERED].producer != any_) {
-    // A list put in document order keeps its input's uniqueness.
-    wrappers_[WRAP_ORDERED_UNIQUE].same_as = WRAP_ORDERED;
-    return;
+  any_flags_ = any_->GetFlags();
+  for (int32_t wrap = 0; wrap < WRAPS; ++wrap) {
+    if (wrap == WRAP_ORDERED_UNIQUE && (any_flags_ & XPATH_PRODUCES_UNIQUE) &&
+        (wrapped_ & (1u << WRAP_ORDERED))) {
+      // A list put in document order keeps its input's uniqueness.
+      ordered_serves_both_ = true;
+      break;
+    }
+    if (XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[wrap], &counts_)) {
+      wrapped_ |= 1u << wrap;
+    } else {
+      wrappers_[wrap].producer = any_;
+    }
   }
-  plan(WRAP_ORDERED_UNIQUE, XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
 }
 
 Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
   Wrapper& wrapper = wrappers_[wrap];
-  XPathNodeRoom::Open open(room_.room);
+  // Its slots were counted after the expression's and those of the orders
+  // before it, and before those of the orders after it.
+  XPathSlotCounts own;
+  XPathSlotCounts later;
+  (void)XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[wrap], &own);
+  for (int32_t next = wrap + 1; next < WRAPS; ++next)
+    if (wrapped_ & (1u << next))
+      (void)XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[next], &later);
   XPathCompileContext context;
-  context.counts = wrapper.first;
+  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
+    context.counts.count[kind] = counts_.count[kind] - own.count[kind] - later.count[kind];
+  XPathNodeRoom::Open open(room_.room);
   Own<XPathNodeProducer> made =
-      XPathMakeBorrowingWrapper(&context, any_, any_flags_, wrapper.request);
+      XPathMakeBorrowingWrapper(&context, any_, any_flags_, WRAP_REQUESTS[wrap]);
   if (!made) return STATUS_NO_MEMORY;
   // Its slots must be those kept for it, or it would run past the states.
-  XPathSlotCounts kept = wrapper.first;
-  (void)XPathReserveWrapSlots(any_flags_, wrapper.request, &kept);
-  if (std::memcmp(&kept, &context.counts, sizeof kept) != 0) return STATUS_ERROR;
+  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
+    if (context.counts.count[kind] + later.count[kind] != counts_.count[kind]) return STATUS_ERROR;
   wrapper.owned = std::move(made);
   wrapper.producer = wrapper.owned.get();
   *out = wrapper.producer;

@@ -83,7 +83,7 @@ class XPathExpr {
   // on first use; 0, or -2 with nothing kept, so the next use tries again
   // (-1 should its slots ever differ from those kept for it).
   [[nodiscard]] Status Producer(Wrap wrap, XPathNodeProducer** out) noexcept {
-    if (wrappers_[wrap].same_as != WRAPS) wrap = wrappers_[wrap].same_as;
+    if (wrap == WRAP_ORDERED_UNIQUE && ordered_serves_both_) wrap = WRAP_ORDERED;
     *out = wrappers_[wrap].producer;
     if (*out || !any_) return STATUS_OK;
     return MakeProducer(wrap, out);
@@ -113,18 +113,16 @@ class XPathExpr {
     // The any-order producer itself, or the wrapper once made.
     XPathNodeProducer* producer = nullptr;
     Own<XPathNodeProducer> owned;
-    // What the wrapper is asked for.
-    uint32_t request = 0;
-    // Another order whose producer serves this one too (WRAPS: none).
-    Wrap same_as = WRAPS;
-    // Where its slots start.
-    XPathSlotCounts first;
   };
   // They borrow the any-order producer: they go first.
   Wrapper wrappers_[WRAPS];
   XPathNodeProducer* any_ = nullptr;
   // Read once, when the wrappers are planned.
   uint32_t any_flags_ = 0;
+  // One bit an order whose wrapper has slots counted.
+  uint8_t wrapped_ = 0;
+  // The document-order producer is free of duplicates too.
+  bool ordered_serves_both_ = false;
   bool planned_ = false;
   XPathSlotCounts counts_;
 };
