@@ -41,13 +41,16 @@ bool IsFormControl(const MarkupNode* node) noexcept {
   }
 }
 
+int32_t FormNumber(const MarkupNode* form) noexcept {
+  return static_cast<int32_t>(static_cast<intptr_t>(
+      form->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true)));
+}
+
 // The form before a node that has the number: a form started while
 // another was open has none and never became the current one.
 MarkupNode* FormBefore(MarkupNode* node, int32_t number) noexcept {
   for (; node; node = static_cast<MarkupNode*>(node->Prev())) {
-    if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML) &&
-        static_cast<intptr_t>(node->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP,
-                                                 true)) == number)
+    if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML) && FormNumber(node) == number)
       return node;
   }
   return nullptr;
@@ -253,7 +256,9 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
         break;
       }
     }
-    head->form_number = current_form_ ? form_number_ : head->form_number;
+    // The form the written text left current gives its own number: the
+    // counter is the parse ahead's again, which may have made no form.
+    head->form_number = current_form_ ? FormNumber(current_form_) : head->form_number;
     head->no_current_form = current_form_ == nullptr;
     if (!controls_found) {
       for (PendingScript* r = next; r; r = r->NextScript()) {

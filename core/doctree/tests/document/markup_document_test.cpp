@@ -276,6 +276,11 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // So is it for what the script writes, though the parse ahead had
       // ended it: a written form start is ignored there too.
       {"<script src=gone.js></script><form><script>w(<form>B)</script></form>", "<form>[s]B</form>"},
+      // The form a queued script wrote stays current for the page after it,
+      // though nothing was parsed ahead of the script: a form start in the
+      // table is ignored, and the table's end ends the written form.
+      {"<script src=gone.js></script><script>w(<form>)</script><table><form></table>",
+       "<form><table><caption><form></form></caption></table></form>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
