@@ -601,6 +601,7 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
   const uint32_t changes = queue_changes_;
   MarkupNode* resume = parent;
   bool restart = false;
+  bool parsed = false;
   while (queue->HasWrittenText()) {
     if (queue->IsHeadWaiting() && !more) break;
     int32_t length = 0;
@@ -628,6 +629,7 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
       return Status{1};
     }
     head->wrote = true;
+    parsed = true;
     if (stop_requested_ || !resume || (resume != script_parent && resume->IsAncestorOf(script_parent))) {
       restart = true;
       break;
@@ -640,6 +642,15 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     // Nothing taken: the rest waits for the next call. A write parsed at
     // once takes only its own text; the rest is the interrupted parse's.
     if (more || consumed == 0 || queue->WriteNesting() > 0) break;
+  }
+  // An end the written text gave an element around the script is the
+  // script's own, as when it ran in the parse: a restart keeps it. (What
+  // the parse ahead ended was open again before the text was parsed.)
+  int32_t distance = 0;
+  for (MarkupNode* up = parsed ? head->element->ParentNode() : nullptr; up && distance < 256;
+       up = up->ParentNode(), ++distance) {
+    if (up->IsClosed() || up->GetEndTagNode(false))
+      head->ended_above[distance / 64] |= uint64_t{1} << (distance % 64);
   }
   if (current_form_ && head->no_current_form) head->form_moved = true;
   head->form_number = form_number_;

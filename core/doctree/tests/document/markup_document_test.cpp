@@ -281,6 +281,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // table is ignored, and the table's end ends the written form.
       {"<script src=gone.js></script><script>w(<form>)</script><table><form></table>",
        "<form><table><caption><form></form></caption></table></form>"},
+      // The end a queued script's form gives the p around it stands after
+      // the restart, as when the script ran in the parse.
+      {"<p><script src=gone.js></script><c><script>w(<form>)</script>", "<p>[s]<c>[s]<form></form></c></p>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
