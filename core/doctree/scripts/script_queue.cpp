@@ -56,6 +56,13 @@ MarkupNode* FormBefore(MarkupNode* node, int32_t number) noexcept {
   return nullptr;
 }
 
+// An open a lies around the element.
+bool InsideOpenLink(MarkupNode* element) noexcept {
+  for (MarkupNode* up = element; up; up = up->ParentNode())
+    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) return true;
+  return false;
+}
+
 bool SetPrivateFlag(MarkupNode* element, int32_t code) noexcept {
   return element->SetAttribute(code, ATTR_BOOL, 1, false, ATTR_GROUP_MARKUP, true, false, false, false, false) >= 0;
 }
@@ -372,9 +379,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   MarkupNode* script = values.element ? values.element : element;
   ReopenAround(values, script, element, form_closed_ ? current_form_ : nullptr);
   // An a the parse ahead ended is open again around the resume point.
-  inside_link_ = false;
-  for (MarkupNode* up = element; up; up = up->ParentNode())
-    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) inside_link_ = true;
+  inside_link_ = InsideOpenLink(element);
   MarkupNode* after_script = static_cast<MarkupNode*>(script->NextAfterSubtree());
   if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)
@@ -614,6 +619,8 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     // it would be had the page stopped at the script. The parse restarts
     // after the script anyway, which reopens the same.
     ReopenAround(*head, head->element, resume, form_closed_ ? current_form_ : nullptr);
+    // So is an a the parse ahead ended: a written block start ends it.
+    inside_link_ = InsideOpenLink(resume);
     stop_requested_ = false;
     stop_element_ = nullptr;
     int32_t consumed = 0;

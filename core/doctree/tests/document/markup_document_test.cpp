@@ -284,6 +284,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // The end a queued script's form gives the p around it stands after
       // the restart, as when the script ran in the parse.
       {"<p><script src=gone.js></script><c><script>w(<form>)</script>", "<p>[s]<c>[s]<form></form></c></p>"},
+      // A written p ends the a around its script, though the parse ahead
+      // had ended that a at the page's p.
+      {"<script src=gone.js></script><a><script>w(<p>x)</script><p>", "<a>[s]</a><p>x</p><p></p>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
