@@ -41,16 +41,26 @@ bool IsFormControl(const MarkupNode* node) noexcept {
   }
 }
 
+int32_t FormNumber(const MarkupNode* form) noexcept {
+  return static_cast<int32_t>(static_cast<intptr_t>(
+      form->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP, true)));
+}
+
 // The form before a node that has the number: a form started while
 // another was open has none and never became the current one.
 MarkupNode* FormBefore(MarkupNode* node, int32_t number) noexcept {
   for (; node; node = static_cast<MarkupNode*>(node->Prev())) {
-    if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML) &&
-        static_cast<intptr_t>(node->GetAttribute(ATTR_PRIVATE_FORM_NUMBER, ATTR_NUMBER, 0, ATTR_GROUP_MARKUP,
-                                                 true)) == number)
+    if (node->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML) && FormNumber(node) == number)
       return node;
   }
   return nullptr;
+}
+
+// An open a lies around the element.
+bool InsideOpenLink(MarkupNode* element) noexcept {
+  for (MarkupNode* up = element; up; up = up->ParentNode())
+    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) return true;
+  return false;
 }
 
 bool SetPrivateFlag(MarkupNode* element, int32_t code) noexcept {
@@ -253,7 +263,9 @@ Status MarkupDocState::FinishHead(bool run_queue, bool* restarted) noexcept {
         break;
       }
     }
-    head->form_number = current_form_ ? form_number_ : head->form_number;
+    // The form the written text left current gives its own number: the
+    // counter is the parse ahead's again, which may have made no form.
+    head->form_number = current_form_ ? FormNumber(current_form_) : head->form_number;
     head->no_current_form = current_form_ == nullptr;
     if (!controls_found) {
       for (PendingScript* r = next; r; r = r->NextScript()) {
@@ -367,9 +379,7 @@ Status MarkupDocState::RestartParse(MarkupNode* element, const PendingScriptValu
   MarkupNode* script = values.element ? values.element : element;
   ReopenAround(values, script, element, form_closed_ ? current_form_ : nullptr);
   // An a the parse ahead ended is open again around the resume point.
-  inside_link_ = false;
-  for (MarkupNode* up = element; up; up = up->ParentNode())
-    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) inside_link_ = true;
+  inside_link_ = InsideOpenLink(element);
   MarkupNode* after_script = static_cast<MarkupNode*>(script->NextAfterSubtree());
   if (script->Origin() == NODE_ORIGIN_DEFERRED_EVENTS &&
       CommitProvisional(script, after_script) == STATUS_NO_MEMORY)
@@ -596,6 +606,7 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
   const uint32_t changes = queue_changes_;
   MarkupNode* resume = parent;
   bool restart = false;
+  bool parsed = false;
   while (queue->HasWrittenText()) {
     if (queue->IsHeadWaiting() && !more) break;
     int32_t length = 0;
@@ -608,6 +619,8 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     // it would be had the page stopped at the script. The parse restarts
     // after the script anyway, which reopens the same.
     ReopenAround(*head, head->element, resume, form_closed_ ? current_form_ : nullptr);
+    // So is an a the parse ahead ended: a written block start ends it.
+    inside_link_ = InsideOpenLink(resume);
     stop_requested_ = false;
     stop_element_ = nullptr;
     int32_t consumed = 0;
@@ -623,6 +636,7 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
       return Status{1};
     }
     head->wrote = true;
+    parsed = true;
     if (stop_requested_ || !resume || (resume != script_parent && resume->IsAncestorOf(script_parent))) {
       restart = true;
       break;
@@ -635,6 +649,15 @@ Status MarkupDocState::ResumeAfterScript(bool more) noexcept {
     // Nothing taken: the rest waits for the next call. A write parsed at
     // once takes only its own text; the rest is the interrupted parse's.
     if (more || consumed == 0 || queue->WriteNesting() > 0) break;
+  }
+  // An end the written text gave an element around the script is the
+  // script's own, as when it ran in the parse: a restart keeps it. (What
+  // the parse ahead ended was open again before the text was parsed.)
+  int32_t distance = 0;
+  for (MarkupNode* up = parsed ? head->element->ParentNode() : nullptr; up && distance < 256;
+       up = up->ParentNode(), ++distance) {
+    if (up->IsClosed() || up->GetEndTagNode(false))
+      head->ended_above[distance / 64] |= uint64_t{1} << (distance % 64);
   }
   if (current_form_ && head->no_current_form) head->form_moved = true;
   head->form_number = form_number_;

@@ -276,6 +276,17 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // So is it for what the script writes, though the parse ahead had
       // ended it: a written form start is ignored there too.
       {"<script src=gone.js></script><form><script>w(<form>B)</script></form>", "<form>[s]B</form>"},
+      // The form a queued script wrote stays current for the page after it,
+      // though nothing was parsed ahead of the script: a form start in the
+      // table is ignored, and the table's end ends the written form.
+      {"<script src=gone.js></script><script>w(<form>)</script><table><form></table>",
+       "<form><table><caption><form></form></caption></table></form>"},
+      // The end a queued script's form gives the p around it stands after
+      // the restart, as when the script ran in the parse.
+      {"<p><script src=gone.js></script><c><script>w(<form>)</script>", "<p>[s]<c>[s]<form></form></c></p>"},
+      // A written p ends the a around its script, though the parse ahead
+      // had ended that a at the page's p.
+      {"<script src=gone.js></script><a><script>w(<p>x)</script><p>", "<a>[s]</a><p>x</p><p></p>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
