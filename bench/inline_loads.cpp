@@ -4,9 +4,12 @@
 // records. The URLs' data are already loaded, so each load hands its data
 // over at once. Target: at most 20 ms for 4,000 elements, and 8,000 at most
 // twice the time of 4,000 (no walk over all records per load). Counters:
-// the inline URL records made and the document budget's used bytes. Run
-// with --benchmark_repetitions=7 and read the medians.
+// the inline URL records made, the document budget's used bytes and the
+// page faults taken while timed, per turn. Run with
+// --benchmark_repetitions=7 and read the medians.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,12 @@ class ReaderCharsets final : public UrlReaderHook {
 class Session {
  public:
   Session() {
+    // Freed by a turn's page, the top of the C library's heap goes back to
+    // the system, and the next turn's loads fault fresh pages in one by
+    // one: only past some page size (none at 4,000 elements, some 160 a
+    // turn at 8,000), so the sizes stopped comparing. A running program's
+    // heap keeps what its last page freed; so does this one's.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     static ManualClock clock{1000, 1.6e12};
     SetCoreClock(&clock);
     if (Core::Create().IsError()) Fail("core");
@@ -125,6 +134,12 @@ void EvictCaches() {
   benchmark::DoNotOptimize(sum);
 }
 
+int64_t MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 void BM_InlineImageLoads(benchmark::State& run) {
   static Session session;
   const int elements = static_cast<int>(run.range(0));
@@ -138,6 +153,7 @@ void BM_InlineImageLoads(benchmark::State& run) {
   int serial = 0;
   int64_t records = 0;
   int64_t budget_bytes = 0;
+  int64_t timed_faults = 0;
   for (auto _ : run) {
     run.PauseTiming();
     EvictCaches();
@@ -163,6 +179,7 @@ void BM_InlineImageLoads(benchmark::State& run) {
         if (element->IsType(HTML_ELEMENT_IMG, XML_NS_TYPE_HTML)) images.push_back(element);
       }
       if (static_cast<int>(images.size()) != elements) Fail("image elements missing");
+      const int64_t faults_before = MinorFaults();
       run.ResumeTiming();
       PageInlineLoads& loads = page.InlineWork();
       for (int i = 0; i < elements; ++i) {
@@ -176,6 +193,7 @@ void BM_InlineImageLoads(benchmark::State& run) {
         if (g_core.RunSlice(&handled) != 0) break;
       }
       run.PauseTiming();
+      timed_faults += MinorFaults() - faults_before;
       records = page.GetInlineLoads().GetCount();
       budget_bytes = DocMemoryBudget::Current()->Used();
       page.SetShown(false);
@@ -188,6 +206,8 @@ void BM_InlineImageLoads(benchmark::State& run) {
   }
   run.counters["inline_urls"] = static_cast<double>(records);
   run.counters["budget_used_bytes"] = static_cast<double>(budget_bytes);
+  run.counters["timed_page_faults"] =
+      benchmark::Counter(static_cast<double>(timed_faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_InlineImageLoads)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 

@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/containers/ptr_vector.h"
 #include "core/base/memory/own.h"
+#include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
-#include "core/base/containers/ptr_vector.h"
-#include "core/base/messages/message_listener.h"
 #include "core/url/resource/cache_content.h"
 #include "core/url/resource/mime_message_process.h"
+#include "core/url/resource/url_attribute_record.h"
 #include "core/url/resource/url_loader.h"
 #include "core/url/resource/url_part_store.h"
-#include "core/url/resource/url_attribute_record.h"
 #include "core/url/resource/url_request_body.h"
 
 class UrlRecord;
@@ -83,13 +83,17 @@ class UrlResource final : public UrlAttributeRecord {
   const PtrVector<MessageRouter>& Routers() const noexcept { return routers_; }
   int32_t Listeners() const noexcept { return routers_.GetCount(); }
   bool IsListener(const MessageRouter* router) const noexcept { return routers_.Find(router) >= 0; }
-  MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
+  MessageRouter* FirstListener() const noexcept {
+    return routers_.GetCount() ? routers_.Get(0) : nullptr;
+  }
   // Observers hear the URL's messages as listeners do but hold no load:
   // stopping the last listener's load stops it for them too (not owned;
   // each is removed before it goes).
   Status AddObserver(MessageRouter* router);
   void RemoveObserver(MessageRouter* router) noexcept;
-  bool IsObserver(const MessageRouter* router) const noexcept { return observers_.Find(router) >= 0; }
+  bool IsObserver(const MessageRouter* router) const noexcept {
+    return observers_.Find(router) >= 0;
+  }
   // Makes and starts the loader by the URL's type (data: URLs are decoded
   // here at once; a bare http or https host name goes to host-name
   // expansion, which fails the load when it cannot start). A loader that
@@ -147,8 +151,8 @@ class UrlResource final : public UrlAttributeRecord {
   // CONTENT_UNKNOWN); without, a type the table does not know leaves it to
   // the names. *code is left as it is when nothing decides.
   // STATUS_NO_MEMORY.
-  Status DetectContentType(int* code, const uni_char* mime_type, const uni_char* file_name, const uni_char* path,
-                           bool trust) const;
+  Status DetectContentType(int* code, const uni_char* mime_type, const uni_char* file_name,
+                           const uni_char* path, bool trust) const;
 
   // Makes the Location of a redirect answer the URL's redirect target. The
   // target's redirect count is one above this URL's. STATUS_NOT_ALLOWED for
@@ -271,19 +275,27 @@ class UrlResource final : public UrlAttributeRecord {
   void CatchUpMimeDecoding(bool finish);
 
   UrlRecord* record_;
-  // Read on every load of the URL: kept on the cache line of the object's
-  // start, which the type check reads anyway; a page reads thousands of
-  // resources in a row.
+  // Read on every load of the URL: kept in the object's first two cache
+  // lines, the first of which the type check reads anyway; a page reads
+  // thousands of resources in a row, each a miss. The information records
+  // are looked at for the redirect, the expiry and the stored flags, the
+  // listeners for the page's router.
   Own<CacheContent> content_;
   uintptr_t load_time_ = 0;
   uintptr_t expected_size_ = 0;
   uint32_t flags_ = 0;
   int32_t cache_kind_ = 0;
   int32_t data_users_ = 0;
-  Own<UrlLoader> loader_;
-  MessageParam loader_id_ = 0;
   bool expanding_ = false;
   bool handed_over_ = false;
+  Own<UrlAttributeRecord> http_;
+  Own<UrlResourceExtras> extras_;
+  Own<UrlStoredTimeRecord> stored_time_;
+  Own<UrlAttributeRecord> mailto_;
+  PtrVector<MessageRouter> routers_;
+  // Dropped in the destructor's body, before the members go.
+  Own<UrlLoader> loader_;
+  MessageParam loader_id_ = 0;
   // A URL that is its own referrer is not held by itself (it would never go).
   void KeepReferrer(const UrlHandle& referrer) {
     self_referrer_ = !referrer.IsEmpty() && referrer.Record() == record_;
@@ -299,16 +311,11 @@ class UrlResource final : public UrlAttributeRecord {
   LoaderListener answer_listener_{this};
   bool asking_redirect_ = false;
   bool asking_user_name_ = false;
-  PtrVector<MessageRouter> routers_;
   PtrVector<MessageRouter> observers_;
-  Own<UrlAttributeRecord> http_;
-  Own<UrlAttributeRecord> mailto_;
   Own<CacheContent> old_;
   Own<CacheContent> pending_;
   Own<MimeDecodingContent> mime_;
   Own<UrlPartStore> parts_;
-  Own<UrlResourceExtras> extras_;
-  Own<UrlStoredTimeRecord> stored_time_;
   // The narrow texts 29 to 40 the resource keeps itself.
   ByteString texts_[12];
   // Wide 31 (the cache file) and 34 (the security text).
