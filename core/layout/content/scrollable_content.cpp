@@ -283,8 +283,10 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     // width does not.
     int32_t measured = state->measured_width;
     if (!(scroll_flags_ & VERTICAL_SHOWN)) {
-      const int32_t across = state->content_width + content_extras::Horizontal(style);
-      measured = std::min(measured, std::max(0, across - bar));
+      // Content narrower than the bar leaves no room, but the paddings
+      // and borders stay.
+      const int32_t beside = std::max(0, state->content_width - bar);
+      measured = std::min(measured, beside + content_extras::Horizontal(style));
     }
     state->measured_width = std::min({measured + bar, widest, WIDTH_LIMIT});
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);

@@ -965,6 +965,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:right\">  spaced   word <div style=\"float:right;"
        "margin:492px 36%\">a</div></div>",
        444, 483, -1, -1},
+      // A scrolling block left no room by its margins, inside a shrinking
+      // box: taking the bar's room out of its content in the first layout
+      // also took it out of its borders, so that layout was 6 px narrower
+      // than every later one.
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"height:21px;margin:628px;"
+       "border:3px solid #000;overflow:auto\">word word</div></div>",
+       261, 1005, 0, 0, 1277},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
