@@ -620,6 +620,19 @@ int32_t XPathAxisStep::KeepOriginsUnique(XPathCompileContext* context) {
   return 1;
 }
 
+void XPathAxisStep::SplitDescendant(XPathCompileContext* context) {
+  Own<XPathNodeProducer> below(input_);
+  input_ = nullptr;
+  auto lower = MakeOwn<XPathAxisStep>(context, std::move(below), XPATH_AXIS_DESCENDANT_OR_SELF);
+  if (!lower) {
+    input_ = below.release();
+    RaiseNoMemory();
+  }
+  input_ = lower.release();
+  axis_ = XPATH_AXIS_CHILD;
+  flags_known_ = false;
+}
+
 int32_t XPathAxisStep::Merge(int32_t op, XPathStepTest*, const XmlNsName**) {
   if (op == XPATH_MERGE_REVERSE && (axis_ == XPATH_AXIS_CHILD || axis_ == XPATH_AXIS_ATTRIBUTE ||
                                     axis_ == XPATH_AXIS_NAMESPACE)) {

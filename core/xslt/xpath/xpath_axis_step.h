@@ -134,6 +134,10 @@ class XPathAxisStep : public XPathChainLink {
   // Called once the chain is optimised; 1 when a filter was put in.
   int32_t KeepOriginsUnique(XPathCompileContext* context);
   void ForgetFlags() noexcept { flags_known_ = false; }
+  // A descendant step that stands for descendant-or-self::node() and a
+  // child step becomes the child step again, over a step of its own for
+  // the descendant-or-self axis: a predicate counts positions per parent.
+  void SplitDescendant(XPathCompileContext* context);
   int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(position_); }
 
  protected:

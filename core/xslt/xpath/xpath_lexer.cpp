@@ -7,13 +7,6 @@
 #include "core/xslt/xpath/xpath_messages.h"
 #include "core/xslt/xpath/xpath_node_item.h"
 
-bool XPathToken::IsText(const char* what) const noexcept {
-  int32_t i = 0;
-  for (; i < length && what[i]; ++i)
-    if (text[i] != static_cast<unsigned char>(what[i])) return false;
-  return i == length && !what[i];
-}
-
 void XPathLexer::Init(const uni_char* source, int32_t length) noexcept {
   source_ = source;
   length_ = length;
@@ -44,12 +37,30 @@ constexpr uint8_t ASCII_SPACE = 4;
 
 struct AsciiClasses {
   uint8_t of[0x80] = {};
+  // A token of this one character whatever follows: its kind and operator
+  // code, so the commonest tokens are scanned without a branch on the
+  // character.
+  uint8_t single_kind[0x80] = {};
+  uint8_t single_code[0x80] = {};
   constexpr AsciiClasses() noexcept {
     for (int c = 0; c < 0x80; ++c) {
       const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
       if (start) of[c] |= ASCII_NAME_START;
       if (start || (c >= '0' && c <= '9') || c == '-' || c == '.') of[c] |= ASCII_NAME_CHAR;
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') of[c] |= ASCII_SPACE;
+    }
+    for (const char c : {'(', ')', '[', ']', '@', ','})
+      single_kind[int(c)] = XPATH_TOKEN_PUNCTUATION;
+    const struct {
+      char c;
+      int32_t code;
+    } operators[] = {{'|', XPATH_CODE_UNION},
+                     {'+', XPATH_CODE_PLUS},
+                     {'-', XPATH_CODE_MINUS},
+                     {'=', XPATH_CODE_EQUAL}};
+    for (const auto& op : operators) {
+      single_kind[int(op.c)] = XPATH_TOKEN_OPERATOR;
+      single_code[int(op.c)] = static_cast<uint8_t>(op.code);
     }
   }
 };
@@ -130,21 +141,29 @@ void XPathLexer::RaiseSyntaxError(const char* message, int32_t start, int32_t en
 }
 
 void XPathLexer::Scan() {
-  const int32_t start = SkipSpace(position_);
-  if (start >= length_) {
+  const uni_char* source = source_;
+  const int32_t length = length_;
+  int32_t start = position_;
+  while (start < length && source[start] <= u' ' && IsAsciiSpace(source[start])) ++start;
+  if (start >= length) {
     SetToken(XPATH_TOKEN_END, start, start, start, start);
     return;
   }
-  const uni_char c = source_[start];
-  switch (c) {
-    case u'(':
-    case u')':
-    case u'[':
-    case u']':
-    case u'@':
-    case u',':
-      SetSymbol(XPATH_TOKEN_PUNCTUATION, start, 1, 0);
+  const uni_char c = source[start];
+  if (c < 0x80) {
+    if (const uint8_t kind = ASCII_CLASSES.single_kind[c]) {
+      SetToken(static_cast<XPathTokenKind>(kind), start, start + 1, start, start + 1);
+      XPathToken& token = Scanned();
+      token.code = ASCII_CLASSES.single_code[c];
+      token.symbol = c;
       return;
+    }
+    if (ASCII_CLASSES.of[c] & ASCII_NAME_START) {
+      ScanName(start);
+      return;
+    }
+  }
+  switch (c) {
     case u':':
       if (!At(start + 1, u':')) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
       SetSymbol(XPATH_TOKEN_PUNCTUATION, start, 2, 0);
@@ -164,23 +183,11 @@ void XPathLexer::Scan() {
       if (!At(start + 1, u'=')) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
       SetSymbol(XPATH_TOKEN_OPERATOR, start, 2, XPATH_CODE_NOT_EQUAL);
       return;
-    case u'|':
-      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_UNION);
-      return;
-    case u'+':
-      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_PLUS);
-      return;
-    case u'-':
-      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_MINUS);
-      return;
-    case u'=':
-      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_EQUAL);
-      return;
     case u'\'':
     case u'"': {
       int32_t end = start + 1;
-      while (end < length_ && source_[end] != c) ++end;
-      if (end >= length_) RaiseSyntaxError(XPATH_MSG_UNTERMINATED_LITERAL, start, length_);
+      while (end < length && source[end] != c) ++end;
+      if (end >= length) RaiseSyntaxError(XPATH_MSG_UNTERMINATED_LITERAL, start, length);
       SetToken(XPATH_TOKEN_LITERAL, start, end + 1, start + 1, end);
       return;
     }
@@ -191,17 +198,17 @@ void XPathLexer::Scan() {
     SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_MULTIPLY);
     return;
   }
-  const bool digit_follows = start + 1 < length_ && XPathIsDigit(source_[start + 1]);
+  const bool digit_follows = start + 1 < length && XPathIsDigit(source[start + 1]);
   if (c == u'.' && !digit_follows) {
     SetSymbol(XPATH_TOKEN_PUNCTUATION, start, At(start + 1, u'.') ? 2 : 1, 0);
     return;
   }
   if (XPathIsDigit(c) || c == u'.') {
     int32_t end = start;
-    while (end < length_ && XPathIsDigit(source_[end])) ++end;
+    while (end < length && XPathIsDigit(source[end])) ++end;
     if (At(end, u'.')) {
       ++end;
-      while (end < length_ && XPathIsDigit(source_[end])) ++end;
+      while (end < length && XPathIsDigit(source[end])) ++end;
     }
     SetToken(XPATH_TOKEN_NUMBER, start, end, start, end);
     return;
@@ -210,21 +217,25 @@ void XPathLexer::Scan() {
 }
 
 void XPathLexer::ScanName(int32_t start) {
-  if (source_[start] == u'*') {
+  // Read through locals: the XML tables' calls would make the members be
+  // read again at every character.
+  const uni_char* source = source_;
+  const int32_t length = length_;
+  if (source[start] == u'*') {
     SetToken(XPATH_TOKEN_NAME_TEST, start, start + 1, start, start + 1);
     return;
   }
-  const bool variable = source_[start] == u'$';
+  const bool variable = source[start] == u'$';
   int32_t at = start;
   if (variable) {
     ++at;
     // "$ x" names the empty variable: the name begins where the "$" ends.
-  } else if (!IsNameStart(source_[at])) {
+  } else if (!IsNameStart(source[at])) {
     RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
   }
   bool colon = false;
-  while (at < length_) {
-    const uni_char c = source_[at];
+  while (at < length) {
+    const uni_char c = source[at];
     if (IsNameChar(c)) {
       ++at;
       continue;
@@ -235,7 +246,7 @@ void XPathLexer::ScanName(int32_t start) {
   }
   int32_t end = at;
   bool wildcard = false;
-  if (colon && source_[end - 1] == u':') {
+  if (colon && source[end - 1] == u':') {
     if (At(end, u'*')) {
       wildcard = true;
       ++end;

@@ -30,7 +30,12 @@ struct XPathToken {
   // The text is exactly the 8-bit one.
   inline bool Is(const char* what) const noexcept;
   bool Is(XPathTokenKind k, const char* what) const noexcept { return kind == k && Is(what); }
-  bool IsText(const char* what) const noexcept;
+  bool IsText(const char* what) const noexcept {
+    int32_t i = 0;
+    for (; i < length && what[i]; ++i)
+      if (text[i] != static_cast<unsigned char>(what[i])) return false;
+    return i == length && !what[i];
+  }
 };
 
 // The one or two characters of an operator or punctuation as one number.

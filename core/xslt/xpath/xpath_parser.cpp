@@ -91,18 +91,49 @@ class XPathStepBuilder {
                axis != XPATH_AXIS_SELF) {
       plain_ = false;
     }
+    fused_ = nullptr;
     if (!chain_) return;
+    const bool any_node = !kinds && !name && !pi_target;
+    if (axis == XPATH_AXIS_DESCENDANT_OR_SELF && any_node && !pending_descendants_) {
+      // Held back: with a child step after it, the two are one descendant
+      // step unless a predicate of the child step counts positions.
+      pending_descendants_ = true;
+      return;
+    }
+    if (pending_descendants_ && axis == XPATH_AXIS_CHILD) {
+      pending_descendants_ = false;
+      chain_ =
+          XPathBuildStep(parser_, std::move(chain_), XPATH_AXIS_DESCENDANT, kinds, name, pi_target);
+      XPathNodeProducer* link = chain_.get();
+      while (link->FamilyKind() != XPATH_CHAIN_AXIS_STEP) link = link->Input();
+      fused_ = static_cast<XPathAxisStep*>(link);
+      return;
+    }
+    BuildPending();
+    if (axis == XPATH_AXIS_DESCENDANT_OR_SELF && any_node) {
+      pending_descendants_ = true;
+      return;
+    }
     chain_ = XPathBuildStep(parser_, std::move(chain_), axis, kinds, name, pi_target);
   }
 
   void AddPredicate(Own<XPathExprNode> predicate) {
     plain_ = false;
     if (!chain_) return;
+    BuildPending();
+    // last() reverses a child step, never a descendant one.
+    if (fused_ && predicate->IsLastCall()) Split();
+    const XPathNodeProducer* input = chain_.get();
     chain_ = XPathPredicateFilter::Make(parser_, std::move(chain_), std::move(predicate), false);
+    if (fused_ && chain_.get() != input &&
+        static_cast<XPathPredicateFilter*>(chain_.get())->CountsPositions())
+      Split();
   }
 
   Own<XPathNodeProducer> Finish() {
     if (!chain_) return MadeOrRaise<XPathEmptyNodeSet>();
+    BuildPending();
+    fused_ = nullptr;
     chain_->Optimize(0);
     // Child, attribute and self steps from the start node, or one step
     // under a leading //, never meet an origin twice: no flags to read.
@@ -124,10 +155,29 @@ class XPathStepBuilder {
   }
 
  private:
-  void MakeEmpty() noexcept { chain_.reset(); }
+  void MakeEmpty() noexcept {
+    chain_.reset();
+    fused_ = nullptr;
+    pending_descendants_ = false;
+  }
+  void BuildPending() {
+    if (!pending_descendants_) return;
+    pending_descendants_ = false;
+    chain_ = XPathBuildStep(parser_, std::move(chain_), XPATH_AXIS_DESCENDANT_OR_SELF, 0, nullptr,
+                            nullptr);
+  }
+  void Split() {
+    fused_->SplitDescendant(parser_);
+    fused_ = nullptr;
+  }
 
   XPathParser* parser_;
   Own<XPathNodeProducer> chain_;
+  // A descendant-or-self::node() step not built yet.
+  bool pending_descendants_ = false;
+  // The descendant step built for it and the child step after it, while
+  // that step's predicates may still part them.
+  XPathAxisStep* fused_ = nullptr;
   XPathAxis principal_ = XPATH_AXIS_SELF;
   // Started at a start node, with no predicate and no step but those above.
   bool plain_ = false;

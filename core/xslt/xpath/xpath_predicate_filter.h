@@ -24,6 +24,9 @@ class XPathPredicateFilter : public XPathChainLink {
   XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept override;
   int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }
   bool OnFilterExpr() const noexcept { return on_filter_expr_; }
+  // Whether the filter counts the positions of its input's nodes, which
+  // the steps below must then keep apart per origin.
+  virtual bool CountsPositions() const noexcept { return true; }
 
  protected:
   XPathPredicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
@@ -83,6 +86,7 @@ class XPathGeneralPredicate final : public XPathPredicateFilter {
   ~XPathGeneralPredicate() override;
   void Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
+  bool CountsPositions() const noexcept override { return DependsOnPosition(); }
 
  protected:
   int32_t TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) override;

@@ -701,6 +701,61 @@ TEST_F(XPathTextTest, RepeatedOriginsAreWalkedOnce) {
   }
 }
 
+// "//" and the child step after it walk as one descendant step, unless a
+// predicate of that step counts positions, which are per parent: then the
+// step stays a child step over a descendant-or-self step. The answers are
+// libxml2's, whole and blocked after every step.
+TEST_F(XPathTextTest, DoubleSlashJoinsTheChildStepUnlessPositionsAreCounted) {
+  const OracleDocument document{
+      "repeats", "<r><a id='x'><a/><b/></a><c><a/><a><b/></a><a id='y'/></c><b><a/></b></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const struct {
+    const char* xpath;
+    XPathAxis top;
+  } rows[] = {
+      {"//a", XPATH_AXIS_DESCENDANT},
+      {"//a[b]", XPATH_AXIS_DESCENDANT},
+      {"//a[@id='y']", XPATH_AXIS_DESCENDANT},
+      {"//a[string(@id)]", XPATH_AXIS_DESCENDANT},
+      {"/r//a/descendant-or-self::node()/b", XPATH_AXIS_DESCENDANT},
+      {"//a[1]", XPATH_AXIS_CHILD},
+      {"//a[last()]", XPATH_AXIS_CHILD},
+      {"//a[position() = 2]", XPATH_AXIS_CHILD},
+      {"//a[count(b)]", XPATH_AXIS_CHILD},
+      {"//a[b][1]", XPATH_AXIS_CHILD},
+      {"//a[b][last()]", XPATH_AXIS_CHILD},
+      {"//a[last() = 2]", XPATH_AXIS_CHILD},
+      {"/r/c//a[2]//b", XPATH_AXIS_DESCENDANT},
+      {"//c//a[last()]", XPATH_AXIS_CHILD},
+      {"//descendant-or-self::node()[1]/a", XPATH_AXIS_CHILD},
+  };
+  std::vector<OracleRow> asked;
+  for (const auto& row : rows) asked.push_back({document.name, "", row.xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const char* xpath = rows[i].xpath;
+    const xpath_test::Compiled compiled = CompileText(xpath);
+    ASSERT_EQ(compiled.status, STATUS_OK) << xpath << ": " << compiled.message;
+    XPathNodeProducer* top = compiled.expr->PeekProducer();
+    ASSERT_TRUE(top) << xpath;
+    auto* step = static_cast<XPathAxisStep*>(top->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
+    ASSERT_TRUE(step) << xpath;
+    EXPECT_EQ(step->Axis(), rows[i].top) << xpath;
+    EvalOptions options;
+    const xpath_test::Evaluation whole = EvaluateText(tree.view.get(), tree.Root(), xpath, options);
+    ASSERT_EQ(whole.status, STATUS_OK) << xpath << ": " << whole.error;
+    EXPECT_EQ(whole.line, lines[i]) << xpath;
+    options.budget = 1;
+    const xpath_test::Evaluation resumed =
+        EvaluateText(tree.view.get(), tree.Root(), xpath, options);
+    EXPECT_EQ(resumed.line, lines[i]) << xpath << " blocked";
+    EXPECT_EQ(resumed.items_in_use, 0) << xpath;
+  }
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
@@ -784,6 +839,7 @@ TEST_F(XPathTextTest, CompilingFailsCleanlyOutOfMemory) {
                          "substring(concat('a', name(/*)), 1, 2)",
                          "translate(normalize-space(' a '), 'a', 'b')",
                          "/r/e[@n = '4']/ancestor::node()[last()]",
+                         "//h:a[h:b][last()]//h:c",
                          "h:undeclared-function(1)"};
   for (const char* text : texts) {
     const std::u16string source = xpath_test::Wide16(text);
