@@ -110,8 +110,15 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   margin_bottom_ = style->marginBottom;
   scroll_flags_ = fits ? scroll_flags_ | SIZES_TO_FIT : scroll_flags_ & ~SIZES_TO_FIT;
   const int32_t before = width_;
+  const uint32_t word = auto_word_;
   const int32_t result = fits ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);
   if (width_ != before) ClearScrollbarFound();
+  // A measure at a new room starts with no bar, as the first layout's
+  // did: a bar kept from the last room would narrow the lines and the
+  // percentages measured here by a width this room alone does not give.
+  if (fits && auto_word_ != word && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
+    scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND);
+  }
   return result;
 }
 

@@ -972,6 +972,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:absolute\"><div style=\"height:21px;margin:628px;"
        "border:3px solid #000;overflow:auto\">word word</div></div>",
        261, 1005, 0, 0, 1277},
+      // A shrinking box measured itself beside the scroll bar the pass
+      // before had found, so its float's percentage width took another
+      // base on the way back than in the first layout.
+      {"<span id=\"b\" style=\"display:inline-block;height:33px;margin:17px 27px;padding:3px;"
+       "overflow:auto;white-space:pre-line;font-size:13px\"><br><div style=\"display:list-item;"
+       "float:left;width:58%;height:27px\"><br></div>longer words </span>",
+       849, 486, 27, 17},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
