@@ -56,10 +56,14 @@ MarkupNode* FormBefore(MarkupNode* node, int32_t number) noexcept {
   return nullptr;
 }
 
-// An open a lies around the element.
+// An open a lies around the element. An end that a node parsed ahead
+// carries goes with that node, which is removed before the parse goes on.
 bool InsideOpenLink(MarkupNode* element) noexcept {
-  for (MarkupNode* up = element; up; up = up->ParentNode())
-    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) return true;
+  for (MarkupNode* up = element; up; up = up->ParentNode()) {
+    if (!up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML)) continue;
+    const MarkupNode* end = up->GetEndTagNode(false);
+    if (!end || end->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) return true;
+  }
   return false;
 }
 

@@ -292,6 +292,9 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // it as its own.
       {"<script src=/><script>w(<script/>)</script>", ""},
       {"<script src=/><script>w(<script/>)</script>a", ""},
+      // So it does when an a start parsed ahead had ended that a: the end
+      // goes with the parse ahead.
+      {"<script src=/><a><script>w(<p>)</script><r><a>", "<a>[s]</a><p><r><a></a></r></p>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
