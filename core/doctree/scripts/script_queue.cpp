@@ -56,10 +56,14 @@ MarkupNode* FormBefore(MarkupNode* node, int32_t number) noexcept {
   return nullptr;
 }
 
-// An open a lies around the element.
+// An open a lies around the element. An end that a node parsed ahead
+// carries goes with that node, which is removed before the parse goes on.
 bool InsideOpenLink(MarkupNode* element) noexcept {
-  for (MarkupNode* up = element; up; up = up->ParentNode())
-    if (up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML) && up->IsOpenElement()) return true;
+  for (MarkupNode* up = element; up; up = up->ParentNode()) {
+    if (!up->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML)) continue;
+    const MarkupNode* end = up->GetEndTagNode(false);
+    if (!end || end->Origin() == NODE_ORIGIN_DEFERRED_EVENTS) return true;
+  }
   return false;
 }
 
@@ -400,8 +404,9 @@ void MarkupDocState::RestoreParagraphConversion(const PendingScriptValues& value
 void MarkupDocState::ReopenAround(const PendingScriptValues& values, MarkupNode* script, MarkupNode* resume,
                                   const MarkupNode* ended_form) noexcept {
   // The ends the parse ahead gave the elements around the script and the
-  // resume point go: they were open at the script, as only html and body
-  // can be complete and still take content. An end recorded before the
+  // resume point go: they were open at the script, as only html, body and
+  // a self-closed script (one the written text made, the parse standing in
+  // it) can be complete and still take content. An end recorded before the
   // script is the page's own and stands, as does the end of the form given
   // (the script's record has it ended); one after it is what the script
   // wrote or goes with what was parsed ahead. An element around the script
@@ -415,8 +420,10 @@ void MarkupDocState::ReopenAround(const PendingScriptValues& values, MarkupNode*
       const bool around_script = chain == 0 || up->IsAncestorOf(script);
       if (chain == 1 && around_script) break;
       if (around_script && distance < 256 && (values.ended_above[distance / 64] >> (distance % 64) & 1)) continue;
-      if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) || up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
-          up == ended_form || (resume && !up->IsAncestorOf(resume)))
+      if (up->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML) ||
+          up->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
+          up->IsType(HTML_ELEMENT_SCRIPT, XML_NS_TYPE_HTML) || up == ended_form ||
+          (resume && !up->IsAncestorOf(resume)))
         continue;
       if (MarkupNode* end = up->GetEndTagNode(false)) {
         if (end->Precedes(script)) continue;

@@ -287,6 +287,14 @@ TEST_F(MarkupDocumentTest, ScriptsWriteMarkupInTheirPlace) {
       // A written p ends the a around its script, though the parse ahead
       // had ended that a at the page's p.
       {"<script src=gone.js></script><a><script>w(<p>x)</script><p>", "<a>[s]</a><p>x</p><p></p>"},
+      // A self-closed script a queued script wrote is complete from its tag,
+      // as when the writer ran in the parse, and takes the page text after
+      // it as its own.
+      {"<script src=/><script>w(<script/>)</script>", ""},
+      {"<script src=/><script>w(<script/>)</script>a", ""},
+      // So it does when an a start parsed ahead had ended that a: the end
+      // goes with the parse ahead.
+      {"<script src=/><a><script>w(<p>)</script><r><a>", "<a>[s]</a><p><r><a></a></r></p>"},
   };
   for (const ScriptRow& row : rows) {
     const std::u16string text = Wide(row.markup);
