@@ -10,6 +10,7 @@
 void XPathLexer::Init(const uni_char* source, int32_t length) noexcept {
   source_ = source;
   length_ = length;
+  short_ = length <= 0xFFFE;
   Reset();
 }
 
@@ -115,7 +116,9 @@ void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32
   token.kind = kind;
   token.text = source_ + text_start;
   token.length = text_end - text_start;
-  token.location = XPathPackLocation(start, end);
+  // Offsets of a short text fit their 16 bits as they are.
+  token.location = short_ ? static_cast<uint32_t>(start) | static_cast<uint32_t>(end) << 16
+                          : XPathPackLocation(start, end);
   token.code = 0;
   token.symbol = 0;
   token.detail = 0;
@@ -234,13 +237,9 @@ void XPathLexer::ScanName(int32_t start) {
     RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
   }
   bool colon = false;
-  while (at < length) {
-    const uni_char c = source[at];
-    if (IsNameChar(c)) {
-      ++at;
-      continue;
-    }
-    if (c != u':' || colon) break;
+  for (;;) {
+    while (at < length && IsNameChar(source[at])) ++at;
+    if (colon || !At(at, u':')) break;
     colon = true;
     ++at;
   }

@@ -99,6 +99,8 @@ class XPathLexer {
   const uni_char* source_ = nullptr;
   int32_t length_ = 0;
   int32_t position_ = 0;
+  // Every offset fits a location's 16 bits unclamped.
+  bool short_ = true;
   XPathToken& Scanned() noexcept { return tokens_[current_]; }
 
   // The current token and the previous one; current_ says which is which.

@@ -20,7 +20,7 @@ static_assert(sizeof(XPATH_OPERATOR_ROWS) / sizeof(XPATH_OPERATOR_ROWS[0]) ==
 const int32_t XPATH_LEVELS[] = {30, 29, 26, 21, 18, 14, 13, 12, 8, 7};
 static_assert(sizeof(XPATH_LEVELS) / sizeof(XPATH_LEVELS[0]) == XPATH_LEVEL_COUNT);
 
-const char* const XPATH_AXIS_NAMES[] = {
+constexpr const char* XPATH_AXIS_NAMES[] = {
     "ancestor",  "ancestor-or-self",  "attribute", "child",  "descendant", "descendant-or-self",
     "following", "following-sibling", "namespace", "parent", "preceding",  "preceding-sibling",
     "self"};
@@ -37,9 +37,28 @@ bool SpanEquals(const uni_char* text, int32_t length, const char* name) noexcept
 
 }  // namespace
 
+namespace {
+
+// Each axis name's length, so a name is compared with those of its length
+// only.
+struct AxisNameLengths {
+  int8_t of[XPATH_AXIS_COUNT] = {};
+  constexpr AxisNameLengths() noexcept {
+    for (int32_t i = 0; i < XPATH_AXIS_COUNT; ++i) {
+      int32_t n = 0;
+      while (XPATH_AXIS_NAMES[i][n]) ++n;
+      of[i] = static_cast<int8_t>(n);
+    }
+  }
+};
+constexpr AxisNameLengths AXIS_NAME_LENGTHS;
+
+}  // namespace
+
 int32_t XPathAxisFromName(const uni_char* text, int32_t length) noexcept {
   for (int32_t i = 0; i < XPATH_AXIS_COUNT; ++i)
-    if (SpanEquals(text, length, XPATH_AXIS_NAMES[i])) return i;
+    if (AXIS_NAME_LENGTHS.of[i] == length && SpanEquals(text, length, XPATH_AXIS_NAMES[i]))
+      return i;
   return -1;
 }
 
