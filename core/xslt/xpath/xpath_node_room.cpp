@@ -1,12 +1,13 @@
 #include "core/xslt/xpath/xpath_node_room.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/base/memory/core_alloc.h"
 
 namespace {
 
-constexpr size_t ALIGN = 16;
+constexpr size_t ALIGN = XPathNodeRoom::NODE_ALIGN;
 // The first block holds a short expression whole with its first
 // evaluation, so compiling and running it once takes one allocation; later
 // ones double.
@@ -21,9 +22,9 @@ struct alignas(ALIGN) NodeHeader {
 };
 static_assert(sizeof(NodeHeader) == ALIGN);
 
-thread_local XPathNodeRoom* open_room = nullptr;
-
 }  // namespace
+
+constinit thread_local XPathNodeRoom* XPathNodeRoom::open_ = nullptr;
 
 struct alignas(ALIGN) XPathNodeRoom::Block {
   Block* next;
@@ -91,7 +92,7 @@ const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noe
   if (length > TEXT_LIMIT) return nullptr;
   auto* copy = static_cast<uni_char*>(Take(RoundUp((length + 1) * sizeof(uni_char))));
   if (!copy) return nullptr;
-  for (size_t i = 0; i < length; ++i) copy[i] = text[i];
+  if (length) std::memcpy(copy, text, length * sizeof(uni_char));
   copy[length] = 0;
   return copy;
 }
@@ -103,15 +104,15 @@ bool XPathNodeRoom::Holds(const void* memory) const noexcept {
   return false;
 }
 
-XPathNodeRoom* XPathNodeRoom::OpenRoom() noexcept { return open_room; }
+XPathNodeRoom* XPathNodeRoom::OpenRoom() noexcept { return open_; }
 
-XPathNodeRoom::Open::Open(XPathNodeRoom* room) noexcept : previous_(open_room) { open_room = room; }
-XPathNodeRoom::Open::~Open() { open_room = previous_; }
+XPathNodeRoom::Open::Open(XPathNodeRoom* room) noexcept : previous_(open_) { open_ = room; }
+XPathNodeRoom::Open::~Open() { open_ = previous_; }
 
-void* XPathNodeRoom::AllocateNode(size_t bytes) noexcept {
+void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes) noexcept {
   if (bytes > SIZE_MAX - 2 * ALIGN) return nullptr;
   const size_t total = RoundUp(bytes) + sizeof(NodeHeader);
-  XPathNodeRoom* room = open_room;
+  XPathNodeRoom* room = open_;
   void* memory = room ? room->Take(total) : CoreAlloc(total);
   if (!memory) return nullptr;
   auto* header = new (memory) NodeHeader{room};
@@ -119,14 +120,10 @@ void* XPathNodeRoom::AllocateNode(size_t bytes) noexcept {
   return header + 1;
 }
 
-void XPathNodeRoom::FreeNode(void* node) noexcept {
-  if (!node) return;
-  NodeHeader* header = static_cast<NodeHeader*>(node) - 1;
-  XPathNodeRoom* room = header->room;
+void XPathNodeRoom::FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept {
   if (!room) {
-    CoreFree(header);
+    CoreFree(static_cast<NodeHeader*>(node) - 1);
     return;
   }
-  --room->live_;
   room->FreeIfDone();
 }

@@ -42,9 +42,36 @@ class XPathNodeRoom {
   // The room open on this thread, or null.
   static XPathNodeRoom* OpenRoom() noexcept;
 
+  // Of every node and of the header before it.
+  static constexpr size_t NODE_ALIGN = 16;
+
   // The node classes' operator new and delete. Null when out of memory.
-  static void* AllocateNode(size_t bytes) noexcept;
-  static void FreeNode(void* node) noexcept;
+  // Inline while the open room's block has space: a compile makes every
+  // node through here.
+  static void* AllocateNode(size_t bytes) noexcept {
+    XPathNodeRoom* room = open_;
+    constexpr size_t SMALL = 4096;
+    if (room && bytes <= SMALL) {
+      const size_t total = ((bytes + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1)) + NODE_ALIGN;
+      if (static_cast<size_t>(room->end_ - room->free_) >= total) {
+        unsigned char* memory = room->free_;
+        room->free_ += total;
+        ++room->live_;
+        // The header the node is freed by: its room.
+        *reinterpret_cast<XPathNodeRoom**>(memory) = room;
+        return memory + NODE_ALIGN;
+      }
+    }
+    return AllocateNodeSlowly(bytes);
+  }
+  static void FreeNode(void* node) noexcept {
+    if (!node) return;
+    XPathNodeRoom* room =
+        *reinterpret_cast<XPathNodeRoom**>(static_cast<unsigned char*>(node) - NODE_ALIGN);
+    // Only the last node of a released room frees anything.
+    if (room && (--room->live_ || !room->released_)) return;
+    FreeNodeSlowly(node, room);
+  }
 
   // The blocks the room has taken from the core allocator.
   uint32_t BlockCount() const noexcept;
@@ -53,6 +80,10 @@ class XPathNodeRoom {
  private:
   struct Block;
   XPathNodeRoom() noexcept = default;
+  static void* AllocateNodeSlowly(size_t bytes) noexcept;
+  static void FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept;
+  // The room open on this thread.
+  static constinit thread_local XPathNodeRoom* open_;
   void* Take(size_t bytes) noexcept;
   void FreeIfDone() noexcept;
 
