@@ -263,12 +263,12 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   parser.SetErrorText(input.error_text);
   parser.SetExtensions(extensions_);
   // One parse serves both sides: a node-set hands over its producer, any
-  // other expression stays the root.
-  Own<XPathExprNode> root = parser.ParseTopExpr();
+  // other expression stays the root. A bare path comes as its producer.
   Own<XPathNodeProducer> producer;
-  // A path, union or id() call hands its producer over without reading
-  // the chain's flags, which only an evaluation needs.
-  if (root->PeekProducer() || (root->GetFlags() & XPATH_EXPR_NODE_SET))
+  Own<XPathExprNode> root = parser.ParseTopExpr(&producer);
+  // A union or id() call hands its producer over without reading the
+  // chain's flags, which only an evaluation needs.
+  if (!producer && (root->PeekProducer() || (root->GetFlags() & XPATH_EXPR_NODE_SET)))
     producer = root->TakeProducer();
   if (producer) {
     root.reset();

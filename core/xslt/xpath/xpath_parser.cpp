@@ -301,6 +301,24 @@ Own<XPathExprNode> XPathParser::ParseTopExpr() {
   return expr;
 }
 
+Own<XPathExprNode> XPathParser::ParseTopExpr(Own<XPathNodeProducer>* path) {
+  top_path_ = path;
+  Own<XPathExprNode> expr = ParseTopExpr();
+  top_path_ = nullptr;
+  return expr;
+}
+
+Own<XPathExprNode> XPathParser::PathNode(Own<XPathNodeProducer> path, uint32_t start,
+                                         Own<XPathNodeProducer>* top) {
+  // Nothing but the end can follow a path that is the whole expression:
+  // every caller up to the top hands the null back untouched.
+  if (top && lexer_.PeekToken().Current().kind == XPATH_TOKEN_END) {
+    *top = std::move(path);
+    return nullptr;
+  }
+  return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), start, lexer_.Previous().End());
+}
+
 Own<XPathNodeProducer> XPathParser::ParseNodeSetExpr(bool order, bool unique) {
   Own<XPathExprNode> expr = ParseTopExpr();
   if (!(expr->GetFlags() & XPATH_EXPR_NODE_SET)) return nullptr;
@@ -399,6 +417,8 @@ Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
 Own<XPathExprNode> XPathParser::ParseUnary() {
   const XPathToken& token = lexer_.PeekToken().Current();
   if (!token.Is(XPATH_TOKEN_OPERATOR, "-")) return ParseUnion();
+  // A negated path is no longer the whole expression.
+  top_path_ = nullptr;
   const uint32_t start = token.Start();
   lexer_.Consume();
   EnterNesting(lexer_.Previous());
@@ -434,12 +454,12 @@ bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
 }
 
 Own<XPathExprNode> XPathParser::ParsePathExpr() {
+  Own<XPathNodeProducer>* top = top_path_;
+  top_path_ = nullptr;
   const XPathToken& first = lexer_.PeekToken().Current();
   if (StartsLocationPath(first)) {
     const uint32_t start = first.Start();
-    Own<XPathNodeProducer> path = ParseLocationPath(nullptr, false);
-    const uint32_t end = lexer_.Previous().End();
-    return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), start, end);
+    return PathNode(ParseLocationPath(nullptr, false), start, top);
   }
   Own<XPathExprNode> expr = ParsePrimary();
   while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
@@ -458,8 +478,7 @@ Own<XPathExprNode> XPathParser::ParsePathExpr() {
   if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
   expr.reset();
   lexer_.Consume();
-  Own<XPathNodeProducer> path = ParseLocationPath(std::move(producer), descendant);
-  return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), start, lexer_.Previous().End());
+  return PathNode(ParseLocationPath(std::move(producer), descendant), start, top);
 }
 
 Own<XPathExprNode> XPathParser::ParsePredicate() {

@@ -34,6 +34,9 @@ class XPathParser : public XPathCompileContext {
 
   // One expression, which must end the text.
   Own<XPathExprNode> ParseTopExpr();
+  // The same, but a location path that is the whole expression goes to
+  // *path as its producer, with no expression node over it (null returned).
+  Own<XPathExprNode> ParseTopExpr(Own<XPathNodeProducer>* path);
   // Null when the expression does not yield a node-set; else its producer,
   // wrapped for document order and no duplicates when asked.
   Own<XPathNodeProducer> ParseNodeSetExpr(bool order, bool unique);
@@ -80,6 +83,9 @@ class XPathParser : public XPathCompileContext {
   void LeaveNesting() noexcept { --depth_; }
   bool StartsLocationPath(const XPathToken& token) const noexcept;
   Own<XPathExprNode> Located(Own<XPathExprNode> node, uint32_t start, uint32_t end) noexcept;
+  // The path as an expression, or handed to *top when it ends the text.
+  Own<XPathExprNode> PathNode(Own<XPathNodeProducer> path, uint32_t start,
+                              Own<XPathNodeProducer>* top);
 
   XPathLexer lexer_;
   XPathNamespaceMap* namespaces_;
@@ -87,6 +93,9 @@ class XPathParser : public XPathCompileContext {
   Own<XPathVariableEntry> variables_;
   UniString* error_text_ = nullptr;
   int32_t depth_ = 0;
+  // Where a path that is the whole expression goes; only the first path
+  // expression read may take it.
+  Own<XPathNodeProducer>* top_path_ = nullptr;
   XmlNsName last_name_;
   // Names short enough are copied here, longer ones to the heap.
   static constexpr int32_t INLINE_NAME = 32;

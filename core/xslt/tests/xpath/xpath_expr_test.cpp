@@ -378,6 +378,38 @@ TEST_F(XPathExprTest, ContextDependenciesComeFromTheCompiledForm) {
   }
 }
 
+TEST_F(XPathExprTest, APathIsANodeSetOnlyWhenItIsTheWholeExpression) {
+  XmlTree tree("<r><a xml:id='p'>1</a><b><a>2</a></b><a>3</a></r>", false);
+  const struct {
+    const char* text;
+    bool node_set;
+  } rows[] = {
+      {"//a", true},         {"/r/b/a", true},         {"//a[2]", true},
+      {"(//a)[2]/..", true}, {"id('p')/..", true},     {"//b | //a", true},
+      {"-//a", false},       {"- - /r/a", false},      {"count(//a)", false},
+      {"//a = 2", false},    {"//a[. = //b/a]", true}, {"string(//a[last()])", false},
+  };
+  xpath_test::EvalOptions options;
+  for (const auto& row : rows) {
+    const xpath_test::Evaluation driver =
+        xpath_test::EvaluateText(tree.view.get(), tree.Root(), row.text, options);
+    ASSERT_EQ(driver.status, STATUS_OK) << row.text;
+    XPathExpr* expr = nullptr;
+    const std::u16string text = Wide16(row.text);
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text.c_str(), nullptr), STATUS_OK) << row.text;
+    EXPECT_EQ(expr->IsNodeSet(), row.node_set) << row.text;
+    EXPECT_EQ(Line(expr, tree, 0, false, nullptr), driver.line) << row.text;
+    EXPECT_EQ(Line(expr, tree, 1, false, nullptr), driver.line) << row.text << " blocked";
+    expr->DecRef();
+  }
+  // Text after a path is still refused with the parser's message.
+  UniString message;
+  XPathExpr* failed = nullptr;
+  EXPECT_EQ(XPathExpr::MakeWithNamespaces(&failed, u"//a )", nullptr, &message), STATUS_ERROR);
+  EXPECT_EQ(failed, nullptr);
+  EXPECT_EQ(Utf8(message.CStr()), "parse error (character 5): expected '<EOF>', got ')'");
+}
+
 TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
   XPathExpr* expr = nullptr;
   ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"1 + 2", nullptr), STATUS_OK);
