@@ -756,6 +756,22 @@ int32_t MergeKind(XPathStepTest* test, uint32_t kind) noexcept {
   return test->kind_code == code ? 1 : 0;
 }
 
+// A name test written into the step's own test: 1 when it took it whole.
+int32_t MergeName(XPathStepTest* test, uint32_t principal, const XmlNsName& name) {
+  if (principal != XPATH_NODE_ELEMENT) return 0;
+  if (!MergeKind(test, XPATH_NODE_ELEMENT)) return 0;
+  if (test->flags & XPathStepTest::NAME) return 0;
+  // The view's wildcard is an empty local part.
+  if (UniStrEquals(name.Local() ? name.Local() : u"", u"*")) {
+    XmlNsName wildcard;
+    wildcard.SetUriAndLocal(name.Uri(), u"");
+    test->SetName(wildcard);
+  } else {
+    test->SetName(name);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int32_t XPathTypeTest::Merge(int32_t op, XPathStepTest* test, const XmlNsName**) {
@@ -767,12 +783,6 @@ XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,
                              const XmlNsName& name)
     : XPathNodeTest(std::move(input)), principal_(principal) {
   KeepName(&name_, name);
-}
-
-XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,
-                             const XmlNsName& name, BorrowName) noexcept
-    : XPathNodeTest(std::move(input)), principal_(principal) {
-  name_.AssignShallow(name);
 }
 
 bool XPathNameMatches(XmlTreeView* tree, const XmlNsName& test, const XmlNsName& name) noexcept {
@@ -797,18 +807,7 @@ bool XPathNameTest::Test(XPathEvalFrame*, XPathNodeItem* item) {
 }
 
 int32_t XPathNameTest::Merge(int32_t op, XPathStepTest* test, const XmlNsName**) {
-  if (op != XPATH_MERGE_TEST || principal_ != XPATH_NODE_ELEMENT) return 0;
-  if (!MergeKind(test, XPATH_NODE_ELEMENT)) return 0;
-  if (test->flags & XPathStepTest::NAME) return 0;
-  // The view's wildcard is an empty local part.
-  if (UniStrEquals(name_.Local() ? name_.Local() : u"", u"*")) {
-    XmlNsName wildcard;
-    wildcard.SetUriAndLocal(name_.Uri(), u"");
-    test->SetName(wildcard);
-  } else {
-    test->SetName(name_);
-  }
-  return 1;
+  return op == XPATH_MERGE_TEST ? MergeName(test, principal_, name_) : 0;
 }
 
 XPathPITargetTest::XPathPITargetTest(Own<XPathNodeProducer> input, const uni_char* target)
@@ -913,20 +912,17 @@ Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNod
   // The view's filter walks tree nodes: attributes and namespace nodes are
   // tested by the filter over the step.
   const bool tree_axis = axis != XPATH_AXIS_ATTRIBUTE && axis != XPATH_AXIS_NAMESPACE;
-  // Most tests merge into the step's own: tried on the stack, with the name
-  // borrowed, so a merged test costs no allocation. A PI target test never
-  // merges whole.
+  // Most tests merge into the step's own, as the filter made for them
+  // would, so a merged test costs no node. A PI target test never merges
+  // whole.
   if (tree_axis && (name || !pi_target)) {
     int32_t merged = 0;
     if (name && wildcard && !NonEmpty(name->Uri())) {
-      XPathTypeTest probe(nullptr, principal);
-      merged = probe.Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr);
+      merged = MergeKind(&raw->Test(), principal);
     } else if (name) {
-      XPathNameTest probe(nullptr, principal, *name, XPathNameTest::BORROW_NAME);
-      merged = probe.Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr);
+      merged = MergeName(&raw->Test(), principal, *name);
     } else {
-      XPathTypeTest probe(nullptr, kinds);
-      merged = probe.Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr);
+      merged = MergeKind(&raw->Test(), kinds);
     }
     if (merged == 1) return step;
   }

@@ -216,10 +216,6 @@ class XPathNameTest final : public XPathNodeTest {
  public:
   // A local part of "*" with a URI is any name of the namespace; raises -2.
   XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name);
-  // Without a copy: the name must outlive the test.
-  enum BorrowName { BORROW_NAME };
-  XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name,
-                BorrowName) noexcept;
   bool Test(XPathEvalFrame* context, XPathNodeItem* item) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
   uint32_t PrincipalKind() const noexcept override { return principal_; }
