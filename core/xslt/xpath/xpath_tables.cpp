@@ -35,10 +35,6 @@ bool SpanEquals(const uni_char* text, int32_t length, const char* name) noexcept
   return i == length && !name[i];
 }
 
-}  // namespace
-
-namespace {
-
 // Each axis name's length, so a name is compared with those of its length
 // only.
 struct AxisNameLengths {
