@@ -179,6 +179,9 @@ const TextRow FUNCTION_ROWS[] = {
     // token and finds no b).
     {"ids", "id(' b\n\ta ')", false, "N:2 /1/1 /1/2"},
     {"ids", "id('c')"},
+    // Read for their first node only: the rest found goes back at once.
+    {"ids", "boolean(id('b a'))"},
+    {"ids", "name(id('b zz a'))"},
     {"dtd ids", "id('k3 k1')"},
     {"dtd ids", "count(id('k1 k2 k3'))"},
     {"dtd ids", "string(id('k3'))"},
