@@ -279,9 +279,22 @@ int32_t SortUnique(XmlTreeView* tree, XmlTreeNode* nodes, int32_t count) noexcep
 
 }  // namespace
 
-void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
+void XPathFnId::AppendFound(XPathEvalFrame* context, const uni_char* const* ids, XmlTreeNode* nodes,
+                            int32_t count) {
   XPathNodeList& found = context->NodeList(found_);
-  found.Clear(context);
+  XmlTreeView* tree = context->node->Tree();
+  RaiseIfError(tree->GetElementsById(nodes, ids, count));
+  if (OneString()) count = SortUnique(tree, nodes, count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!nodes[i]) continue;
+    XPathNodeItem item;
+    item.SetElement(tree, nodes[i]);
+    found.Append(context, &item);
+  }
+}
+
+void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
+  context->NodeList(found_).Clear(context);
   const uni_char* scan = literal_;
   int32_t length = literal_length_;
   if (!literal_) {
@@ -289,10 +302,6 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
     scan = text.CStr();
     length = static_cast<int32_t>(text.Length());
   }
-  int32_t tokens = 0;
-  for (int32_t at = 0; at < length; ++at)
-    if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;
-  if (tokens == 0) return;
   // The tokens in one copy of the text, each ended where a space was; short
   // lists stay on the stack, so a repeated evaluation allocates nothing.
   constexpr int32_t INLINE_TEXT = 128;
@@ -300,46 +309,42 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
   uni_char copy_inline[INLINE_TEXT];
   const uni_char* ids_inline[INLINE_TOKENS];
   XmlTreeNode nodes_inline[INLINE_TOKENS];
+  int32_t tokens = 0;
+  if (length < INLINE_TEXT) {
+    // Copied, cut and counted in one pass; short lists hold nothing to free
+    // when a look-up raises.
+    bool in_token = false;
+    for (int32_t at = 0; at < length; ++at) {
+      const uni_char c = scan[at];
+      if (IsSpace(c)) {
+        copy_inline[at] = 0;
+        in_token = false;
+        continue;
+      }
+      copy_inline[at] = c;
+      if (!in_token && tokens < INLINE_TOKENS) ids_inline[tokens] = copy_inline + at;
+      tokens += in_token ? 0 : 1;
+      in_token = true;
+    }
+    copy_inline[length] = 0;
+    if (tokens <= INLINE_TOKENS) {
+      if (tokens) AppendFound(context, ids_inline, nodes_inline, tokens);
+      return;
+    }
+  } else {
+    for (int32_t at = 0; at < length; ++at)
+      if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;
+    if (tokens == 0) return;
+  }
   const bool text_inline = length < INLINE_TEXT;
   const bool tokens_inline = tokens <= INLINE_TOKENS;
-  uni_char* copy = copy_inline;
-  if (text_inline) {
-    for (int32_t at = 0; at < length; ++at) copy[at] = scan[at];
-    copy[length] = 0;
-  } else {
-    copy = XPathStrDup(scan, length);
-  }
+  uni_char* copy = text_inline ? copy_inline : XPathStrDup(scan, length);
   const size_t size = static_cast<size_t>(tokens);
   auto** ids = tokens_inline
                    ? ids_inline
                    : static_cast<const uni_char**>(CoreAlloc(sizeof(const uni_char*) * size));
   auto* nodes = tokens_inline ? nodes_inline
                               : static_cast<XmlTreeNode*>(CoreAlloc(sizeof(XmlTreeNode) * size));
-  auto look_up = [&] {
-    if (!ids || !nodes || !copy) RaiseNoMemory();
-    int32_t count = 0;
-    for (int32_t at = 0; at < length; ++at) {
-      if (IsSpace(copy[at])) {
-        copy[at] = 0;
-      } else if (at == 0 || copy[at - 1] == 0) {
-        ids[count++] = copy + at;
-      }
-    }
-    XmlTreeView* tree = context->node->Tree();
-    RaiseIfError(tree->GetElementsById(nodes, ids, count));
-    if (OneString()) count = SortUnique(tree, nodes, count);
-    for (int32_t i = 0; i < count; ++i) {
-      if (!nodes[i]) continue;
-      XPathNodeItem item;
-      item.SetElement(tree, nodes[i]);
-      found.Append(context, &item);
-    }
-  };
-  // Short lists hold nothing to free when a look-up raises.
-  if (tokens_inline && text_inline) {
-    look_up();
-    return;
-  }
   auto free_all = [&] {
     if (!tokens_inline) {
       CoreFree(nodes);
@@ -348,7 +353,14 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
     if (!text_inline) CoreFree(copy);
   };
   auto release = OnRaise(free_all);
-  look_up();
+  if (!ids || !nodes || !copy) RaiseNoMemory();
+  // A short text may have been cut already; never more ids than counted.
+  int32_t count = 0;
+  for (int32_t at = 0; at < length; ++at) {
+    if (IsSpace(copy[at])) copy[at] = 0;
+    if (copy[at] != 0 && (at == 0 || copy[at - 1] == 0) && count < tokens) ids[count++] = copy + at;
+  }
+  AppendFound(context, ids, nodes, count);
   release.Pop();
   free_all();
 }

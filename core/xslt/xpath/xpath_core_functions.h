@@ -72,6 +72,9 @@ class XPathFnId final : public XPathNodeProducer {
   // order, each once, for a one-string operand): the tree is asked once for
   // them all.
   void LookUpTokens(XPathEvalFrame* context);
+  // The elements of the cut tokens into the found list.
+  void AppendFound(XPathEvalFrame* context, const uni_char* const* ids, XmlTreeNode* nodes,
+                   int32_t count);
   bool OneString() const noexcept {
     return operand_ && operand_->ResultKind() == XPATH_KIND_STRING;
   }

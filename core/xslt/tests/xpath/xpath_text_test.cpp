@@ -169,6 +169,7 @@ const TextRow FUNCTION_ROWS[] = {
     {"ids", "count(id('a b a'))"},
     // More tokens, and a longer text, than a short list keeps at hand.
     {"ids", "count(id('a b q d x a b q d x a b q d x a b q d x'))"},
+    {"ids", "id(' a b q d x a b q d x a b q d x a b q d x ')"},
     {"ids",
      "string(id('                                                                                  "
      "                                                                    d                        "
