@@ -1,5 +1,6 @@
 #include "core/xslt/xpath/xpath_core_functions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/memory/core_alloc.h"
@@ -154,13 +155,15 @@ XPathFnId::XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> produc
       phase_(context->Reserve(XPATH_SLOT_INTEGER)),
       offset_(context->Reserve(XPATH_SLOT_INTEGER)),
       index_(context->Reserve(XPATH_SLOT_INTEGER)),
-      text_(context->Reserve(XPATH_SLOT_TEXT)),
-      value_(context->Reserve(XPATH_SLOT_VALUE)),
       found_(context->Reserve(XPATH_SLOT_NODE_LIST)) {
   if (operand_) {
     literal_ = operand_->LiteralText();
     if (literal_) literal_length_ = static_cast<int32_t>(UniStrLen(literal_));
   }
+  // A literal is scanned where it lies, and only an operand of another kind
+  // than string is kept as a value: a smaller state for the usual call.
+  if (!literal_) text_ = context->Reserve(XPATH_SLOT_TEXT);
+  if (operand_ && !OneString()) value_ = context->Reserve(XPATH_SLOT_VALUE);
 }
 
 namespace {
@@ -178,29 +181,39 @@ int32_t XPathFnId::Reset(XPathEvalFrame* context, bool) {
   context->Integer(phase_) = ID_NEXT_STRING;
   context->Integer(offset_) = 0;
   context->Integer(index_) = 0;
-  context->Text(text_).Clear();
+  if (!literal_) context->Text(text_).Clear();
   context->NodeList(found_).Clear(context);
-  if (XPathValue*& value = context->Value(value_)) {
-    context->state->Release(context, value);
-    value = nullptr;
+  if (operand_ && !OneString()) {
+    if (XPathValue*& value = context->Value(value_)) {
+      context->state->Release(context, value);
+      value = nullptr;
+    }
   }
   return 0;
 }
 
 uint32_t XPathFnId::GetFlags() const noexcept {
   if (producer_)
-    return producer_->GetFlags() &
-           (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK);
+    return (producer_->GetFlags() & (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION |
+                                     XPATH_PRODUCES_MAY_BLOCK)) |
+           XPATH_PRODUCES_HOLDS_NODES;
   const uint32_t flags = operand_->GetFlags();
   uint32_t produced = (flags & XPATH_EXPR_NEEDS_POSITION) ? XPATH_PRODUCES_NEEDS_POSITION
                       : (flags & XPATH_EXPR_NEEDS_SIZE)   ? XPATH_PRODUCES_NEEDS_SIZE
                                                           : 0;
   if (flags & XPATH_EXPR_MAY_BLOCK) produced |= XPATH_PRODUCES_MAY_BLOCK;
-  return produced;
+  if (OneString()) produced |= XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE;
+  return produced | XPATH_PRODUCES_HOLDS_NODES;
 }
 
 bool XPathFnId::NextString(XPathEvalFrame* context) {
   uint32_t& phase = context->Integer(phase_);
+  if (literal_) {
+    uint32_t& index = context->Integer(index_);
+    if (index) return false;
+    index = 1;
+    return true;
+  }
   TextBuffer& text = context->Text(text_);
   if (producer_) {
     XPathNodeItem* item = producer_->Next(context);
@@ -215,10 +228,6 @@ bool XPathFnId::NextString(XPathEvalFrame* context) {
   uint32_t& index = context->Integer(index_);
   if (operand_->ResultKind() == XPATH_KIND_STRING) {
     if (index) return false;
-    if (literal_) {
-      index = 1;
-      return true;
-    }
     const bool fresh = phase == ID_NEXT_STRING;
     phase = ID_EVALUATING;
     EvaluateStringInto(operand_.get(), context, fresh, &text);
@@ -252,16 +261,47 @@ bool XPathFnId::NextString(XPathEvalFrame* context) {
   return true;
 }
 
-void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
+namespace {
+
+// The found elements of one string in document order, each once, the
+// tokens without one dropped; the new count. All are of the one tree.
+int32_t SortUnique(XmlTreeView* tree, XmlTreeNode* nodes, int32_t count) noexcept {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (nodes[i]) nodes[kept++] = nodes[i];
+  std::sort(nodes, nodes + kept,
+            [tree](XmlTreeNode a, XmlTreeNode b) { return a != b && tree->Precedes(a, b); });
+  int32_t unique = 0;
+  for (int32_t i = 0; i < kept; ++i)
+    if (unique == 0 || nodes[unique - 1] != nodes[i]) nodes[unique++] = nodes[i];
+  return unique;
+}
+
+}  // namespace
+
+void XPathFnId::AppendFound(XPathEvalFrame* context, const uni_char* const* ids, XmlTreeNode* nodes,
+                            int32_t count) {
   XPathNodeList& found = context->NodeList(found_);
-  found.Clear(context);
-  const TextBuffer& text = context->Text(text_);
-  const uni_char* scan = literal_ ? literal_ : text.CStr();
-  const int32_t length = literal_ ? literal_length_ : static_cast<int32_t>(text.Length());
-  int32_t tokens = 0;
-  for (int32_t at = 0; at < length; ++at)
-    if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;
-  if (tokens == 0) return;
+  XmlTreeView* tree = context->node->Tree();
+  RaiseIfError(tree->GetElementsById(nodes, ids, count));
+  if (OneString()) count = SortUnique(tree, nodes, count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!nodes[i]) continue;
+    XPathNodeItem item;
+    item.SetElement(tree, nodes[i]);
+    found.Append(context, &item);
+  }
+}
+
+void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
+  context->NodeList(found_).Clear(context);
+  const uni_char* scan = literal_;
+  int32_t length = literal_length_;
+  if (!literal_) {
+    const TextBuffer& text = context->Text(text_);
+    scan = text.CStr();
+    length = static_cast<int32_t>(text.Length());
+  }
   // The tokens in one copy of the text, each ended where a space was; short
   // lists stay on the stack, so a repeated evaluation allocates nothing.
   constexpr int32_t INLINE_TEXT = 128;
@@ -269,45 +309,42 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
   uni_char copy_inline[INLINE_TEXT];
   const uni_char* ids_inline[INLINE_TOKENS];
   XmlTreeNode nodes_inline[INLINE_TOKENS];
+  int32_t tokens = 0;
+  if (length < INLINE_TEXT) {
+    // Copied, cut and counted in one pass; short lists hold nothing to free
+    // when a look-up raises.
+    bool in_token = false;
+    for (int32_t at = 0; at < length; ++at) {
+      const uni_char c = scan[at];
+      if (IsSpace(c)) {
+        copy_inline[at] = 0;
+        in_token = false;
+        continue;
+      }
+      copy_inline[at] = c;
+      if (!in_token && tokens < INLINE_TOKENS) ids_inline[tokens] = copy_inline + at;
+      tokens += in_token ? 0 : 1;
+      in_token = true;
+    }
+    copy_inline[length] = 0;
+    if (tokens <= INLINE_TOKENS) {
+      if (tokens) AppendFound(context, ids_inline, nodes_inline, tokens);
+      return;
+    }
+  } else {
+    for (int32_t at = 0; at < length; ++at)
+      if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;
+    if (tokens == 0) return;
+  }
   const bool text_inline = length < INLINE_TEXT;
   const bool tokens_inline = tokens <= INLINE_TOKENS;
-  uni_char* copy = copy_inline;
-  if (text_inline) {
-    for (int32_t at = 0; at < length; ++at) copy[at] = scan[at];
-    copy[length] = 0;
-  } else {
-    copy = XPathStrDup(scan, length);
-  }
+  uni_char* copy = text_inline ? copy_inline : XPathStrDup(scan, length);
   const size_t size = static_cast<size_t>(tokens);
   auto** ids = tokens_inline
                    ? ids_inline
                    : static_cast<const uni_char**>(CoreAlloc(sizeof(const uni_char*) * size));
   auto* nodes = tokens_inline ? nodes_inline
                               : static_cast<XmlTreeNode*>(CoreAlloc(sizeof(XmlTreeNode) * size));
-  auto look_up = [&] {
-    if (!ids || !nodes || !copy) RaiseNoMemory();
-    int32_t count = 0;
-    for (int32_t at = 0; at < length; ++at) {
-      if (IsSpace(copy[at])) {
-        copy[at] = 0;
-      } else if (at == 0 || copy[at - 1] == 0) {
-        ids[count++] = copy + at;
-      }
-    }
-    XmlTreeView* tree = context->node->Tree();
-    RaiseIfError(tree->GetElementsById(nodes, ids, count));
-    for (int32_t i = 0; i < count; ++i) {
-      if (!nodes[i]) continue;
-      XPathNodeItem item;
-      item.SetElement(tree, nodes[i]);
-      found.Append(context, &item);
-    }
-  };
-  // Short lists hold nothing to free when a look-up raises.
-  if (tokens_inline && text_inline) {
-    look_up();
-    return;
-  }
   auto free_all = [&] {
     if (!tokens_inline) {
       CoreFree(nodes);
@@ -316,12 +353,21 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
     if (!text_inline) CoreFree(copy);
   };
   auto release = OnRaise(free_all);
-  look_up();
+  if (!ids || !nodes || !copy) RaiseNoMemory();
+  // A short text may have been cut already; never more ids than counted.
+  int32_t count = 0;
+  for (int32_t at = 0; at < length; ++at) {
+    if (IsSpace(copy[at])) copy[at] = 0;
+    if (copy[at] != 0 && (at == 0 || copy[at - 1] == 0) && count < tokens) ids[count++] = copy + at;
+  }
+  AppendFound(context, ids, nodes, count);
   release.Pop();
   free_all();
 }
 
 XPathNodeItem* XPathFnId::Next(XPathEvalFrame* context) {
+  // Before anything changes: a blocked call is entered again as it was.
+  context->state->CountStep();
   uint32_t& phase = context->Integer(phase_);
   uint32_t& offset = context->Integer(offset_);
   for (;;) {
@@ -338,11 +384,13 @@ XPathNodeItem* XPathFnId::Next(XPathEvalFrame* context) {
       LookUpTokens(context);
       phase = ID_SCANNING;
       offset = 0;
+      context->state->SpendStep();
     }
     XPathNodeList& found = context->NodeList(found_);
     if (offset < found.Count()) {
       XPathNodeItem* item = found.At(offset++);
       item->AddRef();
+      context->state->SpendStep();
       return item;
     }
     // The callers hold what they kept.

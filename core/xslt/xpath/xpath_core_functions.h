@@ -52,8 +52,10 @@ class XPathFnCount final : public XPathExprNode {
   uint32_t at_;
 };
 
-// id(): the elements whose IDs are the tokens of its strings, in token
-// order, a token without an element skipped.
+// id(): the elements whose IDs are the tokens of its strings, a token
+// without an element skipped. Over one string (a string operand) they come
+// in document order, each once, so no order wrapper is needed above it;
+// over the strings of several nodes, in token order with repeats.
 class XPathFnId final : public XPathNodeProducer {
  public:
   // One of producer and operand (a string, or of run-time kind).
@@ -66,9 +68,16 @@ class XPathFnId final : public XPathNodeProducer {
  private:
   // The next string to scan into the text slot; false at the end.
   bool NextString(XPathEvalFrame* context);
-  // The elements of the string's tokens, in the tokens' order, into the
-  // found list: the tree is asked once for them all.
+  // The elements of the string's tokens into the found list (in document
+  // order, each once, for a one-string operand): the tree is asked once for
+  // them all.
   void LookUpTokens(XPathEvalFrame* context);
+  // The elements of the cut tokens into the found list.
+  void AppendFound(XPathEvalFrame* context, const uni_char* const* ids, XmlTreeNode* nodes,
+                   int32_t count);
+  bool OneString() const noexcept {
+    return operand_ && operand_->ResultKind() == XPATH_KIND_STRING;
+  }
 
   Own<XPathNodeProducer> producer_;
   Own<XPathExprNode> operand_;
@@ -79,9 +88,10 @@ class XPathFnId final : public XPathNodeProducer {
   uint32_t phase_;
   uint32_t offset_;
   uint32_t index_;
-  uint32_t text_;
-  uint32_t value_;
   uint32_t found_;
+  // Only without a literal; only for an operand of another kind than string.
+  uint32_t text_ = 0;
+  uint32_t value_ = 0;
 };
 
 // local-name(), namespace-uri() and name() of the first node in document

@@ -135,31 +135,29 @@ XPathEvalState::XPathEvalState() noexcept = default;
 
 namespace {
 
-// All slot arrays share one block, in slot-kind order: a kind's array
-// starts at the next offset its type's alignment allows.
+// All slot arrays share one block, in slot-kind order, each array's bytes
+// rounded up to 8 so that every kind starts aligned for its type.
 constexpr size_t SLOT_SIZE[XPATH_SLOT_KINDS] = {
     sizeof(uint32_t),         sizeof(XPathValue*),     sizeof(double),
     sizeof(TextBuffer),       sizeof(XPathNodeItem),   sizeof(XPathNodeSet),
     sizeof(XPathNodeList),    sizeof(XPathStringSet),  sizeof(XPathPositionRecord),
     sizeof(XPathSlotObject*), sizeof(XPathSlotObject*)};
-constexpr size_t SLOT_ALIGN[XPATH_SLOT_KINDS] = {
-    alignof(uint32_t),         alignof(XPathValue*),     alignof(double),
-    alignof(TextBuffer),       alignof(XPathNodeItem),   alignof(XPathNodeSet),
-    alignof(XPathNodeList),    alignof(XPathStringSet),  alignof(XPathPositionRecord),
-    alignof(XPathSlotObject*), alignof(XPathSlotObject*)};
-static_assert(alignof(TextBuffer) <= 16 && alignof(XPathNodeItem) <= 16 &&
-                  alignof(XPathNodeSet) <= 16 && alignof(XPathNodeList) <= 16 &&
-                  alignof(XPathStringSet) <= 16,
-              "the allocator aligns blocks to 16");
+static_assert(alignof(TextBuffer) <= 8 && alignof(XPathNodeItem) <= 8 &&
+                  alignof(XPathNodeSet) <= 8 && alignof(XPathNodeList) <= 8 &&
+                  alignof(XPathStringSet) <= 8 && alignof(XPathPositionRecord) <= 8 &&
+                  alignof(double) <= 8 && alignof(XPathValue*) <= 8,
+              "every slot kind starts at a multiple of 8");
 
-// The array of a kind, its elements made; trivial ones start as the
-// zeroed block left them.
+// The array of a kind at its offset, or null for none.
 template <class T>
-T* Place(unsigned char* block, size_t offset, uint32_t count) noexcept {
-  if (count == 0) return nullptr;
-  T* first = reinterpret_cast<T*>(block + offset);
+T* ArrayAt(unsigned char* block, size_t offset, uint32_t count) noexcept {
+  return count ? reinterpret_cast<T*>(block + offset) : nullptr;
+}
+
+// The elements of a kind whose zeroed bytes are not yet objects.
+template <class T>
+void Construct(T* first, uint32_t count) noexcept {
   for (uint32_t i = 0; i < count; ++i) new (first + i) T;
-  return first;
 }
 
 template <class T>
@@ -191,37 +189,40 @@ Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
   size_t size = 0;
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) {
     if (c[kind] > XPATH_MAX_SLOTS) return STATUS_ERROR;
-    size = (size + SLOT_ALIGN[kind] - 1) & ~(SLOT_ALIGN[kind] - 1);
     offset[kind] = size;
-    size += SLOT_SIZE[kind] * c[kind];
+    size += (SLOT_SIZE[kind] * c[kind] + 7) & ~size_t{7};
   }
-  unsigned char* block = nullptr;
+  unsigned char* block = inline_slots_;
   if (size > INLINE_SLOT_BYTES) {
     block = static_cast<unsigned char*>(CoreAlloc(size));
     if (!block) return STATUS_NO_MEMORY;
-  } else if (size > 0) {
-    block = inline_slots_;
   }
   // Integers at 0, pointers null, numbers 0 and positions cleared, as a run
   // expects them: one pass over the block instead of one a kind.
-  if (block) std::memset(block, 0, size);
-  integers = Place<uint32_t>(block, offset[XPATH_SLOT_INTEGER], c[XPATH_SLOT_INTEGER]);
-  values = Place<XPathValue*>(block, offset[XPATH_SLOT_VALUE], c[XPATH_SLOT_VALUE]);
-  numbers = Place<double>(block, offset[XPATH_SLOT_NUMBER], c[XPATH_SLOT_NUMBER]);
-  texts = Place<TextBuffer>(block, offset[XPATH_SLOT_TEXT], c[XPATH_SLOT_TEXT]);
-  items = Place<XPathNodeItem>(block, offset[XPATH_SLOT_ITEM], c[XPATH_SLOT_ITEM]);
-  node_sets = Place<XPathNodeSet>(block, offset[XPATH_SLOT_NODE_SET], c[XPATH_SLOT_NODE_SET]);
-  node_lists = Place<XPathNodeList>(block, offset[XPATH_SLOT_NODE_LIST], c[XPATH_SLOT_NODE_LIST]);
+  std::memset(block, 0, size);
+  integers = ArrayAt<uint32_t>(block, offset[XPATH_SLOT_INTEGER], c[XPATH_SLOT_INTEGER]);
+  values = ArrayAt<XPathValue*>(block, offset[XPATH_SLOT_VALUE], c[XPATH_SLOT_VALUE]);
+  numbers = ArrayAt<double>(block, offset[XPATH_SLOT_NUMBER], c[XPATH_SLOT_NUMBER]);
+  texts = ArrayAt<TextBuffer>(block, offset[XPATH_SLOT_TEXT], c[XPATH_SLOT_TEXT]);
+  items = ArrayAt<XPathNodeItem>(block, offset[XPATH_SLOT_ITEM], c[XPATH_SLOT_ITEM]);
+  node_sets = ArrayAt<XPathNodeSet>(block, offset[XPATH_SLOT_NODE_SET], c[XPATH_SLOT_NODE_SET]);
+  node_lists = ArrayAt<XPathNodeList>(block, offset[XPATH_SLOT_NODE_LIST], c[XPATH_SLOT_NODE_LIST]);
   string_sets =
-      Place<XPathStringSet>(block, offset[XPATH_SLOT_STRING_SET], c[XPATH_SLOT_STRING_SET]);
+      ArrayAt<XPathStringSet>(block, offset[XPATH_SLOT_STRING_SET], c[XPATH_SLOT_STRING_SET]);
   positions =
-      Place<XPathPositionRecord>(block, offset[XPATH_SLOT_POSITION], c[XPATH_SLOT_POSITION]);
-  provider_states = Place<XPathSlotObject*>(block, offset[XPATH_SLOT_PROVIDER_STATE],
-                                            c[XPATH_SLOT_PROVIDER_STATE]);
-  function_states = Place<XPathSlotObject*>(block, offset[XPATH_SLOT_FUNCTION_STATE],
-                                            c[XPATH_SLOT_FUNCTION_STATE]);
+      ArrayAt<XPathPositionRecord>(block, offset[XPATH_SLOT_POSITION], c[XPATH_SLOT_POSITION]);
+  provider_states = ArrayAt<XPathSlotObject*>(block, offset[XPATH_SLOT_PROVIDER_STATE],
+                                              c[XPATH_SLOT_PROVIDER_STATE]);
+  function_states = ArrayAt<XPathSlotObject*>(block, offset[XPATH_SLOT_FUNCTION_STATE],
+                                              c[XPATH_SLOT_FUNCTION_STATE]);
+  Construct(texts, c[XPATH_SLOT_TEXT]);
+  Construct(items, c[XPATH_SLOT_ITEM]);
+  Construct(node_sets, c[XPATH_SLOT_NODE_SET]);
+  Construct(node_lists, c[XPATH_SLOT_NODE_LIST]);
+  Construct(string_sets, c[XPATH_SLOT_STRING_SET]);
+  Construct(positions, c[XPATH_SLOT_POSITION]);
   slots_ = block;
-  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) lengths_[kind] = c[kind];
+  std::memcpy(lengths_, c, sizeof(lengths_));
   allocated_ = true;
   return STATUS_OK;
 }

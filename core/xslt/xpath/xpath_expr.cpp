@@ -216,6 +216,12 @@ void XPathExpr::PlanProducers() noexcept {
   planned_ = true;
   if (!any_) return;
   any_flags_ = any_->GetFlags();
+  if ((any_flags_ & (XPATH_PRODUCES_ORDER_BITS | XPATH_PRODUCES_UNIQUE)) ==
+      (XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE)) {
+    // It serves every order itself, as a one-string id() call does.
+    for (Wrapper& wrapper : wrappers_) wrapper.producer = any_;
+    return;
+  }
   for (int32_t wrap = 0; wrap < WRAPS; ++wrap) {
     if (wrap == WRAP_ORDERED_UNIQUE && (any_flags_ & XPATH_PRODUCES_UNIQUE) &&
         (wrapped_ & (1u << WRAP_ORDERED))) {

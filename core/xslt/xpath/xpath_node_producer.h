@@ -30,6 +30,9 @@ inline constexpr uint32_t XPATH_PRODUCES_NEEDS_SIZE = 0x20;
 inline constexpr uint32_t XPATH_PRODUCES_NEEDS_POSITION = 0x40;
 inline constexpr uint32_t XPATH_PRODUCES_RUNTIME_FACE = 0x100;
 inline constexpr uint32_t XPATH_PRODUCES_MAY_BLOCK = 0x200;
+// Holds the nodes it found for its later calls: a reader that stops early
+// resets it to let them go.
+inline constexpr uint32_t XPATH_PRODUCES_HOLDS_NODES = 0x400;
 
 // Request flags of XPathProducerWrap.
 inline constexpr uint32_t XPATH_WANT_DOC_ORDER = 0x1;
@@ -150,12 +153,13 @@ class XPathExprNode {
   // The node-set expression node's producer face, without taking it.
   virtual XPathNodeProducer* PeekProducer() noexcept { return nullptr; }
 
-  [[nodiscard]] static Status DynamicKindTrapped(int32_t* kind, XPathExprNode* node, XPathEvalFrame* context,
-                                                 bool first) noexcept;
+  [[nodiscard]] static Status DynamicKindTrapped(int32_t* kind, XPathExprNode* node,
+                                                 XPathEvalFrame* context, bool first) noexcept;
   // requested: four result kinds indexed by the value's kind (number,
   // boolean, string, other), or null to keep the kind.
-  [[nodiscard]] static Status EvaluateAsTrapped(XPathExprNode* node, XPathValue** value, XPathEvalFrame* context,
-                                                bool first, const int32_t* requested) noexcept;
+  [[nodiscard]] static Status EvaluateAsTrapped(XPathExprNode* node, XPathValue** value,
+                                                XPathEvalFrame* context, bool first,
+                                                const int32_t* requested) noexcept;
 
   uint32_t start = 0xFFFF;
   uint32_t end = 0xFFFF;

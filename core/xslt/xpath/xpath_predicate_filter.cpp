@@ -454,6 +454,17 @@ XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
   const Read read = ReadFor();
   if (read == READ_FIRST) {
     XPathNodeItem* item = input_->Next(context);
+    if (item && (input_->GetFlags() & XPATH_PRODUCES_HOLDS_NODES)) {
+      // Read no further: the nodes the input holds for its later calls go
+      // back to the pools now, the first kept apart from them.
+      auto release = OnRaise([&] { item->Release(context); });
+      kept.CopyFrom(*item);
+      release.Pop();
+      item->Release(context);
+      input_->Reset(context, false);
+      kept.AddRef();
+      item = &kept;
+    }
     state = 2;
     record.size = item ? 1 : 0;
     return item;

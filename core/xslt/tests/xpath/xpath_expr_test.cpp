@@ -275,6 +275,60 @@ TEST_F(XPathExprTest, AskingForTheFirstNodeDuringAnIterationLosesNoNodeOfIt) {
   }
 }
 
+TEST_F(XPathExprTest, AnIdCallOverOneStringServesEachElementOnceInDocumentOrderForEveryUse) {
+  // Tokens out of document order, repeated and without an element: every
+  // use, asked for document order or not, whole or blocked after each step,
+  // sees each element once and in document order.
+  XmlTree tree("<r><a xml:id='p'/><b><c xml:id='q'/></b><d xml:id='s'/></r>", false);
+  ASSERT_TRUE(tree.view);
+  const std::vector<std::string> ordered = {"/1/1", "/1/2/1", "/1/3"};
+  const uint32_t uses[] = {
+      XPATH_TYPE_NODE_ITERATOR, XPATH_TYPE_NODE_ITERATOR | XPATH_TYPE_DOCUMENT_ORDER,
+      XPATH_TYPE_NODE_SNAPSHOT, XPATH_TYPE_NODE_SNAPSHOT | XPATH_TYPE_DOCUMENT_ORDER};
+  for (const char* row : {"id('s p zz s q p')", "id(concat('s q', ' p s'))"}) {
+    for (const uint32_t use : uses) {
+      for (const uint64_t budget : {0u, 1u}) {
+        Started run(row, tree);
+        ASSERT_TRUE(run.evaluation) << run.error;
+        run.evaluation->SetRequestedType(use);
+        run.evaluation->SetStepBudget(budget);
+        std::vector<std::string> seen;
+        int32_t blocks = 0;
+        if (use & XPATH_TYPE_NODE_SNAPSHOT) {
+          uint32_t count = 0;
+          ASSERT_EQ(Settle([&] { return run.evaluation->GetSnapshotLength(&count); }, &blocks),
+                    STATUS_XPATH_DONE);
+          for (uint32_t i = 0; i < count; ++i) {
+            XPathNodeRef* node = nullptr;
+            ASSERT_EQ(run.evaluation->GetSnapshotItem(&node, i), STATUS_OK);
+            seen.push_back(xpath_test::NodePath(node->Item()));
+          }
+        } else {
+          for (;;) {
+            XPathNodeRef* node = nullptr;
+            ASSERT_EQ(Settle([&] { return run.evaluation->GetNextNode(&node); }, &blocks),
+                      STATUS_XPATH_DONE);
+            if (!node) break;
+            seen.push_back(xpath_test::NodePath(node->Item()));
+          }
+        }
+        EXPECT_EQ(seen, ordered) << row << " use " << use << " budget " << budget;
+        // A snapshot is one call: with one step a call it blocks after the
+        // look-up's first element and after every element since.
+        if (budget && (use & XPATH_TYPE_NODE_SNAPSHOT)) {
+          EXPECT_GE(blocks, 3) << row << " use " << use;
+        }
+      }
+    }
+    Started first(row, tree);
+    first.evaluation->SetRequestedType(XPATH_TYPE_SINGLE_NODE);
+    XPathNodeRef* node = nullptr;
+    ASSERT_EQ(first.evaluation->GetSingleNode(&node), STATUS_XPATH_DONE);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(xpath_test::NodePath(node->Item()), "/1/1") << row;
+  }
+}
+
 TEST_F(XPathExprTest, AnEndedEvaluationIsKeptForTheNextRunAndCountsNoReference) {
   XmlTree tree(DOCUMENT, false);
   ASSERT_TRUE(tree.view);

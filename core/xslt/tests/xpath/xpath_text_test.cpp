@@ -169,6 +169,7 @@ const TextRow FUNCTION_ROWS[] = {
     {"ids", "count(id('a b a'))"},
     // More tokens, and a longer text, than a short list keeps at hand.
     {"ids", "count(id('a b q d x a b q d x a b q d x a b q d x'))"},
+    {"ids", "id(' a b q d x a b q d x a b q d x a b q d x ')"},
     {"ids",
      "string(id('                                                                                  "
      "                                                                    d                        "
@@ -179,6 +180,9 @@ const TextRow FUNCTION_ROWS[] = {
     // token and finds no b).
     {"ids", "id(' b\n\ta ')", false, "N:2 /1/1 /1/2"},
     {"ids", "id('c')"},
+    // Read for their first node only: the rest found goes back at once.
+    {"ids", "boolean(id('b a'))"},
+    {"ids", "name(id('b zz a'))"},
     {"dtd ids", "id('k3 k1')"},
     {"dtd ids", "count(id('k1 k2 k3'))"},
     {"dtd ids", "string(id('k3'))"},
