@@ -10,6 +10,7 @@
 
 class CoreTimer;
 class MessageRouter;
+struct MessageBlock;
 
 struct CoreMessage : public ListItem {
   MessageId id = 0;
@@ -26,6 +27,8 @@ struct CoreMessage : public ListItem {
   CoreMessage* heap_child = nullptr;
   CoreMessage* heap_sibling = nullptr;
   CoreMessage* heap_back = nullptr;
+  // The queue's block this record lives in; null for a timer's own record.
+  MessageBlock* block = nullptr;
 
   CoreMessage* NextMessage() const noexcept { return static_cast<CoreMessage*>(Next()); }
   CoreMessage* PreviousMessage() const noexcept { return static_cast<CoreMessage*>(Previous()); }

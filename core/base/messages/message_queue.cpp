@@ -4,10 +4,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "core/base/module/core.h"
 #include "core/base/messages/core_scheduler_hook.h"
 #include "core/base/messages/core_timer.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 
 namespace {
@@ -86,32 +86,62 @@ void MessageQueue::HeapRemove(CoreMessage* record) {
 
 double MessageQueue::NowMs() const { return (clock_ ? clock_ : CurrentCoreClock())->TickMs(); }
 
-// The queue's own records live on its lists by their links: an Own holds a
-// record only while it is on neither.
-Own<CoreMessage> MessageQueue::TakeRecord() {
+struct MessageBlock : public ListItem {
+  // Records taken and not yet given back.
+  int live = 0;
+  CoreMessage records[MessageQueue::BLOCK_RECORDS];
+};
+
+CoreMessage* MessageQueue::TakeRecord() {
+  if (pool_.IsEmpty()) {
+    Own<MessageBlock> block = MakeOwn<MessageBlock>();
+    if (!block) return nullptr;
+    // Prepended last to first, so the block is used in address order.
+    for (int i = BLOCK_RECORDS - 1; i >= 0; --i) {
+      block->records[i].block = block.get();
+      block->records[i].PrependTo(&pool_);
+    }
+    pool_count_ += BLOCK_RECORDS;
+    ++block_count_;
+    ++empty_blocks_;
+    block.release()->AppendTo(&blocks_);
+  }
   auto* record = static_cast<CoreMessage*>(pool_.First());
-  if (!record) return MakeOwn<CoreMessage>();
   record->Unlink();
   --pool_count_;
+  if (record->block->live++ == 0) --empty_blocks_;
   record->timer = nullptr;
-  return Own<CoreMessage>(record);
+  return record;
 }
 
-void MessageQueue::GiveRecord(Own<CoreMessage> record) {
-  if (pool_count_ >= POOL_CAPACITY) return;
-  record.release()->PrependTo(&pool_);
+void MessageQueue::GiveRecord(CoreMessage* record) {
+  record->PrependTo(&pool_);
   ++pool_count_;
+  MessageBlock* block = record->block;
+  if (--block->live > 0) return;
+  if (empty_blocks_ == 0) {
+    ++empty_blocks_;
+    return;
+  }
+  FreeBlock(block);
 }
 
-Status MessageQueue::Post(MessageRouter* target, MessageId id, MessageParam first, MessageParam second,
-                          uint32_t delay_ms) {
-  Own<CoreMessage> record = TakeRecord();
+void MessageQueue::FreeBlock(MessageBlock* block) {
+  pool_count_ -= BLOCK_RECORDS;
+  --block_count_;
+  // Its records leave the pool as they go.
+  Own<MessageBlock> drop(block);
+}
+
+Status MessageQueue::Post(MessageRouter* target, MessageId id, MessageParam first,
+                          MessageParam second, uint32_t delay_ms) {
+  CoreMessage* record = TakeRecord();
   if (!record) return STATUS_NO_MEMORY;
   record->id = id;
   record->first = first;
   record->second = second;
   record->target = target;
-  Insert(record.release(), NowMs() + delay_ms);
+  Insert(record, NowMs() + delay_ms);
   return STATUS_OK;
 }
 
@@ -129,7 +159,8 @@ void MessageQueue::Insert(CoreMessage* record, double due_ms) {
     HeapInsert(record);
   }
   ++count_;
-  if (First() == record && dispatch_depth_ == 0 && hook_) hook_->RequestRun(MillisecondsUntilNext(now_ms));
+  if (First() == record && dispatch_depth_ == 0 && hook_)
+    hook_->RequestRun(MillisecondsUntilNext(now_ms));
 }
 
 void MessageQueue::Unlink(CoreMessage* record) {
@@ -149,7 +180,7 @@ void MessageQueue::DropMessages(Matches matches) {
       CoreMessage* next = record->NextMessage();
       if (!record->timer && matches(*record)) {
         Unlink(record);
-        GiveRecord(Own<CoreMessage>(record));
+        GiveRecord(record);
       }
       record = next;
     }
@@ -159,7 +190,8 @@ void MessageQueue::DropMessages(Matches matches) {
 void MessageQueue::CancelPending(MessageRouter* target, MessageId id, MessageParam first,
                                  MessageParam second) {
   DropMessages([&](const CoreMessage& record) {
-    return record.target == target && record.id == id && record.first == first && record.second == second;
+    return record.target == target && record.id == id && record.first == first &&
+           record.second == second;
   });
 }
 
@@ -174,11 +206,17 @@ void MessageQueue::Clear() {
       record->heap_child = record->heap_sibling = record->heap_back = nullptr;
       record->Unlink();
       --count_;
-      if (!record->timer) GiveRecord(Own<CoreMessage>(record));
+      if (!record->timer) GiveRecord(record);
     }
   }
-  pool_.DeleteAll();
-  pool_count_ = 0;
+  // A block with a record out (its dispatch still running) stays until the
+  // record comes back.
+  for (ListItem* item = blocks_.First(); item;) {
+    auto* block = static_cast<MessageBlock*>(item);
+    item = item->Next();
+    if (block->live == 0) FreeBlock(block);
+  }
+  empty_blocks_ = 0;
 }
 
 bool MessageQueue::DispatchNext(double now_ms) {
@@ -204,7 +242,7 @@ bool MessageQueue::DispatchNext(double now_ms) {
   });
   --dispatch_depth_;
   if (raised.IsError()) RecordErrorCondition(raised).Ignore();
-  if (!timer) GiveRecord(Own<CoreMessage>(record));
+  if (!timer) GiveRecord(record);
   return true;
 }
 

@@ -2,8 +2,11 @@
 // with equal times kept in posting order. Messages already due when posted
 // wait in a plain first-in first-out list; later ones in a pairing heap
 // threaded through the records, so queueing never allocates and costs
-// logarithmic time at worst when amortised. Spent records are kept in a pool
-// of up to 64 for reuse. Core thread only.
+// logarithmic time at worst when amortised. The queue's own records come in
+// blocks of 64 side by side, so a burst of posts costs one allocation a block
+// and is dispatched from adjacent memory; spent records wait in a pool for
+// reuse, and a block whose records are all spent is freed unless it is the
+// one empty block kept for the next burst. Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +20,9 @@ class CoreSchedulerHook;
 
 class MessageQueue {
  public:
-  static constexpr int POOL_CAPACITY = 64;
+  static constexpr int BLOCK_RECORDS = 64;
+  // What the pool keeps once every message has run: one empty block.
+  static constexpr int POOL_CAPACITY = BLOCK_RECORDS;
 
   MessageQueue() = default;
   MessageQueue(const MessageQueue&) = delete;
@@ -32,7 +37,9 @@ class MessageQueue {
   void Insert(CoreMessage* record, double due_ms);
   // Takes a queued record out; does nothing for one that is not queued here.
   void Remove(CoreMessage* record);
-  bool Holds(const CoreMessage* record) const { return record->List() == &due_ || record->List() == &timed_; }
+  bool Holds(const CoreMessage* record) const {
+    return record->List() == &due_ || record->List() == &timed_;
+  }
 
   // Drops the router's queued messages that match exactly.
   void CancelPending(MessageRouter* target, MessageId id, MessageParam first, MessageParam second);
@@ -49,7 +56,9 @@ class MessageQueue {
 
   bool IsEmpty() const { return count_ == 0; }
   int Count() const { return count_; }
+  // Records ready for reuse: spent ones and those of a block not used yet.
   int PooledRecords() const { return pool_count_; }
+  int Blocks() const { return block_count_; }
   // How deep dispatches are nested right now.
   int DispatchDepth() const { return dispatch_depth_; }
 
@@ -63,9 +72,12 @@ class MessageQueue {
  private:
   // The earliest of the two lists' firsts.
   CoreMessage* First() const;
-  Own<CoreMessage> TakeRecord();
-  // Keeps the spent record for reuse, or frees it when the pool is full.
-  void GiveRecord(Own<CoreMessage> record);
+  // Null when a new block is needed and memory runs out.
+  CoreMessage* TakeRecord();
+  // Keeps the spent record for reuse; frees its block when that empties
+  // while another empty block is kept.
+  void GiveRecord(CoreMessage* record);
+  void FreeBlock(MessageBlock* block);
   void Unlink(CoreMessage* record);
   void HeapInsert(CoreMessage* record);
   void HeapRemove(CoreMessage* record);
@@ -82,6 +94,10 @@ class MessageQueue {
   int count_ = 0;
   ListHead pool_;  // the last given first
   int pool_count_ = 0;
+  ListHead blocks_;
+  int block_count_ = 0;
+  // Blocks none of whose records is taken.
+  int empty_blocks_ = 0;
   int dispatch_depth_ = 0;
   CoreSchedulerHook* hook_ = nullptr;
   CoreClock* clock_ = nullptr;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/module/core.h"
 #include "core/base/messages/core_timer.h"
-#include "core/base/testing/core_fixture.h"
+#include "core/base/module/core.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ struct Delivery {
 // Logs what it is handed and then runs an optional action.
 class LoggingListener : public MessageListener {
  public:
-  LoggingListener(std::string name, std::vector<Delivery>* log) : name_(std::move(name)), log_(log) {}
+  LoggingListener(std::string name, std::vector<Delivery>* log)
+      : name_(std::move(name)), log_(log) {}
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override {
     log_->push_back({name_, id, first, second});
     if (action) action();
@@ -66,7 +67,8 @@ TEST_F(MessageTest, DeliversByDueTimeAndEqualTimesInPostingOrder) {
 }
 
 TEST_F(MessageTest, FilteredListenersRunBeforeUnfilteredOnesAndZeroIsDeliveredOnce) {
-  LoggingListener any("any", &log_), five("five", &log_), six("six", &log_), any_later("any2", &log_);
+  LoggingListener any("any", &log_), five("five", &log_), six("six", &log_),
+      any_later("any2", &log_);
   ASSERT_TRUE(router_->Subscribe(&any, ID, 0).IsOk());
   ASSERT_TRUE(router_->Subscribe(&five, ID, 5).IsOk());
   ASSERT_TRUE(router_->Subscribe(&six, ID, 6).IsOk());
@@ -162,7 +164,8 @@ TEST_F(MessageTest, ListenersMayUnsubscribeOrDeleteThemselvesAndOthersMidDispatc
   };
   second.action = [&] { router_->Unsubscribe(&late, ID, 0); };
   router_->HandleMessage(ID, 0, 0);
-  EXPECT_EQ(log_, (std::vector<Delivery>{{"first", ID, 0, 0}, {"doomed", ID, 0, 0}, {"second", ID, 0, 0}}));
+  EXPECT_EQ(log_, (std::vector<Delivery>{
+                      {"first", ID, 0, 0}, {"doomed", ID, 0, 0}, {"second", ID, 0, 0}}));
 
   // A listener that drops one not yet called keeps it from being called.
   log_.clear();
@@ -207,15 +210,18 @@ TEST_F(MessageTest, ARouterDeletedAfterARaiseInANestedDeliveryStopsDelivering) {
   killer.action = [&] { delete router; };
   EXPECT_EQ(router->Post(ID, 1, 0), 1);
   RunDue();
-  EXPECT_EQ(log_, (std::vector<Delivery>{{"nester", ID, 1, 0}, {"raiser", ID, 2, 0}, {"killer", ID, 1, 0}}));
+  EXPECT_EQ(log_, (std::vector<Delivery>{
+                      {"nester", ID, 1, 0}, {"raiser", ID, 2, 0}, {"killer", ID, 1, 0}}));
 }
 
 TEST_F(MessageTest, UnsubscribeFormsDropTheRightRegistrations) {
   LoggingListener a("a", &log_), b("b", &log_);
   auto subscribe_all = [&] {
-    for (MessageListener* listener : {static_cast<MessageListener*>(&a), static_cast<MessageListener*>(&b)}) {
+    for (MessageListener* listener :
+         {static_cast<MessageListener*>(&a), static_cast<MessageListener*>(&b)}) {
       for (MessageId id : {ID, ID + 1}) {
-        for (MessageParam filter : {0, 7}) ASSERT_TRUE(router_->Subscribe(listener, id, filter).IsOk());
+        for (MessageParam filter : {0, 7})
+          ASSERT_TRUE(router_->Subscribe(listener, id, filter).IsOk());
       }
     }
   };
@@ -254,6 +260,63 @@ TEST_F(MessageTest, SpentRecordsArePooledUpToSixtyFour) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(router_->Post(ID, i, 0), 1);
   EXPECT_EQ(RunDue(), 100);
   EXPECT_EQ(g_core.Queue()->PooledRecords(), MessageQueue::POOL_CAPACITY);
+}
+
+TEST_F(MessageTest, ABurstBeyondOneBlockRunsInOrderAndLeavesOneEmptyBlock) {
+  std::vector<MessageParam> order;
+  LoggingListener listener("a", &log_);
+  listener.action = [&] { order.push_back(log_.back().first); };
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  RunDue();
+  MessageQueue* queue = g_core.Queue();
+  const int burst = 3 * MessageQueue::BLOCK_RECORDS + 5;
+  for (int i = 0; i < burst; ++i) EXPECT_EQ(router_->Post(ID, i, 0), 1);
+  EXPECT_EQ(queue->Blocks(), 4);
+  EXPECT_EQ(RunDue(), burst);
+  std::vector<MessageParam> expected(burst);
+  for (int i = 0; i < burst; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(queue->Blocks(), 1);
+  EXPECT_EQ(queue->PooledRecords(), MessageQueue::POOL_CAPACITY);
+  // The kept block serves the next burst of its size without the allocator.
+  const uint64_t allocations = CoreAllocator::AllocationCount();
+  for (int i = 0; i < MessageQueue::BLOCK_RECORDS; ++i) EXPECT_EQ(router_->Post(ID, i, 0), 1);
+  EXPECT_EQ(CoreAllocator::AllocationCount(), allocations);
+  EXPECT_EQ(RunDue(), MessageQueue::BLOCK_RECORDS);
+}
+
+TEST_F(MessageTest, ClearingTheQueueInsideAHandlerKeepsTheRunningRecordsBlock) {
+  LoggingListener listener("a", &log_);
+  listener.action = [] { g_core.Queue()->Clear(); };
+  ASSERT_TRUE(router_->Subscribe(&listener, ID, 0).IsOk());
+  for (MessageParam first : {1, 2, 3}) EXPECT_EQ(router_->Post(ID, first, 0), 1);
+  EXPECT_EQ(RunDue(), 1);
+  // The handled record came back after the clear, into the block it lives in.
+  EXPECT_EQ(g_core.Queue()->Blocks(), 1);
+  g_core.Queue()->Clear();
+  EXPECT_EQ(g_core.Queue()->Blocks(), 0);
+  EXPECT_EQ(g_core.Queue()->PooledRecords(), 0);
+}
+
+TEST_F(MessageTest, OutOfMemoryForANewBlockKeepsTheQueuedMessages) {
+  struct Counter : MessageListener {
+    void HandleMessage(MessageId, MessageParam, MessageParam) override { ++count; }
+    int count = 0;
+  } a;
+  ASSERT_TRUE(router_->Subscribe(&a, ID, 0).IsOk());
+  const int posts = MessageQueue::BLOCK_RECORDS + 1;
+  uint64_t failures = SweepAllocationFailures([&] {
+    g_core.Queue()->Clear();
+    a.count = 0;
+    int posted = 0;
+    for (int i = 0; i < posts; ++i) posted += router_->Post(ID, i, 0);
+    EXPECT_EQ(posted, CoreAllocator::InjectedFailureHit() ? posts - 1 : posts);
+    EXPECT_EQ(g_core.Queue()->Count(), posted);
+    EXPECT_EQ(RunDue(), posted);
+    EXPECT_EQ(a.count, posted);
+    EXPECT_LE(g_core.Queue()->Blocks(), 1);
+  });
+  EXPECT_EQ(failures, 2u);
 }
 
 // A long random run of posts (many at equal times), timer starts, restarts
@@ -317,7 +380,8 @@ TEST_F(MessageTest, RandomRunDeliversInDueThenPostingOrder) {
   for (int step = 0; step < 20000; ++step) {
     int what = static_cast<int>(random() % 100);
     if (what < 55) {
-      uint32_t delay = random() % 2 ? common_delays[random() % 5] : static_cast<uint32_t>(random() % 1000);
+      uint32_t delay =
+          random() % 2 ? common_delays[random() % 5] : static_cast<uint32_t>(random() % 1000);
       MessageParam label = next_label++;
       ASSERT_EQ(router_->Post(ID, label, 0, delay), 1);
       queue_in_model(label, clock_.TickMs() + delay);
