@@ -203,6 +203,8 @@ class ContainerContent : public BoxContent {
   void PlaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   void ReplaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   BlockItem* TakePendingFloat(LayoutContext* context) noexcept;
+  // A float counted beside the open line grew by delta as it measured.
+  void WidenCountedFloat(const BlockItem* float_box, int32_t delta) noexcept;
   // A child block hands over the float it could not place.
   void SetPendingFloat(BlockItem* float_box) noexcept;
   // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.
