@@ -989,6 +989,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"display:inline-block\"><span style=\"margin:904px -30000px\">"
        "</span><div style=\"float:left;margin:100000000px 56%;overflow:scroll\"></div>a</span>",
        861, 801, 0, 0},
+      // A scrolling block kept the bar asked for while a shrinking float
+      // inside it was still measuring itself, narrow and so tall: the
+      // first layout placed the float beside a bar no later one shows.
+      {"<div style=\"height:560px;overflow:auto\"><br><div id=\"b\" style=\"float:right;"
+       "position:relative;top:376px;margin:6px 584px;padding:7px\">  spaced   well-known "
+       "well-known <span style=\"display:list-item;margin:0 840px;border:3px solid #000;"
+       "overflow:scroll\"><br></span></div></div>",
+       720, 474, -1579, 402, 1715},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
