@@ -80,8 +80,11 @@ bool LayoutBoxSide::IsRightFloat() noexcept {
 }
 
 void LayoutBoxSide::WidenBy(int32_t delta) noexcept {
-  if (!IsRightFloat()) return;
-  auto* float_box = static_cast<FloatBox*>(box_);
+  auto* float_box = box_->IsFloat() ? dynamic_cast<FloatBox*>(box_) : nullptr;
+  if (!float_box) return;
+  // The line it stands beside measures it at its new width.
+  if (ContainerContent* parent = GetParentContainer()) parent->WidenCountedFloat(float_box, delta);
+  if (float_box->GetFloatFlags() & FloatBox::FLOAT_LEFT) return;
   const int64_t x = int64_t{float_box->GetHorizontalPosition()} - delta;
   float_box->SetHorizontalPosition(static_cast<int16_t>(std::clamp<int64_t>(x, -32768, 32767)));
 }

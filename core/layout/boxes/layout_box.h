@@ -98,7 +98,8 @@ class LayoutBoxSide final : public ContentBoxSide {
   bool IsQuirksMode() noexcept override;
   void RecordOverflow(const TraversalRect& rect) noexcept override;
   void ResizeBy(int32_t delta) noexcept override { resized_ += delta; }
-  // A right float placed before it measured keeps its right edge there.
+  // A float placed before it measured is measured beside its line at its
+  // new width; a right one keeps its right edge where it was placed.
   void WidenBy(int32_t delta) noexcept override;
   void ReceiveWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum, int32_t minimum,
                      int32_t maximum, int32_t width) noexcept override;

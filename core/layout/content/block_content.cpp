@@ -227,6 +227,7 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
     if (!settles) SetStoredWidth(AddExtras(style, LimitWidth(style, 0)));
     context->relayout_needed = true;
     side->RecordForReflow();
+    NoteSettling(parent);
     return CONTENT_STOP;
   }
   if (auto_word_ & MEASURED) {
@@ -238,7 +239,14 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
     SetStoredWidth(AddExtras(style, LimitWidth(style, inner)));
   }
   context->relayout_needed = true;
+  NoteSettling(parent);
   return CONTENT_STOP;
+}
+
+void ShrinkToFitContent::NoteSettling(ContainerContent* parent) noexcept {
+  if (ContainerReflowState* state = parent ? parent->GetReflowState() : nullptr) {
+    state->settling_inside = true;
+  }
 }
 
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {

@@ -203,6 +203,8 @@ class ContainerContent : public BoxContent {
   void PlaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   void ReplaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   BlockItem* TakePendingFloat(LayoutContext* context) noexcept;
+  // A float counted beside the open line grew by delta as it measured.
+  void WidenCountedFloat(const BlockItem* float_box, int32_t delta) noexcept;
   // A child block hands over the float it could not place.
   void SetPendingFloat(BlockItem* float_box) noexcept;
   // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.
@@ -386,6 +388,9 @@ class ShrinkToFitContent : public BlockContent {
 
  protected:
   int32_t ShrinkToFitLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  // The container is told that this box lays out at a width it will not
+  // keep in this pass.
+  static void NoteSettling(ContainerContent* parent) noexcept;
   int32_t BlockLayout(CascadeNode* node, LayoutContext* context) noexcept {
     return BlockContent::Layout(node, context);
   }
@@ -506,6 +511,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   static constexpr uint32_t VERTICAL_FOUND = 1u << 6;
   static constexpr int CONTENT_TOP_SHIFT = 7;
   static constexpr uint32_t CONTENT_TOP_MASK = 0xFFFFu << CONTENT_TOP_SHIFT;
+  // A bar asked for while a box inside was still measuring was not kept;
+  // only once, so a bar that changes what it holds cannot swing for ever.
+  static constexpr uint32_t VERTICAL_WITHHELD = 1u << 23;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;
@@ -516,7 +524,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
     return (scroll_flags_ & VERTICAL_SHOWN) ? VerticalWidth() : 0;
   }
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
-  void ClearScrollbarFound() noexcept { scroll_flags_ &= ~VERTICAL_FOUND; }
+  void ClearScrollbarFound() noexcept { scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD); }
   bool HasScrollWidget(int32_t which, int32_t flags) const noexcept override;
 
   int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;

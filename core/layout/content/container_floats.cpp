@@ -200,6 +200,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
         measured -= float_style->marginRight;
       state->line_float_extra = static_cast<int32_t>(std::clamp<int64_t>(
           int64_t{state->line_float_extra} + std::max<int64_t>(measured, 0), 0, INT32_MAX / 2));
+      state->line_float_counted = float_box;
     }
   }
   float_box->SetPosition(x + float_style->marginLeft, top + float_style->marginTop);
@@ -215,6 +216,13 @@ void ContainerContent::ReplaceFloat(LayoutContext* context, CascadeNode* float_n
   const int32_t y = state->line ? state->line->GetY() : state->y + state->PendingMargin();
   float_box->SetPosition(content_extras::Left(style), y);
   PlaceFloat(context, float_node, float_box);
+}
+
+void ContainerContent::WidenCountedFloat(const BlockItem* float_box, int32_t delta) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  if (!state || !float_box || float_box != state->line_float_counted || delta <= 0) return;
+  state->line_float_extra = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{state->line_float_extra} + delta, INT32_MAX / 2));
 }
 
 BlockItem* ContainerContent::TakePendingFloat(LayoutContext* context) noexcept {

@@ -128,6 +128,12 @@ struct ContainerReflowState {
   // and what floats took from it before them.
   int32_t line_float_extra = 0;
   int16_t line_float_intrusion = 0;
+  // The float counted last in that extra: placed before it measured, it
+  // adds what it grows by once it knows its width.
+  const BlockItem* line_float_counted = nullptr;
+  // A shrinking box inside began to measure itself in this pass: what
+  // holds it was laid out beside widths it will not keep.
+  bool settling_inside = false;
 
   // Intrinsic sums.
   int32_t left_float_share = 0;

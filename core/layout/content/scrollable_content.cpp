@@ -117,7 +117,7 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   // did: a bar kept from the last room would narrow the lines and the
   // percentages measured here by a width this room alone does not give.
   if (fits && auto_word_ != word && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
-    scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND);
+    scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD);
   }
   return result;
 }
@@ -127,7 +127,7 @@ bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
 }
 
 void ScrollableContent::ResetMinMaxWidths() noexcept {
-  scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND);
+  scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD);
   ContainerContent::ResetMinMaxWidths();
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
 }
@@ -255,10 +255,21 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   }
   content_height_ =
       static_cast<int32_t>(std::max<int64_t>(content_height_, std::min<int64_t>(h, INT32_MAX)));
+  // A box inside that is still measuring itself is laid out narrower,
+  // and so taller, than it will be: the bar its height asks for now is
+  // shown, and kept only when a later pass asks for it again. A box that
+  // sizes to fit measures beside its own bar and keeps it as it was.
+  const bool settling = state->settling_inside && !(scroll_flags_ & SIZES_TO_FIT);
   auto limit = [&](int64_t bound) {
     const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound;
     h = std::min(h, bound);
-    if (needed && (scroll_flags_ & Y_AUTO)) scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
+    if (!needed || !(scroll_flags_ & Y_AUTO)) return;
+    scroll_flags_ |= VERTICAL_NEEDED;
+    if (settling && !(scroll_flags_ & VERTICAL_WITHHELD)) {
+      scroll_flags_ |= VERTICAL_WITHHELD;
+    } else {
+      scroll_flags_ |= VERTICAL_FOUND;
+    }
   };
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);

@@ -553,6 +553,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   if (!line) return LAYOUT_ABORT;
   state->waiting_float = nullptr;
   state->line_float_extra = 0;
+  state->line_float_counted = nullptr;
   const ComputedStyle* style = side->GetStyle();
   const int32_t left = LeftExtras(style);
   int32_t y = state->y + state->PendingMargin();

@@ -979,6 +979,24 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto;white-space:pre-line;font-size:13px\"><br><div style=\"display:list-item;"
        "float:left;width:58%;height:27px\"><br></div>longer words </span>",
        849, 486, 27, 17},
+      // A shrinking float beside a line, placed before it measured: the
+      // first layout counted it at the width it had before, every later
+      // one at the width it settled on, so the box around them was a
+      // float's width narrower only in its first layout.
+      {"<span id=\"b\" style=\"position:absolute\"><span style=\"margin:0 -30000px\"><span "
+       "style=\"float:left;margin:0 98%\">b</span>a</span></span>",
+       831, 930, 0, 0},
+      {"<span id=\"b\" style=\"display:inline-block\"><span style=\"margin:904px -30000px\">"
+       "</span><div style=\"float:left;margin:100000000px 56%;overflow:scroll\"></div>a</span>",
+       861, 801, 0, 0},
+      // A scrolling block kept the bar asked for while a shrinking float
+      // inside it was still measuring itself, narrow and so tall: the
+      // first layout placed the float beside a bar no later one shows.
+      {"<div style=\"height:560px;overflow:auto\"><br><div id=\"b\" style=\"float:right;"
+       "position:relative;top:376px;margin:6px 584px;padding:7px\">  spaced   well-known "
+       "well-known <span style=\"display:list-item;margin:0 840px;border:3px solid #000;"
+       "overflow:scroll\"><br></span></div></div>",
+       720, 474, -1579, 402, 1715},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
