@@ -294,7 +294,10 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     // its narrowest content asks: otherwise the content wraps in the room
     // left beside the bar.
     const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
-    const int32_t widest = std::max(room, state->content_minimum + bar);
+    // The narrowest box still holds its paddings and borders beside the
+    // bar, however little room its margins leave.
+    const int32_t narrowest = std::max(state->content_minimum, content_extras::Horizontal(style));
+    const int32_t widest = std::max(room, narrowest + bar);
     // Content laid out before the bar was found had the bar's room as
     // well; beside the bar it has only the rest, as in the passes after.
     // The measured width holds the paddings and borders; the content

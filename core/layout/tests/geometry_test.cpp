@@ -57,6 +57,7 @@ const GeometryCase kCases[] = {
     {"margins_collapse", 600},
     {"nested_margins", 600},
     {"overflow_scroll", 600},
+    {"scrollers_past_their_margins", 600},
     {"floats_stack", 800},
     {"floats_clear", 800},
     {"text_beside_float", 800},
