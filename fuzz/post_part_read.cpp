@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr int ENCODINGS[] = {POST_ENCODING_CHOOSE, POST_ENCODING_NONE, POST_ENCODING_QUOTED_PRINTABLE,
-                             POST_ENCODING_BASE64, POST_ENCODING_BINARY};
+constexpr int ENCODINGS[] = {POST_ENCODING_CHOOSE, POST_ENCODING_NONE,
+                             POST_ENCODING_QUOTED_PRINTABLE, POST_ENCODING_BASE64,
+                             POST_ENCODING_BINARY};
 constexpr int MODES[] = {POST_MODE_HTTP, POST_MODE_MAIL, POST_MODE_ARCHIVE};
 
 struct Input {
@@ -24,7 +25,10 @@ struct Input {
   size_t at = 0;
   uint8_t Byte() { return at < size ? data[at++] : 0; }
   std::string_view Slice(size_t most) {
-    const size_t n = std::min<size_t>(Byte() % (most + 1), size - std::min(at, size));
+    // The length byte is taken first: in one call's arguments the order is
+    // the compiler's, and reading it after measuring the rest overran by one.
+    const size_t wanted = Byte() % (most + 1);
+    const size_t n = std::min<size_t>(wanted, size - std::min(at, size));
     std::string_view out(reinterpret_cast<const char*>(data) + std::min(at, size), n);
     at += n;
     return out;
@@ -34,7 +38,8 @@ struct Input {
 // A field that was refused its only value writes nothing.
 int32_t WrittenFields(const MimeHeaderSet& set) {
   int32_t count = 0;
-  for (const MimeHeaderField* field = set.First(); field; field = field->NextField()) count += field->GetLength() > 0;
+  for (const MimeHeaderField* field = set.First(); field; field = field->NextField())
+    count += field->GetLength() > 0;
   return count;
 }
 
@@ -44,7 +49,8 @@ std::string ReadAll(PostPart* part, Input* rooms, size_t minimum) {
   std::vector<char> buffer;
   for (int calls = 0; !done; ++calls) {
     fuzz::Check(calls < 1000000);
-    const size_t room = rooms ? minimum + rooms->Byte() * 3 : static_cast<size_t>(part->GetTotalLength()) + 64;
+    const size_t room =
+        rooms ? minimum + rooms->Byte() * 3 : static_cast<size_t>(part->GetTotalLength()) + 64;
     buffer.assign(room + 1, '\x7f');
     size_t left = room;
     char* end = part->Read(buffer.data(), &left, &done);
@@ -75,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int encoding = ENCODINGS[in.Byte() % 5];
     const std::string_view name = in.Slice(12);
     const std::string_view text = in.Slice(255);
-    if (!part || !part->SetText(text, i % 2 ? "text/plain" : "application/x-data", "", encoding, nullptr).IsOk()) {
+    if (!part ||
+        !part->SetText(text, i % 2 ? "text/plain" : "application/x-data", "", encoding, nullptr)
+             .IsOk()) {
       return 0;
     }
     part->SetXml(xml);
@@ -104,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Check(part->Headers().Write(block.data()) == block.data() + block.size());
       block += "\r\n";
       MimeHeaderSet fields;
-      fuzz::Check(fields.ParseHeaderBlock(block.data(), block.size(), false, 0, {}, &status) == block.size());
+      fuzz::Check(fields.ParseHeaderBlock(block.data(), block.size(), false, 0, {}, &status) ==
+                  block.size());
       fuzz::Check(status.IsOk() && fields.Count() == WrittenFields(part->Headers()));
     }
   }

@@ -235,8 +235,10 @@ const uni_char* ScriptRuleBinding::GetEncoding() const noexcept {
 }
 
 const uni_char* ScriptRuleBinding::GetNamespacePrefix() const noexcept {
-  const XmlNsEntry* entry = NamespaceEntry(Rule());
-  return entry ? (entry->prefix ? entry->prefix : u"") : nullptr;
+  const CssRule* rule = Rule();
+  if (!NamespaceEntry(rule)) return nullptr;
+  const uni_char* prefix = static_cast<const CssNamespaceRule*>(rule)->Prefix();
+  return prefix ? prefix : u"";
 }
 
 const uni_char* ScriptRuleBinding::GetNamespaceUri() const noexcept {

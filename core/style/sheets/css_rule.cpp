@@ -394,13 +394,14 @@ Status CssFontFaceRule::SetCssText(MarkupDocState* doc_state, StyleSheet* sheet,
 
 // Namespace rules.
 
-CssNamespaceRule::CssNamespaceRule(int32_t namespace_index) noexcept
-    : CssRule(sizeof(*this)), index_(namespace_index) {
+CssNamespaceRule::CssNamespaceRule(int32_t namespace_index, uni_char* prefix) noexcept
+    : CssRule(sizeof(*this)), index_(namespace_index), prefix_(prefix) {
   if (XmlNsRegistry* registry = XmlNsRegistry::Current()) registry->AddReference(index_, 1);
 }
 
 CssNamespaceRule::~CssNamespaceRule() {
   if (XmlNsRegistry* registry = XmlNsRegistry::Current()) registry->AddReference(index_, -1);
+  CoreFree(prefix_);
 }
 
 // The URI as a string, the prefix as an identifier: the text reads back as
@@ -409,8 +410,8 @@ Status CssNamespaceRule::GetCssText(const StyleSheet*, TextBuffer* out) const no
   RETURN_IF_ERROR(out->AppendNarrow("@namespace "));
   XmlNsRegistry* registry = XmlNsRegistry::Current();
   const XmlNsEntry* entry = registry ? registry->GetEntry(index_) : nullptr;
-  if (entry && entry->prefix && entry->prefix[0]) {
-    RETURN_IF_ERROR(SerializeCssIdentifier(entry->prefix, out));
+  if (prefix_ && prefix_[0]) {
+    RETURN_IF_ERROR(SerializeCssIdentifier(prefix_, out));
     RETURN_IF_ERROR(out->AppendChar(' '));
   }
   RETURN_IF_ERROR(out->AppendNarrow("url("));

@@ -236,14 +236,19 @@ class CssFontFaceRule : public CssRule {
 
 class CssNamespaceRule : public CssRule {
  public:
-  // Takes one reference on the registry index.
-  explicit CssNamespaceRule(int32_t namespace_index) noexcept;
+  // Takes one reference on the registry index, and the prefix as written
+  // (CoreFree; null for the default namespace).
+  CssNamespaceRule(int32_t namespace_index, uni_char* prefix) noexcept;
   ~CssNamespaceRule() override;
 
   int32_t GetKind() const noexcept override { return CSS_RULE_NAMESPACE; }
   Status GetCssText(const StyleSheet* sheet, TextBuffer* out) const noexcept override;
   int32_t NamespaceIndex() const noexcept { return index_; }
+  // Kept apart from the registry's entry: a prefix declared for the empty
+  // URI gets entry 0, which has no prefix.
+  const uni_char* Prefix() const noexcept { return prefix_; }
 
  private:
   int32_t index_;
+  uni_char* prefix_;
 };

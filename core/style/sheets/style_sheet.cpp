@@ -184,8 +184,13 @@ void StyleSheet::AddNamespaceOrRaise(const uni_char* prefix, const uni_char* uri
   const int32_t index =
       registry->FindOrAdd(uri ? uri : u"", Length(uri), prefix, Length(prefix), &refused);
   if (refused) RaiseNoMemory();
-  Own<CssNamespaceRule> rule = MakeOwn<CssNamespaceRule>(index);
-  if (!rule) RaiseNoMemory();
+  uni_char* written = nullptr;
+  if (prefix && !(written = Duplicate(prefix))) RaiseNoMemory();
+  Own<CssNamespaceRule> rule = MakeOwn<CssNamespaceRule>(index, written);
+  if (!rule) {
+    CoreFree(written);
+    RaiseNoMemory();
+  }
   if (prefix) {
     Own<PrefixEntry> entry = MakeOwn<PrefixEntry>(index);
     if (!entry) RaiseNoMemory();

@@ -16,6 +16,7 @@
 #include "core/style/parser/css_escapes.h"
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/parser/style_tokenizer.h"
+#include "core/style/values/css_value_parser.h"
 #include "core/style/values/css_value_tables.h"
 
 namespace {
@@ -36,7 +37,9 @@ bool IsNameStart(uni_char c) noexcept {
          (c >= 128 && !CssIsWideWhiteSpace(c));
 }
 
-bool IsNameUnit(uni_char c) noexcept { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+bool IsNameUnit(uni_char c) noexcept {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-';
+}
 
 bool IsDigit(uni_char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -52,16 +55,43 @@ int32_t Id(const char16_t* name) noexcept { return CssLookupPropertyName(name); 
 
 const PropertyIds& Ids() noexcept {
   static const PropertyIds ids = [] {
-    PropertyIds made{Id(u"CLIP"), Id(u"PAGE"), Id(u"FONT-SIZE"), Id(u"FONT-STYLE"), Id(u"LINE-HEIGHT"),
-                     Id(u"FONT-FAMILY"), Id(u"FONT-VARIANT"), Id(u"FONT-WEIGHT"), Id(u"TEXT-DECORATION"),
-                     Id(u"BACKGROUND-POSITION"), Id(u"ENABLE-BACKGROUND"), Id(u"COUNTER-RESET"),
-                     Id(u"COUNTER-INCREMENT"), Id(u"-WAP-ACCESSKEY"), {}};
-    for (const char16_t* name :
-         {u"FILL", u"COLOR", u"STROKE", u"STOP-COLOR", u"SOLID-COLOR", u"FLOOD-COLOR", u"OUTLINE-COLOR",
-          u"VIEWPORT-FILL", u"LIGHTING-COLOR", u"BACKGROUND-COLOR", u"BORDER-TOP-COLOR", u"BORDER-RIGHT-COLOR",
-          u"BORDER-BOTTOM-COLOR", u"BORDER-LEFT-COLOR", u"SCROLLBAR-BASE-COLOR", u"SCROLLBAR-FACE-COLOR",
-          u"SCROLLBAR-ARROW-COLOR", u"SCROLLBAR-TRACK-COLOR", u"SCROLLBAR-SHADOW-COLOR",
-          u"SCROLLBAR-3DLIGHT-COLOR", u"SCROLLBAR-HIGHLIGHT-COLOR", u"SCROLLBAR-DARKSHADOW-COLOR"}) {
+    PropertyIds made{Id(u"CLIP"),
+                     Id(u"PAGE"),
+                     Id(u"FONT-SIZE"),
+                     Id(u"FONT-STYLE"),
+                     Id(u"LINE-HEIGHT"),
+                     Id(u"FONT-FAMILY"),
+                     Id(u"FONT-VARIANT"),
+                     Id(u"FONT-WEIGHT"),
+                     Id(u"TEXT-DECORATION"),
+                     Id(u"BACKGROUND-POSITION"),
+                     Id(u"ENABLE-BACKGROUND"),
+                     Id(u"COUNTER-RESET"),
+                     Id(u"COUNTER-INCREMENT"),
+                     Id(u"-WAP-ACCESSKEY"),
+                     {}};
+    for (const char16_t* name : {u"FILL",
+                                 u"COLOR",
+                                 u"STROKE",
+                                 u"STOP-COLOR",
+                                 u"SOLID-COLOR",
+                                 u"FLOOD-COLOR",
+                                 u"OUTLINE-COLOR",
+                                 u"VIEWPORT-FILL",
+                                 u"LIGHTING-COLOR",
+                                 u"BACKGROUND-COLOR",
+                                 u"BORDER-TOP-COLOR",
+                                 u"BORDER-RIGHT-COLOR",
+                                 u"BORDER-BOTTOM-COLOR",
+                                 u"BORDER-LEFT-COLOR",
+                                 u"SCROLLBAR-BASE-COLOR",
+                                 u"SCROLLBAR-FACE-COLOR",
+                                 u"SCROLLBAR-ARROW-COLOR",
+                                 u"SCROLLBAR-TRACK-COLOR",
+                                 u"SCROLLBAR-SHADOW-COLOR",
+                                 u"SCROLLBAR-3DLIGHT-COLOR",
+                                 u"SCROLLBAR-HIGHLIGHT-COLOR",
+                                 u"SCROLLBAR-DARKSHADOW-COLOR"}) {
       const int32_t id = Id(name);
       if (id >= 0) made.color[id] = true;
     }
@@ -203,23 +233,40 @@ void AppendNumberText(TextBuffer* buffer, double number) {
 
 const char* UnitSuffix(uint32_t unit) noexcept {
   switch (unit) {
-    case CSS_VALUE_PERCENTAGE: return "%";
-    case CSS_VALUE_TIME: return "s";
-    case CSS_VALUE_EMS: return "em";
-    case CSS_VALUE_EXS: return "ex";
-    case CSS_VALUE_PX: return "px";
-    case CSS_VALUE_CM: return "cm";
-    case CSS_VALUE_MM: return "mm";
-    case CSS_VALUE_IN: return "in";
-    case CSS_VALUE_PT: return "pt";
-    case CSS_VALUE_PC: return "pc";
-    case CSS_VALUE_MS: return "ms";
-    case CSS_VALUE_FREQ: return "Hz";
-    case CSS_VALUE_DEG: return "deg";
-    case CSS_VALUE_ANGLE: return "rad";
-    case CSS_VALUE_KHZ: return "kHz";
-    case CSS_VALUE_GRAD: return "grad";
-    default: return "";
+    case CSS_VALUE_PERCENTAGE:
+      return "%";
+    case CSS_VALUE_TIME:
+      return "s";
+    case CSS_VALUE_EMS:
+      return "em";
+    case CSS_VALUE_EXS:
+      return "ex";
+    case CSS_VALUE_PX:
+      return "px";
+    case CSS_VALUE_CM:
+      return "cm";
+    case CSS_VALUE_MM:
+      return "mm";
+    case CSS_VALUE_IN:
+      return "in";
+    case CSS_VALUE_PT:
+      return "pt";
+    case CSS_VALUE_PC:
+      return "pc";
+    case CSS_VALUE_MS:
+      return "ms";
+    case CSS_VALUE_FREQ:
+      return "Hz";
+    case CSS_VALUE_DEG:
+      return "deg";
+    case CSS_VALUE_ANGLE:
+      return "rad";
+    case CSS_VALUE_KHZ:
+      return "kHz";
+    case CSS_VALUE_GRAD:
+      return "grad";
+    default:
+      return "";
   }
 }
 
@@ -232,7 +279,9 @@ void AppendNumberOrAuto(TextBuffer* buffer, double number, uint32_t unit, bool l
   }
 }
 
-bool IsFaceNameSpace(uni_char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsFaceNameSpace(uni_char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // A font face of a family list by its name. A family list reads names as
 // words only (a quoted name is refused), so the name is written as its
@@ -245,8 +294,8 @@ bool AppendFaceName(TextBuffer* buffer, int32_t face, bool separator) {
   if (!name) return false;
   if (separator) buffer->AppendNarrowOrRaise(", ");
   const int32_t keyword = CssLookupKeyword(name);
-  const bool lone_keyword =
-      keyword == CSS_KEYWORD_INHERIT || (keyword >= CSS_KEYWORD_SERIF && keyword <= CSS_KEYWORD_MONOSPACE);
+  const bool lone_keyword = keyword == CSS_KEYWORD_INHERIT ||
+                            (keyword >= CSS_KEYWORD_SERIF && keyword <= CSS_KEYWORD_MONOSPACE);
   int32_t length = 0;
   while (name[length]) ++length;
   // An empty name (from "") has no words to be written as.
@@ -256,6 +305,7 @@ bool AppendFaceName(TextBuffer* buffer, int32_t face, bool separator) {
     return true;
   }
   uni_char word[256];
+  const int start = buffer->Length();
   for (int32_t i = 0; i < length;) {
     if (IsFaceNameSpace(name[i])) {
       buffer->AppendCharOrRaise(name[i++]);
@@ -265,6 +315,12 @@ bool AppendFaceName(TextBuffer* buffer, int32_t face, bool separator) {
     while (i < length && !IsFaceNameSpace(name[i])) word[n++] = name[i++];
     word[n] = 0;
     SerializeCssIdentifierText(buffer, word);
+  }
+  // The reader takes at most 255 characters of the words' source text, so
+  // words that escapes made longer than that are written quoted instead.
+  if (buffer->Length() - start > CssValueParser::MAX_FONT_NAME) {
+    buffer->SetLength(start);
+    SerializeCssString(buffer, name);
   }
   return true;
 }
@@ -440,11 +496,21 @@ void SerializeCssString(TextBuffer* buffer, const uni_char* text, int32_t length
       const char* escape = nullptr;
       switch (c) {
         case '\n':
-        case 11: escape = "\\a "; break;
-        case 12: escape = "\\c "; break;
-        case '\r': escape = "\\d "; break;
-        case '"': escape = "\\\""; break;
-        case '\\': escape = "\\\\"; break;
+        case 11:
+          escape = "\\a ";
+          break;
+        case 12:
+          escape = "\\c ";
+          break;
+        case '\r':
+          escape = "\\d ";
+          break;
+        case '"':
+          escape = "\\\"";
+          break;
+        case '\\':
+          escape = "\\\\";
+          break;
         default:
           if ((c >= 1 && c < 0x20 && c != '\t') || c == 0x7F) break;
           continue;
@@ -462,8 +528,8 @@ void SerializeCssString(TextBuffer* buffer, const uni_char* text, int32_t length
   buffer->AppendCharOrRaise('"');
 }
 
-void SerializeCssStringValue(TextBuffer* buffer, const uni_char* text, const char* prefix, const char* suffix,
-                             bool force_quotes) {
+void SerializeCssStringValue(TextBuffer* buffer, const uni_char* text, const char* prefix,
+                             const char* suffix, bool force_quotes) {
   if (prefix) buffer->AppendNarrowOrRaise(prefix);
   if (force_quotes || !CssIsPlainIdentifier(text)) {
     SerializeCssString(buffer, text);
@@ -561,7 +627,8 @@ void SerializeDeclarationValue(TextBuffer* buffer, const StyleDecl* decl, bool l
     buffer->AppendNarrowOrRaise("rect(");
     for (int32_t i = 0; i < 4; ++i) {
       if (i > 0) buffer->AppendCharOrRaise(',');
-      AppendNumberOrAuto(buffer, decl->GetNumber(i), static_cast<uint32_t>(decl->GetUnit(i)), i > 0);
+      AppendNumberOrAuto(buffer, decl->GetNumber(i), static_cast<uint32_t>(decl->GetUnit(i)),
+                         i > 0);
     }
     buffer->AppendCharOrRaise(')');
     return;
@@ -573,17 +640,18 @@ void SerializeDeclarationValue(TextBuffer* buffer, const StyleDecl* decl, bool l
     return;
   }
   if ((property == ids.font_size || property == ids.font_style || property == ids.line_height ||
-       property == ids.font_family || property == ids.font_variant || property == ids.font_weight) &&
+       property == ids.font_family || property == ids.font_variant ||
+       property == ids.font_weight) &&
       IsSystemFont(decl)) {
     return;
   }
   if (property == ids.font_weight && kind == STYLE_DECL_NUMBER) {
-    SerializeCssNumber(static_cast<double>(decl->GetNumber(0)) * 100, static_cast<uint32_t>(decl->GetUnit(0)),
-                       buffer, leading_space);
+    SerializeCssNumber(static_cast<double>(decl->GetNumber(0)) * 100,
+                       static_cast<uint32_t>(decl->GetUnit(0)), buffer, leading_space);
     return;
   }
-  if (property == ids.text_decoration && kind == STYLE_DECL_KEYWORD && decl->GetCode() != KEYWORD_NONE &&
-      decl->GetCode() != KEYWORD_INHERIT) {
+  if (property == ids.text_decoration && kind == STYLE_DECL_KEYWORD &&
+      decl->GetCode() != KEYWORD_NONE && decl->GetCode() != KEYWORD_INHERIT) {
     AppendTextDecoration(buffer, decl->GetCode(), leading_space);
     return;
   }
@@ -613,13 +681,17 @@ void SerializeDeclarationValue(TextBuffer* buffer, const StyleDecl* decl, bool l
       return;
     }
     case STYLE_DECL_NUMBER:
-      SerializeCssNumber(decl->GetNumber(0), static_cast<uint32_t>(decl->GetUnit(0)), buffer, leading_space);
+      SerializeCssNumber(decl->GetNumber(0), static_cast<uint32_t>(decl->GetUnit(0)), buffer,
+                         leading_space);
       return;
     case STYLE_DECL_NUMBER_PAIR: {
-      SerializeCssNumber(decl->GetNumber(0), static_cast<uint32_t>(decl->GetUnit(0)), buffer, leading_space);
-      const bool same = decl->GetNumber(0) == decl->GetNumber(1) && decl->GetUnit(0) == decl->GetUnit(1);
+      SerializeCssNumber(decl->GetNumber(0), static_cast<uint32_t>(decl->GetUnit(0)), buffer,
+                         leading_space);
+      const bool same =
+          decl->GetNumber(0) == decl->GetNumber(1) && decl->GetUnit(0) == decl->GetUnit(1);
       if (!same || property == ids.background_position) {
-        SerializeCssNumber(decl->GetNumber(1), static_cast<uint32_t>(decl->GetUnit(1)), buffer, true);
+        SerializeCssNumber(decl->GetNumber(1), static_cast<uint32_t>(decl->GetUnit(1)), buffer,
+                           true);
       }
       return;
     }
@@ -675,10 +747,14 @@ void SerializeRatio(int32_t numerator, int32_t denominator, TextBuffer* buffer) 
 const char* CssBorderWidthKeyword(double number) noexcept {
   if (!(number >= 1 && number < 7)) return nullptr;
   switch (static_cast<int32_t>(std::floor(number))) {
-    case 1: return "thin";
-    case 3: return "medium";
-    case 6: return "thick";
-    default: return nullptr;
+    case 1:
+      return "thin";
+    case 3:
+      return "medium";
+    case 6:
+      return "thick";
+    default:
+      return nullptr;
   }
 }
 

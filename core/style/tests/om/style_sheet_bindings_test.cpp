@@ -116,10 +116,14 @@ TEST_F(SheetObjectTest, InsertAndDeleteRulesOfASheet) {
   };
   const Row rows[] = {
       {"a { color: blue }", 1, STATUS_OK, 0, "p { color: red }\na { color: blue }\n"},
-      {"b { color: blue }", 3, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p { color: red }\na { color: blue }\n"},
-      {"b { color: blue }", -1, STATUS_ERROR, STYLE_OM_ERROR_INDEX, "p { color: red }\na { color: blue }\n"},
-      {"i { color: blue }", 0, STATUS_OK, 0, "i { color: blue }\np { color: red }\na { color: blue }\n"},
-      {"{ color", 0, STATUS_ERROR, STYLE_OM_ERROR_SYNTAX, "i { color: blue }\np { color: red }\na { color: blue }\n"},
+      {"b { color: blue }", 3, STATUS_ERROR, STYLE_OM_ERROR_INDEX,
+       "p { color: red }\na { color: blue }\n"},
+      {"b { color: blue }", -1, STATUS_ERROR, STYLE_OM_ERROR_INDEX,
+       "p { color: red }\na { color: blue }\n"},
+      {"i { color: blue }", 0, STATUS_OK, 0,
+       "i { color: blue }\np { color: red }\na { color: blue }\n"},
+      {"{ color", 0, STATUS_ERROR, STYLE_OM_ERROR_SYNTAX,
+       "i { color: blue }\np { color: red }\na { color: blue }\n"},
   };
   for (const Row& row : rows) {
     error = -1;
@@ -154,6 +158,20 @@ TEST_F(SheetObjectTest, InsertAndDeleteRulesOfASheet) {
   EXPECT_EQ(elsewhere.GetRuleAt(&none, 0, &error), STATUS_ERROR);
   EXPECT_EQ(error, STYLE_OM_ERROR_INDEX);
   MarkupNode::DeleteSubtree(other);
+}
+
+// A prefix declared for the empty URI is the rule's prefix, though its
+// namespace is the registry's unprefixed "no namespace".
+TEST_F(SheetObjectTest, NamespaceRuleForTheEmptyUriKeepsItsPrefix) {
+  Load("@namespace s url(); @namespace url();");
+  StyleSheetBinding sheet(host_.get(), owner_);
+  ScriptRuleBinding* rule = nullptr;
+  int32_t error = -1;
+  ASSERT_EQ(sheet.GetRuleAt(&rule, 0, &error), STATUS_OK);
+  EXPECT_EQ(Narrow(rule->GetNamespacePrefix()), "s");
+  EXPECT_EQ(Narrow(rule->GetNamespaceUri()), "");
+  ASSERT_EQ(sheet.GetRuleAt(&rule, 1, &error), STATUS_OK);
+  EXPECT_EQ(Narrow(rule->GetNamespacePrefix()), "");
 }
 
 TEST_F(SheetObjectTest, RuleKindsAndTexts) {

@@ -280,6 +280,39 @@ TEST_F(StyleSheetTest, NamespaceRulesKeepTheirText) {
   EXPECT_EQ(Text(sheet, sheet.RuleAt(0)), "@namespace svg url(\"http://www.w3.org/2000/svg\");");
 }
 
+// The reader takes at most 255 characters of a name's words as written: a
+// name that escapes make longer than that is written quoted, and reads
+// back whole.
+TEST_F(StyleSheetTest, FamilyNameLongOnlyWithItsEscapesReadsBackWhole) {
+  std::string name = "a";
+  for (int i = 0; i < 70; ++i) name += "\\a0 b";
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet, "p { font-family: \"" + name + "\" }"), STATUS_OK);
+  ASSERT_EQ(sheet.RuleCount(), 1);
+  const std::string written = Text(sheet, sheet.RuleAt(0));
+  StyleSheet again(nullptr, false);
+  ASSERT_EQ(Parse(&again, written), STATUS_OK);
+  ASSERT_EQ(again.RuleCount(), 1);
+  EXPECT_EQ(Text(again, again.RuleAt(0)), written);
+}
+
+// A prefix declared for the empty URI shares the registry's entry for no
+// namespace, which has no prefix: written without its own it would read
+// back as a default namespace and put every plain name in no namespace.
+TEST_F(StyleSheetTest, PrefixForTheEmptyUriIsWritten) {
+  for (const char* text : {"@namespace s url(); a { }", "@namespace s \"\"; a { }"}) {
+    StyleSheet sheet(nullptr, false);
+    ASSERT_EQ(Parse(&sheet, text), STATUS_OK);
+    ASSERT_EQ(sheet.RuleCount(), 2);
+    EXPECT_EQ(Text(sheet, sheet.RuleAt(0)), "@namespace s url(\"\");") << text;
+    EXPECT_LT(sheet.DefaultNamespaceIndex(), 0) << text;
+    StyleSheet again(nullptr, false);
+    ASSERT_EQ(Parse(&again, Text(sheet, sheet.RuleAt(0)) + " a { }"), STATUS_OK);
+    EXPECT_LT(again.DefaultNamespaceIndex(), 0) << text;
+    EXPECT_EQ(Text(again, again.RuleAt(1)), "a {  }") << text;
+  }
+}
+
 // Without a default namespace an unprefixed name after a prefixed one is
 // still in any namespace: it is written unprefixed and reads back the same.
 TEST_F(StyleSheetTest, PlainNamesAfterAPrefixKeepAnyNamespace) {
