@@ -1,7 +1,10 @@
 // Expressions made from the grammar over random trees, evaluated once whole
 // and once with the run's budget spent at random points, the budget doubling
 // after each block: every block goes on where it stopped, and the answers
-// are the same.
+// are the same. A whole run longer than WHOLE_STEPS is not compared: nested
+// predicates over paths from the root cost the node count to the power of
+// their depth in any evaluator, and a few levels over a small tree take
+// minutes.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +22,10 @@ namespace {
 
 using fuzz::Check;
 
+// About a tenth of a second under the address checker.
+constexpr uint64_t WHOLE_STEPS = uint64_t{1} << 19;
+const char* const TOO_LONG = "too long";
+
 // After each block the run gets twice the budget: the first blocks fall at
 // the random points, and a long run blocks a few dozen times rather than at
 // every step (each block unwinds the whole evaluation, which the address
@@ -29,9 +36,12 @@ void Grow(XPathEvalState* state, uint64_t* budget) {
 }
 
 // The answer as text: the nodes (tree node and kind) in order, or the
-// scalar; "error" or "memory" for a failed run.
+// scalar; "error" or "memory" for a failed run. A run without a budget
+// stops at WHOLE_STEPS and answers TOO_LONG.
 std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlotCounts& counts,
                 XmlTreeView* view, XmlTreeNode root, uint64_t budget) {
+  const bool whole = budget == 0;
+  if (whole) budget = WHOLE_STEPS;
   XPathEvalState state;
   UniString error;
   state.SetErrorText(&error);
@@ -48,7 +58,7 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
     for (int32_t guard = 0; guard < 1000000; ++guard) {
       XPathNodeItem* item = nullptr;
       status = XPathNodeProducer::NextTrapped(producer, &item, &frame);
-      if (status == STATUS_XPATH_BLOCKED) {
+      if (status == STATUS_XPATH_BLOCKED && !whole) {
         Grow(&state, &budget);
         continue;
       }
@@ -66,7 +76,7 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
       XPathValue* value = nullptr;
       status = XPathExprNode::EvaluateAsTrapped(expr, &value, &frame, first, nullptr);
       first = false;
-      if (status == STATUS_XPATH_BLOCKED) {
+      if (status == STATUS_XPATH_BLOCKED && !whole) {
         Grow(&state, &budget);
         continue;
       }
@@ -83,6 +93,7 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
   // Inner chains (a scalar's, a node-set predicate's) may hold their
   // pooled nodes until the run ends, which frees them.
   state.EndRun();
+  if (status == STATUS_XPATH_BLOCKED && whole) return TOO_LONG;
   if (status == STATUS_ERROR) return "error";
   if (status == STATUS_NO_MEMORY) return "memory";
   Check(status == STATUS_XPATH_DONE);
@@ -121,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XPathSlotCounts counts;
     parser.TakeSlotCounts(&counts);
     const std::string whole = Run(expr.get(), producer.get(), counts, view, root, 0);
+    if (whole == TOO_LONG) return;
     const std::string resumed = Run(expr.get(), producer.get(), counts, view, root, budget);
     Check(whole == resumed);
   });

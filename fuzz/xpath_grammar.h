@@ -74,25 +74,35 @@ inline const char* Pick(xpath_random::Bytes* bytes, T (&table)[N]) {
 
 inline std::string Grammar(xpath_random::Bytes* bytes, int depth) {
   const uint8_t choice = depth > 6 ? 0 : bytes->Next() % 7;
+  // Each part is read in its own statement: the operands of + are read in
+  // an order each compiler picks, and an input must make the same text
+  // under every compiler that replays it.
   switch (choice) {
     case 0:
       return Pick(bytes, ATOMS);
-    case 1:
-      return Grammar(bytes, depth + 1) + Pick(bytes, BINARY) + Grammar(bytes, depth + 1);
+    case 1: {
+      std::string text = Grammar(bytes, depth + 1);
+      text += Pick(bytes, BINARY);
+      return text + Grammar(bytes, depth + 1);
+    }
     case 2:
       return "-" + Grammar(bytes, depth + 1);
     case 3:
       return "(" + Grammar(bytes, depth + 1) + ")";
-    case 4:
-      return Grammar(bytes, depth + 1) + "[" + Grammar(bytes, depth + 1) + "]";
+    case 4: {
+      std::string text = Grammar(bytes, depth + 1) + "[";
+      return text + Grammar(bytes, depth + 1) + "]";
+    }
     case 5: {
       std::string call = std::string(Pick(bytes, FUNCTIONS)) + "(";
       const int count = bytes->Next() % 4;
       for (int i = 0; i < count; ++i) call += (i ? ", " : "") + Grammar(bytes, depth + 1);
       return call + ")";
     }
-    default:
-      return Grammar(bytes, depth + 1) + "/" + Pick(bytes, ATOMS);
+    default: {
+      std::string text = Grammar(bytes, depth + 1) + "/";
+      return text + Pick(bytes, ATOMS);
+    }
   }
 }
 
