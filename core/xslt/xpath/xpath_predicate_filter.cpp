@@ -435,8 +435,8 @@ int32_t XPathFirstNodeProducer::Reset(XPathEvalFrame* context, bool skip_origin)
   return input_->Reset(context, false);
 }
 
-XPathFirstNodeProducer::Read XPathFirstNodeProducer::ReadFor() const noexcept {
-  const uint32_t have = input_->GetFlags() & XPATH_PRODUCES_ORDER_BITS;
+XPathFirstNodeProducer::Read XPathFirstNodeProducer::ReadFor(uint32_t input_flags) const noexcept {
+  const uint32_t have = input_flags & XPATH_PRODUCES_ORDER_BITS;
   if (!order_) return READ_FIRST;
   const bool one_order = have == XPATH_PRODUCES_DOC_ORDER || have == XPATH_PRODUCES_REVERSE;
   const bool asked_one = order_ == XPATH_WANT_DOC_ORDER || order_ == XPATH_WANT_REVERSE;
@@ -451,10 +451,12 @@ XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
   if (state == 2) return nullptr;
   XPathNodeItem& kept = context->Item(kept_);
   XPathPositionRecord& record = context->Position(record_);
-  const Read read = ReadFor();
+  // Asked once: a path's flags are worked out along its chain.
+  const uint32_t input_flags = input_->GetFlags();
+  const Read read = ReadFor(input_flags);
   if (read == READ_FIRST) {
     XPathNodeItem* item = input_->Next(context);
-    if (item && (input_->GetFlags() & XPATH_PRODUCES_HOLDS_NODES)) {
+    if (item && (input_flags & XPATH_PRODUCES_HOLDS_NODES)) {
       // Read no further: the nodes the input holds for its later calls go
       // back to the pools now, the first kept apart from them.
       auto release = OnRaise([&] { item->Release(context); });

@@ -130,7 +130,7 @@ class XPathFirstNodeProducer final : public XPathChainLink {
   // it comes in that order, its last when it comes in the other, else by
   // comparing every node with the one kept.
   enum Read : uint32_t { READ_FIRST = 0, READ_LAST = 1, READ_COMPARING = 2 };
-  Read ReadFor() const noexcept;
+  Read ReadFor(uint32_t input_flags) const noexcept;
 
   uint32_t order_;
   uint32_t state_;
