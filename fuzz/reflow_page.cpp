@@ -69,7 +69,11 @@ std::string Style(Bytes& in) {
   if (flags & 64) style += "height:" + Length(in) + ";";
   if (flags & 128) {
     const uint8_t box = in.Byte();
-    style += "margin:" + Length(in) + " " + Length(in) + ";";
+    // Read one at a time, the horizontal margin first: the operands of + are
+    // read in the order each compiler picks, and the corpus was written for
+    // this one.
+    const std::string horizontal = Length(in);
+    style += "margin:" + Length(in) + " " + horizontal + ";";
     style += "padding:" + std::to_string(box % 9) + "px;";
     style += "border:" + std::to_string((box >> 4) % 5) + "px solid #000;";
     style += "overflow:" + std::string(kOverflow[(box >> 2) & 3]) + ";";
