@@ -240,14 +240,25 @@ Status NamedElementIndex::FindElementById(MarkupNode** out, const uni_char* text
   *out = nullptr;
   if (!text) return STATUS_OK;
   if (!table_ && Build() != STATUS_OK) return STATUS_NO_MEMORY;
-  // Both tables hash alike.
-  const uint32_t hash = table_->HashKey(text);
-  NamedElementIterator found;
-  found.Init(table_->Find(text, hash), nullptr, true, false);
-  *out = found.Next();
-  if (*out || !by_id_value) return STATUS_OK;
+  // Both tables hash alike; an empty one (a document without ids) is not
+  // asked, so the text is hashed only for a table that may hold it.
+  uint32_t hash = 0;
+  bool hashed = false;
+  if (table_->GetCount() > 0) {
+    hash = table_->HashKey(text);
+    hashed = true;
+    if (const NamedElementEntry* entry = table_->Find(text, hash)) {
+      NamedElementIterator found;
+      found.Init(entry, nullptr, true, false);
+      *out = found.Next();
+      if (*out) return STATUS_OK;
+    }
+  }
+  if (!by_id_value) return STATUS_OK;
   if (!ids_) RETURN_IF_ERROR(BuildIdValues());
-  *out = FirstWithIdValue(*text ? ids_->Find(text, hash) : nullptr, text);
+  if (!*text || ids_->GetCount() == 0) return STATUS_OK;
+  if (!hashed) hash = ids_->HashKey(text);
+  *out = FirstWithIdValue(ids_->Find(text, hash), text);
   return STATUS_OK;
 }
 

@@ -909,21 +909,21 @@ Status DocTreeXmlView::GetElementById(XmlTreeNode* out, const uni_char* id) noex
 }
 
 Status DocTreeXmlView::GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids, int32_t count) noexcept {
-  const bool indexed = document_ && root_ == document_->Root();
-  const bool xml = !document_ || document_->IsXmlDocument();
+  if (document_ && root_ == document_->Root()) {
+    // The id attribute is keyed apart; an XML document's IDs may also be
+    // xml:id or attributes its DTD declares of type ID.
+    const bool xml = document_->IsXmlDocument();
+    for (int32_t i = 0; i < count; ++i) {
+      MarkupNode* element = nullptr;
+      if (ids[i]) RETURN_IF_ERROR(document_->FindElementById(&element, ids[i], xml));
+      nodes[i] = NodeFor(element);
+    }
+    return STATUS_OK;
+  }
   int32_t missing = 0;
   for (int32_t i = 0; i < count; ++i) {
     nodes[i] = 0;
-    if (!ids[i]) continue;
-    if (indexed) {
-      // The id attribute is keyed apart; an XML document's IDs may also be
-      // xml:id or attributes its DTD declares of type ID.
-      MarkupNode* element = nullptr;
-      RETURN_IF_ERROR(document_->FindElementById(&element, ids[i], xml));
-      nodes[i] = NodeFor(element);
-      continue;
-    }
-    ++missing;
+    if (ids[i]) ++missing;
   }
   // A tree outside the document: one walk for all of them.
   for (MarkupNode* walk = NextOf(root_); walk && missing > 0; walk = NextOf(walk)) {

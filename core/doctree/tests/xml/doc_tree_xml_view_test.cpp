@@ -834,6 +834,47 @@ TEST_F(DocTreeXmlViewTest, TheDocumentsIdIndexFollowsItsChanges) {
   ExpectAllReturned();
 }
 
+// A document without any ID skips the hashing; an ID that comes into it
+// later is found all the same, and goes again with its element.
+TEST_F(DocTreeXmlViewTest, AnIdThatComesIntoADocumentWithoutIdsIsFound) {
+  {
+    XmlPage page(u"<r><s xml:id='d'/><v/></r>");
+    MarkupDocument& document = page.Document();
+    const DocumentContext context{&document, document.State()};
+    auto element = [&document](const char* name) -> MarkupNode* {
+      for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
+        auto* node = static_cast<MarkupNode*>(walk);
+        if (node->IsElement() && Text(node->GetTagName()) == name) return node;
+      }
+      return nullptr;
+    };
+    MarkupNode* s = element("s");
+    MarkupNode* v = element("v");
+    ASSERT_TRUE(s && v);
+    ASSERT_TRUE(s->DetachFromParent(context, nullptr));
+    View view(&document);
+    ASSERT_EQ(view.status, STATUS_OK);
+    auto find = [&view](const char16_t* id) {
+      XmlTreeNode found = 0;
+      EXPECT_EQ(view->GetElementById(&found, id), STATUS_OK);
+      return Describe(view.view.get(), found);
+    };
+    EXPECT_EQ(find(u"d"), "none");
+    ASSERT_EQ(s->InsertBefore(context, v, false), STATUS_OK);
+    EXPECT_EQ(find(u"d"), "s");
+    const uni_char* const ids[] = {u"d", u"e", u"d"};
+    XmlTreeNode found[3] = {};
+    ASSERT_EQ(view->GetElementsById(found, ids, 3), STATUS_OK);
+    EXPECT_EQ(Describe(view.view.get(), found[0]), "s");
+    EXPECT_EQ(found[1], 0u);
+    EXPECT_EQ(found[2], found[0]);
+    ASSERT_TRUE(s->DetachFromParent(context, nullptr));
+    EXPECT_EQ(find(u"d"), "none");
+    ASSERT_EQ(s->InsertBefore(context, v, false), STATUS_OK);
+  }
+  ExpectAllReturned();
+}
+
 // An index left half built would answer wrongly: a failed build leaves
 // none, and the next look-up builds it again.
 TEST_F(DocTreeXmlViewTest, TheIdIndexIsWholeOrNoneOutOfMemory) {
