@@ -157,6 +157,7 @@ XPathFnId::XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> produc
       index_(context->Reserve(XPATH_SLOT_INTEGER)),
       found_(context->Reserve(XPATH_SLOT_NODE_LIST)) {
   if (operand_) {
+    one_string_ = operand_->ResultKind() == XPATH_KIND_STRING;
     literal_ = operand_->LiteralText();
     if (literal_) literal_length_ = static_cast<int32_t>(UniStrLen(literal_));
   }
@@ -226,7 +227,7 @@ bool XPathFnId::NextString(XPathEvalFrame* context) {
     return true;
   }
   uint32_t& index = context->Integer(index_);
-  if (operand_->ResultKind() == XPATH_KIND_STRING) {
+  if (OneString()) {
     if (index) return false;
     const bool fresh = phase == ID_NEXT_STRING;
     phase = ID_EVALUATING;
@@ -301,6 +302,15 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
     const TextBuffer& text = context->Text(text_);
     scan = text.CStr();
     length = static_cast<int32_t>(text.Length());
+  }
+  // One token with no space around it is asked for as it lies: there is
+  // nothing to cut, copy or sort.
+  int32_t first_space = 0;
+  while (first_space < length && !IsSpace(scan[first_space])) ++first_space;
+  if (first_space == length) {
+    XmlTreeNode node = 0;
+    if (length) AppendFound(context, &scan, &node, 1);
+    return;
   }
   // The tokens in one copy of the text, each ended where a space was; short
   // lists stay on the stack, so a repeated evaluation allocates nothing.

@@ -75,12 +75,12 @@ class XPathFnId final : public XPathNodeProducer {
   // The elements of the cut tokens into the found list.
   void AppendFound(XPathEvalFrame* context, const uni_char* const* ids, XmlTreeNode* nodes,
                    int32_t count);
-  bool OneString() const noexcept {
-    return operand_ && operand_->ResultKind() == XPATH_KIND_STRING;
-  }
+  bool OneString() const noexcept { return one_string_; }
 
   Own<XPathNodeProducer> producer_;
   Own<XPathExprNode> operand_;
+  // A string operand: its kind is fixed when compiled, and every run asks.
+  bool one_string_ = false;
   // A literal operand's text, scanned where it lies instead of copied into
   // the text slot; null for other operands.
   const uni_char* literal_ = nullptr;

@@ -131,8 +131,6 @@ void XPathRecordPool<Record>::FreeAll() noexcept {
 template class XPathRecordPool<XPathValue>;
 template class XPathRecordPool<XPathNodeItem>;
 
-XPathEvalState::XPathEvalState() noexcept = default;
-
 namespace {
 
 // All slot arrays share one block, in slot-kind order, each array's bytes
@@ -269,11 +267,6 @@ void XPathEvalState::EndRun() noexcept {
   items_.FreeAll();
 }
 
-void XPathEvalState::SetSourceText(const uni_char* text, int32_t length) noexcept {
-  source_ = text;
-  source_length_ = length;
-}
-
 void XPathEvalState::RaiseBudgetSpent() {
   spent_ = 0;
   RaiseFailure(STATUS_XPATH_BLOCKED);
@@ -360,17 +353,6 @@ void XPathEvalState::Release(XPathEvalFrame* frame, XPathValue* value) noexcept 
   values_.GiveBack(value);
 }
 
-void XPathEvalFrame::Init(XPathEvalState* s, XPathNodeItem* context_node, uint32_t context_position,
-                          uint32_t context_size) noexcept {
-  state = s;
-  parent = nullptr;
-  node = context_node;
-  position = context_position;
-  size = context_size;
-  generation = 1;
-  if (state) state->generation = 1;
-}
-
 void XPathEvalFrame::InitCopy(XPathEvalFrame* from) noexcept {
   state = from->state;
   parent = from;
@@ -388,8 +370,4 @@ void XPathEvalFrame::InitChild(XPathEvalFrame* from, XPathNodeItem* context_node
   position = context_position;
   size = context_size;
   generation = from->generation;
-}
-
-void XPathEvalFrame::End() noexcept {
-  if (parent) parent->generation = generation;
 }

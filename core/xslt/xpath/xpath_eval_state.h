@@ -119,7 +119,7 @@ class XPathPatternCache;
 
 class XPathEvalState {
  public:
-  XPathEvalState() noexcept;
+  XPathEvalState() noexcept = default;
   ~XPathEvalState();
   XPathEvalState(const XPathEvalState&) = delete;
   XPathEvalState& operator=(const XPathEvalState&) = delete;
@@ -133,7 +133,10 @@ class XPathEvalState {
   // Where composed messages go (not owned; null records none) and the
   // expression text they quote.
   void SetErrorText(UniString* text) noexcept { error_text_ = text; }
-  void SetSourceText(const uni_char* text, int32_t length) noexcept;
+  void SetSourceText(const uni_char* text, int32_t length) noexcept {
+    source_ = text;
+    source_length_ = length;
+  }
   // The message after "evaluation error (location[, "excerpt"]): ", with one
   // "%s" filled by the name of the kind; answers -1, or -2 out of memory.
   [[nodiscard]] Status ReportError(const char* message, uint32_t start, uint32_t end,
@@ -212,11 +215,22 @@ class XPathEvalState {
 class XPathEvalFrame {
  public:
   // A root frame: generation 1, also the state's.
-  void Init(XPathEvalState* state, XPathNodeItem* node, uint32_t position, uint32_t size) noexcept;
+  void Init(XPathEvalState* s, XPathNodeItem* context_node, uint32_t context_position,
+            uint32_t context_size) noexcept {
+    state = s;
+    parent = nullptr;
+    node = context_node;
+    position = context_position;
+    size = context_size;
+    generation = 1;
+    if (state) state->generation = 1;
+  }
   void InitCopy(XPathEvalFrame* parent) noexcept;
   void InitChild(XPathEvalFrame* parent, XPathNodeItem* node, uint32_t position,
                  uint32_t size) noexcept;
-  void End() noexcept;
+  void End() noexcept {
+    if (parent) parent->generation = generation;
+  }
 
   XPathEvalState* state = nullptr;
   XPathEvalFrame* parent = nullptr;

@@ -401,11 +401,12 @@ void XPathExprEvaluation::ReleaseResults() noexcept {
 void XPathExprEvaluation::Clear() noexcept {
   ReleaseResults();
   if (prepared_) {
-    XPathEvalFrame frame;
-    frame.Init(&state_, context_ ? &context_item_ : nullptr, position_, size_);
-    if (node_value_) state_.Release(&frame, node_value_);
-    node_value_ = nullptr;
-    frame.End();
+    if (node_value_) {
+      XPathEvalFrame frame;
+      frame.Init(&state_, context_ ? &context_item_ : nullptr, position_, size_);
+      state_.Release(&frame, node_value_);
+      node_value_ = nullptr;
+    }
     // The producers keep their run in the state's slots and pools, which
     // the end of the run puts back at their start: no producer is reset.
     state_.EndRun();

@@ -180,6 +180,14 @@ const TextRow FUNCTION_ROWS[] = {
     // token and finds no b).
     {"ids", "id(' b\n\ta ')", false, "N:2 /1/1 /1/2"},
     {"ids", "id('c')"},
+    // One token as it lies, from a literal and from a computed string, and
+    // texts with no token at all.
+    {"ids", "id('a')"},
+    {"ids", "id(concat('b', ''))"},
+    {"ids", "id(concat('b', ' '))"},
+    {"dtd ids", "id('k2')"},
+    {"ids", "id('')"},
+    {"ids", "id('  ')"},
     // Read for their first node only: the rest found goes back at once.
     {"ids", "boolean(id('b a'))"},
     {"ids", "name(id('b zz a'))"},
