@@ -28,7 +28,9 @@ void EvaluateStringInto(XPathExprNode* operand, XPathEvalFrame* context, bool fi
 }
 
 // The four XML spaces, without a call per character.
-bool IsSpace(uni_char c) noexcept { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool IsSpace(uni_char c) noexcept {
+  return c <= u' ' && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r');
+}
 
 }  // namespace
 
