@@ -998,6 +998,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "well-known <span style=\"display:list-item;margin:0 840px;border:3px solid #000;"
        "overflow:scroll\"><br></span></div></div>",
        720, 474, -1579, 402, 1715},
+      // A shrinking scroller whose content grew taller only after it had
+      // measured itself, as a percentage margin inside took the width its
+      // float settled on: the first layout kept the width found without
+      // the bar.
+      {"<span id=\"b\" style=\"float:right;height:688px;overflow:auto\"><div style=\"float:right;"
+       "margin:5px -30000px\"><div style=\"display:inline-block;margin:94% 664px\"></div></div>"
+       "</span>",
+       984, 975, 969, 0, 15},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
