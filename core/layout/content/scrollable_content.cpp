@@ -274,13 +274,13 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   };
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
-  // The content grew taller only once the box had measured itself (a
-  // percentage inside took the width a box within settled on): its width
+  // The content grew taller only once the box had measured itself, as a
+  // percentage inside took the width a box within settled on: its width
   // was found without the bar it now needs. It measures again, as a new
   // room would have it measure, where the content already has its height.
-  if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (scroll_flags_ & VERTICAL_NEEDED) &&
-      !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) && (auto_word_ & MEASURED) &&
-      !(auto_word_ & AUTO_WIDTH)) {
+  if (!setup && state->settling_inside && (scroll_flags_ & SIZES_TO_FIT) &&
+      (scroll_flags_ & VERTICAL_NEEDED) && !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) &&
+      (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
     scroll_flags_ |= MEASURED_AGAIN;
     auto_word_ &= AVAILABLE_MASK;
     context->relayout_needed = true;
