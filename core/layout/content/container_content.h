@@ -514,6 +514,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // A bar asked for while a box inside was still measuring was not kept;
   // only once, so a bar that changes what it holds cannot swing for ever.
   static constexpr uint32_t VERTICAL_WITHHELD = 1u << 23;
+  // A box that sizes to fit found its bar only after it had measured
+  // itself and measured again beside it; once for a room.
+  static constexpr uint32_t MEASURED_AGAIN = 1u << 24;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;

@@ -112,6 +112,7 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   const int32_t before = width_;
   const uint32_t word = auto_word_;
   const int32_t result = fits ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);
+  if ((auto_word_ ^ word) & AVAILABLE_MASK) scroll_flags_ &= ~MEASURED_AGAIN;
   if (width_ != before) ClearScrollbarFound();
   // A measure at a new room starts with no bar, as the first layout's
   // did: a bar kept from the last room would narrow the lines and the
@@ -273,6 +274,19 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   };
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
+  // The content grew taller only once the box had measured itself, as a
+  // percentage inside took the width a box within settled on: its width
+  // was found without the bar it now needs. It measures again, as a new
+  // room would have it measure, where the content already has its height.
+  if (!setup && state->settling_inside && (scroll_flags_ & SIZES_TO_FIT) &&
+      (scroll_flags_ & VERTICAL_NEEDED) && !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) &&
+      (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
+    scroll_flags_ |= MEASURED_AGAIN;
+    auto_word_ &= AVAILABLE_MASK;
+    context->relayout_needed = true;
+    Side()->RecordForReflow();
+    NoteSettling(Side()->GetParentContainer());
+  }
   ApplyContentHeight(context, style, std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX));
 }
 

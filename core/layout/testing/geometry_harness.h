@@ -1010,18 +1010,14 @@ class GeometryHarness {
     kept_.clear();
     kept_.reserve(positioned_ ? elements : 0);
     // In-flow percentage margins and paddings take their container's
-    // width in the pass; inside a positioned box the restyle gives them
-    // the box's containing block instead.
+    // width in the pass, inside a positioned box too, as the page's chain
+    // gives them; only a positioned box's own take its containing block.
     in_flow_percentages_.clear();
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       auto* element = static_cast<MarkupNode*>(walk);
       const ComputedStyle* style = element->IsElement() ? chain_.StyleOf(element) : nullptr;
       if (!style || !(style->layoutFlags & PERCENT_BOX_SIDES)) continue;
-      bool inside = false;
-      for (MarkupNode* up = element; up && !inside; up = up->ParentNode()) {
-        inside = positioned_boxes_.count(up) != 0;
-      }
-      if (!inside) in_flow_percentages_.insert(element);
+      if (!positioned_boxes_.count(element)) in_flow_percentages_.insert(element);
     }
     return true;
   }

@@ -111,6 +111,7 @@ const GeometryCase kCases[] = {
     {"nested_right_floats_in_shrinking", 700},
     {"waiting_float_then_block", 800},
     {"relative_block_with_float", 700},
+    {"percent_margins_in_positioned", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -769,8 +770,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
     int32_t width;
     int32_t other;
     // Of the box "b" at the first width; -1 where only the way back is
-    // checked (the harness gives an absolute box's children the
-    // percentages of the box's own containing block).
+    // checked.
     int32_t x;
     int32_t y;
     int32_t w = -1;
@@ -785,9 +785,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        380, 600, 0, 70},
       {"<div id=\"b\" style=\"position:fixed;left:50%;width:10px;height:5px\"></div>", 600, 900,
        300, 0},
+      // In-flow percentages inside a positioned box take the width of the
+      // box itself, not of its containing block.
       {"<div style=\"position:absolute;width:50%;height:10px\"><div id=\"b\" "
        "style=\"margin-left:10%;height:5px\"></div></div>",
-       800, 500, -1, -1},
+       800, 500, 40, 0, 360},
+      {"<span style=\"position:fixed;height:48%\"><span style=\"float:right;width:140px;"
+       "height:106%;overflow:auto\"><span id=\"b\" style=\"display:inline-block;margin:34% 38px\">"
+       "<div style=\"float:right;width:32px\"></div>\u65E5\u672C\u8A9E </span></span></span>",
+       240, 444, 38, 47, 32},
       // A float pushed past the field's end by a huge negative margin
       // wrapped round to its far side once its container widened.
       {"<div style=\"float:right;padding:8px\"><span id=\"b\" style=\"float:right;"
@@ -998,6 +1004,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "well-known <span style=\"display:list-item;margin:0 840px;border:3px solid #000;"
        "overflow:scroll\"><br></span></div></div>",
        720, 474, -1579, 402, 1715},
+      // A shrinking scroller whose content grew taller only after it had
+      // measured itself, as a percentage margin inside took the width its
+      // float settled on: the first layout kept the width found without
+      // the bar.
+      {"<span id=\"b\" style=\"float:right;height:688px;overflow:auto\"><div style=\"float:right;"
+       "margin:5px -30000px\"><div style=\"display:inline-block;margin:94% 664px\"></div></div>"
+       "</span>",
+       984, 975, 969, 0, 15},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
