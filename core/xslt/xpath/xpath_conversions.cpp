@@ -375,8 +375,9 @@ const uni_char* NodeText(XPathEvalFrame* context, XPathNodeItem* item, TextBuffe
 }  // namespace
 
 Own<XPathExprNode> XPathToNumber::Make(XPathCompileContext* context, Own<XPathExprNode> input) {
-  if (input && (input->GetFlags() & XPATH_EXPR_NUMBER) && !(input->GetFlags() & XPATH_EXPR_RUNTIME))
-    return input;
+  // Read once: a node's flags walk its operands.
+  const uint32_t flags = input ? input->GetFlags() : 0;
+  if ((flags & (XPATH_EXPR_NUMBER | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NUMBER) return input;
   Own<XPathExprNode> made = MakeOwn<XPathToNumber>(context, std::move(input));
   if (!made) RaiseNoMemory();
   return made;
@@ -408,8 +409,9 @@ double XPathToNumber::EvaluateNumber(XPathEvalFrame* context, bool first) {
 }
 
 Own<XPathExprNode> XPathToBoolean::Make(XPathCompileContext* context, Own<XPathExprNode> input) {
-  if ((input->GetFlags() & XPATH_EXPR_BOOLEAN) && !(input->GetFlags() & XPATH_EXPR_RUNTIME))
-    return input;
+  // Read once: a node's flags walk its operands.
+  const uint32_t flags = input->GetFlags();
+  if ((flags & (XPATH_EXPR_BOOLEAN | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_BOOLEAN) return input;
   Own<XPathExprNode> made = MakeOwn<XPathToBoolean>(context, std::move(input));
   if (!made) RaiseNoMemory();
   return made;
@@ -440,8 +442,9 @@ bool XPathToBoolean::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 }
 
 Own<XPathExprNode> XPathToString::Make(XPathCompileContext* context, Own<XPathExprNode> input) {
-  if (input && (input->GetFlags() & XPATH_EXPR_STRING) && !(input->GetFlags() & XPATH_EXPR_RUNTIME))
-    return input;
+  // Read once: a node's flags walk its operands.
+  const uint32_t flags = input ? input->GetFlags() : 0;
+  if ((flags & (XPATH_EXPR_STRING | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_STRING) return input;
   Own<XPathExprNode> made = MakeOwn<XPathToString>(context, std::move(input));
   if (!made) RaiseNoMemory();
   return made;

@@ -20,7 +20,11 @@ Own<XPathExprNode> Made(Args&&... args) {
 // The argument's producer, or the compilation error at the argument.
 Own<XPathNodeProducer> TakeNodeSet(XPathParser* parser, Own<XPathExprNode>& argument) {
   Own<XPathNodeProducer> producer;
-  if (argument->GetFlags() & XPATH_EXPR_NODE_SET) producer = argument->TakeProducer();
+  // A path, union or id() call is known by its kind, without the flags
+  // that would walk its chain.
+  const bool nodes = (argument->ResultKind() == XPATH_KIND_NODE_SET && argument->PeekProducer()) ||
+                     (argument->GetFlags() & XPATH_EXPR_NODE_SET);
+  if (nodes) producer = argument->TakeProducer();
   if (!producer)
     parser->RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, argument->start, argument->end);
   argument.reset();

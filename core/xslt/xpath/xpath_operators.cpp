@@ -37,8 +37,15 @@ uint32_t ProducerDependencies(const XPathNodeProducer* producer) noexcept {
   return flags;
 }
 
-bool IsNodeSet(const XPathExprNode* node) noexcept {
-  return (node->GetFlags() & (XPATH_EXPR_NODE_SET | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NODE_SET;
+// The flags that decide a comparison's form. A path, union or id() call
+// answers from its kind: its full flags would walk its whole chain.
+uint32_t FormFlags(XPathExprNode* node) noexcept {
+  if (node->ResultKind() == XPATH_KIND_NODE_SET && node->PeekProducer()) return XPATH_EXPR_NODE_SET;
+  return node->GetFlags();
+}
+
+bool IsNodeSetFlags(uint32_t flags) noexcept {
+  return (flags & (XPATH_EXPR_NODE_SET | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NODE_SET;
 }
 
 // Node-sets, and values of run-time kind through their producer face (a
@@ -801,11 +808,13 @@ bool XPathCompareDynamic::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                          Own<XPathExprNode> right, XPathOperator op) {
   Own<XPathExprNode> made;
-  const uint32_t lf = left->GetFlags();
-  const uint32_t rf = right->GetFlags();
+  const uint32_t lf = FormFlags(left.get());
+  const uint32_t rf = FormFlags(right.get());
+  const bool left_set = IsNodeSetFlags(lf);
+  const bool right_set = IsNodeSetFlags(rf);
   if ((lf | rf) & XPATH_EXPR_RUNTIME) {
     made = MakeOwn<XPathCompareDynamic>(context, std::move(left), std::move(right), op);
-  } else if (IsNodeSet(left.get()) && IsNodeSet(right.get())) {
+  } else if (left_set && right_set) {
     Own<XPathNodeProducer> a = left->TakeProducer();
     Own<XPathNodeProducer> b = right->TakeProducer();
     if (op == XPATH_OP_EQUAL) {
@@ -824,12 +833,12 @@ Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPath
     }
   } else if ((left->ResultKind() == XPATH_KIND_BOOLEAN ||
               right->ResultKind() == XPATH_KIND_BOOLEAN) &&
-             (!IsRelational(op) || IsNodeSet(left.get()) || IsNodeSet(right.get()))) {
+             (!IsRelational(op) || left_set || right_set)) {
     left = XPathToBoolean::Make(context, std::move(left));
     right = XPathToBoolean::Make(context, std::move(right));
     made = MakeOwn<XPathCompareBooleans>(context, std::move(left), std::move(right), op);
-  } else if (IsNodeSet(left.get()) || IsNodeSet(right.get())) {
-    if (IsNodeSet(right.get())) {
+  } else if (left_set || right_set) {
+    if (right_set) {
       std::swap(left, right);
       op = XPathMirrorComparison(op);
     }

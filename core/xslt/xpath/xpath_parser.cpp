@@ -335,18 +335,31 @@ namespace {
 // tighter), or 0 for a token that is none; the union and the filter are
 // taken by their own rules.
 int32_t LevelOfCode(int32_t code) noexcept {
-  struct Levels {
-    int8_t of[XPATH_CODE_OR + 1] = {};
-    Levels() noexcept {
-      for (int32_t i = 0; i < XPATH_OPERATOR_ROW_COUNT; ++i) {
-        const XPathOperatorRow& row = XPATH_OPERATOR_ROWS[i];
-        if (row.code != XPATH_CODE_UNION && row.code != XPATH_CODE_FILTER)
-          of[row.code] = static_cast<int8_t>(row.level);
-      }
-    }
-  };
-  static const Levels levels;
-  return code > 0 && code <= XPATH_CODE_OR ? levels.of[code] : 0;
+  // A switch the compiler turns into one look-up, with no guard on a table
+  // made at first use.
+  switch (code) {
+    case XPATH_CODE_MULTIPLY:
+    case XPATH_CODE_DIV:
+    case XPATH_CODE_MOD:
+      return 14;
+    case XPATH_CODE_PLUS:
+    case XPATH_CODE_MINUS:
+      return 18;
+    case XPATH_CODE_LESS:
+    case XPATH_CODE_GREATER:
+    case XPATH_CODE_LESS_OR_EQUAL:
+    case XPATH_CODE_GREATER_OR_EQUAL:
+      return 21;
+    case XPATH_CODE_EQUAL:
+    case XPATH_CODE_NOT_EQUAL:
+      return 26;
+    case XPATH_CODE_AND:
+      return 29;
+    case XPATH_CODE_OR:
+      return 30;
+    default:
+      return 0;
+  }
 }
 
 XPathOperator OperatorOf(int32_t code) noexcept {
@@ -401,11 +414,20 @@ Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left,
 }
 
 Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
-  // Operators of one level group to the left; the right operand takes only
-  // tighter ones.
-  Own<XPathExprNode> left = ParseUnary();
+  // One loop climbs every level: an operand, the unions after it, then
+  // binary operators grouping to the left, each right operand taking only
+  // tighter ones. A unary minus reads its operand at the union's level, so
+  // "-a | b" negates the union.
+  Own<XPathExprNode> left =
+      lexer_.PeekToken().Current().code == XPATH_CODE_MINUS ? ParseNegation() : ParsePathExpr();
   for (;;) {
     const int32_t code = lexer_.PeekToken().Current().code;
+    if (code == XPATH_CODE_UNION) {
+      lexer_.Consume();
+      Own<XPathExprNode> right = ParsePathExpr();
+      left = Reduce(XPATH_CODE_UNION, std::move(left), std::move(right));
+      continue;
+    }
     const int32_t taken = LevelOfCode(code);
     if (!taken || taken > level) return left;
     lexer_.Consume();
@@ -414,28 +436,16 @@ Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
   }
 }
 
-Own<XPathExprNode> XPathParser::ParseUnary() {
-  const XPathToken& token = lexer_.PeekToken().Current();
-  if (!token.Is(XPATH_TOKEN_OPERATOR, "-")) return ParseUnion();
+Own<XPathExprNode> XPathParser::ParseNegation() {
   // A negated path is no longer the whole expression.
   top_path_ = nullptr;
-  const uint32_t start = token.Start();
+  const uint32_t start = lexer_.Current().Start();
   lexer_.Consume();
   EnterNesting(lexer_.Previous());
-  Own<XPathExprNode> operand = ParseUnary();
+  Own<XPathExprNode> operand = ParseExpr(XPATH_CODE_UNION);
   LeaveNesting();
   const uint32_t end = operand->end;
   return Located(XPathNegate::Make(this, std::move(operand)), start, end);
-}
-
-Own<XPathExprNode> XPathParser::ParseUnion() {
-  Own<XPathExprNode> left = ParsePathExpr();
-  while (lexer_.PeekToken().Current().code == XPATH_CODE_UNION) {
-    lexer_.Consume();
-    Own<XPathExprNode> right = ParsePathExpr();
-    left = Reduce(XPATH_CODE_UNION, std::move(left), std::move(right));
-  }
-  return left;
 }
 
 bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
@@ -537,12 +547,14 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
   EnterNesting(name);
   constexpr int32_t GROWTH = 10;
-  // Calls with few arguments, nearly all of them, keep them on the stack.
-  Own<XPathExprNode> few[GROWTH];
+  // Calls with few arguments, nearly all of them, keep them on the stack,
+  // in an array small enough to clear and drop cheaply.
+  constexpr int32_t FEW = 4;
+  Own<XPathExprNode> few[FEW];
   Own<Own<XPathExprNode>[]> grown_arguments;
   Own<XPathExprNode>* arguments = few;
   int32_t count = 0;
-  int32_t capacity = GROWTH;
+  int32_t capacity = FEW;
   if (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, ")")) {
     lexer_.Consume();
   } else {

@@ -65,8 +65,7 @@ class XPathParser : public XPathCompileContext {
   friend class XPathStepBuilder;
 
   Own<XPathExprNode> ParseExpr(int32_t level);
-  Own<XPathExprNode> ParseUnary();
-  Own<XPathExprNode> ParseUnion();
+  Own<XPathExprNode> ParseNegation();
   Own<XPathExprNode> ParsePathExpr();
   Own<XPathExprNode> ParsePrimary();
   Own<XPathExprNode> ParseFunctionCall();

@@ -402,6 +402,12 @@ TEST_F(XPathTextTest, OperatorsGroupByLevelAndToTheLeft) {
       {"prices", "0 and 1 = 1"},
       {"prices", "count(//price) * 2 - 1 div 2"},
       {"prices", "//price[1] + //price[2] * 2"},
+      // A minus takes the whole union after it; a union binds tighter than
+      // any binary operator on either side.
+      {"prices", "- //price[2] | //price[1]"},
+      {"prices", "3 - - //price[2] | //price[1]"},
+      {"prices", "count(//price | //price[1]) * 2 - 1"},
+      {"prices", "1 + count(//price[2] | //price[1] | //price) = 1 + count(//price)"},
   };
   CheckAgainstLxml(FunctionDocuments(), FunctionPrefixes(),
                    std::vector<TextRow>(std::begin(rows), std::end(rows)), false);
@@ -844,15 +850,13 @@ TEST_F(XPathTextTest, SubstringBoundsStayInRange) {
 // Out of memory while compiling: -2, nothing leaked, and the next compile
 // of the same text works. Everything the sweep allocates is the compile's.
 TEST_F(XPathTextTest, CompilingFailsCleanlyOutOfMemory) {
-  const char* texts[] = {"//h:a[@href]",
-                         "count(//*)",
-                         "sum(//price) + string-length(string(/))",
-                         "//*[position() mod 2 = 0] | id('x y z')",
-                         "substring(concat('a', name(/*)), 1, 2)",
-                         "translate(normalize-space(' a '), 'a', 'b')",
-                         "/r/e[@n = '4']/ancestor::node()[last()]",
-                         "//h:a[h:b][last()]//h:c",
-                         "h:undeclared-function(1)"};
+  const char* texts[] = {
+      "//h:a[@href]", "count(//*)", "sum(//price) + string-length(string(/))",
+      "//*[position() mod 2 = 0] | id('x y z')", "substring(concat('a', name(/*)), 1, 2)",
+      "translate(normalize-space(' a '), 'a', 'b')", "/r/e[@n = '4']/ancestor::node()[last()]",
+      "//h:a[h:b][last()]//h:c",
+      // More arguments than the call keeps on the stack.
+      "concat('a', 'b', 'c', 'd', 'e', 'f', - //h:a | //h:b)", "h:undeclared-function(1)"};
   for (const char* text : texts) {
     const std::u16string source = xpath_test::Wide16(text);
     Status final_status = STATUS_OK;
