@@ -16,6 +16,8 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/xml/xml_decl_info.h"
+#include "core/xml/xml_dtd.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -59,6 +61,35 @@ Status Permission(MarkupNode* element, const DocumentContext& context, int32_t c
   const Status allowed = context.script->AllowAttributeChange(element, code, namespace_index);
   if (allowed == STATUS_NO_MEMORY) return allowed;
   *refused = allowed != STATUS_OK;
+  return STATUS_OK;
+}
+
+// An XML document's DTD types attributes set after the parse as it typed
+// those of the source. It names them as written, so only an unprefixed
+// attribute can be asked for by its local name.
+Status IsDeclaredId(const MarkupNode* element, const DocumentContext& context, const uni_char* name,
+                    int32_t namespace_index, bool* id) noexcept {
+  *id = false;
+  if (!context.state || !context.state->IsXmlDocument() || !name || namespace_index != 0)
+    return STATUS_OK;
+  const XmlDeclInfo* info = context.state->DoctypeInfo();
+  const XmlDtd* dtd = info ? info->Dtd() : nullptr;
+  const uni_char* local = element->GetTagName();
+  if (!dtd || !local) return STATUS_OK;
+  TextBuffer qualified;
+  const uni_char* uri = nullptr;
+  const uni_char* prefix = nullptr;
+  if (MarkupNode::GetNamespaceUriAndPrefix(element->NamespaceIndex(), &uri, &prefix) && prefix &&
+      *prefix) {
+    RETURN_IF_ERROR(qualified.Append(prefix));
+    RETURN_IF_ERROR(qualified.AppendChar(u':'));
+    RETURN_IF_ERROR(qualified.Append(local));
+    local = qualified.CStr();
+  }
+  const int32_t length = static_cast<int32_t>(UniStrLen(local));
+  const XmlElementDecl* declared = dtd->FindElementDecl(local, length);
+  *id = dtd->FindAttributeType(declared, local, length, name,
+                               static_cast<int32_t>(UniStrLen(name))) == XmlAttributeDecl::TYPE_ID;
   return STATUS_OK;
 }
 
@@ -197,17 +228,26 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
     }
   }
 
+  // The flag the parse would give the attribute: what its value's reading
+  // says (id, xml:id) or what the DTD declares.
+  bool id = token.id != 0;
+  if (!id) {
+    const Status asked = IsDeclaredId(this, context, stored_name, namespace_index, &id);
+    if (asked != STATUS_OK) {
+      FreeMadeValue(value, kind, owns);
+      return asked;
+    }
+  }
   NamedIndexUpdate names(context, this, code);
   if (kind == 0) {
     RemoveAttributeAt(index);
     index = -1;
   } else if (index >= 0) {
     const AttrEntry old = Slots()[index];
-    SetAttributeAt(index, code, kind, value, namespace_index, owns, false, old.IsId(), true,
+    SetAttributeAt(index, code, kind, value, namespace_index, owns, false, old.IsId() || id, true,
                    handler);
   } else {
-    index =
-        SetAttribute(code, kind, value, owns, namespace_index, false, false, false, true, handler);
+    index = SetAttribute(code, kind, value, owns, namespace_index, false, false, id, true, handler);
     if (index < 0) {
       FreeMadeValue(value, kind, owns);
       return STATUS_NO_MEMORY;

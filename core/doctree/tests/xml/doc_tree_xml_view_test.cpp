@@ -20,6 +20,7 @@
 #include "core/doctree/tests/xml/xml_tree_sink.h"
 #include "core/url/resource/content_codes.h"
 #include "core/xml/xml_namespaces.h"
+#include "core/xml/xml_ns_registry.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -871,6 +872,91 @@ TEST_F(DocTreeXmlViewTest, AnIdThatComesIntoADocumentWithoutIdsIsFound) {
     ASSERT_TRUE(s->DetachFromParent(context, nullptr));
     EXPECT_EQ(find(u"d"), "none");
     ASSERT_EQ(s->InsertBefore(context, v, false), STATUS_OK);
+  }
+  ExpectAllReturned();
+}
+
+// An ID set by a script is one as the parse would have made it: xml:id,
+// what the DTD declares of type ID and XHTML's id are found by XPath's
+// id(), by the document's look-up and by the id a selector reads, both
+// with the index built before the change and built after it; another
+// name or another namespace is no ID, and a change or removal moves it.
+TEST_F(DocTreeXmlViewTest, IdsSetByScriptsAreFoundAsParsedOnes) {
+  struct Row {
+    const char* element;
+    const char16_t* name;
+    bool xml;    // in the xml namespace
+    bool other;  // in a namespace of no vocabulary
+    const char16_t* value;
+    bool id;
+  };
+  const Row rows[] = {
+      {"s", u"id", true, false, u"a", true},     {"p", u"code", false, false, u"c", true},
+      {"q", u"code", false, false, u"n", false}, {"h", u"id", false, true, u"o", false},
+      {"h", u"id", false, false, u"h", true},
+  };
+  for (const bool built_first : {true, false}) {
+    SCOPED_TRACE(built_first ? "index built first" : "index built after");
+    KindPage page(CONTENT_XML);
+    page.Load(
+        u"<!DOCTYPE r [<!ATTLIST p code ID #IMPLIED>]>"
+        u"<r><s/><p/><q/><h xmlns='http://www.w3.org/1999/xhtml'/></r>",
+        {});
+    MarkupDocument& document = page.document;
+    ASSERT_NE(document.Root(), nullptr);
+    const DocumentContext context{&document, document.State()};
+    auto element = [&document](const char* name) -> MarkupNode* {
+      for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
+        auto* node = static_cast<MarkupNode*>(walk);
+        if (node->IsElement() && Text(node->GetTagName()) == name) return node;
+      }
+      return nullptr;
+    };
+    View view(&document);
+    ASSERT_EQ(view.status, STATUS_OK);
+    // What id() answers, what the document's look-up answers, and the ID
+    // of the element the first names.
+    auto find = [&](const char16_t* id) {
+      XmlTreeNode found = 0;
+      EXPECT_EQ(view->GetElementsById(&found, &id, 1), STATUS_OK);
+      MarkupNode* by_document = nullptr;
+      EXPECT_EQ(document.FindElementById(&by_document, id, true), STATUS_OK);
+      EXPECT_EQ(reinterpret_cast<MarkupNode*>(found), by_document) << Text(id);
+      return Describe(view.view.get(), found);
+    };
+    if (built_first) {
+      EXPECT_EQ(find(u"none"), "none");
+    }
+    for (const Row& row : rows) {
+      MarkupNode* target = element(row.element);
+      ASSERT_NE(target, nullptr);
+      const int32_t index = row.xml     ? XML_NS_INDEX_XML
+                            : row.other ? MarkupNode::FindOrAddNamespace(u"urn:o", u"o")
+                                        : 0;
+      ASSERT_EQ(target->SetAttributeByNameFromScript(context, row.name, index, row.value),
+                STATUS_OK);
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(Text(row.value));
+      const XmlTreeNode own_node = reinterpret_cast<XmlTreeNode>(element(row.element));
+      EXPECT_EQ(find(row.value), row.id ? Describe(view.view.get(), own_node) : "none");
+      const uni_char* own = element(row.element)->GetIdValue();
+      EXPECT_EQ(Text(own) == Text(row.value), row.id);
+    }
+    // A new value moves the key; removal takes it away.
+    MarkupNode* s = element("s");
+    ASSERT_EQ(s->SetAttributeByNameFromScript(context, u"id", XML_NS_INDEX_XML, u"a2"), STATUS_OK);
+    EXPECT_EQ(find(u"a"), "none");
+    EXPECT_EQ(find(u"a2"), "s");
+    EXPECT_EQ(Text(s->GetIdValue()), "a2");
+    ASSERT_EQ(s->RemoveAttributeFromScript(context, u"id", XML_NS_INDEX_XML), STATUS_OK);
+    EXPECT_EQ(find(u"a2"), "none");
+    EXPECT_EQ(s->GetIdValue(), nullptr);
+    MarkupNode* p = element("p");
+    ASSERT_EQ(p->RemoveAttributeFromScript(context, u"code", 0), STATUS_OK);
+    EXPECT_EQ(find(u"c"), "none");
+    ASSERT_EQ(p->SetAttributeByNameFromScript(context, u"code", 0, u"c3"), STATUS_OK);
+    EXPECT_EQ(find(u"c3"), "p");
   }
   ExpectAllReturned();
 }

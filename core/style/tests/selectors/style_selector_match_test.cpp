@@ -4,6 +4,7 @@
 
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/nodes/selector_dependencies.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/style/selectors/style_document_match_host.h"
 #include "core/style/tests/selectors/match_fixture.h"
 
@@ -334,6 +335,31 @@ TEST_F(SelectorMatchTest, AncestorNamesTurnDownOnlySelectorsNoAncestorCouldHave)
   EXPECT_EQ(host_.clickable_asks, 0);
   EXPECT_FALSE(Matches(":focus.x span", ById("t")));
   EXPECT_GT(host_.clickable_asks, 0);
+}
+
+// An id a script gives an element is matched as a parsed one; one of
+// another namespace is no id, and a removed one matches no more.
+TEST_F(SelectorMatchTest, IdsSetByScriptsAreMatched) {
+  Load("<div id=a></div><p></p><span></span>");
+  const DocumentContext context{document_.get(), document_->State()};
+  MarkupNode* p = nullptr;
+  MarkupNode* span = nullptr;
+  for (MarkupNode* element : Elements()) {
+    if (element->IsType(HTML_ELEMENT_P, XML_NS_TYPE_HTML)) p = element;
+    if (element->IsType(HTML_ELEMENT_SPAN, XML_NS_TYPE_HTML)) span = element;
+  }
+  ASSERT_TRUE(p && span);
+  ASSERT_EQ(p->SetAttributeByNameFromScript(context, u"id", 0, u"n"), STATUS_OK);
+  const int32_t other = MarkupNode::FindOrAddNamespace(u"urn:o", u"o");
+  ASSERT_EQ(span->SetAttributeByNameFromScript(context, u"id", other, u"o"), STATUS_OK);
+  EXPECT_EQ(Matched("#n"), "n");
+  EXPECT_EQ(Matched("p#n"), "n");
+  EXPECT_EQ(Matched("#o"), "");
+  ASSERT_EQ(p->SetAttributeByNameFromScript(context, u"id", 0, u"m"), STATUS_OK);
+  EXPECT_EQ(Matched("#n"), "");
+  EXPECT_EQ(Matched("#m"), "m");
+  ASSERT_EQ(ById("a")->RemoveAttributeFromScript(context, u"id", 0), STATUS_OK);
+  EXPECT_EQ(Matched("#a"), "");
 }
 
 TEST_F(SelectorMatchTest, NamespacedTypeTests) {
