@@ -220,6 +220,12 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
 
   const bool known = (auto_word_ & AVAILABLE_KNOWN) != 0;
   if (known && GetUsedWidth() == target) {
+    // The box fits this room as it is: the room is the one it fitted last,
+    // or a later pass in a room it measured before would keep a width
+    // found in the room before this one.
+    if (!(auto_word_ & AUTO_WIDTH)) {
+      auto_word_ = (auto_word_ & ~AVAILABLE_MASK) | static_cast<uint32_t>(target);
+    }
     return parent && !PercentageHeightResolves() ? CONTENT_UNCHANGED : CONTENT_STOP;
   }
   if (!known || static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) != target) {

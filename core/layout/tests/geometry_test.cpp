@@ -794,6 +794,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:106%;overflow:auto\"><span id=\"b\" style=\"display:inline-block;margin:34% 38px\">"
        "<div style=\"float:right;width:32px\"></div>\u65E5\u672C\u8A9E </span></span></span>",
        240, 444, 38, 47, 32},
+      // A float whose width is the same in both rooms kept the room it
+      // first measured in, so a later room it had measured in before
+      // found it measured already: the scroller around it measured
+      // without the settling float, left its bar out and then wrapped
+      // its content beside the bar.
+      {"<span style=\"position:fixed;top:44px;right:13px;bottom:28%;margin:6% 80px;"
+       "overflow:auto\"><br><span id=\"b\" style=\"float:right;margin:86% 880px\">word "
+       "nowrapnowrapnowrap nowrapnowrapnowrap \u65E5\u672C\u8A9E </span></span>",
+       309, 762, -1, -1},
+      {"<span style=\"position:absolute;height:824px;overflow:auto\"><div style=\"float:left\">"
+       "<div style=\"float:left;margin:62% 420px\"><span id=\"b\" style=\"position:absolute;"
+       "margin:44px 44%\"></span></div></div></span>",
+       507, 966, -1, -1},
       // A float pushed past the field's end by a huge negative margin
       // wrapped round to its far side once its container widened.
       {"<div style=\"float:right;padding:8px\"><span id=\"b\" style=\"float:right;"
