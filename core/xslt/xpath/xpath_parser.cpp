@@ -583,9 +583,9 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   }
   LeaveNesting();
   const uint32_t end = lexer_.Previous().End();
-  ResolveQName(name, name.length);
+  const int32_t local_length = ResolveQName(name, name.length);
   Own<XPathExprNode> call =
-      XPathFunctionCall::Bind(this, last_name_, arguments, count, name.Start(), end);
+      XPathFunctionCall::Bind(this, last_name_, local_length, arguments, count, name.Start(), end);
   return Located(std::move(call), name.Start(), end);
 }
 
