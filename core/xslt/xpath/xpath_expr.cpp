@@ -273,9 +273,14 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   Own<XPathNodeProducer> producer;
   Own<XPathExprNode> root = parser.ParseTopExpr(&producer);
   // A union or id() call hands its producer over without reading the
-  // chain's flags, which only an evaluation needs.
-  if (!producer && (root->PeekProducer() || (root->GetFlags() & XPATH_EXPR_NODE_SET)))
-    producer = root->TakeProducer();
+  // chain's flags, which only an evaluation needs. A number, boolean or
+  // string is never a node-set: its flags would walk its whole tree.
+  if (!producer) {
+    const int32_t kind = root->ResultKind();
+    if (root->PeekProducer() || ((kind == XPATH_KIND_NODE_SET || kind == XPATH_KIND_UNKNOWN) &&
+                                 (root->GetFlags() & XPATH_EXPR_NODE_SET)))
+      producer = root->TakeProducer();
+  }
   if (producer) {
     root.reset();
     any_owned_ = std::move(producer);

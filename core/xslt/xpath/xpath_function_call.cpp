@@ -34,9 +34,10 @@ Own<XPathNodeProducer> TakeNodeSet(XPathParser* parser, Own<XPathExprNode>& argu
 }  // namespace
 
 Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName& name,
-                                           Own<XPathExprNode>* arguments, int32_t count,
-                                           uint32_t start, uint32_t end) {
-  const XPathCoreFunctionRow* row = name.Uri() ? nullptr : XPathFindCoreFunction(name.Local());
+                                           int32_t local_length, Own<XPathExprNode>* arguments,
+                                           int32_t count, uint32_t start, uint32_t end) {
+  const XPathCoreFunctionRow* row =
+      name.Uri() ? nullptr : XPathFindCoreFunction(name.Local(), local_length);
   if (!row) {
     Own<XPathFunction> function;
     const Status found =

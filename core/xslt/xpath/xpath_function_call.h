@@ -16,8 +16,9 @@ class XPathFunctionCall {
  public:
   // Takes the arguments it uses (clearing their entries) and raises a
   // compilation error for a wrong call or an unknown name; the caller
-  // deletes what is left in the array.
-  static Own<XPathExprNode> Bind(XPathParser* parser, const XmlNsName& name,
+  // deletes what is left in the array. local_length is the length of the
+  // name's local part.
+  static Own<XPathExprNode> Bind(XPathParser* parser, const XmlNsName& name, int32_t local_length,
                                  Own<XPathExprNode>* arguments, int32_t count, uint32_t start,
                                  uint32_t end);
 };

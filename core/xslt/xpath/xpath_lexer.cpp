@@ -236,31 +236,36 @@ void XPathLexer::ScanName(int32_t start) {
   } else if (!IsNameStart(source[at])) {
     RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
   }
-  bool colon = false;
+  int32_t colon = -1;
   for (;;) {
     while (at < length && IsNameChar(source[at])) ++at;
-    if (colon || !At(at, u':')) break;
-    colon = true;
+    if (colon >= 0 || !At(at, u':')) break;
+    colon = at;
     ++at;
   }
   int32_t end = at;
   bool wildcard = false;
-  if (colon && source[end - 1] == u':') {
+  if (colon == end - 1) {
     if (At(end, u'*')) {
       wildcard = true;
       ++end;
     } else {
       // An axis name gives its colon back to "::".
       --end;
+      colon = -1;
     }
   }
   const int32_t text_start = variable ? start + 1 : start;
+  // The parser splits the QName here without looking for the colon again.
+  const uint32_t colon_detail = colon < 0 ? 0 : static_cast<uint32_t>(colon - text_start + 1);
   if (variable) {
     SetToken(XPATH_TOKEN_VARIABLE, start, end, text_start, end);
+    Scanned().detail = colon_detail;
     return;
   }
   if (wildcard) {
     SetToken(XPATH_TOKEN_NAME_TEST, start, end, text_start, end);
+    Scanned().detail = colon_detail;
     return;
   }
   if (OperatorContext()) {
@@ -273,10 +278,11 @@ void XPathLexer::ScanName(int32_t start) {
   }
   const int32_t next = SkipSpace(end);
   XPathTokenKind kind = XPATH_TOKEN_NAME_TEST;
-  uint32_t detail = 0;
+  uint32_t detail = colon_detail;
   if (At(next, u'(')) {
-    detail = XPathNodeTypeFromName(source_ + start, end - start);
-    kind = detail ? XPATH_TOKEN_NODE_TYPE : XPATH_TOKEN_FUNCTION_NAME;
+    const uint32_t kinds = colon < 0 ? XPathNodeTypeFromName(source_ + start, end - start) : 0;
+    kind = kinds ? XPATH_TOKEN_NODE_TYPE : XPATH_TOKEN_FUNCTION_NAME;
+    if (kinds) detail = kinds;
   } else if (At(next, u':') && At(next + 1, u':')) {
     const int32_t axis = XPathAxisFromName(source_ + start, end - start);
     if (axis < 0) RaiseSyntaxError(XPATH_MSG_INVALID_AXIS, start, end);

@@ -22,11 +22,15 @@ struct XPathToken {
   // An operator or punctuation of one or two characters: XPathSymbol of its
   // text, else 0.
   uint32_t symbol = 0;
-  // An axis name's axis or a node type's kinds, found by the scan; else 0.
+  // An axis name's axis or a node type's kinds, found by the scan; for a
+  // name test, function name or variable, one more than the offset of the
+  // colon in the text, 0 when it has none.
   uint32_t detail = 0;
 
   uint32_t Start() const noexcept { return location & 0xFFFF; }
   uint32_t End() const noexcept { return location >> 16; }
+  // A QName token's colon offset in its text, -1 when it has none.
+  int32_t Colon() const noexcept { return static_cast<int32_t>(detail) - 1; }
   // The text is exactly the 8-bit one.
   inline bool Is(const char* what) const noexcept;
   bool Is(XPathTokenKind k, const char* what) const noexcept { return kind == k && Is(what); }

@@ -583,14 +583,14 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   }
   LeaveNesting();
   const uint32_t end = lexer_.Previous().End();
-  ResolveQName(name, name.text, name.length);
+  const int32_t local_length = ResolveQName(name, name.length);
   Own<XPathExprNode> call =
-      XPathFunctionCall::Bind(this, last_name_, arguments, count, name.Start(), end);
+      XPathFunctionCall::Bind(this, last_name_, local_length, arguments, count, name.Start(), end);
   return Located(std::move(call), name.Start(), end);
 }
 
 Own<XPathExprNode> XPathParser::PushVariableRef(const XPathToken& token) {
-  ResolveQName(token, token.text, token.length);
+  ResolveQName(token, token.length);
   XPathVariableEntry* entry = nullptr;
   for (XPathVariableEntry* walk = variables_.get(); walk && !entry; walk = walk->next.get())
     if (walk->Name().Equals(last_name_)) entry = walk;
@@ -628,11 +628,9 @@ const uni_char* Terminated(uni_char* buffer, int32_t capacity, UniString* heap,
 
 }  // namespace
 
-void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, int32_t length,
-                               bool keep) {
-  int32_t colon = -1;
-  for (int32_t i = 0; i < length; ++i)
-    if (text[i] == u':') colon = i;
+int32_t XPathParser::ResolveQName(const XPathToken& token, int32_t length, bool keep) {
+  const uni_char* text = token.text;
+  const int32_t colon = token.Colon();
   last_name_.Free();
   XPathNodeRoom* room = keep ? XPathNodeRoom::OpenRoom() : nullptr;
   const auto local = [&](const uni_char* from, int32_t count) {
@@ -643,7 +641,7 @@ void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, in
   };
   if (colon < 0) {
     last_name_.SetUriAndLocal(nullptr, local(text, length));
-    return;
+    return length;
   }
   uni_char prefix_inline[INLINE_NAME];
   UniString prefix_heap;
@@ -662,6 +660,7 @@ void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, in
     RaiseFailure(STATUS_ERROR);
   }
   last_name_.SetUriAndLocal(uri, local(text + colon + 1, length - colon - 1));
+  return length - colon - 1;
 }
 
 Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> start,
@@ -727,7 +726,7 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
           name.SetUriAndLocal(nullptr, u"*");
         } else {
           const bool wildcard = test.length >= 2 && test.text[test.length - 1] == u'*';
-          ResolveQName(test, test.text, wildcard ? test.length - 1 : test.length, !wildcard);
+          ResolveQName(test, wildcard ? test.length - 1 : test.length, !wildcard);
           name.SetUriAndLocal(last_name_.Uri(), wildcard ? u"*" : last_name_.Local());
         }
         builder.AddStep(axis, 0, &name, nullptr);
@@ -847,7 +846,7 @@ Own<XPathPattern> XPathParser::ParsePattern(float* priority) {
         name.SetUriAndLocal(nullptr, u"*");
       } else {
         const bool wildcard = test.length >= 2 && test.text[test.length - 1] == u'*';
-        ResolveQName(test, test.text, wildcard ? test.length - 1 : test.length);
+        ResolveQName(test, wildcard ? test.length - 1 : test.length);
         name.SetUriAndLocal(last_name_.Uri(), wildcard ? u"*" : last_name_.Local());
         step_value = wildcard ? -0.25f : 0.0f;
       }

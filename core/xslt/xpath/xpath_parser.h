@@ -73,10 +73,11 @@ class XPathParser : public XPathCompileContext {
   Own<XPathExprNode> ParsePredicate();
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
-  // Splits the token's QName and resolves its prefix into LastName(); a
-  // local part to keep goes to the open room, where the step keeps it as is.
-  void ResolveQName(const XPathToken& token, const uni_char* text, int32_t length,
-                    bool keep = false);
+  // Splits the first length characters of the token's QName at the colon the
+  // lexer found and resolves its prefix into LastName(); a local part to keep
+  // goes to the open room, where the step keeps it as is. Returns the local
+  // part's length.
+  int32_t ResolveQName(const XPathToken& token, int32_t length, bool keep = false);
   void Expect(const char* punctuation, const char* message);
   void EnterNesting(const XPathToken& token);
   void LeaveNesting() noexcept { --depth_; }

@@ -159,11 +159,17 @@ constexpr CoreFunctionIndex CORE_FUNCTION_INDEX;
 }  // namespace
 
 const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcept {
-  if (!local || local[0] < u'a' || local[0] > u'z') return nullptr;
-  int32_t length = 1;
+  if (!local) return nullptr;
+  int32_t length = 0;
   while (local[length]) {
     if (++length > LONGEST_CORE_NAME) return nullptr;
   }
+  return XPathFindCoreFunction(local, length);
+}
+
+const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local, int32_t length) noexcept {
+  if (!local || length < 1 || length > LONGEST_CORE_NAME || local[0] < u'a' || local[0] > u'z')
+    return nullptr;
   const CoreFunctionIndex& index = CORE_FUNCTION_INDEX;
   for (int32_t at = index.first[local[0] - u'a'][length]; at; at = index.next[at - 1]) {
     if (SpanEquals(local, length, XPATH_CORE_FUNCTION_ROWS[at - 1].name)) {

@@ -118,6 +118,8 @@ extern const XPathCoreFunctionRow XPATH_CORE_FUNCTION_ROWS[];
 inline constexpr int32_t XPATH_CORE_FUNCTION_COUNT = 27;
 // The row of an unprefixed core name, or null.
 const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcept;
+// The same for a local name whose length is known.
+const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local, int32_t length) noexcept;
 bool XPathIsCoreFunctionName(const uni_char* local) noexcept;
 // A name with a namespace URI is never a core function's.
 bool XPathIsCoreFunctionName(const XmlNsName& name) noexcept;

@@ -591,6 +591,60 @@ TEST_F(XPathTextTest, LexerDecidesOperatorsByTheTokenBefore) {
   for (const auto& [text, wanted] : rows) EXPECT_EQ(Kinds(text), wanted) << xpath_test::Utf8(text);
 }
 
+// Each name token with its colon's offset in the text, as the parser splits
+// it; an axis name or node type carries its axis or kinds instead.
+std::string Colons(const char16_t* text) {
+  XPathLexer lexer;
+  std::u16string source(text);
+  lexer.Init(source.c_str(), static_cast<int32_t>(source.size()));
+  std::string out;
+  const Status status = RecoveryFrame::Run([&] {
+    for (;;) {
+      const XPathToken& token = lexer.PeekToken().Current();
+      if (token.kind == XPATH_TOKEN_END) break;
+      if (token.kind == XPATH_TOKEN_NAME_TEST || token.kind == XPATH_TOKEN_FUNCTION_NAME ||
+          token.kind == XPATH_TOKEN_VARIABLE) {
+        if (!out.empty()) out += ' ';
+        out += xpath_test::Utf8(token.text, token.length) + "@" + std::to_string(token.Colon());
+      }
+      lexer.Consume();
+    }
+  });
+  return status == STATUS_OK ? out : "error";
+}
+
+TEST_F(XPathTextTest, LexerMarksWhereAQNameSplits) {
+  const std::pair<const char16_t*, const char*> rows[] = {
+      {u"a", "a@-1"},
+      {u"pre:a", "pre:a@3"},
+      {u"pre:*", "pre:*@3"},
+      {u"*", "*@-1"},
+      {u"$v", "v@-1"},
+      {u"$ns:v", "ns:v@2"},
+      {u"p:f(1)", "p:f@1"},
+      // The colon an axis name gives back to "::" is not the name's.
+      {u"child::p:a", "p:a@1"},
+      {u"p:text()", "p:text@1"},
+      {u"text()", ""},
+      {u"a-b.c_d:e-f", "a-b.c_d:e-f@7"},
+      {u"x:y | $z", "x:y@1 z@-1"},
+  };
+  for (const auto& [text, wanted] : rows) EXPECT_EQ(Colons(text), wanted) << xpath_test::Utf8(text);
+}
+
+// The parser knows a name's length; a longer text must not match on its head.
+TEST_F(XPathTextTest, CoreFunctionsAreFoundByTheirLength) {
+  const char16_t* text = u"counting";
+  ASSERT_NE(XPathFindCoreFunction(text, 5), nullptr);
+  EXPECT_EQ(XPathFindCoreFunction(text, 5)->id, XPATH_FN_COUNT);
+  EXPECT_EQ(XPathFindCoreFunction(text, 8), nullptr);
+  EXPECT_EQ(XPathFindCoreFunction(text, 0), nullptr);
+  EXPECT_EQ(XPathFindCoreFunction(text, 4), nullptr);
+  EXPECT_EQ(XPathFindCoreFunction(u"substring-before-x", 16)->id, XPATH_FN_SUBSTRING_BEFORE);
+  EXPECT_EQ(XPathFindCoreFunction(u"substring-before-x", 18), nullptr);
+  EXPECT_EQ(XPathFindCoreFunction(nullptr, 3), nullptr);
+}
+
 // «@a/@b» and its kind can select nothing; the builder proves it so.
 TEST_F(XPathTextTest, PathsThatSelectNothingAreEmpty) {
   XmlTree tree("<r a='1' b='2'><x/>t</r>", false);
