@@ -512,6 +512,25 @@ TEST_F(PagePluginsTest, APagesBgsoundIsLoadedByThePageAndPlayedWithItsLoopCount)
   SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
 }
 
+// An embed's declared type decides whether its data loads: a type a
+// plug-in handles loads, one nothing handles loads nothing.
+TEST_F(PagePluginsTest, AnEmbedsDataLoadsOnlyWhenSomethingHandlesItsDeclaredType) {
+  SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
+  prefs_.Folder().PutFile(u"\\site\\clip.tst", "test data");
+  prefs_.Folder().PutFile(u"\\site\\clip.zzz", "other data");
+  prefs_.Folder().PutFile(
+      u"\\site\\typed.html",
+      Page("<embed src='clip.tst' type='application/x-test' width=40 height=20>"
+           "<embed src='clip.zzz' type='application/x-none' width=40 height=20>"));
+  PageDocument* page = ShowInTree("file:///site/typed.html");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(Url("file:///site/clip.tst").GetIntAttribute(URL_INT_LOAD_STATE),
+            URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(Url("file:///site/clip.zzz").GetIntAttribute(URL_INT_LOAD_STATE), 0);
+  SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
+}
+
 // An embed's window partly covered by a positioned block of its page: a
 // point over the uncovered part goes to the window's node, one over the
 // block stays with the page's node although the window's node lies there

@@ -1,11 +1,18 @@
 #include "core/pages/windows/window_inline_host.h"
 
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/forms/seeding/seed_loads.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_seed_document.h"
+#include "core/pages/mime/mime_handler_list.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/xml/xml_ns_registry.h"
 
 BrowserWindow* WindowInlineHost::Window() const {
   NavigationManager* manager = page_->GetNavigationManager();
@@ -82,4 +89,48 @@ Status WindowInlineHost::ApplyFormSeed(MarkupNode* element, const UrlHandle& url
 int32_t WindowInlineHost::ReloadWords() {
   NavigationManager* manager = page_->GetNavigationManager();
   return manager ? manager->InlineReloadWords() : 0;
+}
+
+namespace {
+
+// The element's type attribute as a header value; false when absent or
+// not ASCII (no handler is registered for such a type).
+bool DeclaredType(MarkupNode* element, ByteString* type) {
+  TextBuffer buffer;
+  const uni_char* text = element
+                             ? element->GetAttributeAsString(HTML_ATTRIBUTE_TYPE, XML_NS_INDEX_HTML,
+                                                             false, false, &buffer)
+                             : nullptr;
+  if (!text) return false;
+  for (const uni_char* c = text; *c; ++c) {
+    if (*c > 0x7E) return false;
+  }
+  return type->SetFrom16(text) == STATUS_OK;
+}
+
+}  // namespace
+
+bool WindowInlineHost::HasPluginHandler(MarkupNode* element, const UrlHandle& url) {
+  MimeHandlerList* list = MimeHandlerModule::Current();
+  ByteString type;
+  if (!list || !DeclaredType(element, &type)) return false;
+  UniString application;
+  int32_t action = MIME_ACTION_NO_HANDLER;
+  if (list->DetermineAction(url, &application, &type, true, &action, true) != STATUS_OK)
+    return false;
+  if (action == MIME_ACTION_SHOW) return true;
+  if (!application.IsEmpty()) return true;
+  // The type as given, then any type.
+  if (list->FindHandlerFileByMimeType(type.CStr(), &application) != STATUS_OK) return false;
+  if (!application.IsEmpty()) return true;
+  return list->FindHandlerFileByMimeType("*", &application) == STATUS_OK && !application.IsEmpty();
+}
+
+int32_t WindowInlineHost::ObjectContentCode(MarkupNode* element, int32_t code) {
+  MimeHandlerList* list = MimeHandlerModule::Current();
+  ByteString type;
+  if (!list || !DeclaredType(element, &type)) return code;
+  MimeHandler* handler = nullptr;
+  if (list->FindByMimeType(type.CStr(), &handler) != STATUS_OK || !handler) return code;
+  return handler->content_code;
 }

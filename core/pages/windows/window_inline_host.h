@@ -32,6 +32,11 @@ class WindowInlineHost : public PageInlineHost {
   int32_t ReloadWords() override;
   // Seed data of a form or list, loaded, fills it.
   Status ApplyFormSeed(MarkupNode* element, const UrlHandle& url, bool pending) override;
+  // The core's MIME handler list: a declared type is shown inside, or an
+  // application handles it or "*".
+  bool HasPluginHandler(MarkupNode* element, const UrlHandle& url) override;
+  // The content code of a declared type the list knows.
+  int32_t ObjectContentCode(MarkupNode* element, int32_t code) override;
 
  private:
   BrowserWindow* Window() const;
