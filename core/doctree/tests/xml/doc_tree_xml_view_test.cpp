@@ -101,6 +101,15 @@ std::string Describe(XmlTreeView* view, XmlTreeNode node) {
 }
 
 // The nodes from the root in document order that pass the view's test.
+// The first element of the tag name, in document order; null when none.
+MarkupNode* ElementNamed(MarkupDocument& document, const char* name) {
+  for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (node->IsElement() && Text(node->GetTagName()) == name) return node;
+  }
+  return nullptr;
+}
+
 std::vector<std::string> Walk(XmlTreeView* view, XmlTreeNode from) {
   std::vector<std::string> out;
   for (XmlTreeNode node = view->GetNextInDocument(from); node; node = view->GetNextInDocument(node))
@@ -842,13 +851,7 @@ TEST_F(DocTreeXmlViewTest, AnIdThatComesIntoADocumentWithoutIdsIsFound) {
     XmlPage page(u"<r><s xml:id='d'/><v/></r>");
     MarkupDocument& document = page.Document();
     const DocumentContext context{&document, document.State()};
-    auto element = [&document](const char* name) -> MarkupNode* {
-      for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
-        auto* node = static_cast<MarkupNode*>(walk);
-        if (node->IsElement() && Text(node->GetTagName()) == name) return node;
-      }
-      return nullptr;
-    };
+    auto element = [&document](const char* name) { return ElementNamed(document, name); };
     MarkupNode* s = element("s");
     MarkupNode* v = element("v");
     ASSERT_TRUE(s && v);
@@ -905,13 +908,7 @@ TEST_F(DocTreeXmlViewTest, IdsSetByScriptsAreFoundAsParsedOnes) {
     MarkupDocument& document = page.document;
     ASSERT_NE(document.Root(), nullptr);
     const DocumentContext context{&document, document.State()};
-    auto element = [&document](const char* name) -> MarkupNode* {
-      for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
-        auto* node = static_cast<MarkupNode*>(walk);
-        if (node->IsElement() && Text(node->GetTagName()) == name) return node;
-      }
-      return nullptr;
-    };
+    auto element = [&document](const char* name) { return ElementNamed(document, name); };
     View view(&document);
     ASSERT_EQ(view.status, STATUS_OK);
     // What id() answers, what the document's look-up answers, and the ID

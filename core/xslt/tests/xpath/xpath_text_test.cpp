@@ -545,7 +545,10 @@ TEST_F(XPathTextTest, FailuresGiveTheirMessagesAndLibxml2RefusesThem) {
   EXPECT_EQ(CompileText("//@xml:lang", options).status, STATUS_OK);
 }
 
-std::string Kinds(const char16_t* text) {
+// The text's tokens as the describer gives them, joined by spaces (a token
+// it describes as empty is left out); "error" when the lexer raises.
+template <typename Describer>
+std::string LexedTokens(const char16_t* text, Describer describe) {
   XPathLexer lexer;
   std::u16string source(text);
   lexer.Init(source.c_str(), static_cast<int32_t>(source.size()));
@@ -554,12 +557,18 @@ std::string Kinds(const char16_t* text) {
     for (;;) {
       const XPathToken& token = lexer.PeekToken().Current();
       if (token.kind == XPATH_TOKEN_END) break;
-      if (!out.empty()) out += ' ';
-      out += std::to_string(token.kind) + ":" + xpath_test::Utf8(token.text, token.length);
+      const std::string described = describe(token);
+      if (!described.empty()) out += (out.empty() ? "" : " ") + described;
       lexer.Consume();
     }
   });
   return status == STATUS_OK ? out : "error";
+}
+
+std::string Kinds(const char16_t* text) {
+  return LexedTokens(text, [](const XPathToken& token) {
+    return std::to_string(token.kind) + ":" + xpath_test::Utf8(token.text, token.length);
+  });
 }
 
 TEST_F(XPathTextTest, LexerDecidesOperatorsByTheTokenBefore) {
@@ -594,23 +603,12 @@ TEST_F(XPathTextTest, LexerDecidesOperatorsByTheTokenBefore) {
 // Each name token with its colon's offset in the text, as the parser splits
 // it; an axis name or node type carries its axis or kinds instead.
 std::string Colons(const char16_t* text) {
-  XPathLexer lexer;
-  std::u16string source(text);
-  lexer.Init(source.c_str(), static_cast<int32_t>(source.size()));
-  std::string out;
-  const Status status = RecoveryFrame::Run([&] {
-    for (;;) {
-      const XPathToken& token = lexer.PeekToken().Current();
-      if (token.kind == XPATH_TOKEN_END) break;
-      if (token.kind == XPATH_TOKEN_NAME_TEST || token.kind == XPATH_TOKEN_FUNCTION_NAME ||
-          token.kind == XPATH_TOKEN_VARIABLE) {
-        if (!out.empty()) out += ' ';
-        out += xpath_test::Utf8(token.text, token.length) + "@" + std::to_string(token.Colon());
-      }
-      lexer.Consume();
-    }
+  return LexedTokens(text, [](const XPathToken& token) -> std::string {
+    if (token.kind != XPATH_TOKEN_NAME_TEST && token.kind != XPATH_TOKEN_FUNCTION_NAME &&
+        token.kind != XPATH_TOKEN_VARIABLE)
+      return "";
+    return xpath_test::Utf8(token.text, token.length) + "@" + std::to_string(token.Colon());
   });
-  return status == STATUS_OK ? out : "error";
 }
 
 TEST_F(XPathTextTest, LexerMarksWhereAQNameSplits) {
