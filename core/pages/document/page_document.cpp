@@ -3,6 +3,8 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/completion/document_state_record.h"
 #include "core/pages/completion/load_wait_task.h"
@@ -366,8 +368,14 @@ int32_t PageDocument::GetParagraphWidthLimit() const {
   if (!window || !window->LimitsParagraphWidth() || window->GetAutomaticModes() ||
       window->GetLayoutMode() != 0)
     return -1;
-  if (window->GetParagraphLimit() != -1) return window->GetParagraphLimit();
   BaseDocument* top = const_cast<PageDocument*>(this)->GetTopDocument();
+  // A document written for handhelds already fits a small screen.
+  if (top->GetType() == DOCUMENT_TYPE_PAGE) {
+    const MarkupDocument* markup = static_cast<PageDocument*>(top)->GetMarkupDocument();
+    const PageLayoutState* layout = markup ? markup->LayoutState() : nullptr;
+    if (layout && layout->IsHandheldDocument()) return -1;
+  }
+  if (window->GetParagraphLimit() != -1) return window->GetParagraphLimit();
   int32_t limit = top->GetViewWidth() * 95 / 100;
   return limit < 80 ? 80 : limit;
 }

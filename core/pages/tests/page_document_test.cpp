@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/testing/page_doubles.h"
@@ -194,6 +195,28 @@ TEST_F(PageDocumentTest, ParagraphWidthLimit) {
   PageSetting unlimited;
   unlimited.window.SetLimitsParagraphWidth(false);
   EXPECT_EQ(MakePage(&unlimited)->GetParagraphWidthLimit(), -1);
+
+  // A document written for handhelds is not narrowed, whatever the window
+  // gives.
+  for (int32_t host_limit : {-1, 150}) {
+    PageSetting setting;
+    setting.window.SetLimitsParagraphWidth(true);
+    setting.window.SetParagraphLimit(host_limit);
+    UrlHandle image = Url("http://pages.test/limit.gif");
+    ASSERT_EQ(image.SetIntAttribute(URL_INT_IS_IMAGE, 1), STATUS_OK);
+    auto page = MakeOwn<PageDocument>(&setting.manager, image, 240, 320, TOP_FRAME_ID, false);
+    ASSERT_EQ(page->StartLoading(), Status(3));
+    MarkupDocument* markup = page->GetMarkupDocument();
+    ASSERT_NE(markup, nullptr);
+    PageLayoutState layout;
+    markup->SetLayoutState(&layout);
+    EXPECT_EQ(page->GetParagraphWidthLimit(), host_limit == -1 ? 228 : 150);
+    layout.SetHandheldDocument(true);
+    EXPECT_EQ(page->GetParagraphWidthLimit(), -1) << host_limit;
+    markup->SetLayoutState(nullptr);
+    page.reset();
+    RunDue();
+  }
 }
 
 TEST_F(PageDocumentTest, HistoryNavigationMode) {
