@@ -110,6 +110,13 @@ MarkupNode* ElementNamed(MarkupDocument& document, const char* name) {
   return nullptr;
 }
 
+// The element the view finds by the ID, described; "none" when none.
+std::string DescribeById(View& view, const char16_t* id) {
+  XmlTreeNode found = 0;
+  EXPECT_EQ(view->GetElementById(&found, id), STATUS_OK);
+  return Describe(view.view.get(), found);
+}
+
 std::vector<std::string> Walk(XmlTreeView* view, XmlTreeNode from) {
   std::vector<std::string> out;
   for (XmlTreeNode node = view->GetNextInDocument(from); node; node = view->GetNextInDocument(node))
@@ -806,11 +813,7 @@ TEST_F(DocTreeXmlViewTest, TheDocumentsIdIndexFollowsItsChanges) {
     const DocumentContext context{&document, document.State()};
     View view(&document);
     ASSERT_EQ(view.status, STATUS_OK);
-    auto find = [&view](const char16_t* id) {
-      XmlTreeNode found = 0;
-      EXPECT_EQ(view->GetElementById(&found, id), STATUS_OK);
-      return Describe(view.view.get(), found);
-    };
+    auto find = [&view](const char16_t* id) { return DescribeById(view, id); };
     auto element = [&view](const char16_t* id) {
       XmlTreeNode found = 0;
       EXPECT_EQ(view->GetElementById(&found, id), STATUS_OK);
@@ -858,11 +861,7 @@ TEST_F(DocTreeXmlViewTest, AnIdThatComesIntoADocumentWithoutIdsIsFound) {
     ASSERT_TRUE(s->DetachFromParent(context, nullptr));
     View view(&document);
     ASSERT_EQ(view.status, STATUS_OK);
-    auto find = [&view](const char16_t* id) {
-      XmlTreeNode found = 0;
-      EXPECT_EQ(view->GetElementById(&found, id), STATUS_OK);
-      return Describe(view.view.get(), found);
-    };
+    auto find = [&view](const char16_t* id) { return DescribeById(view, id); };
     EXPECT_EQ(find(u"d"), "none");
     ASSERT_EQ(s->InsertBefore(context, v, false), STATUS_OK);
     EXPECT_EQ(find(u"d"), "s");
