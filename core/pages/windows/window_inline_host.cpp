@@ -7,6 +7,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/seeding/seed_loads.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/document/page_object_types.h"
 #include "core/pages/forms/page_seed_document.h"
 #include "core/pages/mime/mime_handler_list.h"
 #include "core/pages/mime/mime_handler_module.h"
@@ -93,14 +94,18 @@ int32_t WindowInlineHost::ReloadWords() {
 
 namespace {
 
-// The element's type attribute as a header value; false when absent or
-// not ASCII (no handler is registered for such a type).
+// The element's type attribute; null when absent.
+const uni_char* TypeAttribute(MarkupNode* element, TextBuffer* buffer) {
+  return element ? element->GetAttributeAsString(HTML_ATTRIBUTE_TYPE, XML_NS_INDEX_HTML, false,
+                                                 false, buffer)
+                 : nullptr;
+}
+
+// The type attribute as a header value; false when absent or not ASCII
+// (no handler is registered for such a type).
 bool DeclaredType(MarkupNode* element, ByteString* type) {
   TextBuffer buffer;
-  const uni_char* text = element
-                             ? element->GetAttributeAsString(HTML_ATTRIBUTE_TYPE, XML_NS_INDEX_HTML,
-                                                             false, false, &buffer)
-                             : nullptr;
+  const uni_char* text = TypeAttribute(element, &buffer);
   if (!text) return false;
   for (const uni_char* c = text; *c; ++c) {
     if (*c > 0x7E) return false;
@@ -114,23 +119,19 @@ bool WindowInlineHost::HasPluginHandler(MarkupNode* element, const UrlHandle& ur
   MimeHandlerList* list = MimeHandlerModule::Current();
   ByteString type;
   if (!list || !DeclaredType(element, &type)) return false;
+  // The handler of the type given (or of the URL's extension) with its
+  // application; else whatever handles any type.
   UniString application;
   int32_t action = MIME_ACTION_NO_HANDLER;
   if (list->DetermineAction(url, &application, &type, true, &action, true) != STATUS_OK)
     return false;
-  if (action == MIME_ACTION_SHOW) return true;
-  if (!application.IsEmpty()) return true;
-  // The type as given, then any type.
-  if (list->FindHandlerFileByMimeType(type.CStr(), &application) != STATUS_OK) return false;
-  if (!application.IsEmpty()) return true;
+  if (action == MIME_ACTION_SHOW || !application.IsEmpty()) return true;
   return list->FindHandlerFileByMimeType("*", &application) == STATUS_OK && !application.IsEmpty();
 }
 
 int32_t WindowInlineHost::ObjectContentCode(MarkupNode* element, int32_t code) {
-  MimeHandlerList* list = MimeHandlerModule::Current();
-  ByteString type;
-  if (!list || !DeclaredType(element, &type)) return code;
-  MimeHandler* handler = nullptr;
-  if (list->FindByMimeType(type.CStr(), &handler) != STATUS_OK || !handler) return code;
-  return handler->content_code;
+  TextBuffer buffer;
+  const uni_char* type = TypeAttribute(element, &buffer);
+  const int32_t known = type ? page_->GetObjectTypes()->HandlerContentCode(type) : -1;
+  return known >= 0 ? known : code;
 }
