@@ -10,7 +10,6 @@
 #include "core/style/names/css_name_tables.h"
 #include "core/style/names/css_names.h"
 #include "core/style/parser/css_value_term.h"
-#include "core/style/values/css_serialize.h"
 
 namespace {
 
@@ -35,6 +34,33 @@ int32_t RoundHalfUp(double value) {
 
 bool IsLengthType(uint32_t type) {
   return type == CSS_VALUE_NUMBER || (type >= CSS_VALUE_EMS && type <= CSS_VALUE_PC);
+}
+
+const char* UnitSuffix(uint32_t type) {
+  switch (type) {
+    case CSS_VALUE_EMS:
+      return "em";
+    case CSS_VALUE_EXS:
+      return "ex";
+    case CSS_VALUE_PX:
+      return "px";
+    case CSS_VALUE_CM:
+      return "cm";
+    case CSS_VALUE_MM:
+      return "mm";
+    case CSS_VALUE_IN:
+      return "in";
+    case CSS_VALUE_PT:
+      return "pt";
+    case CSS_VALUE_PC:
+      return "pc";
+    case CSS_VALUE_DPI:
+      return "dpi";
+    case CSS_VALUE_PERCENTAGE:
+      return "%";
+    default:
+      return "";
+  }
 }
 
 // Equal, at most or at least, by the feature's place in its group.
@@ -236,7 +262,7 @@ Status MediaQueryExpression::Serialize(TextBuffer* out) const noexcept {
       if (const uni_char* name = CssGetKeywordName(Keyword())) RETURN_IF_ERROR(out->Append(name));
     } else {
       RETURN_IF_ERROR(AppendCssFloat(Number(), out));
-      RETURN_IF_ERROR(out->AppendNarrow(CssUnitSuffix(type)));
+      RETURN_IF_ERROR(out->AppendNarrow(UnitSuffix(type)));
     }
   }
   return out->AppendChar(')');

@@ -231,9 +231,7 @@ void AppendNumberText(TextBuffer* buffer, double number) {
   buffer->AppendNarrowOrRaise(text);
 }
 
-}  // namespace
-
-const char* CssUnitSuffix(uint32_t unit) noexcept {
+const char* UnitSuffix(uint32_t unit) noexcept {
   switch (unit) {
     case CSS_VALUE_PERCENTAGE:
       return "%";
@@ -267,14 +265,10 @@ const char* CssUnitSuffix(uint32_t unit) noexcept {
       return "kHz";
     case CSS_VALUE_GRAD:
       return "grad";
-    case CSS_VALUE_DPI:
-      return "dpi";
     default:
       return "";
   }
 }
-
-namespace {
 
 // A number of a four-number or array value: unit 12 is auto.
 void AppendNumberOrAuto(TextBuffer* buffer, double number, uint32_t unit, bool leading_space) {
@@ -620,7 +614,7 @@ void SerializeCssNumber(double number, uint32_t unit, TextBuffer* buffer, bool l
     for (int i = start; i < buffer->Length(); ++i) point = point || buffer->CStr()[i] == u'.';
     if (!point) buffer->AppendNarrowOrRaise(".0");
   }
-  buffer->AppendNarrowOrRaise(CssUnitSuffix(unit));
+  buffer->AppendNarrowOrRaise(UnitSuffix(unit));
 }
 
 void SerializeDeclarationValue(TextBuffer* buffer, const StyleDecl* decl, bool leading_space) {

@@ -44,8 +44,6 @@ inline void SerializeCssTextItem(const uni_char* text, int32_t type, TextBuffer*
 // text (whole numbers of 1e21 and more in full), and the unit's suffix;
 // the border-width unit (277) writes thin, medium or thick.
 void SerializeCssNumber(double number, uint32_t unit, TextBuffer* buffer, bool leading_space);
-// The unit's suffix ("px", "%", "dpi"...); empty for a plain number.
-const char* CssUnitSuffix(uint32_t unit) noexcept;
 
 // The text (length units, -1 to its terminator) as a double-quoted CSS
 // string: line feed and vertical tab become \a, form feed \c, carriage
