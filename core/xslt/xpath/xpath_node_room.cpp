@@ -8,10 +8,11 @@
 namespace {
 
 constexpr size_t ALIGN = XPathNodeRoom::NODE_ALIGN;
-// The first block holds a short expression whole with its first
-// evaluation, so compiling and running it once takes one allocation; later
-// ones double.
-constexpr size_t FIRST_BLOCK = 2032;
+// The first two blocks, with the allocator's header, stay within the C
+// library's per-thread cache: a short expression fills the first and its
+// first evaluation the second, two cheap allocations where one larger block
+// would go the library's slow way on every compile. Later ones double.
+constexpr size_t FIRST_BLOCK = 1008;
 constexpr size_t LARGEST_BLOCK = 16 * 1024;
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + ALIGN - 1) & ~(ALIGN - 1); }
@@ -41,7 +42,7 @@ XPathNodeRoom* XPathNodeRoom::Create() noexcept {
   room->blocks_ = block;
   room->free_ = memory + head;
   room->end_ = memory + FIRST_BLOCK;
-  room->next_block_ = FIRST_BLOCK * 2;
+  room->next_block_ = FIRST_BLOCK;
   return room;
 }
 
