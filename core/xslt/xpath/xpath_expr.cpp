@@ -395,10 +395,12 @@ void XPathExprEvaluation::ReleaseResults() noexcept {
   if (single_) single_->DecRef();
   if (current_) current_->DecRef();
   single_ = current_ = nullptr;
-  for (uint32_t i = 0; i < snapshot_count_; ++i) snapshot_[i]->DecRef();
-  CoreFree(snapshot_);
-  snapshot_ = nullptr;
-  snapshot_count_ = snapshot_capacity_ = 0;
+  if (snapshot_) {
+    for (uint32_t i = 0; i < snapshot_count_; ++i) snapshot_[i]->DecRef();
+    CoreFree(snapshot_);
+    snapshot_ = nullptr;
+    snapshot_count_ = snapshot_capacity_ = 0;
+  }
   // Most runs keep no text to free.
   if (std::as_const(string_).Data()) (void)string_.Set(nullptr);
 }

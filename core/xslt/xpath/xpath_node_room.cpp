@@ -59,14 +59,15 @@ void XPathNodeRoom::Release() noexcept {
 
 void XPathNodeRoom::FreeIfDone() noexcept {
   if (!released_ || live_) return;
-  // The first block holds the room itself: it goes last.
-  Block* block = blocks_;
-  while (block->next) {
+  // The first block holds the room itself: it goes last, so that the next
+  // room to be made takes it back first and each block keeps its part.
+  Block* first = blocks_;
+  for (Block* block = first->next; block;) {
     Block* next = block->next;
     CoreFree(block);
     block = next;
   }
-  CoreFree(block);
+  CoreFree(first);
 }
 
 void* XPathNodeRoom::Take(size_t bytes) noexcept {
@@ -104,11 +105,6 @@ bool XPathNodeRoom::Holds(const void* memory) const noexcept {
     if (at >= reinterpret_cast<const unsigned char*>(block) && at < block->end) return true;
   return false;
 }
-
-XPathNodeRoom* XPathNodeRoom::OpenRoom() noexcept { return open_; }
-
-XPathNodeRoom::Open::Open(XPathNodeRoom* room) noexcept : previous_(open_) { open_ = room; }
-XPathNodeRoom::Open::~Open() { open_ = previous_; }
 
 void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes) noexcept {
   if (bytes > SIZE_MAX - 2 * ALIGN) return nullptr;

@@ -22,8 +22,8 @@ class XPathNodeRoom {
   // Nodes made on this thread while the scope lives come from the room.
   class Open {
    public:
-    explicit Open(XPathNodeRoom* room) noexcept;
-    ~Open();
+    explicit Open(XPathNodeRoom* room) noexcept : previous_(open_) { open_ = room; }
+    ~Open() { open_ = previous_; }
     Open(const Open&) = delete;
     Open& operator=(const Open&) = delete;
 
@@ -40,7 +40,7 @@ class XPathNodeRoom {
   bool Holds(const void* memory) const noexcept;
 
   // The room open on this thread, or null.
-  static XPathNodeRoom* OpenRoom() noexcept;
+  static XPathNodeRoom* OpenRoom() noexcept { return open_; }
 
   // Of every node and of the header before it.
   static constexpr size_t NODE_ALIGN = 16;
