@@ -116,13 +116,17 @@ int32_t PickNamespace(uint8_t byte) {
 
 void Run(Reader& reader) {
   uint8_t flags = reader.Byte();
-  int32_t element_type = 128 + reader.Byte() + (reader.Byte() & 1) * 128;
+  const uint8_t type_low = reader.Byte();
+  const uint8_t type_high = reader.Byte();
+  int32_t element_type = 128 + type_low + (type_high & 1) * 128;
   if (element_type > 511) element_type = 511;
   // Text nodes hold a text record, not attributes.
   if (element_type == NODE_TYPE_TEXT) element_type = NODE_TYPE_TEXT_GROUP;
   int32_t element_namespace = PickNamespace(reader.Byte());
   uint8_t attribute_namespace = reader.Byte();
-  int32_t code = reader.Byte() | ((reader.Byte() & 1) << 8);
+  const uint8_t code_low = reader.Byte();
+  const uint8_t code_high = reader.Byte();
+  int32_t code = code_low | ((code_high & 1) << 8);
   int32_t name_length = reader.Byte() % 8;
   std::u16string rest = reader.Rest();
   std::u16string name = rest.substr(0, static_cast<size_t>(name_length));

@@ -50,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.SetColorRgb(data[5], 1, 2);
   data += 6;
   size -= 6;
-  view.SetViewPosition(Coordinate(data, size), Coordinate(data, size));
-  view.SetTranslation(Coordinate(data, size), Coordinate(data, size));
+  const int32_t view_y = Coordinate(data, size);
+  const int32_t view_x = Coordinate(data, size);
+  view.SetViewPosition(view_x, view_y);
+  const int32_t translate_y = Coordinate(data, size);
+  const int32_t translate_x = Coordinate(data, size);
+  view.SetTranslation(translate_x, translate_y);
   if (painter.PushClip(clip) != STATUS_OK) return 0;
   const uint32_t colors[] = {VIEW_COLOR_CURRENT, VIEW_COLOR_INVERT, VIEW_COLOR_NONE, 0x00336699u};
   while (size >= 9) {

@@ -24,7 +24,9 @@ const uint32_t kKeys[] = {INPUT_KEY_UP, INPUT_KEY_DOWN, INPUT_KEY_LEFT, INPUT_KE
 const double kSteps[] = {0, 1, 1.5, 2, 3, 7, 0.5, 12};
 
 DateValue RandomDate(Bytes& in) {
-  const int16_t year = static_cast<int16_t>(1570 + in.Pick(60) + (in.Pick(8) == 0 ? 8400 : 400));
+  const int in_range = in.Pick(60);
+  const int offset = in.Pick(8) == 0 ? 8400 : 400;
+  const int16_t year = static_cast<int16_t>(1570 + in_range + offset);
   const uint8_t month = static_cast<uint8_t>(in.Pick(12));
   const uint8_t day = static_cast<uint8_t>(1 + in.Pick(DaysInMonth(year, month)));
   return DateValue{year, month, day};
@@ -78,9 +80,11 @@ void Run(const uint8_t* data, size_t size) {
         calendar->HandleInputAction(&key);
         break;
       }
-      case 3:
-        calendar->OnPointerDown(WidgetPoint{in.Pick(300) - 10, in.Pick(300) - 10}, in.Pick(4) == 0 ? 1 : 0, 1);
+      case 3: {
+        const int32_t button = in.Pick(4) == 0 ? 1 : 0;
+        calendar->OnPointerDown(WidgetPoint{in.Pick(300) - 10, in.Pick(300) - 10}, button, 1);
         break;
+      }
       case 4:
         calendar->OnPointerMove(WidgetPoint{in.Pick(300) - 10, in.Pick(300) - 10});
         break;
@@ -93,9 +97,11 @@ void Run(const uint8_t* data, size_t size) {
       case 7:
         status = in.Pick(2) == 0 ? calendar->SetMinimum(RandomDate(in)) : calendar->SetMaximum(RandomDate(in));
         break;
-      case 8:
-        status = calendar->SetStep(in.Pick(5), kSteps[in.Pick(sizeof(kSteps) / sizeof(kSteps[0]))]);
+      case 8: {
+        const double step = kSteps[in.Pick(sizeof(kSteps) / sizeof(kSteps[0]))];
+        status = calendar->SetStep(in.Pick(5), step);
         break;
+      }
       default:
         calendar->SetReadOnly(in.Pick(3) == 0);
         (void)calendar->SetEnabled(in.Pick(5) != 0);

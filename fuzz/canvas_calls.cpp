@@ -3,6 +3,7 @@
 // odd rectangles, gradients and patterns, pixels, resizes mid-way; numbers
 // include NaN, infinities and 1e30. Afterwards the bitmap keeps the size
 // last set, the state depth counts the saves left, and nothing leaks.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -34,6 +35,13 @@ struct Reader {
       default: return (b - 128) * 0.37;
     }
   }
+  // N numbers read last first, the order every committed input was found in.
+  template <size_t N>
+  std::array<double, N> NumbersLastFirst() {
+    std::array<double, N> n;
+    for (size_t i = N; i-- > 0;) n[i] = Number();
+    return n;
+  }
 };
 
 class NoHost : public CanvasElementHost {
@@ -55,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (canvas.SetSize(width, height).IsError()) return 0;
   Canvas2DState* c = canvas.GetContext2D();
   if (!c) return 0;
-  Own<MemoryBitmap> image = MemoryBitmap::Make(1 + in.Byte() % 6, 1 + in.Byte() % 6, true, false, 0, false);
+  const int32_t image_height = 1 + in.Byte() % 6;
+  const int32_t image_width = 1 + in.Byte() % 6;
+  Own<MemoryBitmap> image = MemoryBitmap::Make(image_width, image_height, true, false, 0, false);
   if (!image) return 0;
   for (int32_t y = 0; y < image->GetHeight(); ++y) {
     uint32_t row[6];
@@ -70,25 +80,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Status s = STATUS_OK;
     switch (code) {
       case 0: s = c->BeginPath(); break;
-      case 1: s = c->MoveTo(in.Number(), in.Number()); break;
-      case 2: s = c->LineTo(in.Number(), in.Number()); break;
-      case 3: s = c->QuadraticCurveTo(in.Number(), in.Number(), in.Number(), in.Number()); break;
-      case 4: s = c->BezierCurveTo(in.Number(), in.Number(), in.Number(), in.Number(), in.Number(), in.Number()); break;
-      case 5: s = c->ArcTo(in.Number(), in.Number(), in.Number(), in.Number(), in.Number()); break;
-      case 6: s = c->Rect(in.Number(), in.Number(), in.Number(), in.Number()); break;
-      case 7: s = c->Arc(in.Number(), in.Number(), in.Number(), in.Number(), in.Number(), in.Byte() & 1); break;
+      case 1: {
+        const auto n = in.NumbersLastFirst<2>();
+        s = c->MoveTo(n[0], n[1]);
+        break;
+      }
+      case 2: {
+        const auto n = in.NumbersLastFirst<2>();
+        s = c->LineTo(n[0], n[1]);
+        break;
+      }
+      case 3: {
+        const auto n = in.NumbersLastFirst<4>();
+        s = c->QuadraticCurveTo(n[0], n[1], n[2], n[3]);
+        break;
+      }
+      case 4: {
+        const auto n = in.NumbersLastFirst<6>();
+        s = c->BezierCurveTo(n[0], n[1], n[2], n[3], n[4], n[5]);
+        break;
+      }
+      case 5: {
+        const auto n = in.NumbersLastFirst<5>();
+        s = c->ArcTo(n[0], n[1], n[2], n[3], n[4]);
+        break;
+      }
+      case 6: {
+        const auto n = in.NumbersLastFirst<4>();
+        s = c->Rect(n[0], n[1], n[2], n[3]);
+        break;
+      }
+      case 7: {
+        const bool anticlockwise = in.Byte() & 1;
+        const auto n = in.NumbersLastFirst<5>();
+        s = c->Arc(n[0], n[1], n[2], n[3], n[4], anticlockwise);
+        break;
+      }
       case 8: s = c->ClosePath(); break;
       case 9: s = c->Fill(); break;
       case 10: s = c->Stroke(); break;
-      case 11: s = c->FillRect(in.Number(), in.Number(), in.Number(), in.Number()); break;
-      case 12: s = c->StrokeRect(in.Number(), in.Number(), in.Number(), in.Number()); break;
-      case 13: s = c->ClearRect(in.Number(), in.Number(), in.Number(), in.Number()); break;
-      case 14: s = c->Clip(); break;
-      case 15: c->IsPointInPath(in.Number(), in.Number()); break;
-      case 16:
-        s = c->DrawImage(image.get(), in.Byte() & 1, in.Number(), in.Number(), in.Number(), in.Number(), in.Number(),
-                         in.Number(), in.Number(), in.Number());
+      case 11: {
+        const auto n = in.NumbersLastFirst<4>();
+        s = c->FillRect(n[0], n[1], n[2], n[3]);
         break;
+      }
+      case 12: {
+        const auto n = in.NumbersLastFirst<4>();
+        s = c->StrokeRect(n[0], n[1], n[2], n[3]);
+        break;
+      }
+      case 13: {
+        const auto n = in.NumbersLastFirst<4>();
+        s = c->ClearRect(n[0], n[1], n[2], n[3]);
+        break;
+      }
+      case 14: s = c->Clip(); break;
+      case 15: {
+        const auto n = in.NumbersLastFirst<2>();
+        c->IsPointInPath(n[0], n[1]);
+        break;
+      }
+      case 16: {
+        const auto n = in.NumbersLastFirst<8>();
+        const bool other_origin = in.Byte() & 1;
+        s = c->DrawImage(image.get(), other_origin, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+        break;
+      }
       case 17: c->SetCompositeMode(in.Byte() % 14); break;
       case 18:
         s = c->Save();
@@ -98,10 +155,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c->Restore();
         if (depth > 1) --depth;
         break;
-      case 20: c->Translate(in.Number(), in.Number()); break;
+      case 20: {
+        const auto n = in.NumbersLastFirst<2>();
+        c->Translate(n[0], n[1]);
+        break;
+      }
       case 21: c->Rotate(in.Number()); break;
-      case 22: c->Scale(in.Number(), in.Number()); break;
-      case 23: c->SetTransform(in.Number(), in.Number(), in.Number(), in.Number(), in.Number(), in.Number()); break;
+      case 22: {
+        const auto n = in.NumbersLastFirst<2>();
+        c->Scale(n[0], n[1]);
+        break;
+      }
+      case 23: {
+        const auto n = in.NumbersLastFirst<6>();
+        c->SetTransform(n[0], n[1], n[2], n[3], n[4], n[5]);
+        break;
+      }
       case 24:
         c->SetLineWidth(in.Number());
         c->SetLineCap(in.Byte() % 4);
@@ -111,19 +180,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 25: {
         if (in.Byte() & 1) {
-          gradient.SetRadial(in.Number(), in.Number(), in.Number(), in.Number(), in.Number(), in.Number());
+          const auto n = in.NumbersLastFirst<6>();
+          gradient.SetRadial(n[0], n[1], n[2], n[3], n[4], n[5]);
         } else {
-          gradient.SetLinear(float(in.Number()), float(in.Number()), float(in.Number()), float(in.Number()));
+          const auto n = in.NumbersLastFirst<4>();
+          gradient.SetLinear(float(n[0]), float(n[1]), float(n[2]), float(n[3]));
         }
-        s = gradient.AddColorStop(in.Number(), 0xFF000000u | in.Byte());
+        const uint8_t blue = in.Byte();
+        const double offset = in.Number();
+        s = gradient.AddColorStop(offset, 0xFF000000u | blue);
         c->SetFillGradient(&gradient);
         c->SetStrokeGradient(&gradient);
         break;
       }
-      case 26:
-        s = pattern.SetImage(image.get(), 1 + in.Byte() % 2, 1 + in.Byte() % 2);
+      case 26: {
+        const int32_t repeat_y = 1 + in.Byte() % 2;
+        const int32_t repeat_x = 1 + in.Byte() % 2;
+        s = pattern.SetImage(image.get(), repeat_x, repeat_y);
         c->SetFillPattern(&pattern);
         break;
+      }
       case 27: {
         const int32_t x = int32_t(in.Byte()) - 8, y = int32_t(in.Byte()) - 8;
         c->SetPixel(x, y, 0xFF00FF00);
@@ -138,7 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s.IsOk()) width = w, height = h;
         break;
       }
-      default: c->SetFillColor(0x80000000u | uint32_t(in.Byte()) << 16 | in.Byte()); break;
+      default: {
+        const uint8_t red = in.Byte();
+        const uint8_t blue = in.Byte();
+        c->SetFillColor(0x80000000u | uint32_t(red) << 16 | blue);
+        break;
+      }
     }
     fuzz::Check(Acceptable(s));
     fuzz::Check(canvas.GetWidth() == width && canvas.GetHeight() == height);

@@ -44,7 +44,9 @@ class Tree {
   void Step(Reader* in) {
     const int op = in->Next() % 10;
     if (op == 0 && views_.size() < 16) {
-      auto* v = new PatternView(in->Next(), Rect(in));
+      const PixelRect rect = Rect(in);
+      const int seed = in->Next();
+      auto* v = new PatternView(seed, rect);
       CompositorView* parent = views_[in->Next() % views_.size()];
       CompositorView* after = nullptr;
       for (CompositorView* c = parent->firstChild; c != nullptr; c = c->nextSibling) {
@@ -85,9 +87,11 @@ class Tree {
         v->seed = in->Next();
         CompositorView::Invalidate(v, PixelRect{0, 0, v->rect.width, v->rect.height}, false);
         break;
-      case 7:
-        CompositorView::Invalidate(v, Rect(in), in->Next() & 1);
+      case 7: {
+        const bool with_children = in->Next() & 1;
+        CompositorView::Invalidate(v, Rect(in), with_children);
         break;
+      }
       case 8: {
         const int32_t dx = in->Signed(70), dy = in->Signed(70);
         CompositorView::Scroll(v, PixelRect{0, 0, v->rect.width, v->rect.height}, dx, dy,

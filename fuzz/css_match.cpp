@@ -92,13 +92,18 @@ std::string MakeSimple(Bytes* bytes, bool inside_not) {
       return "#i" + std::to_string(bytes->Pick(3));
     case 2:
       return "[title]";
-    case 3:
-      return std::string("[title") + kOperators[bytes->Pick(6)] + "\"" + kWords[bytes->Pick(6)] +
-             "\"]";
+    case 3: {
+      const char* word = kWords[bytes->Pick(6)];
+      const char* op = kOperators[bytes->Pick(6)];
+      return std::string("[title") + op + "\"" + word + "\"]";
+    }
     case 4:
       return kPseudo[bytes->Pick(9)];
-    case 5:
-      return std::string(kNth[bytes->Pick(4)]) + kForms[bytes->Pick(6)] + ")";
+    case 5: {
+      const char* form = kForms[bytes->Pick(6)];
+      const char* nth = kNth[bytes->Pick(4)];
+      return std::string(nth) + form + ")";
+    }
     case 6:
       return kTags[bytes->Pick(4)];
     default:

@@ -33,9 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t percent = Take(data, size);
   if (small) percent = 1 + int32_t(uint32_t(percent) % 1000);
   (void)view.SetScalePercent(percent);
-  view.SetViewPosition(Take(data, size), Take(data, size));
-  view.SetViewOrigin(Take(data, size), Take(data, size));
-  view.SetTranslation(Take(data, size), Take(data, size));
+  const int32_t view_y = Take(data, size);
+  const int32_t view_x = Take(data, size);
+  view.SetViewPosition(view_x, view_y);
+  const int32_t origin_y = Take(data, size);
+  const int32_t origin_x = Take(data, size);
+  view.SetViewOrigin(origin_x, origin_y);
+  const int32_t translate_y = Take(data, size);
+  const int32_t translate_x = Take(data, size);
+  view.SetTranslation(translate_x, translate_y);
   while (size > 0) {
     PixelRect screen{Take(data, size), Take(data, size), Take(data, size), Take(data, size)};
     if (small) {

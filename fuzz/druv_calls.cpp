@@ -69,7 +69,11 @@ void CallByRow(uint32_t type, Next&& next, RowArguments* a) {
   const int count = row.ArgumentCount();
   for (size_t i = 0; i < 64; ++i) a->text8[i] = static_cast<char>(next() | 1);
   a->text8[next() % 65] = 0;
-  for (size_t i = 0; i < 32; ++i) a->text16[i] = static_cast<uni_char>(next() << 8 | next() | 1);
+  for (size_t i = 0; i < 32; ++i) {
+    const uint8_t high = next();
+    const uint8_t low = next();
+    a->text16[i] = static_cast<uni_char>(high << 8 | low | 1);
+  }
   a->text16[next() % 33] = 0;
   a->rect = DruvRect{static_cast<int32_t>(WORDS[next() % 8]), INT32_MIN, INT32_MAX, -1};
   a->cookie.texts[0] = next() & 1 ? a->text8 : nullptr;
@@ -126,7 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
     while (at < size) {
       const uint8_t op = next();
-      const uint32_t type = (static_cast<uint32_t>(next()) << 8 | next()) % 320;
+      const uint8_t type_high = next();
+      const uint8_t type_low = next();
+      const uint32_t type = (static_cast<uint32_t>(type_high) << 8 | type_low) % 320;
       const uintptr_t first = static_cast<uintptr_t>(WORDS[next() % 8]);
       DruvCallArguments arguments;
       arguments.words[0] = first;
@@ -163,13 +169,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (answer != Expected(BUMP, before) || arguments.words[0] != before + 1) std::abort();
           break;
         }
-        case 4:
-          if (DRUV_SendPointerEvent(next() % 4, WORDS[next() % 8], WORDS[next() % 8], next(),
-                                    next(), nullptr, nullptr) != 0 &&
+        case 4: {
+          const uint8_t clicks = next();
+          const uint8_t button = next();
+          const intptr_t y = WORDS[next() % 8];
+          const intptr_t x = WORDS[next() % 8];
+          const int kind = next() % 4;
+          if (DRUV_SendPointerEvent(kind, x, y, button, clicks, nullptr, nullptr) != 0 &&
               !DruvCallRunsDirectly(DRUV_CALL_SEND_POINTER_EVENT)) {
             std::abort();
           }
           break;
+        }
         case 5:
           DRUV_Wake(instance);
           break;

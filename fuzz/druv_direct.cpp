@@ -180,7 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 13: {
           const DruvRect rect{static_cast<int32_t>(word()), static_cast<int32_t>(word()),
                               static_cast<int32_t>(word()), static_cast<int32_t>(word())};
-          const int32_t made = DRUV_CreateChildView(const_cast<DruvRect*>(&rect), word(), word(), target);
+          const intptr_t host_word_b = word();
+          const intptr_t host_word_a = word();
+          const int32_t made =
+              DRUV_CreateChildView(const_cast<DruvRect*>(&rect), host_word_a, host_word_b, target);
           if (made > 0) child = made;
           break;
         }

@@ -102,17 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           for (size_t i = 0; i < length; ++i) images.back()[i] = static_cast<uint8_t>(i * 31 + op);
           uint8_t palette[3 * 256];
           std::memset(palette, next(), sizeof palette);
+          const bool with_palette = next() % 2;
+          const int has_alpha = next() % 2;
           static_cast<void>(DRUV_SetPointerImage(hot_x, hot_y, width, height, stride, kind,
-                                                 fits ? images.back().get() : nullptr, next() % 2,
-                                                 next() % 2 ? palette : nullptr, view));
+                                                 fits ? images.back().get() : nullptr, has_alpha,
+                                                 with_palette ? palette : nullptr, view));
           break;
         }
         case 1:
           static_cast<void>(next() % 2 ? DRUV_ShowPointer(view) : DRUV_HidePointer(view));
           break;
-        case 2:
-          fuzz::Check(DRUV_SendPointerEvent(0, word(), word(), 0, 0, view, nullptr) == 0);
+        case 2: {
+          const intptr_t y = word();
+          const intptr_t x = word();
+          fuzz::Check(DRUV_SendPointerEvent(0, x, y, 0, 0, view, nullptr) == 0);
           break;
+        }
         case 3: {
           // The rest of the input, or a piece of it, as a pointer file.
           const bool whole = next() % 2 != 0;

@@ -171,7 +171,9 @@ class Texts {
     } else if (kind % 8 != 2) {
       const size_t length = Byte() % 32;
       for (size_t i = 0; i < length && More(); ++i) {
-        const auto unit = static_cast<uni_char>(Byte() << 8 | Byte());
+        const uint8_t high = Byte();
+        const uint8_t low = Byte();
+        const auto unit = static_cast<uni_char>(high << 8 | low);
         if (unit) text.push_back(unit);
       }
     }
@@ -226,7 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 3: {
         const char* text = in.Narrow();
-        static_cast<void>(DRUV_FindText(window, text, in.Byte() % 2, in.Byte() % 2, 0, 0));
+        const int word1 = in.Byte() % 2;
+        const int word0 = in.Byte() % 2;
+        static_cast<void>(DRUV_FindText(window, text, word0, word1, 0, 0));
         break;
       }
       case 4:
@@ -358,7 +362,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 18: {
         const char* text = in.Narrow();
-        static_cast<void>(DRUV_AnswerDialogChoice(window, text, in.Byte(), in.Byte()));
+        const uint8_t word1 = in.Byte();
+        const uint8_t word0 = in.Byte();
+        static_cast<void>(DRUV_AnswerDialogChoice(window, text, word0, word1));
         break;
       }
       default: {

@@ -93,9 +93,12 @@ void Run(const uint8_t* data, size_t size) {
       case 3:
         edit->SetCaretPosition(in.Pick(48) - 4);
         break;
-      case 4:
-        edit->SetSelection(in.Pick(48) - 4, in.Pick(48) - 4);
+      case 4: {
+        const int end = in.Pick(48) - 4;
+        const int start = in.Pick(48) - 4;
+        edit->SetSelection(start, end);
         break;
+      }
       case 5:
         status = edit->DeleteCharacters(-1, 1 + in.Pick(3));
         break;
@@ -143,7 +146,9 @@ void Run(const uint8_t* data, size_t size) {
             const char16_t* text = kTexts[in.Pick(7)];
             status = ime.SetText(text, static_cast<int32_t>(std::char_traits<char16_t>::length(text)));
             ime.SetCaret(in.Pick(14) - 2);
-            ime.SetTargetClause(in.Pick(14) - 2, in.Pick(14) - 2);
+            const int length = in.Pick(14) - 2;
+            const int start = in.Pick(14) - 2;
+            ime.SetTargetClause(start, length);
             edit->UpdateComposition();
             break;
           }

@@ -32,7 +32,11 @@ class Bytes {
   Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  int16_t Short() { return static_cast<int16_t>(Byte() | Byte() << 8); }
+  int16_t Short() {
+    const uint8_t low = Byte();
+    const uint8_t high = Byte();
+    return static_cast<int16_t>(low | high << 8);
+  }
 
  private:
   const uint8_t* data_;
@@ -108,7 +112,9 @@ void Run(Bytes& in) {
                            ((op & 64) ? FloatBox::FLOAT_CLEARS : 0u) |
                            (left ? FloatBox::FLOAT_LEFT : 0u);
     box->SetFloatFlags(flags | static_cast<uint16_t>(left ? width : in.Byte()));
-    box->SetMargins(static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()));
+    const auto margin_sum = static_cast<int8_t>(in.Byte());
+    const auto margin_top = static_cast<int8_t>(in.Byte());
+    box->SetMargins(margin_top, margin_sum);
     list->RegisterFloat(box);
     floats.push_back(box);
   }

@@ -198,8 +198,9 @@ void Run(Bytes* bytes) {
     if (!border) continue;
     Check(border->PreviousFrame() != nullptr);
     border->StartResize(x, y);
-    border->MoveResize(x + static_cast<int8_t>(bytes->Next()),
-                       y + static_cast<int8_t>(bytes->Next()));
+    const int32_t to_y = y + static_cast<int8_t>(bytes->Next());
+    const int32_t to_x = x + static_cast<int8_t>(bytes->Next());
+    border->MoveResize(to_x, to_y);
     CheckTree(root.get(), side_by_side, false);
   }
   Check(!IsLeaf(root.get()));

@@ -87,6 +87,15 @@ RECT Normal(int a, int b, int c, int d) {
   return RECT{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
 }
 
+// The corners' coordinates read last first, as every committed input was found.
+RECT NormalLastFirst(Reader& in) {
+  const int d = in.Signed(50);
+  const int c = in.Signed(50);
+  const int b = in.Signed(50);
+  const int a = in.Signed(50);
+  return Normal(a, b, c, d);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.Make(in);
   target.Make(in);
   bool clipped = in.Next() % 2 == 0;
-  RECT first = Normal(in.Signed(50), in.Signed(50), in.Signed(50), in.Signed(50));
-  RECT second = Normal(in.Signed(50), in.Signed(50), in.Signed(50), in.Signed(50));
+  RECT first = NormalLastFirst(in);
+  RECT second = NormalLastFirst(in);
   int mode = RGN_AND + in.Next() % 5;
   if (clipped) {
     HRGN a = CreateRectRgn(first.left, first.top, first.right, first.bottom);
@@ -124,13 +133,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RECT area{x, y, static_cast<LONG>(std::min<int64_t>(int64_t{x} + w, INT32_MAX)),
             static_cast<LONG>(std::min<int64_t>(int64_t{y} + h, INT32_MAX))};
   if (op == 0) {
-    BitBlt(target.dc, x, y, w, h, source.dc, in.Extent(), in.Extent(), SRCCOPY);
+    const int sy = in.Extent();
+    const int sx = in.Extent();
+    BitBlt(target.dc, x, y, w, h, source.dc, sx, sy, SRCCOPY);
   } else if (op == 1) {
     int sx = in.Extent(), sy = in.Extent(), sw = in.Extent(), sh = in.Extent();
     StretchBlt(target.dc, x, y, w, h, source.dc, sx, sy, sw, sh, SRCCOPY);
   } else {
     area = RECT{x, y, w, h};  // edges, not a size
-    HBRUSH brush = CreateSolidBrush(RGB(in.Next(), in.Next(), in.Next()));
+    const int blue = in.Next();
+    const int green = in.Next();
+    const int red = in.Next();
+    HBRUSH brush = CreateSolidBrush(RGB(red, green, blue));
     FillRect(target.dc, &area, brush);
     fuzz::Check(DeleteObject(brush) != 0);
   }

@@ -63,26 +63,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3:
         a->RemoveAllChildren();
         break;
-      case 4:
-        a->PostMessage(next(), next(), next(), next() % 3, next() % 3);
+      case 4: {
+        const int queue_kind = next() % 3;
+        const int record_kind = next() % 3;
+        const uint8_t second = next();
+        const uint8_t first = next();
+        const uint8_t id = next();
+        a->PostMessage(id, first, second, record_kind, queue_kind);
         break;
+      }
       case 5: {
         HandlerMessage message;
         a->GetMessage(&message, next() % 3);
         break;
       }
-      case 6:
-        a->DisplayTick(next(), nullptr, next());
+      case 6: {
+        const uint8_t opacity = next();
+        const uint8_t time_value = next();
+        a->DisplayTick(time_value, nullptr, opacity);
         break;
-      case 7:
-        a->WorkTick(next(), next());
+      }
+      case 7: {
+        const uint8_t parameter = next();
+        const uint8_t time_value = next();
+        a->WorkTick(time_value, parameter);
         break;
-      case 8:
-        a->LayoutTick(next(), static_cast<int8_t>(next()));
+      }
+      case 8: {
+        const auto value = static_cast<int8_t>(next());
+        const uint8_t time_value = next();
+        a->LayoutTick(time_value, value);
         break;
-      case 9:
-        a->HandleInput(next(), 0, 0, static_cast<uint32_t>(next()) * 0x01010101u, next() & 1);
+      }
+      case 9: {
+        const bool handled = next() & 1;
+        const uint32_t packed_position = static_cast<uint32_t>(next()) * 0x01010101u;
+        const uint8_t time_value = next();
+        a->HandleInput(time_value, 0, 0, packed_position, handled);
         break;
+      }
       case 10:
         a->SetEnabled(next() & 1);
         break;

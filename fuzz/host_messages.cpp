@@ -78,7 +78,9 @@ struct Text {
     units = std::make_unique<char16_t[]>(length ? length : 1);
     terminated = std::make_unique<char16_t[]>(length + 1);
     for (size_t i = 0; i < length; ++i) {
-      units[i] = static_cast<char16_t>(in->Byte() << 8 | in->Byte());
+      const uint8_t high = in->Byte();
+      const uint8_t low = in->Byte();
+      units[i] = static_cast<char16_t>(high << 8 | low);
       terminated[i] = units[i];
     }
   }
@@ -172,7 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         case 9: { int32_t method = in.Int(); state.OnStateValue(method, in.Int()); break; }
         case 10: { UniString out; static_cast<void>(host_text.QueryText(Text(&in).View(), &out)); break; }
-        case 11: { int32_t angle = in.Int(); edges.SendClampedPoint(angle, in.Int(), in.Int()); break; }
+        case 11: {
+          int32_t angle = in.Int();
+          const int32_t py = in.Int();
+          const int32_t px = in.Int();
+          edges.SendClampedPoint(angle, px, py);
+          break;
+        }
         case 12: {
           // The last id, a neighbour, or any word at all.
           intptr_t id = g_last_id + static_cast<int8_t>(in.Byte() % 3 - 1);
@@ -185,7 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 15: {
           Text a(&in), b(&in);
           const int64_t length = static_cast<int64_t>(static_cast<uint32_t>(in.Int())) << (in.Byte() % 32);
-          ui.OnDownloadDecision(a.View(), b.View(), "text/plain", in.Byte() & 1 ? -length : length, in.Byte() & 1);
+          const bool has_handler = in.Byte() & 1;
+          const bool negative = in.Byte() & 1;
+          ui.OnDownloadDecision(a.View(), b.View(), "text/plain", negative ? -length : length,
+                                has_handler);
           break;
         }
         case 16:
@@ -204,12 +215,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 18: {
           Text a(&in), b(&in), c(&in);
           const int32_t x = in.Int();
-          menu.ShowMenu(x, in.Int(), static_cast<uint32_t>(in.Int()), in.Byte() & 1 ? nullptr : a.terminated.get(),
-                        nullptr, b.length ? b.terminated.get() : nullptr);
+          const bool no_link = in.Byte() & 1;
+          const auto flags = static_cast<uint32_t>(in.Int());
+          const int32_t y = in.Int();
+          menu.ShowMenu(x, y, flags, no_link ? nullptr : a.terminated.get(), nullptr,
+                        b.length ? b.terminated.get() : nullptr);
           break;
         }
         case 19:
-          if (next_text_reply < 16) chooser.ChooseFile(Text(&in).View(), in.Byte() & 1, &text_replies[next_text_reply++]);
+          if (next_text_reply < 16) {
+            const bool multiple = in.Byte() & 1;
+            chooser.ChooseFile(Text(&in).View(), multiple, &text_replies[next_text_reply++]);
+          }
           break;
         case 20: {
           DruvNativeEditRequest request;
@@ -217,7 +234,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           Text a(&in);
           request.text = a.View();
           request.max_length = in.Int();
-          if (!bridge.Begin(window, request)) bridge.Move(in.Int(), in.Int(), in.Int(), in.Int());
+          if (!bridge.Begin(window, request)) {
+            const int32_t height = in.Int();
+            const int32_t width = in.Int();
+            const int32_t y = in.Int();
+            const int32_t x = in.Int();
+            bridge.Move(x, y, width, height);
+          }
           break;
         }
         default:

@@ -74,7 +74,9 @@ class Session {
     switch (op) {
       case 0: {
         if (views_.size() >= 12) return;
-        auto* v = new PatternView(uint32_t(in->Next()), Rect(in));
+        const PixelRect rect = Rect(in);
+        const auto seed = uint32_t(in->Next());
+        auto* v = new PatternView(seed, rect);
         CompositorView::AddChild(views_[in->Next() % views_.size()], v, nullptr);
         views_.push_back(v);
         return;
@@ -109,22 +111,44 @@ class Session {
       }
       case 5: {
         SolidOverlay* o = overlays_[size_t(in->Next() % 3)].get();
-        ScreenOverlay::MoveTo(o, X(in), X(in));
-        if (in->Next() % 4 == 0) ScreenOverlay::SetHotSpot(o, in->Signed(3), in->Signed(3));
+        const int32_t y = X(in);
+        const int32_t x = X(in);
+        ScreenOverlay::MoveTo(o, x, y);
+        if (in->Next() % 4 == 0) {
+          const int hot_y = in->Signed(3);
+          const int hot_x = in->Signed(3);
+          ScreenOverlay::SetHotSpot(o, hot_x, hot_y);
+        }
         return;
       }
-      case 6:
-        CompositorView::DispatchPointerDown(root, X(in), X(in), 1 + in->Next() % 3, 1);
+      case 6: {
+        const int button = 1 + in->Next() % 3;
+        const int32_t y = X(in);
+        const int32_t x = X(in);
+        CompositorView::DispatchPointerDown(root, x, y, button, 1);
         return;
-      case 7:
-        CompositorView::DispatchPointerUp(root, X(in), X(in), 1 + in->Next() % 3);
+      }
+      case 7: {
+        const int button = 1 + in->Next() % 3;
+        const int32_t y = X(in);
+        const int32_t x = X(in);
+        CompositorView::DispatchPointerUp(root, x, y, button);
         return;
-      case 8:
-        CompositorView::DispatchPointerMove(root, X(in), X(in));
+      }
+      case 8: {
+        const int32_t y = X(in);
+        const int32_t x = X(in);
+        CompositorView::DispatchPointerMove(root, x, y);
         return;
-      case 9:
-        CompositorView::DispatchWheel(root, X(in), X(in), in->Signed(5), in->Next() & 1);
+      }
+      case 9: {
+        const bool direction = in->Next() & 1;
+        const int amount = in->Signed(5);
+        const int32_t y = X(in);
+        const int32_t x = X(in);
+        CompositorView::DispatchWheel(root, x, y, amount, direction);
         return;
+      }
       case 10:
         if (PatternView* v = Pick(in)) {
           v->seed = uint32_t(in->Next());

@@ -51,8 +51,11 @@ std::string MakePage(Reader& reader) {
     if (op <= 1 && open.size() < 40) {
       std::string name = ELEMENTS[reader.Byte() % 5];
       page += "<" + name;
-      for (uint8_t n = reader.Byte() % 3; n > 0; --n)
-        page += std::string(" ") + ATTRIBUTES[reader.Byte() % 4] + "=\"" + Piece(reader, VALUE_PIECES, 8) + "\"";
+      for (uint8_t n = reader.Byte() % 3; n > 0; --n) {
+        const std::string value = Piece(reader, VALUE_PIECES, 8);
+        const char* attribute = ATTRIBUTES[reader.Byte() % 4];
+        page += std::string(" ") + attribute + "=\"" + value + "\"";
+      }
       page += ">";
       open.push_back(name);
     } else if (op <= 3 && !open.empty()) {

@@ -97,9 +97,11 @@ void Run(const uint8_t* data, size_t size) {
         int32_t start = model.CaretOffset(), end = start;
         if (model.HasSelection()) model.GetSelectionOffsets(&start, &end);
         expected.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), Normalised(text));
-        fuzz::Check(model.InsertText(text.c_str(), static_cast<int32_t>(text.size()), in.Pick(2) == 0,
-                                     in.Pick(2) == 0)
-                        .IsOk());
+        const bool no_merge = in.Pick(2) == 0;
+        const bool record_undo = in.Pick(2) == 0;
+        fuzz::Check(
+            model.InsertText(text.c_str(), static_cast<int32_t>(text.size()), record_undo, no_merge)
+                .IsOk());
         fuzz::Check(Read(model) == expected);
         fuzz::Check(model.CaretOffset() == start + static_cast<int32_t>(Normalised(text).size()));
         break;
@@ -113,9 +115,12 @@ void Run(const uint8_t* data, size_t size) {
         fuzz::Check(Read(model) == expected);
         break;
       }
-      case 3:
-        model.SetSelection(in.Pick(64), in.Pick(64), true);
+      case 3: {
+        const int b = in.Pick(64);
+        const int a = in.Pick(64);
+        model.SetSelection(a, b, true);
         break;
+      }
       case 4:
       case 5:
       case 6: {

@@ -46,9 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TestPixelRoutines routines;
   Reader in{data, size};
   const uint32_t formats[2] = {0, 3};
-  Owned target(1 + in.Byte() % 24, 1 + in.Byte() % 24, formats[in.Byte() & 1], 1);
+  const uint32_t target_format = formats[in.Byte() & 1];
+  const int32_t target_height = 1 + in.Byte() % 24;
+  const int32_t target_width = 1 + in.Byte() % 24;
+  Owned target(target_width, target_height, target_format, 1);
   target.buffer.blitMode = in.Byte() & 1 ? BLIT_ALPHA : BLIT_COPY;
-  Owned source(1 + in.Byte() % 24, 1 + in.Byte() % 24, formats[in.Byte() & 1], 2);
+  const uint32_t source_format = formats[in.Byte() & 1];
+  const int32_t source_height = 1 + in.Byte() % 24;
+  const int32_t source_width = 1 + in.Byte() % 24;
+  Owned source(source_width, source_height, source_format, 2);
   source.buffer.blitMode = in.Byte() & 1 ? BLIT_ALPHA : BLIT_COPY;
   for (int op = 0; in.More() && op < 64; ++op) {
     PixelBuffer destination = target.buffer;

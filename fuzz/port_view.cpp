@@ -46,7 +46,9 @@ struct Reader {
     static const int32_t extremes[] = {0, 1, -1, INT32_MAX, INT32_MIN, 65536, -65536, 1 << 30};
     const uint8_t kind = Byte();
     if (kind < 32) return extremes[kind % 8];
-    return static_cast<int32_t>((Byte() << 8 | Byte()) - 32768);
+    const uint8_t high = Byte();
+    const uint8_t low = Byte();
+    return static_cast<int32_t>((high << 8 | low) - 32768);
   }
   PixelRect Rect() { return PixelRect{Value(), Value(), Value(), Value()}; }
 };
@@ -64,31 +66,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t document_width = 0, document_height = 0;
   for (int op = 0; in.More() && op < 400; ++op) {
     switch (in.Byte() % 14) {
-      case 0:
-        view.PanBy(in.Value(), in.Value());
+      case 0: {
+        const int32_t dy = in.Value();
+        const int32_t dx = in.Value();
+        view.PanBy(dx, dy);
         break;
+      }
       case 1:
         view.EndPan();
         break;
       case 2:
         view.SetVisibleRect(in.Rect());
         break;
-      case 3:
-        view.AnimateTo(in.Rect(), in.Value());
+      case 3: {
+        const int32_t duration_ms = in.Value();
+        view.AnimateTo(in.Rect(), duration_ms);
         break;
+      }
       case 4:
         host.now += in.Byte() * 4;
         view.Tick();
         break;
-      case 5:
-        view.ZoomIn(0, in.Value(), in.Byte() & 1, in.Byte() & 1);
+      case 5: {
+        const bool animate = in.Byte() & 1;
+        const int32_t step = in.Byte() & 1;
+        const int32_t anchor_y = in.Value();
+        view.ZoomIn(0, anchor_y, step, animate);
         break;
-      case 6:
-        view.ZoomOut(in.Byte() & 1, in.Byte() & 1);
+      }
+      case 6: {
+        const bool animate = in.Byte() & 1;
+        const int32_t step = in.Byte() & 1;
+        view.ZoomOut(step, animate);
         break;
-      case 7:
-        view.ZoomToPercent(in.Value(), in.Byte() & 1 ? 300 : 0);
+      }
+      case 7: {
+        const int32_t duration_ms = in.Byte() & 1 ? 300 : 0;
+        view.ZoomToPercent(in.Value(), duration_ms);
         break;
+      }
       case 8: {
         const int32_t sx = in.Value(), sy = in.Value(), p = in.Value();
         document_width = in.Value();
@@ -96,9 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         view.SetLayout(sx, sy, p, document_width, document_height);
         break;
       }
-      case 9:
-        view.SetFocusRects(in.Rect(), in.Rect());
+      case 9: {
+        const PixelRect full_rect = in.Rect();
+        view.SetFocusRects(in.Rect(), full_rect);
         break;
+      }
       case 10:
         view.ScrollIntoView(in.Rect());
         break;
@@ -113,14 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         view.GetReadableWidth(0);
         break;
       }
-      case 12:
-        view.SetMinZoom(in.Value(), in.Byte() & 1);
-        view.SetMaxZoom(in.Value(), in.Byte() & 1);
+      case 12: {
+        const int32_t min_from_host = in.Byte() & 1;
+        view.SetMinZoom(in.Value(), min_from_host);
+        const int32_t max_from_host = in.Byte() & 1;
+        view.SetMaxZoom(in.Value(), max_from_host);
         view.SetDefaultZoom(in.Value());
         break;
-      default:
-        view.ZoomToggle(0, in.Value(), in.Byte() & 1);
+      }
+      default: {
+        const bool animate = in.Byte() & 1;
+        view.ZoomToggle(0, in.Value(), animate);
         break;
+      }
     }
     fuzz::Check(host.depth == 0);
   }

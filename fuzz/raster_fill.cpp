@@ -44,7 +44,12 @@ void BuildPath(Reader& in, VectorPath* path) {
       case 1: s = path->LineTo(v[0], v[1]); break;
       case 2: s = path->QuadTo(v[0], v[1], v[2], v[3], 0.05f + (in.Byte() % 8) * 0.1f); break;
       case 3: s = path->CubicTo(v[0], v[1], v[2], v[3], v[4], v[5], 0.05f + (in.Byte() % 8) * 0.1f); break;
-      case 4: s = path->ArcTo(v[0], v[1], v[2], v[3], v[4], in.Byte() & 1, in.Byte() & 1, 0.1f); break;
+      case 4: {
+        const bool sweep = in.Byte() & 1;
+        const bool large_arc = in.Byte() & 1;
+        s = path->ArcTo(v[0], v[1], v[2], v[3], v[4], large_arc, sweep, 0.1f);
+        break;
+      }
       case 5: s = path->CloseFigure(in.Byte() & 1); break;
     }
     fuzz::Check(s == STATUS_OK || s == STATUS_ERROR);
@@ -69,12 +74,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64_t i = 0; i < int64_t{mask.GetBytesPerLine()} * mask.GetHeight(); ++i) mask.GetPixels()[i] = uint8_t(i * 71);
     mask.offsetX = -(in.Byte() % 3);
     mask.offsetY = -(in.Byte() % 3);
-    mask.MarkDirty(in.Byte() % 8, in.Byte() % 70, in.Byte() % 8, in.Byte() % 70);
+    const int32_t y1 = in.Byte() % 70;
+    const int32_t y0 = in.Byte() % 8;
+    const int32_t x1 = in.Byte() % 70;
+    const int32_t x0 = in.Byte() % 8;
+    mask.MarkDirty(x0, x1, y0, y1);
     use_mask = &mask;
   }
   r.SetTarget(&target);
   for (int fill = 0; fill < 4 && in.More(); ++fill) {
-    r.SetClip(in.Coordinate(), in.Coordinate(), in.Coordinate(), in.Coordinate());
+    const float clip_h = in.Coordinate();
+    const float clip_w = in.Coordinate();
+    const float clip_y = in.Coordinate();
+    const float clip_x = in.Coordinate();
+    r.SetClip(clip_x, clip_y, clip_w, clip_h);
     r.SetColor(uint32_t(in.Byte()) << 24 | 0x336699);
     r.evenOdd = in.Byte() & 1;
     r.blendOver = (in.Byte() % 4) != 0;
@@ -87,12 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind == 0) {
       s = r.FillPath(&path, use_mask);
     } else if (kind == 1) {
-      s = r.FillRect(int32_t(in.Byte()) - 20, int32_t(in.Byte()) - 20, in.Byte(), in.Byte(), use_mask);
+      const uint8_t h = in.Byte();
+      const uint8_t w = in.Byte();
+      const int32_t y = int32_t(in.Byte()) - 20;
+      const int32_t x = int32_t(in.Byte()) - 20;
+      s = r.FillRect(x, y, w, h, use_mask);
     } else {
       AffineTransform t{in.Coordinate(), in.Coordinate(), in.Coordinate(), in.Coordinate(), in.Coordinate(),
                         in.Coordinate()};
-      s = r.ClearRect(in.Coordinate(), in.Coordinate(), in.Coordinate(), in.Coordinate(), 0x11223344,
-                      (in.Byte() & 1) ? &t : nullptr);
+      const bool transformed = in.Byte() & 1;
+      const float h = in.Coordinate();
+      const float w = in.Coordinate();
+      const float y = in.Coordinate();
+      const float x = in.Coordinate();
+      s = r.ClearRect(x, y, w, h, 0x11223344, transformed ? &t : nullptr);
     }
     fuzz::Check(s == STATUS_OK || s == STATUS_ERROR || s == STATUS_NO_MEMORY);
     fuzz::Check(r.BuffersAreClear());

@@ -66,14 +66,25 @@ Own<RasterFilter> MakeFilter(Reader& in, const VectorRasterizer& r, RasterSurfac
       const uint8_t kind = in.Byte() % 3;
       if (kind == 0) fuzz::Check(r.CreateBlendFilter(&f, in.Small(16)) == STATUS_OK);
       if (kind == 1) fuzz::Check(r.CreateOpacityFilter(&f, in.Byte()) == STATUS_OK);
-      if (kind == 2) fuzz::Check(r.CreateArithmeticFilter(&f, in.Number(), in.Number(), in.Number(), in.Number()) == STATUS_OK);
-      f->SetInputOffset(in.Int(), in.Int());
+      if (kind == 2) {
+        const float k4 = in.Number();
+        const float k3 = in.Number();
+        const float k2 = in.Number();
+        const float k1 = in.Number();
+        fuzz::Check(r.CreateArithmeticFilter(&f, k1, k2, k3, k4) == STATUS_OK);
+      }
+      const int32_t dy = in.Int();
+      const int32_t dx = in.Int();
+      f->SetInputOffset(dx, dy);
       *moves = true;
       return f;
     }
     case 1: {
       Own<BlurFilter> f;
-      fuzz::Check(r.CreateBlurFilter(&f, in.Number(), in.Number(), in.Byte() % 3) == STATUS_OK);
+      const int32_t edge_mode = in.Byte() % 3;
+      const float std_dev_y = in.Number();
+      const float std_dev_x = in.Number();
+      fuzz::Check(r.CreateBlurFilter(&f, std_dev_x, std_dev_y, edge_mode) == STATUS_OK);
       return f;
     }
     case 2: {
@@ -81,14 +92,24 @@ Own<RasterFilter> MakeFilter(Reader& in, const VectorRasterizer& r, RasterSurfac
       std::vector<float> kernel(49);
       for (float& k : kernel) k = in.Number();
       Own<ConvolveFilter> f;
-      const Status s = r.CreateConvolveFilter(&f, kernel.data(), ox, oy, in.Small(4), in.Small(4), in.Number(),
-                                              in.Number(), in.Byte() % 4, in.Byte());
+      const uint8_t preserve_alpha = in.Byte();
+      const int32_t edge_mode = in.Byte() % 4;
+      const float bias = in.Number();
+      const float divisor = in.Number();
+      const int32_t target_y = in.Small(4);
+      const int32_t target_x = in.Small(4);
+      const Status s = r.CreateConvolveFilter(&f, kernel.data(), ox, oy, target_x, target_y,
+                                              divisor, bias, edge_mode, preserve_alpha);
       fuzz::Check(s == STATUS_OK || (s == STATUS_ERROR && !f));
       return f;
     }
     case 3: {
       Own<MorphologyFilter> f;
-      fuzz::Check(r.CreateMorphologyFilter(&f, in.Small(2), in.Int(), in.Int(), in.Byte() & 1) == STATUS_OK);
+      const bool wrap = in.Byte() & 1;
+      const int32_t radius_y = in.Int();
+      const int32_t radius_x = in.Int();
+      const int32_t op = in.Small(2);
+      fuzz::Check(r.CreateMorphologyFilter(&f, op, radius_x, radius_y, wrap) == STATUS_OK);
       return f;
     }
     case 4: {
@@ -107,13 +128,20 @@ Own<RasterFilter> MakeFilter(Reader& in, const VectorRasterizer& r, RasterSurfac
           break;
         }
         case 1: fuzz::Check(r.CreateLuminanceFilter(&f) == STATUS_OK); break;
-        case 2:
-          fuzz::Check(r.CreateComponentTransferFilter(&f, in.Small(5), values.data(), count, in.Small(5),
-                                                      values.data(), count, in.Small(5), values.data(), count,
-                                                      in.Small(5), values.data(), count) == STATUS_OK);
+        case 2: {
+          const int32_t type_a = in.Small(5);
+          const int32_t type_b = in.Small(5);
+          const int32_t type_g = in.Small(5);
+          const int32_t type_r = in.Small(5);
+          fuzz::Check(r.CreateComponentTransferFilter(
+                          &f, type_r, values.data(), count, type_g, values.data(), count, type_b,
+                          values.data(), count, type_a, values.data(), count) == STATUS_OK);
           break;
+        }
         default: {
-          const Status s = r.CreateColorSpaceFilter(&f, in.Small(1), in.Small(1));
+          const int32_t to = in.Small(1);
+          const int32_t from = in.Small(1);
+          const Status s = r.CreateColorSpaceFilter(&f, from, to);
           fuzz::Check(s == STATUS_OK || (s == STATUS_ERROR && !f));
           break;
         }
@@ -127,16 +155,26 @@ Own<RasterFilter> MakeFilter(Reader& in, const VectorRasterizer& r, RasterSurfac
       switch (in.Byte() % 3) {
         case 0: fuzz::Check(r.CreateDistantLightFilter(&f, record, x, y, z) == STATUS_OK); break;
         case 1: fuzz::Check(r.CreatePointLightFilter(&f, record, x, y, z) == STATUS_OK); break;
-        default:
-          fuzz::Check(r.CreateSpotLightFilter(&f, record, x, y, z, in.Number(), in.Number(), in.Number(), in.Number(),
-                                              in.Number()) == STATUS_OK);
+        default: {
+          const float cone_degrees = in.Number();
+          const float spot_exponent = in.Number();
+          const float points_at_z = in.Number();
+          const float points_at_y = in.Number();
+          const float points_at_x = in.Number();
+          fuzz::Check(r.CreateSpotLightFilter(&f, record, x, y, z, points_at_x, points_at_y,
+                                              points_at_z, spot_exponent,
+                                              cone_degrees) == STATUS_OK);
           break;
+        }
       }
       return f;
     }
     default: {
       Own<DisplacementFilter> f;
-      fuzz::Check(r.CreateDisplacementFilter(&f, map, in.Number(), in.Small(4), in.Small(4)) == STATUS_OK);
+      const int32_t y_selector = in.Small(4);
+      const int32_t x_selector = in.Small(4);
+      const float scale = in.Number();
+      fuzz::Check(r.CreateDisplacementFilter(&f, map, scale, x_selector, y_selector) == STATUS_OK);
       return f;
     }
   }
@@ -147,13 +185,17 @@ Own<RasterFilter> MakeFilter(Reader& in, const VectorRasterizer& r, RasterSurfac
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   MemorySurface input, target, map;
-  if (input.Allocate(1 + in.Byte() % 24, 1 + in.Byte() % 24, in.Byte() % 4 == 0 ? SURFACE_ALPHA : SURFACE_ARGB)
-          .IsError() ||
-      target.Allocate(1 + in.Byte() % 24, 1 + in.Byte() % 24, SURFACE_ARGB).IsError() ||
-      map.Allocate(1 + in.Byte() % 8, 1 + in.Byte() % 8, in.Byte() % 4 == 0 ? SURFACE_ALPHA : SURFACE_ARGB)
-          .IsError()) {
-    return 0;
-  }
+  const auto input_format = in.Byte() % 4 == 0 ? SURFACE_ALPHA : SURFACE_ARGB;
+  const int32_t input_height = 1 + in.Byte() % 24;
+  const int32_t input_width = 1 + in.Byte() % 24;
+  if (input.Allocate(input_width, input_height, input_format).IsError()) return 0;
+  const int32_t target_height = 1 + in.Byte() % 24;
+  const int32_t target_width = 1 + in.Byte() % 24;
+  if (target.Allocate(target_width, target_height, SURFACE_ARGB).IsError()) return 0;
+  const auto map_format = in.Byte() % 4 == 0 ? SURFACE_ALPHA : SURFACE_ARGB;
+  const int32_t map_height = 1 + in.Byte() % 8;
+  const int32_t map_width = 1 + in.Byte() % 8;
+  if (map.Allocate(map_width, map_height, map_format).IsError()) return 0;
   Fill(in, &input);
   Fill(in, &target);
   Fill(in, &map);

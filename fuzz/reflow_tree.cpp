@@ -32,7 +32,11 @@ class Bytes {
   Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  int16_t Short() { return static_cast<int16_t>(Byte() | Byte() << 8); }
+  int16_t Short() {
+    const uint8_t low = Byte();
+    const uint8_t high = Byte();
+    return static_cast<int16_t>(low | high << 8);
+  }
 
  private:
   const uint8_t* data_;

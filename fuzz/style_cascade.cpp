@@ -87,8 +87,11 @@ std::string MakePage(Bytes* bytes) {
     }
     const std::string tag = PickOf(bytes, kTags);
     out += "<" + tag;
-    for (int n = bytes->Pick(4); n > 0; --n)
-      out += std::string(" ") + PickOf(bytes, kAttributes) + "=\"" + PickOf(bytes, kValues) + "\"";
+    for (int n = bytes->Pick(4); n > 0; --n) {
+      const char* value = PickOf(bytes, kValues);
+      const char* attribute = PickOf(bytes, kAttributes);
+      out += std::string(" ") + attribute + "=\"" + value + "\"";
+    }
     if (bytes->Pick(2) == 0) {
       out += " style=\"";
       for (int n = bytes->Pick(3) + 1; n > 0; --n) out += std::string(PickOf(bytes, kStyles)) + ";";
@@ -181,9 +184,12 @@ void Run(const uint8_t* data, size_t size) {
         if (node) {
           fuzz::Check(node->Element() == element);
           int32_t length = 0;
-          fuzz::Check(node->GetQuote(bytes.Pick(5) - 1, bytes.Pick(2) != 0, &length) != nullptr);
+          const bool opening = bytes.Pick(2) != 0;
+          const int32_t depth = bytes.Pick(5) - 1;
+          fuzz::Check(node->GetQuote(depth, opening, &length) != nullptr);
           int32_t clamped = 0, max_clamped = 0;
-          node->ClampWidth(bytes.Pick(1000), bytes.Pick(2) != 0, &clamped, &max_clamped);
+          const bool ignore_percent = bytes.Pick(2) != 0;
+          node->ClampWidth(bytes.Pick(1000), ignore_percent, &clamped, &max_clamped);
           node->FindContainingBlockNode();
           if (chain.Count() > deepest_depth) {
             deepest_depth = chain.Count();

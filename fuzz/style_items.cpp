@@ -81,23 +81,36 @@ void BuildDeclarations(Reader& in, StyleDeclList* list) {
   for (int i = 0; i < count && in.More(); ++i) {
     const int32_t property = in.Byte() % StyleWinnerRecord::SLOTS;
     switch (in.Byte() % 8) {
-      case 0:
-        list->AppendKeyword(property, in.Byte() | ((in.Byte() & 3) << 8), false, false);
+      case 0: {
+        const uint8_t low = in.Byte();
+        const uint8_t high = in.Byte();
+        list->AppendKeyword(property, low | ((high & 3) << 8), false, false);
         break;
+      }
       case 1:
         list->AppendLong(property, static_cast<int32_t>(in.Word()), false, false);
         break;
-      case 2:
-        list->AppendNumber(property, in.Number(), in.Unit(), false, (in.Byte() & 1) != 0);
+      case 2: {
+        const bool origin = (in.Byte() & 1) != 0;
+        const uint32_t unit = in.Unit();
+        const float number = in.Number();
+        list->AppendNumber(property, number, unit, false, origin);
         break;
-      case 3:
-        list->AppendNumberPair(property, in.Number(), in.Number(), in.Unit(), in.Unit(), false,
-                               false);
+      }
+      case 3: {
+        const uint32_t second_unit = in.Unit();
+        const uint32_t first_unit = in.Unit();
+        const float second = in.Number();
+        const float first = in.Number();
+        list->AppendNumberPair(property, first, second, first_unit, second_unit, false, false);
         break;
-      case 4:
-        list->AppendString(property, TEXT, 1 + in.Byte() % 5, false, (in.Byte() & 1) != 0,
-                           STYLE_STRING_URL, false);
+      }
+      case 4: {
+        const bool origin = (in.Byte() & 1) != 0;
+        const int32_t length = 1 + in.Byte() % 5;
+        list->AppendString(property, TEXT, length, false, origin, STYLE_STRING_URL, false);
         break;
+      }
       case 5:
         list->AppendColorKeyword(property, in.Word() & 0x1FFFFFF, false, false);
         break;

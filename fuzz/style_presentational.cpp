@@ -65,8 +65,11 @@ std::string MakePage(Bytes* bytes) {
     }
     const std::string tag = PickOf(bytes, kTags);
     out += "<" + tag;
-    for (int n = bytes->Pick(4); n > 0; --n)
-      out += std::string(" ") + PickOf(bytes, kAttributes) + "=\"" + PickOf(bytes, kValues) + "\"";
+    for (int n = bytes->Pick(4); n > 0; --n) {
+      const char* value = PickOf(bytes, kValues);
+      const char* attribute = PickOf(bytes, kAttributes);
+      out += std::string(" ") + attribute + "=\"" + value + "\"";
+    }
     if (bytes->Pick(4) == 0) out += " style=\"display: none; color: blue\"";
     out += ">t";
     if (open.size() < 8) open.push_back(tag);

@@ -177,8 +177,13 @@ SvgAttrValue ReadAttribute(Reader& in, Texts& texts, std::vector<SvgPaint*>& pai
   value.text = texts.Keep(text);
   value.length = static_cast<int32_t>(text.size());
   if (in.Byte() & 1) {
-    SvgPaint* paint = (in.Byte() & 1) ? SvgPaint::CreateUrl(value.text, value.length)
-                                      : SvgPaint::Create(SvgPaint::Kind(in.Byte() % 4), in.Word());
+    SvgPaint* paint = nullptr;
+    if (in.Byte() & 1) {
+      paint = SvgPaint::CreateUrl(value.text, value.length);
+    } else {
+      const uint32_t word = in.Word();
+      paint = SvgPaint::Create(SvgPaint::Kind(in.Byte() % 4), word);
+    }
     if (paint) paints.push_back(paint);
     value.paint = paint;
   }
@@ -205,10 +210,15 @@ SvgAttrValue ReadAttribute(Reader& in, Texts& texts, std::vector<SvgPaint*>& pai
 StyleDecl* ReadDecl(Reader& in, Texts& texts) {
   const int32_t property = PROPERTIES[in.Byte() % std::size(PROPERTIES)];
   switch (in.Byte() % 6) {
-    case 0:
-      return new (std::nothrow) StyleDecl(property, in.Byte() | (in.Byte() & 3) << 8);
-    case 1:
-      return new (std::nothrow) StyleNumberDecl(property, in.Float(), 256 + in.Byte() % 20);
+    case 0: {
+      const uint8_t low = in.Byte();
+      const uint8_t high = in.Byte();
+      return new (std::nothrow) StyleDecl(property, low | (high & 3) << 8);
+    }
+    case 1: {
+      const uint32_t unit = 256 + in.Byte() % 20;
+      return new (std::nothrow) StyleNumberDecl(property, in.Float(), unit);
+    }
     case 2:
       return new (std::nothrow) StyleLongDecl(property, static_cast<int32_t>(in.Word()));
     case 3: {

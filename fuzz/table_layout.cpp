@@ -31,8 +31,9 @@ std::string Table(Bytes& in, int32_t* id, int32_t depth) {
   const uint8_t flags = in.Byte();
   std::string html = "<table id=\"e" + std::to_string((*id)++) + "\" style=\"";
   if (flags & 1) html += "border-collapse:collapse;";
-  html += "border-spacing:" + std::to_string(in.Byte() % 9) + "px " +
-          std::to_string(in.Byte() % 9) + "px;";
+  const std::string spacing_y = std::to_string(in.Byte() % 9);
+  const std::string spacing_x = std::to_string(in.Byte() % 9);
+  html += "border-spacing:" + spacing_x + "px " + spacing_y + "px;";
   html += "border:" + std::to_string(in.Byte() % 7) + "px solid #000;";
   html += "padding:" + std::to_string(in.Byte() % 6) + "px;";
   if (flags & 2) html += "height:" + std::to_string(in.Byte() * 2) + "px;";
@@ -40,9 +41,12 @@ std::string Table(Bytes& in, int32_t* id, int32_t depth) {
   if (flags & 8) html += "table-layout:fixed;";
   html += "\">";
   if (flags & 16) {
-    html += "<caption id=\"e" + std::to_string((*id)++) + "\" style=\"caption-side:" +
-            (in.Byte() & 1 ? "bottom" : "top") + ";margin:" + std::to_string(in.Byte() % 5) +
-            "px\"><div style=\"height:" + std::to_string(in.Byte() % 40) + "px\"></div></caption>";
+    const int height = in.Byte() % 40;
+    const int margin = in.Byte() % 5;
+    const char* side = in.Byte() & 1 ? "bottom" : "top";
+    html += "<caption id=\"e" + std::to_string((*id)++) + "\" style=\"caption-side:" + side +
+            ";margin:" + std::to_string(margin) +
+            "px\"><div style=\"height:" + std::to_string(height) + "px\"></div></caption>";
   }
   const int32_t rows = 1 + in.Byte() % 5;
   int32_t nested = depth < 2 ? 1 : 0;
@@ -61,7 +65,8 @@ std::string Table(Bytes& in, int32_t* id, int32_t depth) {
     for (int32_t c = 0; c < cells; ++c) {
       if (nested > 0 && (in.Byte() & 15) == 0) {
         --nested;
-        html += "<td id=\"e" + std::to_string((*id)++) + "\">" + Table(in, id, depth + 1) + "</td>";
+        const std::string inner = Table(in, id, depth + 1);
+        html += "<td id=\"e" + std::to_string((*id)++) + "\">" + inner + "</td>";
         continue;
       }
       html += Cell(in, (*id)++);

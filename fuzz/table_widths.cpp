@@ -21,7 +21,11 @@ class Bytes {
   Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  int32_t Short() { return Byte() | Byte() << 8; }
+  int32_t Short() {
+    const uint8_t low = Byte();
+    const uint8_t high = Byte();
+    return low | high << 8;
+  }
 
  private:
   const uint8_t* data_;

@@ -62,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t scale_x = tile_percents[data[4] % 7], scale_y = tile_percents[data[5] % 7];
   data += 6;
   size -= 6;
-  view.SetViewPosition(Coordinate(data, size), Coordinate(data, size));
+  const int32_t view_y = Coordinate(data, size);
+  const int32_t view_x = Coordinate(data, size);
+  view.SetViewPosition(view_x, view_y);
   const PixelRect rect{Coordinate(data, size), Coordinate(data, size), Coordinate(data, size),
                        Coordinate(data, size)};
   const ViewPoint offset{Coordinate(data, size), Coordinate(data, size)};

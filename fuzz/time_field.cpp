@@ -111,9 +111,12 @@ void Run(const uint8_t* data, size_t size) {
         max = RandomTime(in);
         field->SetMaximum(has_max, max);
         break;
-      case 9:
-        field->SetStep(in.Pick(3) != 0, RandomTime(in), kSteps[in.Pick(sizeof(kSteps) / sizeof(kSteps[0]))]);
+      case 9: {
+        const double step = kSteps[in.Pick(sizeof(kSteps) / sizeof(kSteps[0]))];
+        const TimeValue base = RandomTime(in);
+        field->SetStep(in.Pick(3) != 0, base, step);
         break;
+      }
       default:
         field->GetEdit()->OnFocusChanged(false, 1);
         field->SetReadOnly(in.Pick(4) == 0);

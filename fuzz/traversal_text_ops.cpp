@@ -91,18 +91,28 @@ std::string Page(Bytes& in) {
   const int32_t blocks = 1 + in.Byte() % 6;
   for (int32_t i = 0; i < blocks && !in.Empty(); ++i) {
     switch (in.Byte() % 6) {
-      case 5:
-        body += "<p style=\"direction:rtl" + Justified(in) + "\">\xD7\x90\xD7\x91 " +
-                Inline(in, 0) + "</p>";
+      case 5: {
+        const std::string text = Inline(in, 0);
+        const std::string justified = Justified(in);
+        body += "<p style=\"direction:rtl" + justified + "\">\xD7\x90\xD7\x91 " + text + "</p>";
         break;
-      case 0:
-        body += "<table><tr><td>" + Inline(in, 1) + "</td><td>" + Inline(in, 1) +
-                "</td></tr><tr><td>" + Inline(in, 1) + "</td></tr></table>";
+      }
+      case 0: {
+        const std::string third = Inline(in, 1);
+        const std::string second = Inline(in, 1);
+        const std::string first = Inline(in, 1);
+        body += "<table><tr><td>" + first + "</td><td>" + second + "</td></tr><tr><td>" + third +
+                "</td></tr></table>";
         break;
-      case 1:
-        body += "<div style=\"width:" + std::to_string(20 + in.Byte() % 100) + "px" +
-                Justified(in) + "\">" + Inline(in, 0) + "</div>";
+      }
+      case 1: {
+        const std::string text = Inline(in, 0);
+        const std::string justified = Justified(in);
+        const int width = 20 + in.Byte() % 100;
+        body += "<div style=\"width:" + std::to_string(width) + "px" + justified + "\">" + text +
+                "</div>";
         break;
+      }
       case 2:
         body += "<p><input type=password value=\"secret\">" + Inline(in, 0) + "</p>";
         break;

@@ -147,7 +147,9 @@ void Run(Reader& reader) {
           node->SetNamespaceIndex(reader.Byte() % 2 ? XML_NS_INDEX_HTML : custom_namespace);
         } else {
           uni_char text[8] = {u'x', u'&', u'a', u'm', u'p', u';', u'y', 0};
-          Check(node->InitText(text, reader.Byte() % 8, reader.Byte() & 1, false).IsOk());
+          const bool decode_references = reader.Byte() & 1;
+          const int32_t length = reader.Byte() % 8;
+          Check(node->InitText(text, length, decode_references, false).IsOk());
         }
         pool.push_back(node);
         break;
@@ -202,9 +204,9 @@ void Run(Reader& reader) {
         MarkupNode* node = MarkupNode::Create();
         Check(node != nullptr);
         int32_t type = 256 + reader.Byte() % 110;
-        Check(node->Construct(&state, reader.Byte() % 2 ? XML_NS_INDEX_HTML : custom_namespace,
-                              type, tokens, reader.Byte() % 3, true)
-                  .IsOk());
+        const int32_t origin = reader.Byte() % 3;
+        const int32_t namespace_index = reader.Byte() % 2 ? XML_NS_INDEX_HTML : custom_namespace;
+        Check(node->Construct(&state, namespace_index, type, tokens, origin, true).IsOk());
         pool.push_back(node);
         break;
       }
@@ -220,7 +222,9 @@ void Run(Reader& reader) {
         if (a && (a->IsText() || a->Type() == NODE_TYPE_TEXT_GROUP)) {
           static const char16_t kChunk[] = u"ab&amp;c&#6";
           int32_t before = static_cast<int32_t>(pool.size());
-          Check(a->SetText(&state, kChunk, reader.Byte() % 12, reader.Byte() & 1, false, false).IsOk());
+          const bool decode_references = reader.Byte() & 1;
+          const int32_t length = reader.Byte() % 12;
+          Check(a->SetText(&state, kChunk, length, decode_references, false, false).IsOk());
           // Groups grow children the pool does not list; they go with the group.
           Check(static_cast<int32_t>(pool.size()) == before);
         }

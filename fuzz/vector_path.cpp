@@ -48,7 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: s = path.LineTo(v[0], v[1]); break;
       case 2: s = path.QuadTo(v[0], v[1], v[2], v[3], tolerance); break;
       case 3: s = path.CubicTo(v[0], v[1], v[2], v[3], v[4], v[5], tolerance); break;
-      case 4: s = path.ArcTo(v[0], v[1], v[2], v[3], v[4], in.Byte() & 1, in.Byte() & 1, tolerance); break;
+      case 4: {
+        const bool sweep = in.Byte() & 1;
+        const bool large_arc = in.Byte() & 1;
+        s = path.ArcTo(v[0], v[1], v[2], v[3], v[4], large_arc, sweep, tolerance);
+        break;
+      }
       case 5: s = path.CloseFigure(in.Byte() & 1); break;
       case 6: s = path.JumpTo(v[0], v[1]); break;
       case 7: (void)path.RemoveLastPoint(); break;
@@ -64,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   copy.GetBounds(&x, &y, &w, &h);
   const float px = in.Number(), py = in.Number();
   (void)copy.ContainsPoint(px, py, in.Byte() & 1);
-  (void)copy.IntersectsRect(px, py, px + std::fabs(in.Number()), py + std::fabs(in.Number()), in.Byte() & 1);
+  const bool even_odd = in.Byte() & 1;
+  const float bottom = py + std::fabs(in.Number());
+  const float right = px + std::fabs(in.Number());
+  (void)copy.IntersectsRect(px, py, right, bottom, even_odd);
   (void)copy.IsInsideRect(px, py, px + 10, py + 10);
   for (uint32_t i = 0; i < copy.GetPointCount(); ++i) (void)copy.GetSegmentLength(i);
 
@@ -83,7 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<float> dashes(in.Byte() % 5);
   for (float& d : dashes) d = in.Number();
   VectorPath dashed;
-  const Status cut = path.ApplyDashes(&dashed, in.Number(), int32_t(dashes.size()), dashes.data(), in.Number());
+  const float path_length = in.Number();
+  const float offset = in.Number();
+  const Status cut =
+      path.ApplyDashes(&dashed, offset, int32_t(dashes.size()), dashes.data(), path_length);
   fuzz::Check(Known(cut));
   if (cut.IsOk()) {
     VectorPath dash_outline;

@@ -136,23 +136,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int ops = 0;
     while (!in.Empty() && ++ops < 200) {
       switch (in.Byte() % 12) {
-        case 0:
-          view.SetSize(int32_t(uint32_t(in.Word()) % 2000), int32_t(uint32_t(in.Word()) % 2000));
-          break;
-        case 1: {
-          const int32_t width = in.Size(), height = in.Size(), left = in.Size();
-          view.SetContentSizeAndScroll(width, height, left, in.Word(), in.Word(), in.Byte() & 1,
-                                       in.Byte() & 1);
+        case 0: {
+          const auto height = int32_t(uint32_t(in.Word()) % 2000);
+          const auto width = int32_t(uint32_t(in.Word()) % 2000);
+          view.SetSize(width, height);
           break;
         }
-        case 2:
-          view.SetScale(1 + int32_t(uint32_t(in.Word()) % 1000), in.Byte() & 1);
+        case 1: {
+          const int32_t width = in.Size(), height = in.Size(), left = in.Size();
+          const bool force = in.Byte() & 1;
+          const bool scroll = in.Byte() & 1;
+          const int32_t scroll_y = in.Word();
+          const int32_t scroll_x = in.Word();
+          view.SetContentSizeAndScroll(width, height, left, scroll_x, scroll_y, scroll, force);
           break;
+        }
+        case 2: {
+          const bool relayout = in.Byte() & 1;
+          view.SetScale(1 + int32_t(uint32_t(in.Word()) % 1000), relayout);
+          break;
+        }
         case 3: {
           int32_t x = 0, y = 0;
           view.GetViewPosition(&x, &y);
           const int32_t tx = in.Word(), ty = in.Word();
-          view.ScrollToNow(tx, ty, in.Byte() & 1, in.Byte() & 1);
+          const bool force = in.Byte() & 1;
+          const bool a = in.Byte() & 1;
+          view.ScrollToNow(tx, ty, a, force);
           if (tx != x || ty != y) CheckInsideContent(view);
           break;
         }
@@ -167,9 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           (void)view.ScrollByPoint(&delta);
           break;
         }
-        case 7:
-          (void)view.BeginPan(ViewPoint{in.Word(), in.Word()}, in.Byte() & 1);
+        case 7: {
+          const bool press_flag = in.Byte() & 1;
+          (void)view.BeginPan(ViewPoint{in.Word(), in.Word()}, press_flag);
           break;
+        }
         case 8:
           (void)view.MovePan(ViewPoint{in.Word(), in.Word()}, view.GetInputTarget());
           break;
@@ -181,9 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           manager.page.fixed = in.Byte() & 1;
           view.UpdateScrollbars(true);
           break;
-        case 11:
-          view.ZoomAroundRect(PixelRect{in.Word(), in.Word(), in.Word(), in.Word()}, in.Word());
+        case 11: {
+          const int32_t percent = in.Word();
+          view.ZoomAroundRect(PixelRect{in.Word(), in.Word(), in.Word(), in.Word()}, percent);
           break;
+        }
       }
       CheckBars(view);
     }

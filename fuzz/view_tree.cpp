@@ -210,7 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       default:
         if (node != nullptr) {
-          static_cast<void>(node->HitTest(in.Coordinate(), in.Coordinate()));
+          const int32_t y = in.Coordinate();
+          const int32_t x = in.Coordinate();
+          static_cast<void>(node->HitTest(x, y));
           static_cast<void>(node->GetVisibleRect());
         }
         break;

@@ -28,6 +28,7 @@ ElementChangeHost::~ElementChangeHost() = default;
 namespace {
 
 constexpr int32_t INPUT_TYPE_IMAGE = 7;
+constexpr int32_t XML_ATTRIBUTE_ID = 8;
 // LoadInline's answers that the Part names.
 constexpr int32_t LOAD_STARTED = 1;
 constexpr int32_t LOAD_REFUSED = -4095;
@@ -62,6 +63,14 @@ bool IsFormControl(const MarkupNode* element) noexcept {
     default:
       return false;
   }
+}
+
+// xml:id, by its name: a removed one leaves no ID slot to say what it was,
+// and one set as a bare presence is stored as no ID.
+bool IsXmlId(int32_t code, int32_t namespace_index) noexcept {
+  if (code != XML_ATTRIBUTE_ID || namespace_index == 0) return false;
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
+  return registry && registry->GetType(namespace_index) == XML_NS_TYPE_XML;
 }
 
 // The attribute lies in the HTML namespace (index 0: the element's).
@@ -296,13 +305,16 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
   if (html && context.changes && context.state)
     RETURN_IF_ERROR(ReactOnPage(this, context, listener, slot_index, code));
 
-  const bool id_slot = slot_index >= 0 && slot_index < SlotCount() && Slots()[slot_index].IsId();
-  if ((html && (code == HTML_ATTRIBUTE_ID || code == HTML_ATTRIBUTE_NAME)) || id_slot) {
+  const bool id_attribute =
+      (slot_index >= 0 && slot_index < SlotCount() && Slots()[slot_index].IsId()) ||
+      IsXmlId(code, namespace_index);
+  if ((html && (code == HTML_ATTRIBUTE_ID || code == HTML_ATTRIBUTE_NAME)) || id_attribute) {
     if (context.script) context.script->NamesChanged(this);
     if (!IsInDocument()) return STATUS_OK;
     // The attribute setters moved the element in the document's name index
     // while they still had its old texts.
-    if (id_slot && context.changes) RETURN_IF_ERROR(context.changes->RebindXmlEventsListeners());
+    if (id_attribute && context.changes)
+      RETURN_IF_ERROR(context.changes->RebindXmlEventsListeners());
   }
   // In the document or not: a number kept from the old list would show
   // once the element is put back.

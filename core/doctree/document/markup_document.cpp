@@ -20,6 +20,8 @@
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "core/xml/xml_decl_info.h"
+#include "core/xml/xml_dtd.h"
 #include "core/xml/xml_ns_registry.h"
 
 PageDocumentHost::~PageDocumentHost() = default;
@@ -48,7 +50,37 @@ bool EqualsNoCase(std::string_view text, std::string_view upper) {
 // The counted kinds are the event types 10, 11 and 12.
 int32_t CountSlot(int32_t kind) { return kind >= 10 && kind <= 12 ? kind - 10 : -1; }
 
+const XmlDtd* DoctypeDtd(const MarkupDocState& state) {
+  const XmlDeclInfo* info = state.DoctypeInfo();
+  return info ? info->Dtd() : nullptr;
+}
+
 }  // namespace
+
+const uni_char* MarkupDocument::GetDtdAttributeDefault(const uni_char* element_name,
+                                                       const uni_char* attribute_name) const {
+  const XmlDtd* dtd = is_xml_ ? DoctypeDtd(state_) : nullptr;
+  if (!dtd || !element_name || !attribute_name) return nullptr;
+  const XmlAttributeDecl* declared = dtd->FindAttributeDecl(element_name, -1, attribute_name, -1);
+  return declared ? declared->DefaultValue() : nullptr;
+}
+
+bool MarkupDocument::GetDtdAttributeDefaultAt(const uni_char* element_name, int32_t n,
+                                              const uni_char** attribute_name,
+                                              const uni_char** value) const {
+  const XmlDtd* dtd = is_xml_ ? DoctypeDtd(state_) : nullptr;
+  const XmlElementDecl* element =
+      dtd && element_name ? dtd->FindElementDecl(element_name) : nullptr;
+  if (!element || n < 0) return false;
+  for (int32_t i = 0; i < element->AttributeCount(); ++i) {
+    const XmlAttributeDecl* declared = element->Attribute(i);
+    if (!declared->DefaultValue() || n-- > 0) continue;
+    *attribute_name = declared->Name();
+    *value = declared->DefaultValue();
+    return true;
+  }
+  return false;
+}
 
 MarkupDocument::MarkupDocument(PageDocumentHost* page, ElementHooksHost* window,
                                PageDocumentView* view, CascadeLayoutHost* layout) noexcept

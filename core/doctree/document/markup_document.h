@@ -262,6 +262,13 @@ class MarkupDocument : public AttrValueObject,
   AttrValueObject* RootValue() const override {
     return const_cast<AttrValueObject*>(static_cast<const AttrValueObject*>(this));
   }
+  // From the DTD the parse kept with the doctype; names as the DTD writes
+  // them.
+  const uni_char* GetDtdAttributeDefault(const uni_char* element_name,
+                                         const uni_char* attribute_name) const override;
+  bool GetDtdAttributeDefaultAt(const uni_char* element_name, int32_t n,
+                                const uni_char** attribute_name,
+                                const uni_char** value) const override;
 
   // TreeBuilderHost
   bool IsSourceAllowed(std::u16string_view src) override;

@@ -4,11 +4,13 @@
 // walks for changed styles and SVG images.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/names/markup_names.h"
 #include "core/doctree/scripts/script_queue.h"
 #include "core/doctree/testing/element_change_host_double.h"
 #include "core/doctree/testing/layout_node_double.h"
@@ -266,6 +268,47 @@ TEST_F(AttributeReactionsTest, NamesAndFormsFollowTheElementInTheDocument) {
   log_.text.clear();
   ASSERT_EQ(text->ApplyAttributeChange(context_, nullptr, slot, 77, XML_NS_INDEX_XML), STATUS_OK);
   EXPECT_EQ(log_.text, "rebind");
+}
+
+// xml:id names the element as an id does: the script side's named look-ups
+// forget it when it is set, changed or removed by any of the setters, and
+// the page's XML Events listeners bind again; a removal leaves no ID slot
+// behind to say so.
+TEST_F(AttributeReactionsTest, XmlIdChangesReachTheNamedLookups) {
+  Load("<p id=p></p>");
+  MarkupNode* p = ById("p");
+  ASSERT_NE(p, nullptr);
+  struct Step {
+    const char* what;
+    std::function<Status()> change;
+  } const steps[] = {
+      {"set",
+       [&] { return p->SetAttributeByNameFromScript(context_, u"id", XML_NS_INDEX_XML, u"x"); }},
+      {"changed",
+       [&] { return p->SetAttributeByNameFromScript(context_, u"id", XML_NS_INDEX_XML, u"y"); }},
+      {"removed", [&] { return p->RemoveAttributeFromScript(context_, u"id", XML_NS_INDEX_XML); }},
+      {"set present",
+       [&] {
+         return p->SetAttributeFromScript(context_, MARKUP_UNKNOWN_ATTRIBUTE, u"id",
+                                          XML_NS_INDEX_XML, true);
+       }},
+      {"removed by presence",
+       [&] {
+         return p->SetAttributeFromScript(context_, MARKUP_UNKNOWN_ATTRIBUTE, u"id",
+                                          XML_NS_INDEX_XML, false);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    script_.renamed.clear();
+    log_.text.clear();
+    ASSERT_EQ(step.change(), STATUS_OK);
+    EXPECT_EQ(script_.renamed, std::vector<MarkupNode*>{p});
+    EXPECT_EQ(log_.text, "rebind");
+  }
+  EXPECT_EQ(
+      p->FindAttributeIndex(MARKUP_UNKNOWN_ATTRIBUTE, u"id", XML_NS_INDEX_XML, true, false, false),
+      -1);
 }
 
 class StyleBox : public LayoutNodeDouble {

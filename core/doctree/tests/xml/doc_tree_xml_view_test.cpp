@@ -957,6 +957,46 @@ TEST_F(DocTreeXmlViewTest, IdsSetByScriptsAreFoundAsParsedOnes) {
   ExpectAllReturned();
 }
 
+// The document's DTD defaults hold for scripts as for the parse: a removed
+// attribute the DTD gives a value (default or fixed) gets it back, one
+// without is removed, and an element a script makes gets the values its
+// name is given, an element of another name none.
+TEST_F(DocTreeXmlViewTest, TheDtdsDefaultValuesHoldForScriptChanges) {
+  {
+    KindPage page(CONTENT_XML);
+    page.Load(
+        u"<!DOCTYPE r [<!ATTLIST p kind CDATA 'plain' fixed CDATA #FIXED 'f' note CDATA #IMPLIED>]>"
+        u"<r><p kind='k' note='n'/></r>",
+        {});
+    MarkupDocument& document = page.document;
+    const DocumentContext context{&document, document.State()};
+    MarkupNode* p = ElementNamed(document, "p");
+    ASSERT_NE(p, nullptr);
+    auto value = [](const MarkupNode* element, const char16_t* name) {
+      return Text(element->GetAttributeByName(name, 0, false, nullptr));
+    };
+    EXPECT_EQ(value(p, u"kind"), "k");
+    EXPECT_EQ(value(p, u"fixed"), "f");
+    ASSERT_EQ(p->RemoveAttributeFromScript(context, u"kind", 0), STATUS_OK);
+    EXPECT_EQ(value(p, u"kind"), "plain");
+    ASSERT_EQ(p->RemoveAttributeFromScript(context, u"note", 0), STATUS_OK);
+    EXPECT_EQ(value(p, u"note"), "(null)");
+
+    MarkupNode* made = nullptr;
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"p", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(value(made, u"kind"), "plain");
+    EXPECT_EQ(value(made, u"fixed"), "f");
+    EXPECT_EQ(value(made, u"note"), "(null)");
+    MarkupNode::DeleteSubtree(made);
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"q", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->CountAttributes(), 0);
+    MarkupNode::DeleteSubtree(made);
+  }
+  ExpectAllReturned();
+}
+
 // An index left half built would answer wrongly: a failed build leaves
 // none, and the next look-up builds it again.
 TEST_F(DocTreeXmlViewTest, TheIdIndexIsWholeOrNoneOutOfMemory) {
