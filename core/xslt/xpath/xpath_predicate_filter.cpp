@@ -209,31 +209,26 @@ int32_t XPathPositionFilter::TestCandidate(XPathEvalFrame* context, XPathNodeIte
 
 XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
                                              Own<XPathNodeProducer> input, bool on_filter_expr,
-                                             Own<XPathExprNode> predicate)
+                                             Own<XPathExprNode> predicate, bool depends_on_position)
     : XPathPredicateFilter(context, std::move(input), on_filter_expr),
       predicate_(std::move(predicate)),
       kind_(predicate_->ResultKind()),
-      kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)) {
+      kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)),
+      depends_on_position_(depends_on_position) {
   if (kind_ == XPATH_KIND_NODE_SET) producer_ = predicate_->TakeProducer();
 }
 
 XPathGeneralPredicate::~XPathGeneralPredicate() = default;
 
-bool XPathGeneralPredicate::DependsOnPosition() const noexcept {
-  const uint32_t flags = predicate_->GetFlags();
-  return (flags & (XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_NEEDS_SIZE)) ||
-         kind_ == XPATH_KIND_NUMBER || kind_ == XPATH_KIND_UNKNOWN;
-}
-
 void XPathGeneralPredicate::Optimize(uint32_t mode) {
   // Positions a filter above counts are still those of the step's origins
   // (//a[b][1]): the steps below must keep them.
-  input_->Optimize((mode & 1) || DependsOnPosition() ? 1 : 0);
+  input_->Optimize((mode & 1) || depends_on_position_ ? 1 : 0);
   if (producer_) producer_->Optimize(0);
 }
 
 int32_t XPathGeneralPredicate::Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) {
-  if (op == XPATH_MERGE_REVERSE) return DependsOnPosition() ? 0 : input_->Merge(op, test, name);
+  if (op == XPATH_MERGE_REVERSE) return depends_on_position_ ? 0 : input_->Merge(op, test, name);
   return 0;
 }
 
@@ -327,7 +322,7 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
   } else {
     if (kind == XPATH_KIND_STRING) predicate = XPathToBoolean::Make(context, std::move(predicate));
     made = MakeOwn<XPathGeneralPredicate>(context, std::move(input), on_filter_expr,
-                                          std::move(predicate));
+                                          std::move(predicate), needs_size || needs_position);
   }
   if (!made) RaiseNoMemory();
   return made;

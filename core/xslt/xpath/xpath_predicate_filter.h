@@ -81,23 +81,27 @@ class XPathPositionFilter final : public XPathPredicateFilter {
 
 class XPathGeneralPredicate final : public XPathPredicateFilter {
  public:
+  // depends_on_position: the predicate reads the context position or size,
+  // or is a number or a kind known only when it runs.
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
-                        bool on_filter_expr, Own<XPathExprNode> predicate);
+                        bool on_filter_expr, Own<XPathExprNode> predicate,
+                        bool depends_on_position);
   ~XPathGeneralPredicate() override;
   void Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
-  bool CountsPositions() const noexcept override { return DependsOnPosition(); }
+  bool CountsPositions() const noexcept override { return depends_on_position_; }
 
  protected:
   int32_t TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) override;
 
  private:
-  bool DependsOnPosition() const noexcept;
-
   Own<XPathExprNode> predicate_;
   Own<XPathNodeProducer> producer_;
   int32_t kind_;
   uint32_t kind_slot_;
+  // Read from the predicate's flags before a node-set's producer is taken
+  // out of it: the node left behind no longer knows what its path reads.
+  bool depends_on_position_;
 };
 
 // Returns the producer itself or a wrapper that meets the request flags.

@@ -826,6 +826,36 @@ TEST_F(XPathTextTest, DoubleSlashJoinsTheChildStepUnlessPositionsAreCounted) {
   }
 }
 
+// A predicate whose node-set reads the context position counts per parent
+// too, however deep the position lies in it.
+TEST_F(XPathTextTest, APositionInsideAPredicatesNodeSetKeepsTheChildStep) {
+  const OracleDocument document{
+      "ids", "<r><c><a/><a/></c><d><a/><a/><a/></d><e xml:id='x'/><f xml:id='y'/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const char* const rows[] = {
+      "//a[id(substring('xy', position(), 1))]",
+      "//a[id(substring('xy', last(), 1))]",
+      "//a[id(substring('xy', position(), 1))/self::e]",
+  };
+  std::vector<OracleRow> asked;
+  for (const char* xpath : rows) asked.push_back({document.name, "", xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const xpath_test::Compiled compiled = CompileText(rows[i]);
+    ASSERT_EQ(compiled.status, STATUS_OK) << rows[i] << ": " << compiled.message;
+    auto* step = static_cast<XPathAxisStep*>(
+        compiled.expr->PeekProducer()->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
+    ASSERT_TRUE(step) << rows[i];
+    EXPECT_EQ(step->Axis(), XPATH_AXIS_CHILD) << rows[i];
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
+    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << rows[i];
+  }
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
