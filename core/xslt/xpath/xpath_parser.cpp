@@ -118,11 +118,14 @@ class XPathStepBuilder {
   }
 
   void AddPredicate(Own<XPathExprNode> predicate) {
-    plain_ = false;
+    // A filter passes on its step's order and uniqueness; last() may turn
+    // the step around, and a reversed step no longer vouches for either.
+    const bool last_call = predicate->IsLastCall();
+    if (last_call) plain_ = false;
     if (!chain_) return;
     BuildPending();
     // last() reverses a child step, never a descendant one.
-    if (fused_ && predicate->IsLastCall()) Split();
+    if (fused_ && last_call) Split();
     const XPathNodeProducer* input = chain_.get();
     chain_ = XPathPredicateFilter::Make(parser_, std::move(chain_), std::move(predicate), false);
     if (fused_ && chain_.get() != input &&
@@ -136,7 +139,8 @@ class XPathStepBuilder {
     fused_ = nullptr;
     chain_->Optimize(0);
     // Child, attribute and self steps from the start node, or one step
-    // under a leading //, never meet an origin twice: no flags to read.
+    // under a leading //, never meet an origin twice, whatever predicates
+    // filter them: no flags to read.
     if (plain_ && (!leading_descendants_ || steps_ <= 2)) return std::move(chain_);
     // Repeated origins removed between steps; the flags the steps read
     // while deciding are read again after the last filter is in.
@@ -179,7 +183,8 @@ class XPathStepBuilder {
   // that step's predicates may still part them.
   XPathAxisStep* fused_ = nullptr;
   XPathAxis principal_ = XPATH_AXIS_SELF;
-  // Started at a start node, with no predicate and no step but those above.
+  // Started at a start node, with no last() predicate and no step but those
+  // above.
   bool plain_ = false;
   bool leading_descendants_ = false;
   int32_t steps_ = 0;
