@@ -18,6 +18,9 @@ bool IsDescendantAxis(XPathAxis axis) noexcept {
 
 const uni_char* NonEmpty(const uni_char* text) noexcept { return text && *text ? text : nullptr; }
 
+// A local part of "*": every step's name is asked, so no call.
+bool IsStar(const uni_char* local) noexcept { return local && local[0] == u'*' && !local[1]; }
+
 // A name for a node: in the room the node is being compiled in, which
 // lasts as long as its nodes, else an owning copy. Raises -2.
 void KeepName(XmlNsName* name, const XmlNsName& other) {
@@ -762,7 +765,7 @@ int32_t MergeName(XPathStepTest* test, uint32_t principal, const XmlNsName& name
   if (!MergeKind(test, XPATH_NODE_ELEMENT)) return 0;
   if (test->flags & XPathStepTest::NAME) return 0;
   // The view's wildcard is an empty local part.
-  if (UniStrEquals(name.Local() ? name.Local() : u"", u"*")) {
+  if (IsStar(name.Local())) {
     XmlNsName wildcard;
     wildcard.SetUriAndLocal(name.Uri(), u"");
     test->SetName(wildcard);
@@ -899,7 +902,7 @@ Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNod
   const uint32_t principal = axis == XPATH_AXIS_ATTRIBUTE   ? XPATH_NODE_ATTRIBUTE
                              : axis == XPATH_AXIS_NAMESPACE ? XPATH_NODE_NAMESPACE
                                                             : XPATH_NODE_ELEMENT;
-  const bool wildcard = name && (!NonEmpty(name->Local()) || UniStrEquals(name->Local(), u"*"));
+  const bool wildcard = name && (!NonEmpty(name->Local()) || IsStar(name->Local()));
   if (axis == XPATH_AXIS_ATTRIBUTE && name && !wildcard) {
     Own<XPathNodeProducer> step = MakeOwn<XPathAttributeStep>(context, std::move(input), *name);
     if (!step) RaiseNoMemory();
