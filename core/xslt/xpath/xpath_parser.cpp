@@ -117,6 +117,17 @@ class XPathStepBuilder {
     chain_ = XPathBuildStep(parser_, std::move(chain_), axis, kinds, name, pi_target);
   }
 
+  // A predicate that is a location path alone, as its producer.
+  void AddNodesPredicate(Own<XPathNodeProducer> nodes) {
+    if (!chain_) return;
+    BuildPending();
+    const XPathNodeProducer* input = chain_.get();
+    chain_ = XPathPredicateFilter::MakeForNodes(parser_, std::move(chain_), std::move(nodes));
+    if (fused_ && chain_.get() != input &&
+        static_cast<XPathPredicateFilter*>(chain_.get())->CountsPositions())
+      Split();
+  }
+
   void AddPredicate(Own<XPathExprNode> predicate) {
     // A filter passes on its step's order and uniqueness; last() may turn
     // the step around, and a reversed step no longer vouches for either.
@@ -308,16 +319,20 @@ Own<XPathExprNode> XPathParser::ParseTopExpr() {
 
 Own<XPathExprNode> XPathParser::ParseTopExpr(Own<XPathNodeProducer>* path) {
   top_path_ = path;
+  top_in_predicate_ = false;
   Own<XPathExprNode> expr = ParseTopExpr();
   top_path_ = nullptr;
   return expr;
 }
 
 Own<XPathExprNode> XPathParser::PathNode(Own<XPathNodeProducer> path, uint32_t start,
-                                         Own<XPathNodeProducer>* top) {
-  // Nothing but the end can follow a path that is the whole expression:
-  // every caller up to the top hands the null back untouched.
-  if (top && lexer_.PeekToken().Current().kind == XPATH_TOKEN_END) {
+                                         Own<XPathNodeProducer>* top, bool in_predicate) {
+  // Nothing but the end (of the text or the predicate) can follow a path
+  // that is the whole expression: every caller up to the top hands the null
+  // back untouched.
+  const XPathToken& next = lexer_.PeekToken().Current();
+  if (top &&
+      (in_predicate ? next.Is(XPATH_TOKEN_PUNCTUATION, "]") : next.kind == XPATH_TOKEN_END)) {
     *top = std::move(path);
     return nullptr;
   }
@@ -470,11 +485,12 @@ bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
 
 Own<XPathExprNode> XPathParser::ParsePathExpr() {
   Own<XPathNodeProducer>* top = top_path_;
+  const bool in_predicate = top_in_predicate_;
   top_path_ = nullptr;
   const XPathToken& first = lexer_.PeekToken().Current();
   if (StartsLocationPath(first)) {
     const uint32_t start = first.Start();
-    return PathNode(ParseLocationPath(nullptr, false), start, top);
+    return PathNode(ParseLocationPath(nullptr, false), start, top, in_predicate);
   }
   Own<XPathExprNode> expr = ParsePrimary();
   while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
@@ -493,13 +509,16 @@ Own<XPathExprNode> XPathParser::ParsePathExpr() {
   if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
   expr.reset();
   lexer_.Consume();
-  return PathNode(ParseLocationPath(std::move(producer), descendant), start, top);
+  return PathNode(ParseLocationPath(std::move(producer), descendant), start, top, in_predicate);
 }
 
-Own<XPathExprNode> XPathParser::ParsePredicate() {
+Own<XPathExprNode> XPathParser::ParsePredicate(Own<XPathNodeProducer>* path) {
   lexer_.PeekToken().Consume();
   EnterNesting(lexer_.Previous());
+  top_path_ = path;
+  top_in_predicate_ = path != nullptr;
   Own<XPathExprNode> predicate = ParseExpr(XPATH_CODE_OR);
+  top_path_ = nullptr;
   LeaveNesting();
   Expect("]", XPATH_MSG_EXPECTED_BRACKET);
   return predicate;
@@ -740,8 +759,15 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
       }
     }
     step_optional = false;
-    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "["))
-      builder.AddPredicate(ParsePredicate());
+    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
+      Own<XPathNodeProducer> nodes;
+      Own<XPathExprNode> predicate = ParsePredicate(&nodes);
+      if (nodes) {
+        builder.AddNodesPredicate(std::move(nodes));
+      } else {
+        builder.AddPredicate(std::move(predicate));
+      }
+    }
     const XPathToken& next = lexer_.PeekToken().Current();
     if (next.Is(XPATH_TOKEN_OPERATOR, "/")) {
       lexer_.Consume();

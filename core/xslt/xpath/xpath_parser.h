@@ -70,7 +70,9 @@ class XPathParser : public XPathCompileContext {
   Own<XPathExprNode> ParsePrimary();
   Own<XPathExprNode> ParseFunctionCall();
   Own<XPathExprNode> PushVariableRef(const XPathToken& token);
-  Own<XPathExprNode> ParsePredicate();
+  // With path, a location path that is the whole predicate goes there as
+  // its producer (null returned).
+  Own<XPathExprNode> ParsePredicate(Own<XPathNodeProducer>* path = nullptr);
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
   // Splits the first length characters of the token's QName at the colon the
@@ -85,7 +87,7 @@ class XPathParser : public XPathCompileContext {
   Own<XPathExprNode> Located(Own<XPathExprNode> node, uint32_t start, uint32_t end) noexcept;
   // The path as an expression, or handed to *top when it ends the text.
   Own<XPathExprNode> PathNode(Own<XPathNodeProducer> path, uint32_t start,
-                              Own<XPathNodeProducer>* top);
+                              Own<XPathNodeProducer>* top, bool in_predicate);
 
   XPathLexer lexer_;
   XPathNamespaceMap* namespaces_;
@@ -96,6 +98,8 @@ class XPathParser : public XPathCompileContext {
   // Where a path that is the whole expression goes; only the first path
   // expression read may take it.
   Own<XPathNodeProducer>* top_path_ = nullptr;
+  // It is a predicate's, which "]" ends.
+  bool top_in_predicate_ = false;
   XmlNsName last_name_;
   // Names short enough are copied here, longer ones to the heap.
   static constexpr int32_t INLINE_NAME = 32;

@@ -218,6 +218,16 @@ XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
   if (kind_ == XPATH_KIND_NODE_SET) producer_ = predicate_->TakeProducer();
 }
 
+XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
+                                             Own<XPathNodeProducer> input,
+                                             Own<XPathNodeProducer> nodes,
+                                             bool depends_on_position) noexcept
+    : XPathPredicateFilter(context, std::move(input), false),
+      producer_(std::move(nodes)),
+      kind_(XPATH_KIND_NODE_SET),
+      kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)),
+      depends_on_position_(depends_on_position) {}
+
 XPathGeneralPredicate::~XPathGeneralPredicate() = default;
 
 void XPathGeneralPredicate::Optimize(uint32_t mode) {
@@ -324,6 +334,27 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
     made = MakeOwn<XPathGeneralPredicate>(context, std::move(input), on_filter_expr,
                                           std::move(predicate), needs_size || needs_position);
   }
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+Own<XPathNodeProducer> XPathPredicateFilter::MakeForNodes(XPathCompileContext* context,
+                                                          Own<XPathNodeProducer> input,
+                                                          Own<XPathNodeProducer> nodes) {
+  // What the path reads of its context is all a path expression over it
+  // would have said; a node-set is neither last() nor a number, nor does
+  // the view answer it.
+  const uint32_t produced = nodes->GetFlags();
+  const bool needs_size = (produced & XPATH_PRODUCES_NEEDS_SIZE) != 0;
+  const bool needs_position = (produced & XPATH_PRODUCES_NEEDS_POSITION) != 0;
+  if (auto* step = static_cast<XPathAxisStep*>(input->FindInChain(XPATH_CHAIN_AXIS_STEP, true)))
+    step->SetOriginBoundaries(true);
+  if (needs_size) {
+    input = MakeOwn<XPathListProducer>(context, std::move(input), 0, false);
+    if (!input) RaiseNoMemory();
+  }
+  Own<XPathNodeProducer> made = MakeOwn<XPathGeneralPredicate>(
+      context, std::move(input), std::move(nodes), needs_size || needs_position);
   if (!made) RaiseNoMemory();
   return made;
 }

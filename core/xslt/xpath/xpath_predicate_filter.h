@@ -16,6 +16,11 @@ class XPathPredicateFilter : public XPathChainLink {
   // Builds the kind the predicate asks for; takes both.
   static Own<XPathNodeProducer> Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
                                      Own<XPathExprNode> predicate, bool on_filter_expr);
+  // A step's predicate that is a location path alone, as its producer:
+  // it passes when the path selects a node.
+  static Own<XPathNodeProducer> MakeForNodes(XPathCompileContext* context,
+                                             Own<XPathNodeProducer> input,
+                                             Own<XPathNodeProducer> nodes);
 
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
@@ -86,6 +91,9 @@ class XPathGeneralPredicate final : public XPathPredicateFilter {
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
                         bool on_filter_expr, Own<XPathExprNode> predicate,
                         bool depends_on_position);
+  // A step's predicate that tests for a node of the producer.
+  XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                        Own<XPathNodeProducer> nodes, bool depends_on_position) noexcept;
   ~XPathGeneralPredicate() override;
   void Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
