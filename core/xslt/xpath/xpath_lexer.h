@@ -92,6 +92,14 @@ class XPathLexer {
   void Scan();
   bool OperatorContext() const noexcept;
   void ScanName(int32_t start);
+  // The rarer names, out of the common path.
+  void ScanVariable(int32_t start);
+  void ScanQName(int32_t start, int32_t first_end);
+  void ScanOperatorName(int32_t start, int32_t end);
+  // A name test, node type, function or axis name, by what follows it.
+  inline void FinishName(int32_t start, int32_t end, uint32_t colon_detail);
+  // Where a name whose first part ends at at ends.
+  int32_t QNameEnd(int32_t at, int32_t* colon, bool* wildcard) const noexcept;
   void SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
                 int32_t text_end) noexcept;
   // An operator or punctuation token of one or two characters.

@@ -626,6 +626,12 @@ TEST_F(XPathTextTest, LexerMarksWhereAQNameSplits) {
       {u"text()", ""},
       {u"a-b.c_d:e-f", "a-b.c_d:e-f@7"},
       {u"x:y | $z", "x:y@1 z@-1"},
+      // Past ASCII the XML tables go on with the name, either side of its
+      // colon.
+      {u"a\u00e9b", "a\u00e9b@-1"},
+      {u"\u00e9:x\u3042 | \u3042", "\u00e9:x\u3042@1 \u3042@-1"},
+      {u"$p:*", "p:*@1"},
+      {u"a:", "error"},
   };
   for (const auto& [text, wanted] : rows) EXPECT_EQ(Colons(text), wanted) << xpath_test::Utf8(text);
 }
