@@ -48,8 +48,32 @@ bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcep
 
 // The merged test.
 
-XPathStepTest::~XPathStepTest() {
-  if (!value_in_room_) CoreFree(attribute_value);
+struct XPathStepTest::AttributeCondition {
+  XPATH_NODE_ROOM_OPERATORS
+  ~AttributeCondition() {
+    if (!value_in_room) CoreFree(value);
+  }
+  XmlNsName name;
+  uni_char* value = nullptr;
+  // The value's text lies in an expression's room, which frees it.
+  bool value_in_room = false;
+  int32_t code_cache = -1;
+  int32_t namespace_cache = -1;
+};
+
+XPathStepTest::~XPathStepTest() = default;
+
+XPathStepTest::AttributeCondition& XPathStepTest::Condition() {
+  if (!attribute_) {
+    // In the room of the expression being compiled, beside the step.
+    attribute_.reset(new (std::nothrow) AttributeCondition);
+    if (!attribute_) RaiseNoMemory();
+  }
+  return *attribute_;
+}
+
+const uni_char* XPathStepTest::AttributeValue() const noexcept {
+  return attribute_ ? attribute_->value : nullptr;
 }
 
 void XPathStepTest::SetName(const XmlNsName& other) {
@@ -58,11 +82,12 @@ void XPathStepTest::SetName(const XmlNsName& other) {
 }
 
 void XPathStepTest::SetAttributeName(const XmlNsName& other) {
-  KeepName(&attribute_name, other);
+  KeepName(&Condition().name, other);
   flags |= ATTRIBUTE;
 }
 
 void XPathStepTest::SetAttributeValue(const uni_char* value) {
+  AttributeCondition& condition = Condition();
   // While an expression compiles, the text lives in its room with the
   // step's node, as its literals do.
   XPathNodeRoom* room = XPathNodeRoom::OpenRoom();
@@ -73,9 +98,9 @@ void XPathStepTest::SetAttributeValue(const uni_char* value) {
   } else {
     copy = XPathStrDup(value, -1);
   }
-  if (!value_in_room_) CoreFree(attribute_value);
-  attribute_value = copy;
-  value_in_room_ = room != nullptr;
+  if (!condition.value_in_room) CoreFree(condition.value);
+  condition.value = copy;
+  condition.value_in_room = room != nullptr;
   flags |= ATTRIBUTE_VALUE;
 }
 
@@ -84,7 +109,7 @@ void XPathStepTest::ForTree(XmlTreeView* tree) noexcept {
   // The caches hold what one tree derived from the names.
   cached_for_ = tree;
   name_code_cache_ = name_namespace_cache_ = -1;
-  attribute_code_cache_ = attribute_namespace_cache_ = -1;
+  if (attribute_) attribute_->code_cache = attribute_->namespace_cache = -1;
   walk_ = XmlTreeNameWalk();
   walk_.names[0] = &name;
 }
@@ -103,10 +128,10 @@ void XPathStepTest::Apply(XmlTreeView* tree) {
   if (flags & NAME)
     status = tree->SetNameFilter(name, false, &name_code_cache_, &name_namespace_cache_);
   if (status.IsOk() && (flags & ATTRIBUTE))
-    status = tree->SetAttributeNameFilter(attribute_name, false, &attribute_code_cache_,
-                                          &attribute_namespace_cache_);
+    status = tree->SetAttributeNameFilter(attribute_->name, false, &attribute_->code_cache,
+                                          &attribute_->namespace_cache);
   if (status.IsOk() && (flags & ATTRIBUTE_VALUE))
-    status = tree->SetAttributeValueFilter(attribute_value, false);
+    status = tree->SetAttributeValueFilter(attribute_->value, false);
   if (status.IsError()) {
     // A part left off would widen the test: the walk cannot go on.
     tree->ClearFilters();
