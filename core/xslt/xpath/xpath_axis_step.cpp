@@ -89,10 +89,12 @@ void XPathStepTest::SetAttributeName(const XmlNsName& other) {
 void XPathStepTest::SetAttributeValue(const uni_char* value) {
   AttributeCondition& condition = Condition();
   // While an expression compiles, the text lives in its room with the
-  // step's node, as its literals do.
+  // step's node, as its literals do: a literal's text is there already.
   XPathNodeRoom* room = XPathNodeRoom::OpenRoom();
   uni_char* copy = nullptr;
-  if (room) {
+  if (room && value && room->Holds(value)) {
+    copy = const_cast<uni_char*>(value);
+  } else if (room) {
     copy = const_cast<uni_char*>(room->CopyText(value ? value : u"", value ? UniStrLen(value) : 0));
     if (!copy) RaiseNoMemory();
   } else {
