@@ -99,6 +99,40 @@ int32_t OperatorNameCode(const XPathToken& token) noexcept {
 
 }  // namespace
 
+bool XPathLexer::AttributeEqualityFollows() const noexcept {
+  const uni_char* p = source_ + position_;
+  const uni_char* const end = source_ + length_;
+  const auto skip_space = [&] {
+    while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
+  };
+  skip_space();
+  if (p == end || *p != u'@') return false;
+  ++p;
+  skip_space();
+  if (p == end || *p >= 0x80 || !(ASCII_CLASSES.of[*p] & ASCII_NAME_START)) return false;
+  do {
+    ++p;
+  } while (p != end && *p < 0x80 && (ASCII_CLASSES.of[*p] & ASCII_NAME_CHAR));
+  // A name going on past ASCII or with a colon, or [@a], is left to the
+  // scan.
+  if (p == end) return false;
+  if (*p != u'=') {
+    if (*p > u' ') return false;
+    skip_space();
+    if (p == end || *p != u'=') return false;
+  }
+  ++p;
+  skip_space();
+  if (p == end || (*p != u'\'' && *p != u'"')) return false;
+  const uni_char quote = *p;
+  for (++p; p != end && *p != quote; ++p) {
+  }
+  if (p == end) return false;
+  ++p;
+  skip_space();
+  return p != end && *p == u']';
+}
+
 int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {
   // White space is four characters, all at or below the space.
   while (at < length_ && source_[at] <= u' ' && IsAsciiSpace(source_[at])) ++at;

@@ -78,6 +78,14 @@ class XPathLexer {
     PeekToken();
   }
   void PeekTokenTrapped() noexcept;
+  // Whether the text after the current token reads @name = 'literal' ]
+  // with an ASCII name and no colon, so that the next five tokens are just
+  // those: the attribute test a step takes whole.
+  bool AheadIsAttributeEquality() const noexcept {
+    // Most predicates are told apart by their first character.
+    return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ') &&
+           AttributeEqualityFollows();
+  }
 
   // Valid until the next Consume but one.
   const XPathToken& Current() const noexcept { return tokens_[current_]; }
@@ -107,6 +115,7 @@ class XPathLexer {
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;
+  bool AttributeEqualityFollows() const noexcept;
 
   const uni_char* source_ = nullptr;
   int32_t length_ = 0;

@@ -117,6 +117,20 @@ class XPathStepBuilder {
     chain_ = XPathBuildStep(parser_, std::move(chain_), axis, kinds, name, pi_target);
   }
 
+  // The step a predicate @name = 'literal' merges into whole, as
+  // XPathPredicateFilter::Make merges the comparison; null when it would
+  // be built as a filter.
+  XPathAxisStep* AttributeEqualityStep() const noexcept {
+    if (!chain_ || pending_descendants_ || chain_->FamilyKind() != XPATH_CHAIN_AXIS_STEP)
+      return nullptr;
+    auto* step = static_cast<XPathAxisStep*>(chain_.get());
+    if (step->Axis() == XPATH_AXIS_ATTRIBUTE || step->Axis() == XPATH_AXIS_NAMESPACE)
+      return nullptr;
+    if (step->Test().flags & (XPathStepTest::ATTRIBUTE | XPathStepTest::ATTRIBUTE_VALUE))
+      return nullptr;
+    return step;
+  }
+
   // A predicate that is a location path alone, as its producer.
   void AddNodesPredicate(Own<XPathNodeProducer> nodes) {
     if (!chain_) return;
@@ -760,6 +774,12 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     }
     step_optional = false;
     while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
+      if (lexer_.AheadIsAttributeEquality()) {
+        if (XPathAxisStep* step = builder.AttributeEqualityStep()) {
+          MergeAttributeEquality(step);
+          continue;
+        }
+      }
       Own<XPathNodeProducer> nodes;
       Own<XPathExprNode> predicate = ParsePredicate(&nodes);
       if (nodes) {
@@ -781,6 +801,35 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     break;
   }
   return builder.Finish();
+}
+
+void XPathParser::MergeAttributeEquality(XPathAxisStep* step) {
+  // The tokens are known: "[", "@", the name, "=", the literal, "]".
+  lexer_.Consume();
+  EnterNesting(lexer_.Previous());
+  lexer_.PeekToken().Consume();
+  const XPathToken& name = lexer_.PeekToken().Current();
+  ResolveQName(name, name.length, true);
+  XmlNsName attribute;
+  attribute.SetUriAndLocal(last_name_.Uri(), last_name_.Local());
+  lexer_.Consume();
+  lexer_.PeekToken().Consume();
+  const XPathToken& literal = lexer_.PeekToken().Current();
+  // The value terminated, in the room the step's test keeps it in.
+  const uni_char* value = nullptr;
+  UniString own;
+  if (XPathNodeRoom* room = XPathNodeRoom::OpenRoom()) {
+    value = room->CopyText(literal.text, static_cast<size_t>(literal.length));
+    if (!value) RaiseNoMemory();
+  } else {
+    own.SetOrRaise(literal.text, literal.length);
+    value = own.CStr() ? own.CStr() : u"";
+  }
+  step->Test().SetAttributeName(attribute);
+  step->Test().SetAttributeValue(value);
+  lexer_.Consume();
+  LeaveNesting();
+  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
 }
 
 Own<XPathPattern> XPathParser::ParsePattern(float* priority) {

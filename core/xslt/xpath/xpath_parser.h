@@ -16,6 +16,7 @@
 #include "core/xslt/xpath/xpath_node_producer.h"
 #include "core/xslt/xpath/xpath_variable_ref.h"
 
+class XPathAxisStep;
 class XPathNamespaceMap;
 class XPathPattern;
 
@@ -74,6 +75,9 @@ class XPathParser : public XPathCompileContext {
   // its producer (null returned).
   Own<XPathExprNode> ParsePredicate(Own<XPathNodeProducer>* path = nullptr);
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
+  // A predicate [@name = 'literal'] read straight into the step's test, as
+  // the comparison built for it would merge there.
+  void MergeAttributeEquality(XPathAxisStep* step);
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
   // Splits the first length characters of the token's QName at the colon the
   // lexer found and resolves its prefix into LastName(); a local part to keep
