@@ -89,11 +89,15 @@ int32_t NameCharsEnd(const uni_char* source, int32_t length, int32_t at) noexcep
   return static_cast<int32_t>(p - source);
 }
 
+// The four operator names are told apart by length and letters, without a
+// string compare each.
 int32_t OperatorNameCode(const XPathToken& token) noexcept {
-  if (token.Is("and")) return XPATH_CODE_AND;
-  if (token.Is("or")) return XPATH_CODE_OR;
-  if (token.Is("mod")) return XPATH_CODE_MOD;
-  if (token.Is("div")) return XPATH_CODE_DIV;
+  const uni_char* t = token.text;
+  if (token.length == 2) return t[0] == u'o' && t[1] == u'r' ? XPATH_CODE_OR : 0;
+  if (token.length != 3) return 0;
+  if (t[0] == u'a' && t[1] == u'n' && t[2] == u'd') return XPATH_CODE_AND;
+  if (t[0] == u'm' && t[1] == u'o' && t[2] == u'd') return XPATH_CODE_MOD;
+  if (t[0] == u'd' && t[1] == u'i' && t[2] == u'v') return XPATH_CODE_DIV;
   return 0;
 }
 
