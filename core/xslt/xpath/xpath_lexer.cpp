@@ -103,6 +103,21 @@ int32_t OperatorNameCode(const XPathToken& token) noexcept {
 
 }  // namespace
 
+bool XPathLexer::PositionFollows(uint32_t* position) const noexcept {
+  const uni_char* p = source_ + position_;
+  const uni_char* const end = source_ + length_;
+  while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
+  uint32_t value = 0;
+  int32_t digits = 0;
+  for (; p != end && XPathIsDigit(*p); ++p, ++digits) value = value * 10 + (*p - u'0');
+  // A point, an exponent-like name or more digits: the scan reads it.
+  if (digits == 0 || digits > 9 || value == 0) return false;
+  while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
+  if (p == end || *p != u']') return false;
+  *position = value;
+  return true;
+}
+
 bool XPathLexer::AttributeEqualityFollows() const noexcept {
   const uni_char* p = source_ + position_;
   const uni_char* const end = source_ + length_;

@@ -81,6 +81,11 @@ class XPathLexer {
   // Whether the text after the current token reads @name = 'literal' ]
   // with an ASCII name and no colon, so that the next five tokens are just
   // those: the attribute test a step takes whole.
+  // Whether the text after the current token reads a whole number of up to
+  // nine digits from 1 up and "]": a position the step's filter counts to.
+  bool AheadIsPosition(uint32_t* position) const noexcept {
+    return position_ < length_ && source_[position_] <= u'9' && PositionFollows(position);
+  }
   bool AheadIsAttributeEquality() const noexcept {
     // Most predicates are told apart by their first character.
     return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ') &&
@@ -116,6 +121,7 @@ class XPathLexer {
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;
   bool AttributeEqualityFollows() const noexcept;
+  bool PositionFollows(uint32_t* position) const noexcept;
 
   const uni_char* source_ = nullptr;
   int32_t length_ = 0;

@@ -131,6 +131,15 @@ class XPathStepBuilder {
     return step;
   }
 
+  // A predicate that is a whole number from 1 up, as AddPredicate would
+  // take its literal.
+  void AddPositionPredicate(uint32_t position) {
+    if (!chain_) return;
+    BuildPending();
+    chain_ = XPathPredicateFilter::MakeForPosition(parser_, std::move(chain_), position);
+    if (fused_) Split();
+  }
+
   // A predicate that is a location path alone, as its producer.
   void AddNodesPredicate(Own<XPathNodeProducer> nodes) {
     if (!chain_) return;
@@ -774,6 +783,12 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     }
     step_optional = false;
     while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
+      uint32_t position = 0;
+      if (lexer_.AheadIsPosition(&position)) {
+        SkipPositionPredicate();
+        builder.AddPositionPredicate(position);
+        continue;
+      }
       if (lexer_.AheadIsAttributeEquality()) {
         if (XPathAxisStep* step = builder.AttributeEqualityStep()) {
           MergeAttributeEquality(step);
@@ -801,6 +816,15 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     break;
   }
   return builder.Finish();
+}
+
+void XPathParser::SkipPositionPredicate() {
+  // The tokens are known: "[", the number, "]".
+  lexer_.Consume();
+  EnterNesting(lexer_.Previous());
+  lexer_.PeekToken().Consume();
+  LeaveNesting();
+  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
 }
 
 void XPathParser::MergeAttributeEquality(XPathAxisStep* step) {

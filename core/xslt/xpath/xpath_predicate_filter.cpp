@@ -338,6 +338,18 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
   return made;
 }
 
+Own<XPathNodeProducer> XPathPredicateFilter::MakeForPosition(XPathCompileContext* context,
+                                                             Own<XPathNodeProducer> input,
+                                                             uint32_t position) {
+  // What Make does with a constant number that is a position.
+  if (auto* step = static_cast<XPathAxisStep*>(input->FindInChain(XPATH_CHAIN_AXIS_STEP, true)))
+    step->SetOriginBoundaries(true);
+  Own<XPathNodeProducer> made =
+      MakeOwn<XPathPositionFilter>(context, std::move(input), false, position);
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
 Own<XPathNodeProducer> XPathPredicateFilter::MakeForNodes(XPathCompileContext* context,
                                                           Own<XPathNodeProducer> input,
                                                           Own<XPathNodeProducer> nodes) {

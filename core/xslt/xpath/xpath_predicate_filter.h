@@ -16,6 +16,9 @@ class XPathPredicateFilter : public XPathChainLink {
   // Builds the kind the predicate asks for; takes both.
   static Own<XPathNodeProducer> Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
                                      Own<XPathExprNode> predicate, bool on_filter_expr);
+  // A step's predicate that is a position, as its number would make it.
+  static Own<XPathNodeProducer> MakeForPosition(XPathCompileContext* context,
+                                                Own<XPathNodeProducer> input, uint32_t position);
   // A step's predicate that is a location path alone, as its producer:
   // it passes when the path selects a node.
   static Own<XPathNodeProducer> MakeForNodes(XPathCompileContext* context,

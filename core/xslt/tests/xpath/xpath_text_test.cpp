@@ -917,6 +917,36 @@ TEST_F(XPathTextTest, AnAttributeEqualityGoesIntoItsStepHoweverItIsRead) {
   EXPECT_EQ(slots("//e[@n='1']"), slots("//e"));
 }
 
+// A predicate that is a whole number is read as the position it names,
+// the literal never built; other numbers and spellings are evaluated. All
+// select what libxml2 selects.
+TEST_F(XPathTextTest, ANumberPredicateIsThePositionItNames) {
+  const OracleDocument document{"positions",
+                                "<r><e n='1'/><e n='2'><e n='3'/><e n='4'/></e><f/><e n='5'/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const char* const rows[] = {
+      "//e[2]",      "//e[ 2 ]",        "//e[02]",         "//e[2.0]",       "//e[(2)]",
+      "//e[0]",      "//e[1.5]",        "//e[4294967296]", "//e[999999999]", "/r/*[3]",
+      "//e[2]/@n",   "//e[2][1]",       "//e[@n='2'][1]",  "//e[1][@n='3']", "(//e)[2]",
+      "//*[1]/e[2]", "/r/e[last()][1]", "//e[2]//e[1]",
+  };
+  std::vector<OracleRow> asked;
+  for (const char* xpath : rows) asked.push_back({document.name, "", xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
+    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << rows[i];
+    xpath_test::EvalOptions options;
+    options.budget = 1;
+    EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), rows[i], options).line, lines[i])
+        << rows[i] << " blocked";
+  }
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
