@@ -37,7 +37,8 @@ TEST(XPathSmallFunctionsTest, HashRoundingAndKindMaps) {
   const struct {
     double in;
     double out;
-  } rounds[] = {{-0.5, -0.0}, {-0.6, -1}, {2.5, 3}, {-2.5, -2}, {0.4, 0}, {-0.0, -0.0}, {1e300, 1e300}};
+  } rounds[] = {{-0.5, -0.0}, {-0.6, -1},   {2.5, 3},      {-2.5, -2},
+                {0.4, 0},     {-0.0, -0.0}, {1e300, 1e300}};
   for (const auto& row : rounds) {
     const double got = XPathRound(row.in);
     EXPECT_EQ(got, row.out) << row.in;
@@ -78,7 +79,8 @@ TEST(XPathEvalStateTest, PoolsGrowFromSixteenAndDoubleTheirTable) {
   for (XPathNodeItem* item : items) item->Release(&frame);
   EXPECT_EQ(state.Items().Outstanding(), 0);
   // Records given back are handed out again before a block is added.
-  for (int i = 0; i < 17; ++i) items[static_cast<size_t>(i)] = XPathNodeItem::Acquire(&frame, false);
+  for (int i = 0; i < 17; ++i)
+    items[static_cast<size_t>(i)] = XPathNodeItem::Acquire(&frame, false);
   EXPECT_EQ(state.Items().Blocks(), 2);
   for (XPathNodeItem* item : items) item->Release(&frame);
   state.EndRun();
@@ -98,15 +100,18 @@ TEST(XPathEvalStateTest, ErrorMessagesNameTheLocationAndTheKind) {
       {u"abcdef", 0, 6, "boom", 4, "evaluation error (characters 1-6, \"abcdef\"): boom"},
       {u"abcdef", 2, 2, "boom", 4, "evaluation error (character 3, \"\"): boom"},
       {u"abcdef", 3, 9, "boom", 4, "evaluation error (characters 4-9): boom"},
-      {u"a", 0xFFFF, 0xFFFF, "expected %s", 5, "evaluation error (unknown location): expected boolean"},
-      {u"a", 0xFFFF, 0xFFFF, "got %s here", 2, "evaluation error (unknown location): got node-set here"},
+      {u"a", 0xFFFF, 0xFFFF, "expected %s", 5,
+       "evaluation error (unknown location): expected boolean"},
+      {u"a", 0xFFFF, 0xFFFF, "got %s here", 2,
+       "evaluation error (unknown location): got node-set here"},
       {u"'%s%d'", 0, 6, "x %s", 6, "evaluation error (characters 1-6, \"'%s%d'\"): x string"},
   };
   for (const auto& row : rows) {
     XPathEvalState state;
     UniString text;
     state.SetErrorText(&text);
-    if (row.source) state.SetSourceText(row.source, static_cast<int32_t>(std::u16string(row.source).size()));
+    if (row.source)
+      state.SetSourceText(row.source, static_cast<int32_t>(std::u16string(row.source).size()));
     EXPECT_EQ(state.ReportError(row.message, row.start, row.end, row.kind), STATUS_ERROR);
     EXPECT_EQ(Utf8(text.CStr()), row.expected);
   }
@@ -202,7 +207,8 @@ TEST_F(XPathMachineTest, NodeSetsSortByWalkOrByMergeAndKeepOneOfEachNode) {
     XPathEvalFrame frame;
     frame.Init(&state, nullptr, 1, 1);
     std::vector<XmlTreeNode> elements;
-    for (XmlTreeNode e = view->GetFirstChild(view->GetFirstChild(tree.Root())); e; e = view->GetNextSibling(e))
+    for (XmlTreeNode e = view->GetFirstChild(view->GetFirstChild(tree.Root())); e;
+         e = view->GetNextSibling(e))
       elements.push_back(e);
     ASSERT_EQ(elements.size(), 40u);
     for (const bool with_attribute : {false, true}) {
@@ -292,7 +298,7 @@ TEST(XPathCompileTest, AttributeTestsMergeIntoTheStepWhenTheyCan) {
     ASSERT_EQ(top->FamilyKind(), XPATH_CHAIN_AXIS_STEP);
     const XPathStepTest& test = static_cast<XPathAxisStep*>(top.get())->Test();
     EXPECT_EQ(test.flags & 0xC, XPathStepTest::ATTRIBUTE | XPathStepTest::ATTRIBUTE_VALUE);
-    EXPECT_EQ(Utf8(test.attribute_value), "x");
+    EXPECT_EQ(Utf8(test.AttributeValue()), "x");
   }
   {
     // [@id!='x']: narrowed to elements with the attribute, still tested.
@@ -303,7 +309,8 @@ TEST(XPathCompileTest, AttributeTestsMergeIntoTheStepWhenTheyCan) {
   }
   {
     // [@id=$v]: a value of run-time kind is not merged.
-    Own<XPathNodeProducer> top = Compile(&context, "(. (child * (= (. (attribute id)) (var 'x'))))");
+    Own<XPathNodeProducer> top =
+        Compile(&context, "(. (child * (= (. (attribute id)) (var 'x'))))");
     ASSERT_EQ(top->FamilyKind(), XPATH_CHAIN_PREDICATE);
     auto* step = static_cast<XPathAxisStep*>(top->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
     EXPECT_EQ(step->Test().flags & 0xC, 0u);
@@ -321,7 +328,8 @@ TEST(XPathCompileTest, AttributeTestsMergeIntoTheStepWhenTheyCan) {
 // A filter that counts the candidates it is shown.
 class CountingTest final : public XPathNodeTest {
  public:
-  CountingTest(Own<XPathNodeProducer> input, int32_t* seen) : XPathNodeTest(std::move(input)), seen_(seen) {}
+  CountingTest(Own<XPathNodeProducer> input, int32_t* seen)
+      : XPathNodeTest(std::move(input)), seen_(seen) {}
   bool Test(XPathEvalFrame*, XPathNodeItem*) override {
     ++*seen_;
     return true;
@@ -338,18 +346,20 @@ TEST_F(XPathMachineTest, APositionStopsReadingItsOriginOncePassed) {
     NotationContext context;
     int32_t seen = 0;
     Own<XPathNodeProducer> chain;
-    ASSERT_EQ(RecoveryFrame::Run([&] {
-                XmlNsName o;
-                o.SetUriAndLocal(nullptr, u"o");
-                XmlNsName x;
-                x.SetUriAndLocal(nullptr, u"x");
-                chain = MakeOwn<XPathStartNode>(&context, true);
-                chain = XPathBuildStep(&context, std::move(chain), XPATH_AXIS_DESCENDANT, 0, &o, nullptr);
-                chain = XPathBuildStep(&context, std::move(chain), XPATH_AXIS_CHILD, 0, &x, nullptr);
-                chain = MakeOwn<CountingTest>(std::move(chain), &seen);
-                chain = XPathPredicateFilter::Make(&context, std::move(chain), MakeOwn<XPathNumberLiteral>(2), false);
-              }),
-              STATUS_OK);
+    ASSERT_EQ(
+        RecoveryFrame::Run([&] {
+          XmlNsName o;
+          o.SetUriAndLocal(nullptr, u"o");
+          XmlNsName x;
+          x.SetUriAndLocal(nullptr, u"x");
+          chain = MakeOwn<XPathStartNode>(&context, true);
+          chain = XPathBuildStep(&context, std::move(chain), XPATH_AXIS_DESCENDANT, 0, &o, nullptr);
+          chain = XPathBuildStep(&context, std::move(chain), XPATH_AXIS_CHILD, 0, &x, nullptr);
+          chain = MakeOwn<CountingTest>(std::move(chain), &seen);
+          chain = XPathPredicateFilter::Make(&context, std::move(chain),
+                                             MakeOwn<XPathNumberLiteral>(2), false);
+        }),
+        STATUS_OK);
     XPathEvalState state;
     ASSERT_EQ(state.Prepare(context.counts), STATUS_OK);
     XPathNodeItem root;
@@ -407,8 +417,10 @@ TEST(XPathCompileTest, UnionsKnowWhenTheirMembersCannotMeet) {
     const char* notation;
     uint32_t flags;
   } rows[] = {
-      {"(| (/ (descendant a)) (/ (descendant b)))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
-      {"(| (/ (descendant a)) (/ (descendant a)))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(| (/ (descendant a)) (/ (descendant b)))",
+       XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(| (/ (descendant a)) (/ (descendant a)))",
+       XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
       {"(| (| (/ (descendant a)) (/ (descendant b))) (/ (descendant *)))",
        XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
       {"(| (/ (descendant a) (child b)) (/ (descendant a) (child c)))", XPATH_PRODUCES_UNIQUE},
@@ -420,7 +432,8 @@ TEST(XPathCompileTest, UnionsKnowWhenTheirMembersCannotMeet) {
   for (const auto& row : rows) {
     Own<XPathNodeProducer> top = Compile(&context, row.notation);
     ASSERT_TRUE(top) << row.notation;
-    EXPECT_EQ(top->GetFlags() & (XPATH_PRODUCES_ORDER_BITS | XPATH_PRODUCES_UNIQUE), row.flags) << row.notation;
+    EXPECT_EQ(top->GetFlags() & (XPATH_PRODUCES_ORDER_BITS | XPATH_PRODUCES_UNIQUE), row.flags)
+        << row.notation;
   }
   for (const char* wrong : {"(| 1 (/ (child a)))", "(filter 1 1)"}) {
     Own<XPathExprNode> expr;
@@ -437,14 +450,16 @@ TEST_F(XPathMachineTest, HtmlNamesIgnoreCaseAndXmlNamesDoNot) {
     EXPECT_EQ(Evaluate(html.view.get(), html.Root(), "(count (/ (descendant DIV)))").line,
               xpath_test::NumberLine(2));
     XmlTree xml("<r><div/><DIV/></r>", false);
-    EXPECT_EQ(Evaluate(xml.view.get(), xml.Root(), "(count (/ (descendant DIV)))").line, xpath_test::NumberLine(1));
+    EXPECT_EQ(Evaluate(xml.view.get(), xml.Root(), "(count (/ (descendant DIV)))").line,
+              xpath_test::NumberLine(1));
   }
   ExpectAllReturned();
 }
 
 TEST_F(XPathMachineTest, SkippingSubtreesGivesTheUnrewrittenAnswer) {
   {
-    XmlTree tree("<r><a><a><b/><a><b/></a></a><b/></a><c><b/></c><a><c><b/><a/></c></a></r>", false);
+    XmlTree tree("<r><a><a><b/><a><b/></a></a><b/></a><c><b/></c><a><c><b/><a/></c></a></r>",
+                 false);
     const char* const chains[] = {
         "(/ (descendant a) (descendant b))",
         "(/ (descendant-or-self node) (child a) (descendant-or-self node) (child b))",
@@ -504,7 +519,8 @@ TEST_F(XPathMachineTest, AHundredThousandLevelsOnEveryAxis) {
         {summit, "(count (| (/ (descendant node)) (. (ancestor node))))", DEPTH + 3},
     };
     for (const auto& row : rows)
-      EXPECT_EQ(Evaluate(view, row.from, row.notation).line, xpath_test::NumberLine(row.count)) << row.notation;
+      EXPECT_EQ(Evaluate(view, row.from, row.notation).line, xpath_test::NumberLine(row.count))
+          << row.notation;
     EXPECT_EQ(Evaluate(view, tree.Root(), "(string (/))").line, "s:\"deep\"");
     EXPECT_EQ(Evaluate(view, tree.Root(), "(= (/ (descendant text)) 'deep')").line, "b:true");
   }
@@ -515,7 +531,8 @@ TEST_F(XPathMachineTest, AHundredThousandLevelsOnEveryAxis) {
 // allocations: -2 or the full answer, nothing leaked, and the pools whole.
 TEST_F(XPathMachineTest, OutOfMemoryAnswersMinusTwoAndLeavesTheStateWhole) {
   {
-    XmlTree tree("<r xmlns:p='urn:p'><a n='1'>x<b/>y</a><a n='2'><b>3</b></a><?t d?><!--c--></r>", false);
+    XmlTree tree("<r xmlns:p='urn:p'><a n='1'>x<b/>y</a><a n='2'><b>3</b></a><?t d?><!--c--></r>",
+                 false);
     XmlTreeView* view = tree.view.get();
     const char* const notations[] = {
         "(/ (descendant a) (child b))",
@@ -548,7 +565,8 @@ TEST_F(XPathMachineTest, OutOfMemoryAnswersMinusTwoAndLeavesTheStateWhole) {
         if (expr->ResultKind() == XPATH_KIND_NODE_SET) {
           // Wrapping reserves slots: before the state is prepared.
           status = RecoveryFrame::Run([&] {
-            producer = XPathProducerWrap(&context, expr->TakeProducer(), XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
+            producer = XPathProducerWrap(&context, expr->TakeProducer(),
+                                         XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
           });
           if (status != STATUS_OK) return;
         }
@@ -557,7 +575,8 @@ TEST_F(XPathMachineTest, OutOfMemoryAnswersMinusTwoAndLeavesTheStateWhole) {
         node.SetNode(view, tree.Root());
         // One run: its status, and the nodes counted or the scalar kept.
         auto run = [&](int32_t* count) -> Status {
-          if (Status prepared = state.Prepare(context.counts); prepared != STATUS_OK) return prepared;
+          if (Status prepared = state.Prepare(context.counts); prepared != STATUS_OK)
+            return prepared;
           XPathEvalFrame frame;
           frame.Init(&state, &node, 1, 1);
           Status answer = STATUS_XPATH_DONE;

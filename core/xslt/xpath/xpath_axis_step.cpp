@@ -18,6 +18,9 @@ bool IsDescendantAxis(XPathAxis axis) noexcept {
 
 const uni_char* NonEmpty(const uni_char* text) noexcept { return text && *text ? text : nullptr; }
 
+// A local part of "*": every step's name is asked, so no call.
+bool IsStar(const uni_char* local) noexcept { return local && local[0] == u'*' && !local[1]; }
+
 // A name for a node: in the room the node is being compiled in, which
 // lasts as long as its nodes, else an owning copy. Raises -2.
 void KeepName(XmlNsName* name, const XmlNsName& other) {
@@ -45,8 +48,32 @@ bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcep
 
 // The merged test.
 
-XPathStepTest::~XPathStepTest() {
-  if (!value_in_room_) CoreFree(attribute_value);
+struct XPathStepTest::AttributeCondition {
+  XPATH_NODE_ROOM_OPERATORS
+  ~AttributeCondition() {
+    if (!value_in_room) CoreFree(value);
+  }
+  XmlNsName name;
+  uni_char* value = nullptr;
+  // The value's text lies in an expression's room, which frees it.
+  bool value_in_room = false;
+  int32_t code_cache = -1;
+  int32_t namespace_cache = -1;
+};
+
+XPathStepTest::~XPathStepTest() = default;
+
+XPathStepTest::AttributeCondition& XPathStepTest::Condition() {
+  if (!attribute_) {
+    // In the room of the expression being compiled, beside the step.
+    attribute_.reset(new (std::nothrow) AttributeCondition);
+    if (!attribute_) RaiseNoMemory();
+  }
+  return *attribute_;
+}
+
+const uni_char* XPathStepTest::AttributeValue() const noexcept {
+  return attribute_ ? attribute_->value : nullptr;
 }
 
 void XPathStepTest::SetName(const XmlNsName& other) {
@@ -55,24 +82,27 @@ void XPathStepTest::SetName(const XmlNsName& other) {
 }
 
 void XPathStepTest::SetAttributeName(const XmlNsName& other) {
-  KeepName(&attribute_name, other);
+  KeepName(&Condition().name, other);
   flags |= ATTRIBUTE;
 }
 
 void XPathStepTest::SetAttributeValue(const uni_char* value) {
+  AttributeCondition& condition = Condition();
   // While an expression compiles, the text lives in its room with the
-  // step's node, as its literals do.
+  // step's node, as its literals do: a literal's text is there already.
   XPathNodeRoom* room = XPathNodeRoom::OpenRoom();
   uni_char* copy = nullptr;
-  if (room) {
+  if (room && value && room->Holds(value)) {
+    copy = const_cast<uni_char*>(value);
+  } else if (room) {
     copy = const_cast<uni_char*>(room->CopyText(value ? value : u"", value ? UniStrLen(value) : 0));
     if (!copy) RaiseNoMemory();
   } else {
     copy = XPathStrDup(value, -1);
   }
-  if (!value_in_room_) CoreFree(attribute_value);
-  attribute_value = copy;
-  value_in_room_ = room != nullptr;
+  if (!condition.value_in_room) CoreFree(condition.value);
+  condition.value = copy;
+  condition.value_in_room = room != nullptr;
   flags |= ATTRIBUTE_VALUE;
 }
 
@@ -81,7 +111,7 @@ void XPathStepTest::ForTree(XmlTreeView* tree) noexcept {
   // The caches hold what one tree derived from the names.
   cached_for_ = tree;
   name_code_cache_ = name_namespace_cache_ = -1;
-  attribute_code_cache_ = attribute_namespace_cache_ = -1;
+  if (attribute_) attribute_->code_cache = attribute_->namespace_cache = -1;
   walk_ = XmlTreeNameWalk();
   walk_.names[0] = &name;
 }
@@ -100,10 +130,10 @@ void XPathStepTest::Apply(XmlTreeView* tree) {
   if (flags & NAME)
     status = tree->SetNameFilter(name, false, &name_code_cache_, &name_namespace_cache_);
   if (status.IsOk() && (flags & ATTRIBUTE))
-    status = tree->SetAttributeNameFilter(attribute_name, false, &attribute_code_cache_,
-                                          &attribute_namespace_cache_);
+    status = tree->SetAttributeNameFilter(attribute_->name, false, &attribute_->code_cache,
+                                          &attribute_->namespace_cache);
   if (status.IsOk() && (flags & ATTRIBUTE_VALUE))
-    status = tree->SetAttributeValueFilter(attribute_value, false);
+    status = tree->SetAttributeValueFilter(attribute_->value, false);
   if (status.IsError()) {
     // A part left off would widen the test: the walk cannot go on.
     tree->ClearFilters();
@@ -762,7 +792,7 @@ int32_t MergeName(XPathStepTest* test, uint32_t principal, const XmlNsName& name
   if (!MergeKind(test, XPATH_NODE_ELEMENT)) return 0;
   if (test->flags & XPathStepTest::NAME) return 0;
   // The view's wildcard is an empty local part.
-  if (UniStrEquals(name.Local() ? name.Local() : u"", u"*")) {
+  if (IsStar(name.Local())) {
     XmlNsName wildcard;
     wildcard.SetUriAndLocal(name.Uri(), u"");
     test->SetName(wildcard);
@@ -899,7 +929,7 @@ Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNod
   const uint32_t principal = axis == XPATH_AXIS_ATTRIBUTE   ? XPATH_NODE_ATTRIBUTE
                              : axis == XPATH_AXIS_NAMESPACE ? XPATH_NODE_NAMESPACE
                                                             : XPATH_NODE_ELEMENT;
-  const bool wildcard = name && (!NonEmpty(name->Local()) || UniStrEquals(name->Local(), u"*"));
+  const bool wildcard = name && (!NonEmpty(name->Local()) || IsStar(name->Local()));
   if (axis == XPATH_AXIS_ATTRIBUTE && name && !wildcard) {
     Own<XPathNodeProducer> step = MakeOwn<XPathAttributeStep>(context, std::move(input), *name);
     if (!step) RaiseNoMemory();

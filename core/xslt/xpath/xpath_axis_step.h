@@ -44,6 +44,8 @@ class XPathStepTest {
   void SetName(const XmlNsName& name);
   void SetAttributeName(const XmlNsName& name);
   void SetAttributeValue(const uni_char* value);
+  // The attribute condition's value; null without one.
+  const uni_char* AttributeValue() const noexcept;
 
   // Sets every part on the view; a part that cannot be set raises -2.
   void Apply(XmlTreeView* tree);
@@ -59,20 +61,20 @@ class XPathStepTest {
   uint32_t flags = 0;
   int32_t kind_code = 0;
   XmlNsName name;
-  XmlNsName attribute_name;
-  uni_char* attribute_value = nullptr;
 
  private:
+  // A merged attribute condition ([@a], [@a='x']) with its caches: few
+  // steps have one, so it is a node of its own, made when merged.
+  struct AttributeCondition;
   void ForTree(XmlTreeView* tree) noexcept;
+  // Raises STATUS_NO_MEMORY.
+  AttributeCondition& Condition();
 
-  // The value's text lies in an expression's room, which frees it.
-  bool value_in_room_ = false;
+  Own<AttributeCondition> attribute_;
   // The caches the view fills, valid for the tree they were filled for.
   XmlTreeView* cached_for_ = nullptr;
   int32_t name_code_cache_ = -1;
   int32_t name_namespace_cache_ = -1;
-  int32_t attribute_code_cache_ = -1;
-  int32_t attribute_namespace_cache_ = -1;
   XmlTreeNameWalk walk_;
 };
 

@@ -124,6 +124,14 @@ double XPathStringToNumber(const uni_char* text) noexcept {
 }
 
 double XPathLiteralToNumber(const uni_char* text, int32_t length) noexcept {
+  // A literal is digits with at most one point: a whole number of up to
+  // 15 digits, nearly every one, is exact in a double as it is read.
+  if (length > 0 && length <= 15) {
+    int64_t whole = 0;
+    int32_t k = 0;
+    for (; k < length && XPathIsDigit(text[k]); ++k) whole = whole * 10 + (text[k] - u'0');
+    if (k == length) return static_cast<double>(whole);
+  }
   return ScanNumber(text, length);
 }
 

@@ -78,15 +78,79 @@ bool IsNameChar(uni_char c) noexcept {
   return c < 0x80 ? (ASCII_CLASSES.of[c] & ASCII_NAME_CHAR) != 0 : XmlIsNameChar(XML_VERSION_10, c);
 }
 
+// Where the name characters from at end. ASCII is answered by the table in
+// one tight loop; from a character past it on, the XML tables answer.
+int32_t NameCharsEnd(const uni_char* source, int32_t length, int32_t at) noexcept {
+  const uni_char* p = source + at;
+  const uni_char* end = source + length;
+  while (p != end && *p < 0x80 && (ASCII_CLASSES.of[*p] & ASCII_NAME_CHAR)) ++p;
+  if (p != end && *p >= 0x80)
+    while (p != end && IsNameChar(*p)) ++p;
+  return static_cast<int32_t>(p - source);
+}
+
+// The four operator names are told apart by length and letters, without a
+// string compare each.
 int32_t OperatorNameCode(const XPathToken& token) noexcept {
-  if (token.Is("and")) return XPATH_CODE_AND;
-  if (token.Is("or")) return XPATH_CODE_OR;
-  if (token.Is("mod")) return XPATH_CODE_MOD;
-  if (token.Is("div")) return XPATH_CODE_DIV;
+  const uni_char* t = token.text;
+  if (token.length == 2) return t[0] == u'o' && t[1] == u'r' ? XPATH_CODE_OR : 0;
+  if (token.length != 3) return 0;
+  if (t[0] == u'a' && t[1] == u'n' && t[2] == u'd') return XPATH_CODE_AND;
+  if (t[0] == u'm' && t[1] == u'o' && t[2] == u'd') return XPATH_CODE_MOD;
+  if (t[0] == u'd' && t[1] == u'i' && t[2] == u'v') return XPATH_CODE_DIV;
   return 0;
 }
 
 }  // namespace
+
+bool XPathLexer::PositionFollows(uint32_t* position) const noexcept {
+  const uni_char* p = source_ + position_;
+  const uni_char* const end = source_ + length_;
+  while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
+  uint32_t value = 0;
+  int32_t digits = 0;
+  for (; p != end && XPathIsDigit(*p); ++p, ++digits) value = value * 10 + (*p - u'0');
+  // A point, an exponent-like name or more digits: the scan reads it.
+  if (digits == 0 || digits > 9 || value == 0) return false;
+  while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
+  if (p == end || *p != u']') return false;
+  *position = value;
+  return true;
+}
+
+bool XPathLexer::AttributeEqualityFollows() const noexcept {
+  const uni_char* p = source_ + position_;
+  const uni_char* const end = source_ + length_;
+  const auto skip_space = [&] {
+    while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
+  };
+  skip_space();
+  if (p == end || *p != u'@') return false;
+  ++p;
+  skip_space();
+  if (p == end || *p >= 0x80 || !(ASCII_CLASSES.of[*p] & ASCII_NAME_START)) return false;
+  do {
+    ++p;
+  } while (p != end && *p < 0x80 && (ASCII_CLASSES.of[*p] & ASCII_NAME_CHAR));
+  // A name going on past ASCII or with a colon, or [@a], is left to the
+  // scan.
+  if (p == end) return false;
+  if (*p != u'=') {
+    if (*p > u' ') return false;
+    skip_space();
+    if (p == end || *p != u'=') return false;
+  }
+  ++p;
+  skip_space();
+  if (p == end || (*p != u'\'' && *p != u'"')) return false;
+  const uni_char quote = *p;
+  for (++p; p != end && *p != quote; ++p) {
+  }
+  if (p == end) return false;
+  ++p;
+  skip_space();
+  return p != end && *p == u']';
+}
 
 int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {
   // White space is four characters, all at or below the space.
@@ -219,68 +283,12 @@ void XPathLexer::Scan() {
   ScanName(start);
 }
 
-void XPathLexer::ScanName(int32_t start) {
-  // Read through locals: the XML tables' calls would make the members be
-  // read again at every character.
-  const uni_char* source = source_;
-  const int32_t length = length_;
-  if (source[start] == u'*') {
-    SetToken(XPATH_TOKEN_NAME_TEST, start, start + 1, start, start + 1);
-    return;
-  }
-  const bool variable = source[start] == u'$';
-  int32_t at = start;
-  if (variable) {
-    ++at;
-    // "$ x" names the empty variable: the name begins where the "$" ends.
-  } else if (!IsNameStart(source[at])) {
-    RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
-  }
-  int32_t colon = -1;
-  for (;;) {
-    while (at < length && IsNameChar(source[at])) ++at;
-    if (colon >= 0 || !At(at, u':')) break;
-    colon = at;
-    ++at;
-  }
-  int32_t end = at;
-  bool wildcard = false;
-  if (colon == end - 1) {
-    if (At(end, u'*')) {
-      wildcard = true;
-      ++end;
-    } else {
-      // An axis name gives its colon back to "::".
-      --end;
-      colon = -1;
-    }
-  }
-  const int32_t text_start = variable ? start + 1 : start;
-  // The parser splits the QName here without looking for the colon again.
-  const uint32_t colon_detail = colon < 0 ? 0 : static_cast<uint32_t>(colon - text_start + 1);
-  if (variable) {
-    SetToken(XPATH_TOKEN_VARIABLE, start, end, text_start, end);
-    Scanned().detail = colon_detail;
-    return;
-  }
-  if (wildcard) {
-    SetToken(XPATH_TOKEN_NAME_TEST, start, end, text_start, end);
-    Scanned().detail = colon_detail;
-    return;
-  }
-  if (OperatorContext()) {
-    SetToken(XPATH_TOKEN_OPERATOR, start, end, start, end);
-    XPathToken& token = Scanned();
-    token.code = OperatorNameCode(token);
-    if (token.code) return;
-    token = XPathToken();
-    RaiseSyntaxError(XPATH_MSG_EXPECTED_OPERATOR_NAME, start, end);
-  }
+inline void XPathLexer::FinishName(int32_t start, int32_t end, uint32_t colon_detail) {
   const int32_t next = SkipSpace(end);
   XPathTokenKind kind = XPATH_TOKEN_NAME_TEST;
   uint32_t detail = colon_detail;
   if (At(next, u'(')) {
-    const uint32_t kinds = colon < 0 ? XPathNodeTypeFromName(source_ + start, end - start) : 0;
+    const uint32_t kinds = colon_detail ? 0 : XPathNodeTypeFromName(source_ + start, end - start);
     kind = kinds ? XPATH_TOKEN_NODE_TYPE : XPATH_TOKEN_FUNCTION_NAME;
     if (kinds) detail = kinds;
   } else if (At(next, u':') && At(next + 1, u':')) {
@@ -291,4 +299,86 @@ void XPathLexer::ScanName(int32_t start) {
   }
   SetToken(kind, start, end, start, end);
   Scanned().detail = detail;
+}
+
+void XPathLexer::ScanName(int32_t start) {
+  // Read through locals: the XML tables' calls would make the members be
+  // read again at every character.
+  const uni_char* source = source_;
+  const int32_t length = length_;
+  const uni_char first = source[start];
+  if (first == u'*') {
+    SetToken(XPATH_TOKEN_NAME_TEST, start, start + 1, start, start + 1);
+    return;
+  }
+  if (first == u'$') {
+    ScanVariable(start);
+    return;
+  }
+  if (!IsNameStart(first)) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
+  const int32_t end = NameCharsEnd(source, length, start + 1);
+  // A colon: a QName, a namespace wildcard, or an axis name before "::".
+  if (end < length && source[end] == u':') {
+    ScanQName(start, end);
+    return;
+  }
+  if (OperatorContext()) {
+    ScanOperatorName(start, end);
+    return;
+  }
+  FinishName(start, end, 0);
+}
+
+int32_t XPathLexer::QNameEnd(int32_t at, int32_t* colon, bool* wildcard) const noexcept {
+  // One colon between name characters, or before "*"; a colon with neither
+  // after it is given back (an axis name's goes to "::").
+  *colon = -1;
+  *wildcard = false;
+  if (!At(at, u':')) return at;
+  const int32_t after = NameCharsEnd(source_, length_, at + 1);
+  if (after > at + 1) {
+    *colon = at;
+    return after;
+  }
+  if (!At(at + 1, u'*')) return at;
+  *colon = at;
+  *wildcard = true;
+  return at + 2;
+}
+
+void XPathLexer::ScanVariable(int32_t start) {
+  // "$ x" names the empty variable: the name begins where the "$" ends.
+  const int32_t text_start = start + 1;
+  int32_t colon = -1;
+  bool wildcard = false;
+  const int32_t end = QNameEnd(NameCharsEnd(source_, length_, text_start), &colon, &wildcard);
+  SetToken(XPATH_TOKEN_VARIABLE, start, end, text_start, end);
+  Scanned().detail = colon < 0 ? 0 : static_cast<uint32_t>(colon - text_start + 1);
+}
+
+void XPathLexer::ScanQName(int32_t start, int32_t first_end) {
+  int32_t colon = -1;
+  bool wildcard = false;
+  const int32_t end = QNameEnd(first_end, &colon, &wildcard);
+  // The parser splits the QName here without looking for the colon again.
+  const uint32_t colon_detail = colon < 0 ? 0 : static_cast<uint32_t>(colon - start + 1);
+  if (wildcard) {
+    SetToken(XPATH_TOKEN_NAME_TEST, start, end, start, end);
+    Scanned().detail = colon_detail;
+    return;
+  }
+  if (OperatorContext()) {
+    ScanOperatorName(start, end);
+    return;
+  }
+  FinishName(start, end, colon_detail);
+}
+
+void XPathLexer::ScanOperatorName(int32_t start, int32_t end) {
+  SetToken(XPATH_TOKEN_OPERATOR, start, end, start, end);
+  XPathToken& token = Scanned();
+  token.code = OperatorNameCode(token);
+  if (token.code) return;
+  token = XPathToken();
+  RaiseSyntaxError(XPATH_MSG_EXPECTED_OPERATOR_NAME, start, end);
 }

@@ -78,6 +78,19 @@ class XPathLexer {
     PeekToken();
   }
   void PeekTokenTrapped() noexcept;
+  // Whether the text after the current token reads @name = 'literal' ]
+  // with an ASCII name and no colon, so that the next five tokens are just
+  // those: the attribute test a step takes whole.
+  // Whether the text after the current token reads a whole number of up to
+  // nine digits from 1 up and "]": a position the step's filter counts to.
+  bool AheadIsPosition(uint32_t* position) const noexcept {
+    return position_ < length_ && source_[position_] <= u'9' && PositionFollows(position);
+  }
+  bool AheadIsAttributeEquality() const noexcept {
+    // Most predicates are told apart by their first character.
+    return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ') &&
+           AttributeEqualityFollows();
+  }
 
   // Valid until the next Consume but one.
   const XPathToken& Current() const noexcept { return tokens_[current_]; }
@@ -92,6 +105,14 @@ class XPathLexer {
   void Scan();
   bool OperatorContext() const noexcept;
   void ScanName(int32_t start);
+  // The rarer names, out of the common path.
+  void ScanVariable(int32_t start);
+  void ScanQName(int32_t start, int32_t first_end);
+  void ScanOperatorName(int32_t start, int32_t end);
+  // A name test, node type, function or axis name, by what follows it.
+  inline void FinishName(int32_t start, int32_t end, uint32_t colon_detail);
+  // Where a name whose first part ends at at ends.
+  int32_t QNameEnd(int32_t at, int32_t* colon, bool* wildcard) const noexcept;
   void SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
                 int32_t text_end) noexcept;
   // An operator or punctuation token of one or two characters.
@@ -99,6 +120,8 @@ class XPathLexer {
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;
+  bool AttributeEqualityFollows() const noexcept;
+  bool PositionFollows(uint32_t* position) const noexcept;
 
   const uni_char* source_ = nullptr;
   int32_t length_ = 0;

@@ -30,13 +30,6 @@ Status XPathNodeProducer::NextTrapped(XPathNodeProducer* producer, XPathNodeItem
   return status == STATUS_OK ? STATUS_XPATH_DONE : status;
 }
 
-XPathChainLink::XPathChainLink(Own<XPathNodeProducer> input, bool borrow) noexcept
-    : input_(input.release()), borrowed_(borrow) {}
-
-XPathChainLink::~XPathChainLink() {
-  if (!borrowed_) delete input_;
-}
-
 XPathExprNode::~XPathExprNode() = default;
 
 Own<XPathNodeProducer> XPathExprNode::TakeProducer() { return nullptr; }
@@ -47,14 +40,16 @@ const uni_char* XPathExprNode::EvaluateString(XPathEvalFrame*, bool, TextBuffer*
 int32_t XPathExprNode::DynamicResultKind(XPathEvalFrame*, bool) { return ResultKind(); }
 int32_t XPathExprNode::MergeIntoStep(XPathStepTest*, bool*) { return 0; }
 
-Status XPathExprNode::DynamicKindTrapped(int32_t* kind, XPathExprNode* node, XPathEvalFrame* context,
-                                         bool first) noexcept {
-  const Status status = RecoveryFrame::Run([&] { *kind = node->DynamicResultKind(context, first); });
+Status XPathExprNode::DynamicKindTrapped(int32_t* kind, XPathExprNode* node,
+                                         XPathEvalFrame* context, bool first) noexcept {
+  const Status status =
+      RecoveryFrame::Run([&] { *kind = node->DynamicResultKind(context, first); });
   return status == STATUS_OK ? STATUS_XPATH_DONE : status;
 }
 
-Status XPathExprNode::EvaluateAsTrapped(XPathExprNode* node, XPathValue** value, XPathEvalFrame* context,
-                                        bool first, const int32_t* requested) noexcept {
+Status XPathExprNode::EvaluateAsTrapped(XPathExprNode* node, XPathValue** value,
+                                        XPathEvalFrame* context, bool first,
+                                        const int32_t* requested) noexcept {
   *value = nullptr;
   const Status status = RecoveryFrame::Run(
       [&] { *value = XPathEvaluateAs(node, context, first, requested, node->ResultKind()); });

@@ -113,8 +113,11 @@ class XPathNodeProducer {
 // A producer over an owned or borrowed input.
 class XPathChainLink : public XPathNodeProducer {
  public:
-  XPathChainLink(Own<XPathNodeProducer> input, bool borrow) noexcept;
-  ~XPathChainLink() override;
+  XPathChainLink(Own<XPathNodeProducer> input, bool borrow) noexcept
+      : input_(input.release()), borrowed_(borrow) {}
+  ~XPathChainLink() override {
+    if (!borrowed_) delete input_;
+  }
   XPathNodeProducer* Input() const noexcept override { return input_; }
   int32_t RecordSlot() const noexcept override { return input_ ? input_->RecordSlot() : -1; }
   void Optimize(uint32_t mode) override { input_->Optimize(mode); }

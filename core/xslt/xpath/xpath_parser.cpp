@@ -117,12 +117,49 @@ class XPathStepBuilder {
     chain_ = XPathBuildStep(parser_, std::move(chain_), axis, kinds, name, pi_target);
   }
 
+  // The step a predicate @name = 'literal' merges into whole, as
+  // XPathPredicateFilter::Make merges the comparison; null when it would
+  // be built as a filter.
+  XPathAxisStep* AttributeEqualityStep() const noexcept {
+    if (!chain_ || pending_descendants_ || chain_->FamilyKind() != XPATH_CHAIN_AXIS_STEP)
+      return nullptr;
+    auto* step = static_cast<XPathAxisStep*>(chain_.get());
+    if (step->Axis() == XPATH_AXIS_ATTRIBUTE || step->Axis() == XPATH_AXIS_NAMESPACE)
+      return nullptr;
+    if (step->Test().flags & (XPathStepTest::ATTRIBUTE | XPathStepTest::ATTRIBUTE_VALUE))
+      return nullptr;
+    return step;
+  }
+
+  // A predicate that is a whole number from 1 up, as AddPredicate would
+  // take its literal.
+  void AddPositionPredicate(uint32_t position) {
+    if (!chain_) return;
+    BuildPending();
+    chain_ = XPathPredicateFilter::MakeForPosition(parser_, std::move(chain_), position);
+    if (fused_) Split();
+  }
+
+  // A predicate that is a location path alone, as its producer.
+  void AddNodesPredicate(Own<XPathNodeProducer> nodes) {
+    if (!chain_) return;
+    BuildPending();
+    const XPathNodeProducer* input = chain_.get();
+    chain_ = XPathPredicateFilter::MakeForNodes(parser_, std::move(chain_), std::move(nodes));
+    if (fused_ && chain_.get() != input &&
+        static_cast<XPathPredicateFilter*>(chain_.get())->CountsPositions())
+      Split();
+  }
+
   void AddPredicate(Own<XPathExprNode> predicate) {
-    plain_ = false;
+    // A filter passes on its step's order and uniqueness; last() may turn
+    // the step around, and a reversed step no longer vouches for either.
+    const bool last_call = predicate->IsLastCall();
+    if (last_call) plain_ = false;
     if (!chain_) return;
     BuildPending();
     // last() reverses a child step, never a descendant one.
-    if (fused_ && predicate->IsLastCall()) Split();
+    if (fused_ && last_call) Split();
     const XPathNodeProducer* input = chain_.get();
     chain_ = XPathPredicateFilter::Make(parser_, std::move(chain_), std::move(predicate), false);
     if (fused_ && chain_.get() != input &&
@@ -136,7 +173,8 @@ class XPathStepBuilder {
     fused_ = nullptr;
     chain_->Optimize(0);
     // Child, attribute and self steps from the start node, or one step
-    // under a leading //, never meet an origin twice: no flags to read.
+    // under a leading //, never meet an origin twice, whatever predicates
+    // filter them: no flags to read.
     if (plain_ && (!leading_descendants_ || steps_ <= 2)) return std::move(chain_);
     // Repeated origins removed between steps; the flags the steps read
     // while deciding are read again after the last filter is in.
@@ -179,7 +217,8 @@ class XPathStepBuilder {
   // that step's predicates may still part them.
   XPathAxisStep* fused_ = nullptr;
   XPathAxis principal_ = XPATH_AXIS_SELF;
-  // Started at a start node, with no predicate and no step but those above.
+  // Started at a start node, with no last() predicate and no step but those
+  // above.
   bool plain_ = false;
   bool leading_descendants_ = false;
   int32_t steps_ = 0;
@@ -303,16 +342,20 @@ Own<XPathExprNode> XPathParser::ParseTopExpr() {
 
 Own<XPathExprNode> XPathParser::ParseTopExpr(Own<XPathNodeProducer>* path) {
   top_path_ = path;
+  top_in_predicate_ = false;
   Own<XPathExprNode> expr = ParseTopExpr();
   top_path_ = nullptr;
   return expr;
 }
 
 Own<XPathExprNode> XPathParser::PathNode(Own<XPathNodeProducer> path, uint32_t start,
-                                         Own<XPathNodeProducer>* top) {
-  // Nothing but the end can follow a path that is the whole expression:
-  // every caller up to the top hands the null back untouched.
-  if (top && lexer_.PeekToken().Current().kind == XPATH_TOKEN_END) {
+                                         Own<XPathNodeProducer>* top, bool in_predicate) {
+  // Nothing but the end (of the text or the predicate) can follow a path
+  // that is the whole expression: every caller up to the top hands the null
+  // back untouched.
+  const XPathToken& next = lexer_.PeekToken().Current();
+  if (top &&
+      (in_predicate ? next.Is(XPATH_TOKEN_PUNCTUATION, "]") : next.kind == XPATH_TOKEN_END)) {
     *top = std::move(path);
     return nullptr;
   }
@@ -465,11 +508,12 @@ bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
 
 Own<XPathExprNode> XPathParser::ParsePathExpr() {
   Own<XPathNodeProducer>* top = top_path_;
+  const bool in_predicate = top_in_predicate_;
   top_path_ = nullptr;
   const XPathToken& first = lexer_.PeekToken().Current();
   if (StartsLocationPath(first)) {
     const uint32_t start = first.Start();
-    return PathNode(ParseLocationPath(nullptr, false), start, top);
+    return PathNode(ParseLocationPath(nullptr, false), start, top, in_predicate);
   }
   Own<XPathExprNode> expr = ParsePrimary();
   while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
@@ -488,13 +532,16 @@ Own<XPathExprNode> XPathParser::ParsePathExpr() {
   if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
   expr.reset();
   lexer_.Consume();
-  return PathNode(ParseLocationPath(std::move(producer), descendant), start, top);
+  return PathNode(ParseLocationPath(std::move(producer), descendant), start, top, in_predicate);
 }
 
-Own<XPathExprNode> XPathParser::ParsePredicate() {
+Own<XPathExprNode> XPathParser::ParsePredicate(Own<XPathNodeProducer>* path) {
   lexer_.PeekToken().Consume();
   EnterNesting(lexer_.Previous());
+  top_path_ = path;
+  top_in_predicate_ = path != nullptr;
   Own<XPathExprNode> predicate = ParseExpr(XPATH_CODE_OR);
+  top_path_ = nullptr;
   LeaveNesting();
   Expect("]", XPATH_MSG_EXPECTED_BRACKET);
   return predicate;
@@ -735,8 +782,27 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
       }
     }
     step_optional = false;
-    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "["))
-      builder.AddPredicate(ParsePredicate());
+    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
+      uint32_t position = 0;
+      if (lexer_.AheadIsPosition(&position)) {
+        SkipPositionPredicate();
+        builder.AddPositionPredicate(position);
+        continue;
+      }
+      if (lexer_.AheadIsAttributeEquality()) {
+        if (XPathAxisStep* step = builder.AttributeEqualityStep()) {
+          MergeAttributeEquality(step);
+          continue;
+        }
+      }
+      Own<XPathNodeProducer> nodes;
+      Own<XPathExprNode> predicate = ParsePredicate(&nodes);
+      if (nodes) {
+        builder.AddNodesPredicate(std::move(nodes));
+      } else {
+        builder.AddPredicate(std::move(predicate));
+      }
+    }
     const XPathToken& next = lexer_.PeekToken().Current();
     if (next.Is(XPATH_TOKEN_OPERATOR, "/")) {
       lexer_.Consume();
@@ -750,6 +816,44 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     break;
   }
   return builder.Finish();
+}
+
+void XPathParser::SkipPositionPredicate() {
+  // The tokens are known: "[", the number, "]".
+  lexer_.Consume();
+  EnterNesting(lexer_.Previous());
+  lexer_.PeekToken().Consume();
+  LeaveNesting();
+  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
+}
+
+void XPathParser::MergeAttributeEquality(XPathAxisStep* step) {
+  // The tokens are known: "[", "@", the name, "=", the literal, "]".
+  lexer_.Consume();
+  EnterNesting(lexer_.Previous());
+  lexer_.PeekToken().Consume();
+  const XPathToken& name = lexer_.PeekToken().Current();
+  ResolveQName(name, name.length, true);
+  XmlNsName attribute;
+  attribute.SetUriAndLocal(last_name_.Uri(), last_name_.Local());
+  lexer_.Consume();
+  lexer_.PeekToken().Consume();
+  const XPathToken& literal = lexer_.PeekToken().Current();
+  // The value terminated, in the room the step's test keeps it in.
+  const uni_char* value = nullptr;
+  UniString own;
+  if (XPathNodeRoom* room = XPathNodeRoom::OpenRoom()) {
+    value = room->CopyText(literal.text, static_cast<size_t>(literal.length));
+    if (!value) RaiseNoMemory();
+  } else {
+    own.SetOrRaise(literal.text, literal.length);
+    value = own.CStr() ? own.CStr() : u"";
+  }
+  step->Test().SetAttributeName(attribute);
+  step->Test().SetAttributeValue(value);
+  lexer_.Consume();
+  LeaveNesting();
+  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
 }
 
 Own<XPathPattern> XPathParser::ParsePattern(float* priority) {

@@ -16,6 +16,7 @@
 #include "core/xslt/xpath/xpath_node_producer.h"
 #include "core/xslt/xpath/xpath_variable_ref.h"
 
+class XPathAxisStep;
 class XPathNamespaceMap;
 class XPathPattern;
 
@@ -70,8 +71,15 @@ class XPathParser : public XPathCompileContext {
   Own<XPathExprNode> ParsePrimary();
   Own<XPathExprNode> ParseFunctionCall();
   Own<XPathExprNode> PushVariableRef(const XPathToken& token);
-  Own<XPathExprNode> ParsePredicate();
+  // With path, a location path that is the whole predicate goes there as
+  // its producer (null returned).
+  Own<XPathExprNode> ParsePredicate(Own<XPathNodeProducer>* path = nullptr);
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
+  // A predicate [@name = 'literal'] read straight into the step's test, as
+  // the comparison built for it would merge there.
+  void MergeAttributeEquality(XPathAxisStep* step);
+  // A predicate [n] read as the position it is; its tokens are consumed.
+  void SkipPositionPredicate();
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
   // Splits the first length characters of the token's QName at the colon the
   // lexer found and resolves its prefix into LastName(); a local part to keep
@@ -85,7 +93,7 @@ class XPathParser : public XPathCompileContext {
   Own<XPathExprNode> Located(Own<XPathExprNode> node, uint32_t start, uint32_t end) noexcept;
   // The path as an expression, or handed to *top when it ends the text.
   Own<XPathExprNode> PathNode(Own<XPathNodeProducer> path, uint32_t start,
-                              Own<XPathNodeProducer>* top);
+                              Own<XPathNodeProducer>* top, bool in_predicate);
 
   XPathLexer lexer_;
   XPathNamespaceMap* namespaces_;
@@ -96,6 +104,8 @@ class XPathParser : public XPathCompileContext {
   // Where a path that is the whole expression goes; only the first path
   // expression read may take it.
   Own<XPathNodeProducer>* top_path_ = nullptr;
+  // It is a predicate's, which "]" ends.
+  bool top_in_predicate_ = false;
   XmlNsName last_name_;
   // Names short enough are copied here, longer ones to the heap.
   static constexpr int32_t INLINE_NAME = 32;

@@ -209,31 +209,36 @@ int32_t XPathPositionFilter::TestCandidate(XPathEvalFrame* context, XPathNodeIte
 
 XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
                                              Own<XPathNodeProducer> input, bool on_filter_expr,
-                                             Own<XPathExprNode> predicate)
+                                             Own<XPathExprNode> predicate, bool depends_on_position)
     : XPathPredicateFilter(context, std::move(input), on_filter_expr),
       predicate_(std::move(predicate)),
       kind_(predicate_->ResultKind()),
-      kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)) {
+      kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)),
+      depends_on_position_(depends_on_position) {
   if (kind_ == XPATH_KIND_NODE_SET) producer_ = predicate_->TakeProducer();
 }
 
-XPathGeneralPredicate::~XPathGeneralPredicate() = default;
+XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
+                                             Own<XPathNodeProducer> input,
+                                             Own<XPathNodeProducer> nodes,
+                                             bool depends_on_position) noexcept
+    : XPathPredicateFilter(context, std::move(input), false),
+      producer_(std::move(nodes)),
+      kind_(XPATH_KIND_NODE_SET),
+      kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)),
+      depends_on_position_(depends_on_position) {}
 
-bool XPathGeneralPredicate::DependsOnPosition() const noexcept {
-  const uint32_t flags = predicate_->GetFlags();
-  return (flags & (XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_NEEDS_SIZE)) ||
-         kind_ == XPATH_KIND_NUMBER || kind_ == XPATH_KIND_UNKNOWN;
-}
+XPathGeneralPredicate::~XPathGeneralPredicate() = default;
 
 void XPathGeneralPredicate::Optimize(uint32_t mode) {
   // Positions a filter above counts are still those of the step's origins
   // (//a[b][1]): the steps below must keep them.
-  input_->Optimize((mode & 1) || DependsOnPosition() ? 1 : 0);
+  input_->Optimize((mode & 1) || depends_on_position_ ? 1 : 0);
   if (producer_) producer_->Optimize(0);
 }
 
 int32_t XPathGeneralPredicate::Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) {
-  if (op == XPATH_MERGE_REVERSE) return DependsOnPosition() ? 0 : input_->Merge(op, test, name);
+  if (op == XPATH_MERGE_REVERSE) return depends_on_position_ ? 0 : input_->Merge(op, test, name);
   return 0;
 }
 
@@ -327,8 +332,41 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
   } else {
     if (kind == XPATH_KIND_STRING) predicate = XPathToBoolean::Make(context, std::move(predicate));
     made = MakeOwn<XPathGeneralPredicate>(context, std::move(input), on_filter_expr,
-                                          std::move(predicate));
+                                          std::move(predicate), needs_size || needs_position);
   }
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+Own<XPathNodeProducer> XPathPredicateFilter::MakeForPosition(XPathCompileContext* context,
+                                                             Own<XPathNodeProducer> input,
+                                                             uint32_t position) {
+  // What Make does with a constant number that is a position.
+  if (auto* step = static_cast<XPathAxisStep*>(input->FindInChain(XPATH_CHAIN_AXIS_STEP, true)))
+    step->SetOriginBoundaries(true);
+  Own<XPathNodeProducer> made =
+      MakeOwn<XPathPositionFilter>(context, std::move(input), false, position);
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+Own<XPathNodeProducer> XPathPredicateFilter::MakeForNodes(XPathCompileContext* context,
+                                                          Own<XPathNodeProducer> input,
+                                                          Own<XPathNodeProducer> nodes) {
+  // What the path reads of its context is all a path expression over it
+  // would have said; a node-set is neither last() nor a number, nor does
+  // the view answer it.
+  const uint32_t produced = nodes->GetFlags();
+  const bool needs_size = (produced & XPATH_PRODUCES_NEEDS_SIZE) != 0;
+  const bool needs_position = (produced & XPATH_PRODUCES_NEEDS_POSITION) != 0;
+  if (auto* step = static_cast<XPathAxisStep*>(input->FindInChain(XPATH_CHAIN_AXIS_STEP, true)))
+    step->SetOriginBoundaries(true);
+  if (needs_size) {
+    input = MakeOwn<XPathListProducer>(context, std::move(input), 0, false);
+    if (!input) RaiseNoMemory();
+  }
+  Own<XPathNodeProducer> made = MakeOwn<XPathGeneralPredicate>(
+      context, std::move(input), std::move(nodes), needs_size || needs_position);
   if (!made) RaiseNoMemory();
   return made;
 }

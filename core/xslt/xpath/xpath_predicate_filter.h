@@ -16,6 +16,14 @@ class XPathPredicateFilter : public XPathChainLink {
   // Builds the kind the predicate asks for; takes both.
   static Own<XPathNodeProducer> Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
                                      Own<XPathExprNode> predicate, bool on_filter_expr);
+  // A step's predicate that is a position, as its number would make it.
+  static Own<XPathNodeProducer> MakeForPosition(XPathCompileContext* context,
+                                                Own<XPathNodeProducer> input, uint32_t position);
+  // A step's predicate that is a location path alone, as its producer:
+  // it passes when the path selects a node.
+  static Own<XPathNodeProducer> MakeForNodes(XPathCompileContext* context,
+                                             Own<XPathNodeProducer> input,
+                                             Own<XPathNodeProducer> nodes);
 
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
@@ -81,23 +89,30 @@ class XPathPositionFilter final : public XPathPredicateFilter {
 
 class XPathGeneralPredicate final : public XPathPredicateFilter {
  public:
+  // depends_on_position: the predicate reads the context position or size,
+  // or is a number or a kind known only when it runs.
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
-                        bool on_filter_expr, Own<XPathExprNode> predicate);
+                        bool on_filter_expr, Own<XPathExprNode> predicate,
+                        bool depends_on_position);
+  // A step's predicate that tests for a node of the producer.
+  XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                        Own<XPathNodeProducer> nodes, bool depends_on_position) noexcept;
   ~XPathGeneralPredicate() override;
   void Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
-  bool CountsPositions() const noexcept override { return DependsOnPosition(); }
+  bool CountsPositions() const noexcept override { return depends_on_position_; }
 
  protected:
   int32_t TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) override;
 
  private:
-  bool DependsOnPosition() const noexcept;
-
   Own<XPathExprNode> predicate_;
   Own<XPathNodeProducer> producer_;
   int32_t kind_;
   uint32_t kind_slot_;
+  // Read from the predicate's flags before a node-set's producer is taken
+  // out of it: the node left behind no longer knows what its path reads.
+  bool depends_on_position_;
 };
 
 // Returns the producer itself or a wrapper that meets the request flags.

@@ -1,5 +1,7 @@
 #include "core/xslt/xpath/xpath_tables.h"
 
+#include <cstring>
+
 #include "core/base/strings/uni_cstring.h"
 #include "core/xml/xml_names.h"
 #include "core/xslt/xpath/xpath_eval_state.h"
@@ -35,27 +37,49 @@ bool SpanEquals(const uni_char* text, int32_t length, const char* name) noexcept
   return i == length && !name[i];
 }
 
-// Each axis name's length, so a name is compared with those of its length
-// only.
-struct AxisNameLengths {
-  int8_t of[XPATH_AXIS_COUNT] = {};
-  constexpr AxisNameLengths() noexcept {
-    for (int32_t i = 0; i < XPATH_AXIS_COUNT; ++i) {
+// Names looked up while scanning: no two of a table share their first
+// letter and length, so that pair picks the one row to compare, as UTF-16
+// text compared whole.
+constexpr int32_t LONGEST_SCANNED_NAME = 23;
+
+struct ScannedNames {
+  // Row index + 1 by first letter and length, 0 for none.
+  int8_t row[26][LONGEST_SCANNED_NAME + 1] = {};
+  // As many rows as the larger table, the axes.
+  char16_t text[XPATH_AXIS_COUNT][LONGEST_SCANNED_NAME + 1] = {};
+  bool unique = true;
+
+  template <class Name>
+  constexpr ScannedNames(const Name* names, int32_t count) noexcept {
+    for (int32_t i = 0; i < count; ++i) {
+      const char* name = NameOf(names[i]);
       int32_t n = 0;
-      while (XPATH_AXIS_NAMES[i][n]) ++n;
-      of[i] = static_cast<int8_t>(n);
+      for (; name[n]; ++n) text[i][n] = static_cast<char16_t>(name[n]);
+      int8_t& at = row[name[0] - 'a'][n];
+      if (at) unique = false;
+      at = static_cast<int8_t>(i + 1);
     }
   }
+  static constexpr const char* NameOf(const char* name) noexcept { return name; }
+  static constexpr const char* NameOf(const XPathNodeTypeRow& row) noexcept { return row.name; }
+
+  // The row of the name, or -1.
+  int32_t Find(const uni_char* name, int32_t length) const noexcept {
+    if (length < 1 || length > LONGEST_SCANNED_NAME || name[0] < u'a' || name[0] > u'z') return -1;
+    const int32_t at = row[name[0] - u'a'][length] - 1;
+    if (at < 0 || std::memcmp(name, text[at], static_cast<size_t>(length) * sizeof(uni_char)))
+      return -1;
+    return at;
+  }
 };
-constexpr AxisNameLengths AXIS_NAME_LENGTHS;
+
+constexpr ScannedNames AXIS_NAMES(XPATH_AXIS_NAMES, XPATH_AXIS_COUNT);
+static_assert(AXIS_NAMES.unique);
 
 }  // namespace
 
 int32_t XPathAxisFromName(const uni_char* text, int32_t length) noexcept {
-  for (int32_t i = 0; i < XPATH_AXIS_COUNT; ++i)
-    if (AXIS_NAME_LENGTHS.of[i] == length && SpanEquals(text, length, XPATH_AXIS_NAMES[i]))
-      return i;
-  return -1;
+  return AXIS_NAMES.Find(text, length);
 }
 
 constexpr XPathNodeTypeRow XPATH_NODE_TYPE_ROWS[] = {
@@ -69,26 +93,15 @@ static_assert(sizeof(XPATH_NODE_TYPE_ROWS) / sizeof(XPATH_NODE_TYPE_ROWS[0]) ==
 
 namespace {
 
-// Bit n set: some node type's name is n characters long.
-constexpr uint32_t NodeTypeNameLengths() noexcept {
-  uint32_t lengths = 0;
-  for (const XPathNodeTypeRow& row : XPATH_NODE_TYPE_ROWS) {
-    int32_t n = 0;
-    while (row.name[n]) ++n;
-    lengths |= 1u << n;
-  }
-  return lengths;
-}
-constexpr uint32_t NODE_TYPE_NAME_LENGTHS = NodeTypeNameLengths();
+constexpr ScannedNames NODE_TYPE_NAMES(XPATH_NODE_TYPE_ROWS, XPATH_NODE_TYPE_COUNT);
+static_assert(NODE_TYPE_NAMES.unique);
 
 }  // namespace
 
 uint32_t XPathNodeTypeFromName(const uni_char* text, int32_t length) noexcept {
-  // Function names ask too: most have none of the four lengths.
-  if (length < 0 || length >= 32 || !((NODE_TYPE_NAME_LENGTHS >> length) & 1)) return 0;
-  for (const XPathNodeTypeRow& row : XPATH_NODE_TYPE_ROWS)
-    if (SpanEquals(text, length, row.name)) return row.kinds;
-  return 0;
+  // Function names ask too.
+  const int32_t at = NODE_TYPE_NAMES.Find(text, length);
+  return at < 0 ? 0 : XPATH_NODE_TYPE_ROWS[at].kinds;
 }
 
 constexpr XPathCoreFunctionRow XPATH_CORE_FUNCTION_ROWS[] = {

@@ -626,6 +626,12 @@ TEST_F(XPathTextTest, LexerMarksWhereAQNameSplits) {
       {u"text()", ""},
       {u"a-b.c_d:e-f", "a-b.c_d:e-f@7"},
       {u"x:y | $z", "x:y@1 z@-1"},
+      // Past ASCII the XML tables go on with the name, either side of its
+      // colon.
+      {u"a\u00e9b", "a\u00e9b@-1"},
+      {u"\u00e9:x\u3042 | \u3042", "\u00e9:x\u3042@1 \u3042@-1"},
+      {u"$p:*", "p:*@1"},
+      {u"a:", "error"},
   };
   for (const auto& [text, wanted] : rows) EXPECT_EQ(Colons(text), wanted) << xpath_test::Utf8(text);
 }
@@ -826,6 +832,121 @@ TEST_F(XPathTextTest, DoubleSlashJoinsTheChildStepUnlessPositionsAreCounted) {
   }
 }
 
+// A predicate whose node-set reads the context position counts per parent
+// too, however deep the position lies in it.
+TEST_F(XPathTextTest, APositionInsideAPredicatesNodeSetKeepsTheChildStep) {
+  const OracleDocument document{
+      "ids", "<r><c><a/><a/></c><d><a/><a/><a/></d><e xml:id='x'/><f xml:id='y'/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const char* const rows[] = {
+      "//a[id(substring('xy', position(), 1))]",
+      "//a[id(substring('xy', last(), 1))]",
+      "//a[id(substring('xy', position(), 1))/self::e]",
+  };
+  std::vector<OracleRow> asked;
+  for (const char* xpath : rows) asked.push_back({document.name, "", xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const xpath_test::Compiled compiled = CompileText(rows[i]);
+    ASSERT_EQ(compiled.status, STATUS_OK) << rows[i] << ": " << compiled.message;
+    auto* step = static_cast<XPathAxisStep*>(
+        compiled.expr->PeekProducer()->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
+    ASSERT_TRUE(step) << rows[i];
+    EXPECT_EQ(step->Axis(), XPATH_AXIS_CHILD) << rows[i];
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
+    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << rows[i];
+  }
+}
+
+// [@name = 'literal'] is read straight into its step's test; any other
+// spelling of the same test is built and merged there, or kept as a filter
+// where the step cannot take it. All select what libxml2 selects.
+TEST_F(XPathTextTest, AnAttributeEqualityGoesIntoItsStepHoweverItIsRead) {
+  const OracleDocument document{
+      "attributes",
+      "<r><e n='1' m='x'/><e n='2'/><f n='1'><e n='1'/></f><e n='' m='y'/><e m='1'/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const struct {
+    const char* xpath;
+    // The top of the chain is the step itself, the test merged into it.
+    bool merged;
+  } rows[] = {
+      {"//e[@n='1']", true},          {"//e[ @ n = \"1\" ]", true},
+      {"//e[@n='']", true},           {"/r/e[@m='x']/@n", false},
+      {"/r/*[@n='1']", true},         {"//e[@n='1'][@m='x']", false},
+      {"//e[@m='x'][@n='1']", false}, {"//e[1][@n='1']", false},
+      {"//e[@n='1'][1]", false},      {"//e['1'=@n]", true},
+      {"//e[(@n='1')]", true},        {"//e[@n='1' ]", true},
+      {"//e[@n=\"1\"]", true},        {"//@n[.='1']", false},
+      {"//e[@n='1']/..", false},      {"//*[@n='1' or @m='y']", false},
+      {"//e[@n!='1']", false},        {"/r/f[@n='1']/e[@n='1']", true},
+  };
+  std::vector<OracleRow> asked;
+  for (const auto& row : rows) asked.push_back({document.name, "", row.xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const char* xpath = rows[i].xpath;
+    const xpath_test::Compiled compiled = CompileText(xpath);
+    ASSERT_EQ(compiled.status, STATUS_OK) << xpath << ": " << compiled.message;
+    XPathNodeProducer* top = compiled.expr->PeekProducer();
+    ASSERT_TRUE(top) << xpath;
+    const bool merged =
+        top->FamilyKind() == XPATH_CHAIN_AXIS_STEP &&
+        (static_cast<XPathAxisStep*>(top)->Test().flags & XPathStepTest::ATTRIBUTE_VALUE);
+    EXPECT_EQ(merged, rows[i].merged) << xpath;
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), xpath);
+    ASSERT_EQ(got.status, STATUS_OK) << xpath << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << xpath;
+  }
+  // Read straight in, the test builds no comparison, path or literal to
+  // merge: none of their slots is counted.
+  auto slots = [](const char* xpath) {
+    const xpath_test::Compiled compiled = CompileText(xpath);
+    uint32_t total = 0;
+    for (uint32_t count : compiled.counts.count) total += count;
+    return total;
+  };
+  EXPECT_LT(slots("//e[@n='1']"), slots("//e['1'=@n]"));
+  EXPECT_EQ(slots("//e[@n='1']"), slots("//e"));
+}
+
+// A predicate that is a whole number is read as the position it names,
+// the literal never built; other numbers and spellings are evaluated. All
+// select what libxml2 selects.
+TEST_F(XPathTextTest, ANumberPredicateIsThePositionItNames) {
+  const OracleDocument document{"positions",
+                                "<r><e n='1'/><e n='2'><e n='3'/><e n='4'/></e><f/><e n='5'/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const char* const rows[] = {
+      "//e[2]",      "//e[ 2 ]",        "//e[02]",         "//e[2.0]",       "//e[(2)]",
+      "//e[0]",      "//e[1.5]",        "//e[4294967296]", "//e[999999999]", "/r/*[3]",
+      "//e[2]/@n",   "//e[2][1]",       "//e[@n='2'][1]",  "//e[1][@n='3']", "(//e)[2]",
+      "//*[1]/e[2]", "/r/e[last()][1]", "//e[2]//e[1]",
+  };
+  std::vector<OracleRow> asked;
+  for (const char* xpath : rows) asked.push_back({document.name, "", xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
+    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << rows[i];
+    xpath_test::EvalOptions options;
+    options.budget = 1;
+    EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), rows[i], options).line, lines[i])
+        << rows[i] << " blocked";
+  }
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
@@ -841,7 +962,11 @@ TEST_F(XPathTextTest, NestingIsBounded) {
     const char* open;
     const char* inner;
     const char* close;
-  } forms[] = {{"(", "1", ")"}, {"-", "1", ""}, {"not(", "1", ")"}, {"r[", "1", "]"}};
+  } forms[] = {{"(", "1", ")"},
+               {"-", "1", ""},
+               {"not(", "1", ")"},
+               {"r[", "1", "]"},
+               {"r[", "@a = 'x'", "]"}};
   for (const auto& form : forms) {
     const std::string at_limit = nested(form.open, form.inner, form.close, XPATH_MAX_NESTING);
     EXPECT_EQ(CompileText(at_limit).status, STATUS_OK) << form.open;
@@ -855,6 +980,10 @@ TEST_F(XPathTextTest, NestingIsBounded) {
     EXPECT_EQ(over.status, STATUS_ERROR) << form.open;
     EXPECT_NE(over.message.find(XPATH_MSG_TOO_DEEP), std::string::npos) << over.message;
   }
+  // An attribute test the step takes whole is refused where any other
+  // predicate is, with the same message.
+  EXPECT_EQ(CompileText(nested("r[", "@a = 'x'", "]", XPATH_MAX_NESTING + 1)).message,
+            CompileText(nested("r[", "@a > 'x'", "]", XPATH_MAX_NESTING + 1)).message);
   // A long flat run is not nesting.
   std::string flat = "1";
   for (int i = 0; i < 1000; ++i) flat += " + 1";
