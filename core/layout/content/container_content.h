@@ -115,6 +115,8 @@ class ContainerContent : public BoxContent {
   // Width reports of the children while the container measures them, the
   // margins already added.
   virtual bool IsMeasuring() const noexcept;
+  // The box is in the pass that measures it at a new room.
+  virtual bool MeasuresItself() const noexcept { return false; }
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -376,6 +378,9 @@ class ShrinkToFitContent : public BlockContent {
   bool IsShrinkToFit(bool only_when_auto) const noexcept override {
     return !only_when_auto || (auto_word_ & AUTO_WIDTH) != 0;
   }
+  bool MeasuresItself() const noexcept override {
+    return IsShrinkToFit(true) && !(auto_word_ & MEASURED);
+  }
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;
@@ -584,6 +589,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t HorizontalHeight() const noexcept;
   void RaiseExtents(const TraversalRect& rect) noexcept;
   bool MakeBars() noexcept;
+  // A plain scrolling block laid out while the nearest box around it that
+  // sizes to fit measures itself.
+  bool InsideMeasure() noexcept;
 
   ScrollInputTarget input_;
   ScrollableBarListener bar_listener_;

@@ -123,6 +123,17 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   return result;
 }
 
+bool ScrollableContent::InsideMeasure() noexcept {
+  if (scroll_flags_ & SIZES_TO_FIT) return false;
+  ContentBoxSide* side = Side();
+  ContainerContent* holder = side ? side->GetParentContainer() : nullptr;
+  while (holder && !holder->IsShrinkToFit(false)) {
+    ContentBoxSide* holder_side = holder->GetBoxSide();
+    holder = holder_side ? holder_side->GetParentContainer() : nullptr;
+  }
+  return holder && holder->MeasuresItself();
+}
+
 bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
   return (scroll_flags_ & SIZES_TO_FIT) && ShrinkToFitContent::IsShrinkToFit(only_when_auto);
 }
@@ -176,7 +187,10 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   InputTarget* parent = ancestor ? ancestor->GetInputTarget() : side->GetViewInputTarget();
   if (input_.GetParentTarget() != parent) input_.SetParentTarget(parent);
 
-  const bool was_needed = (scroll_flags_ & VERTICAL_NEEDED) != 0;
+  // A box that sizes to fit around this one measures each new room with
+  // this box barless, as in the first layout at that room: a bar kept from
+  // the last room would narrow the content and the percentages it measures.
+  const bool was_needed = (scroll_flags_ & VERTICAL_NEEDED) && !InsideMeasure();
   scroll_flags_ &= ~(VERTICAL_SHOWN | VERTICAL_NEEDED | HORIZONTAL_SHOWN | X_AUTO | Y_AUTO);
   if (style->overflowX == CSS_KW_AUTO) scroll_flags_ |= X_AUTO;
   if (style->overflowY == CSS_KW_AUTO) scroll_flags_ |= Y_AUTO;

@@ -1025,6 +1025,18 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:5px -30000px\"><div style=\"display:inline-block;margin:94% 664px\"></div></div>"
        "</span>",
        984, 975, 969, 0, 15},
+      // A scrolling block inside a shrinking float kept the bar of the
+      // last room while the float measured a new one: its float's
+      // percentage width took the room less the bar, where the first
+      // layout measured without it, so the way back was 5 px narrower.
+      {"<span id=\"b\" style=\"float:left\"><div style=\"height:868px;overflow:auto\"><span "
+       "style=\"float:right;width:36%\"><div style=\"height:100000000px\"></div></span>x y "
+       "</div></span>",
+       957, 786, 0, 0, 382},
+      {"<div style=\"float:right\"><div style=\"height:23px;overflow:auto\"><span "
+       "style=\"float:right;width:22%;height:51px\"></span>one two </div></div><div id=\"b\" "
+       "style=\"padding:4px;overflow:hidden\"></div>",
+       774, 438, 0, 0, 525},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
