@@ -608,6 +608,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   LayoutPageDocument* document_ = nullptr;
   void* bound_view_ = nullptr;
   bool in_setup_ = false;
+  // The height the vertical bar was last weighed against, HEIGHT_AUTO for
+  // none; INT32_MAX before the first weighing.
+  int32_t bar_bound_ = INT32_MAX;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

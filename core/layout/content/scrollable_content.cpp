@@ -286,6 +286,27 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       scroll_flags_ |= VERTICAL_FOUND;
     }
   };
+  if (!setup) {
+    int32_t bound = state->specified_height;
+    if (style->HasMaxHeight() && style->maxHeight >= 0) {
+      bound = bound == HEIGHT_AUTO ? style->maxHeight : std::min<int32_t>(bound, style->maxHeight);
+    }
+    // A bar found against another height (a new window's, or percentages
+    // of a new width) says nothing of this one. A box that sizes to fit
+    // measured beside that bar or without it: it measures again, as a
+    // first layout at this height would.
+    if (bound != bar_bound_) {
+      ClearScrollbarFound();
+      const bool measured = (scroll_flags_ & SIZES_TO_FIT) && bar_bound_ != INT32_MAX &&
+                            (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH);
+      bar_bound_ = bound;
+      if (measured) {
+        auto_word_ &= AVAILABLE_MASK;
+        context->relayout_needed = true;
+        Side()->RecordForReflow();
+      }
+    }
+  }
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
   // The content grew taller only once the box had measured itself, as a

@@ -1037,6 +1037,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:right;width:22%;height:51px\"></span>one two </div></div><div id=\"b\" "
        "style=\"padding:4px;overflow:hidden\"></div>",
        774, 438, 0, 0, 525},
+      // A shrinking fixed scroller whose height the window sets: the bar
+      // found at one window stayed at another where the content fits, and
+      // the box kept the width it measured without a bar where it needs one.
+      {"<span style=\"white-space:nowrap\"><span style=\"position:fixed;top:18%;"
+       "right:100000000px;bottom:29px;margin:30% 12px;overflow:auto\"><div id=\"b\"></div>longer "
+       "words "
+       "x y \u65E5\u672C\u8A9E </span></span>",
+       639, 873, -32128, 299, 166},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
