@@ -263,6 +263,8 @@ class ContainerContent : public BoxContent {
   // The border-box height, kept between HEIGHT_MIN and HEIGHT_MAX.
   int32_t height_ = 0;
   void RaiseWidths(int32_t narrow, int32_t minimum, int32_t maximum) noexcept;
+  // The widths become these, whatever was gathered before.
+  void ReplaceWidths(int32_t narrow, int32_t minimum, int32_t maximum) noexcept;
 
  private:
   void ElementSetup(LayoutContext* context, bool flags_only) noexcept;
@@ -373,6 +375,8 @@ class ShrinkToFitContent : public BlockContent {
   static constexpr uint32_t AUTO_WIDTH = 1u << 16;
   static constexpr uint32_t MEASURED = 1u << 17;
   static constexpr uint32_t AVAILABLE_KNOWN = 1u << 18;
+  // The widths the measure at this room found are kept.
+  static constexpr uint32_t WIDTHS_KEPT = 1u << 19;
 
   int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
   bool IsShrinkToFit(bool only_when_auto) const noexcept override {
@@ -401,6 +405,10 @@ class ShrinkToFitContent : public BlockContent {
   }
 
   uint32_t auto_word_ = 0xFFFF;
+  // What the measure at this room gathered, with WIDTHS_KEPT.
+  int32_t kept_maximum_ = 0;
+  int16_t kept_narrow_ = 0;
+  int16_t kept_minimum_ = 0;
 };
 
 class ContentButtonFace;

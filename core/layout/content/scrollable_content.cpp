@@ -141,6 +141,7 @@ bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
 void ScrollableContent::ResetMinMaxWidths() noexcept {
   scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD);
   ContainerContent::ResetMinMaxWidths();
+  auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
 }
 

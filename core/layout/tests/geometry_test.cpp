@@ -1045,6 +1045,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "words "
        "x y \u65E5\u672C\u8A9E </span></span>",
        639, 873, -32128, 299, 166},
+      // A shrinking float whose inline-block takes a percentage of it,
+      // kept inside a shrinking float measuring a new room: it reported
+      // the widths of its settled lines, wider than those it measured, so
+      // the box around it took the whole room on the way back.
+      {"<span id=\"b\" style=\"float:right;margin:880px 15px;font-size:13px\">\u65E5\u672C\u8A9E "
+       "<div style=\"float:left;margin:24px 110%;padding:4px;border:4px solid #000\">one two "
+       "<span style=\"display:inline-block;width:106%;padding:3px\"></span></div>a well-known "
+       "</span>  spaced   <div></div>",
+       246, 396, 117, 880, 114},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
