@@ -257,6 +257,7 @@ void ShrinkToFitContent::NoteSettling(ContainerContent* parent) noexcept {
 
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
   ContainerContent::ResetMinMaxWidths();
+  auto_word_ &= ~WIDTHS_KEPT;
   if (auto_word_ & AUTO_WIDTH) auto_word_ = 0;
 }
 
@@ -287,6 +288,12 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
     if ((auto_word_ & MEASURED) && width_ > 0) {
       state->measured_width = std::max(state->measured_width, width_);
     }
+    // Percentages inside took the settled width, not the room the box
+    // measured in: it reports what it measured, as in the first layout,
+    // where a box around it measured while it measured too.
+    if ((auto_word_ & MEASURED) && (auto_word_ & WIDTHS_KEPT)) {
+      ReplaceWidths(kept_narrow_, kept_minimum_, kept_maximum_);
+    }
     return;
   }
   int32_t measured = std::min(state->measured_width, WIDTH_LIMIT);
@@ -296,6 +303,12 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   int16_t minimum = 0;
   int32_t maximum = 0;
   (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
+  if (!(auto_word_ & MEASURED)) {
+    kept_narrow_ = narrow;
+    kept_minimum_ = minimum;
+    kept_maximum_ = maximum;
+    auto_word_ |= WIDTHS_KEPT;
+  }
   const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   if (maximum >= room) measured = std::max(measured, room);
   // Lines of a box that clips were cut at the room; the box is still as

@@ -274,6 +274,12 @@ void ContainerContent::RaiseWidths(int32_t narrow, int32_t minimum, int32_t maxi
   width_b_ = (width_b_ & MAY_BREAK_INSIDE) | (static_cast<uint32_t>(maximum) & MAXIMUM_MASK);
 }
 
+void ContainerContent::ReplaceWidths(int32_t narrow, int32_t minimum, int32_t maximum) noexcept {
+  width_a_ &= EMPTY_SO_FAR | TOP_SEPARATED;
+  width_b_ &= MAY_BREAK_INSIDE;
+  RaiseWidths(narrow, minimum, maximum);
+}
+
 bool ContainerContent::IsMeasuring() const noexcept {
   return reflow_state_ && reflow_state_->measuring;
 }

@@ -115,6 +115,8 @@ class ContainerContent : public BoxContent {
   // Width reports of the children while the container measures them, the
   // margins already added.
   virtual bool IsMeasuring() const noexcept;
+  // The box is in the pass that measures it at a new room.
+  virtual bool MeasuresItself() const noexcept { return false; }
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -261,6 +263,8 @@ class ContainerContent : public BoxContent {
   // The border-box height, kept between HEIGHT_MIN and HEIGHT_MAX.
   int32_t height_ = 0;
   void RaiseWidths(int32_t narrow, int32_t minimum, int32_t maximum) noexcept;
+  // The widths become these, whatever was gathered before.
+  void ReplaceWidths(int32_t narrow, int32_t minimum, int32_t maximum) noexcept;
 
  private:
   void ElementSetup(LayoutContext* context, bool flags_only) noexcept;
@@ -371,10 +375,15 @@ class ShrinkToFitContent : public BlockContent {
   static constexpr uint32_t AUTO_WIDTH = 1u << 16;
   static constexpr uint32_t MEASURED = 1u << 17;
   static constexpr uint32_t AVAILABLE_KNOWN = 1u << 18;
+  // The widths the measure at this room found are kept.
+  static constexpr uint32_t WIDTHS_KEPT = 1u << 19;
 
   int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
   bool IsShrinkToFit(bool only_when_auto) const noexcept override {
     return !only_when_auto || (auto_word_ & AUTO_WIDTH) != 0;
+  }
+  bool MeasuresItself() const noexcept override {
+    return IsShrinkToFit(true) && !(auto_word_ & MEASURED);
   }
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
@@ -396,6 +405,10 @@ class ShrinkToFitContent : public BlockContent {
   }
 
   uint32_t auto_word_ = 0xFFFF;
+  // What the measure at this room gathered, with WIDTHS_KEPT.
+  int32_t kept_maximum_ = 0;
+  int16_t kept_narrow_ = 0;
+  int16_t kept_minimum_ = 0;
 };
 
 class ContentButtonFace;
@@ -584,6 +597,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t HorizontalHeight() const noexcept;
   void RaiseExtents(const TraversalRect& rect) noexcept;
   bool MakeBars() noexcept;
+  // A plain scrolling block laid out while the nearest box around it that
+  // sizes to fit measures itself.
+  bool InsideMeasure() noexcept;
 
   ScrollInputTarget input_;
   ScrollableBarListener bar_listener_;
@@ -600,6 +616,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   LayoutPageDocument* document_ = nullptr;
   void* bound_view_ = nullptr;
   bool in_setup_ = false;
+  // The height the vertical bar was last weighed against, HEIGHT_AUTO for
+  // none; INT32_MAX before the first weighing.
+  int32_t bar_bound_ = INT32_MAX;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

@@ -123,6 +123,17 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   return result;
 }
 
+bool ScrollableContent::InsideMeasure() noexcept {
+  if (scroll_flags_ & SIZES_TO_FIT) return false;
+  ContentBoxSide* side = Side();
+  ContainerContent* holder = side ? side->GetParentContainer() : nullptr;
+  while (holder && !holder->IsShrinkToFit(false)) {
+    ContentBoxSide* holder_side = holder->GetBoxSide();
+    holder = holder_side ? holder_side->GetParentContainer() : nullptr;
+  }
+  return holder && holder->MeasuresItself();
+}
+
 bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
   return (scroll_flags_ & SIZES_TO_FIT) && ShrinkToFitContent::IsShrinkToFit(only_when_auto);
 }
@@ -130,6 +141,7 @@ bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
 void ScrollableContent::ResetMinMaxWidths() noexcept {
   scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD);
   ContainerContent::ResetMinMaxWidths();
+  auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
 }
 
@@ -176,7 +188,10 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   InputTarget* parent = ancestor ? ancestor->GetInputTarget() : side->GetViewInputTarget();
   if (input_.GetParentTarget() != parent) input_.SetParentTarget(parent);
 
-  const bool was_needed = (scroll_flags_ & VERTICAL_NEEDED) != 0;
+  // A box that sizes to fit around this one measures each new room with
+  // this box barless, as in the first layout at that room: a bar kept from
+  // the last room would narrow the content and the percentages it measures.
+  const bool was_needed = (scroll_flags_ & VERTICAL_NEEDED) && !InsideMeasure();
   scroll_flags_ &= ~(VERTICAL_SHOWN | VERTICAL_NEEDED | HORIZONTAL_SHOWN | X_AUTO | Y_AUTO);
   if (style->overflowX == CSS_KW_AUTO) scroll_flags_ |= X_AUTO;
   if (style->overflowY == CSS_KW_AUTO) scroll_flags_ |= Y_AUTO;
@@ -272,6 +287,27 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       scroll_flags_ |= VERTICAL_FOUND;
     }
   };
+  if (!setup) {
+    int32_t bound = state->specified_height;
+    if (style->HasMaxHeight() && style->maxHeight >= 0) {
+      bound = bound == HEIGHT_AUTO ? style->maxHeight : std::min<int32_t>(bound, style->maxHeight);
+    }
+    // A bar found against another height (a new window's, or percentages
+    // of a new width) says nothing of this one. A box that sizes to fit
+    // measured beside that bar or without it: it measures again, as a
+    // first layout at this height would.
+    if (bound != bar_bound_) {
+      ClearScrollbarFound();
+      const bool measured = (scroll_flags_ & SIZES_TO_FIT) && bar_bound_ != INT32_MAX &&
+                            (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH);
+      bar_bound_ = bound;
+      if (measured) {
+        auto_word_ &= AVAILABLE_MASK;
+        context->relayout_needed = true;
+        Side()->RecordForReflow();
+      }
+    }
+  }
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
   // The content grew taller only once the box had measured itself, as a

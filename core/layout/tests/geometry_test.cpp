@@ -1025,6 +1025,35 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:5px -30000px\"><div style=\"display:inline-block;margin:94% 664px\"></div></div>"
        "</span>",
        984, 975, 969, 0, 15},
+      // A scrolling block inside a shrinking float kept the bar of the
+      // last room while the float measured a new one: its float's
+      // percentage width took the room less the bar, where the first
+      // layout measured without it, so the way back was 5 px narrower.
+      {"<span id=\"b\" style=\"float:left\"><div style=\"height:868px;overflow:auto\"><span "
+       "style=\"float:right;width:36%\"><div style=\"height:100000000px\"></div></span>x y "
+       "</div></span>",
+       957, 786, 0, 0, 382},
+      {"<div style=\"float:right\"><div style=\"height:23px;overflow:auto\"><span "
+       "style=\"float:right;width:22%;height:51px\"></span>one two </div></div><div id=\"b\" "
+       "style=\"padding:4px;overflow:hidden\"></div>",
+       774, 438, 0, 0, 525},
+      // A shrinking fixed scroller whose height the window sets: the bar
+      // found at one window stayed at another where the content fits, and
+      // the box kept the width it measured without a bar where it needs one.
+      {"<span style=\"white-space:nowrap\"><span style=\"position:fixed;top:18%;"
+       "right:100000000px;bottom:29px;margin:30% 12px;overflow:auto\"><div id=\"b\"></div>longer "
+       "words "
+       "x y \u65E5\u672C\u8A9E </span></span>",
+       639, 873, -32128, 299, 166},
+      // A shrinking float whose inline-block takes a percentage of it,
+      // kept inside a shrinking float measuring a new room: it reported
+      // the widths of its settled lines, wider than those it measured, so
+      // the box around it took the whole room on the way back.
+      {"<span id=\"b\" style=\"float:right;margin:880px 15px;font-size:13px\">\u65E5\u672C\u8A9E "
+       "<div style=\"float:left;margin:24px 110%;padding:4px;border:4px solid #000\">one two "
+       "<span style=\"display:inline-block;width:106%;padding:3px\"></span></div>a well-known "
+       "</span>  spaced   <div></div>",
+       246, 396, 117, 880, 114},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
