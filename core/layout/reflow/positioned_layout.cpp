@@ -346,6 +346,11 @@ bool AbsoluteBlockBox::RepositionAfterMove(LayoutContext* context) noexcept {
   return true;
 }
 
+int32_t AbsoluteBlockBox::RepositionAfterMove(LayoutContext* /*context*/, int32_t value) noexcept {
+  if (value != KEPT_IN_SUBTREE) return 1;
+  return RegisterWithContainingBlock() ? 1 : 0;
+}
+
 void AbsoluteBlockBox::RepositionIfPending(LayoutContext* context) noexcept {
   (void)UpdateBottomAnchor(context);
 }

@@ -1025,6 +1025,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:5px -30000px\"><div style=\"display:inline-block;margin:94% 664px\"></div></div>"
        "</span>",
        984, 975, 969, 0, 15},
+      // Absolute boxes anchored to the bottom of a containing block laid
+      // out again, inside a subtree kept as it was: they kept the place
+      // the block's height of the last pass gave them (while measuring,
+      // the float's percentage margins took the room; the huge margin
+      // before the scroller).
+      {"<div style=\"position:fixed\"><span style=\"float:left;margin:114% 70%\"><div "
+       "style=\"right:32%\"><div id=\"b\" style=\"position:absolute;bottom:64%\"></div></div>"
+       "</span></div>",
+       438, 480, 0, 0, 0},
+      {"<span style=\"position:absolute\">well-known <span style=\"float:left;border:3px solid "
+       "#000;overflow:hidden\"><span style=\"margin:30000px 30000px\"></span></span><div></div>"
+       "<div style=\"overflow:scroll\"><span id=\"b\" style=\"position:absolute;"
+       "bottom:30000px;width:42px\"></span></div></span>",
+       918, 729, -1, -1, 42},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
