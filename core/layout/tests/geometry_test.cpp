@@ -54,6 +54,7 @@ const GeometryCase kCases[] = {
     {"text_height", 600},
     {"negative_margins", 600},
     {"fixed_anchored", 800},
+    {"fixed_right_shrink", 800},
     {"margins_collapse", 600},
     {"nested_margins", 600},
     {"overflow_scroll", 600},
@@ -1039,6 +1040,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"overflow:scroll\"><span id=\"b\" style=\"position:absolute;"
        "bottom:30000px;width:42px\"></span></div></span>",
        918, 729, -1, -1, 42},
+      // A fixed box against the right that sizes to fit, kept in a later
+      // pass: placed at the width it had before its content was in.
+      {"<span id=\"b\" style=\"position:fixed;right:100%\"><span style=\"padding:2px\"></span>"
+       "</span><span style=\"position:absolute\"></span>",
+       444, 357, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
