@@ -1045,6 +1045,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:fixed;right:100%\"><span style=\"padding:2px\"></span>"
        "</span><span style=\"position:absolute\"></span>",
        444, 357, -1, -1},
+      // A shrinking box narrower than its narrowest content, its lines
+      // pulled back by a huge negative margin: as wide as a new room, it
+      // was kept as it was, though its words wrap otherwise there.
+      {"<div id=\"b\" style=\"position:fixed;margin:264px 388px\">\u65E5\u672C\u8A9E <span "
+       "style=\"margin:28px -30000px\"></span></div>",
+       705, 993, 388, 264, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
