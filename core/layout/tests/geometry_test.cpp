@@ -1051,6 +1051,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;margin:264px 388px\">\u65E5\u672C\u8A9E <span "
        "style=\"margin:28px -30000px\"></span></div>",
        705, 993, 388, 264, 10},
+      // Shrinking scrollers wider than their room, as wide as content that
+      // does not wrap there, whose bar came only after they measured: the
+      // bar stands beside that content and goes when a later window does
+      // not need it. The first was laid out without it after the round
+      // trip, the second kept the width it had without it in the other
+      // window, where a fresh layout has the bar.
+      {"<span id=\"b\" style=\"position:fixed;top:44px;right:13px;bottom:28%;margin:6% 80px;"
+       "overflow:auto\"><br><span style=\"float:right;margin:86% 880px;overflow:hidden\">word "
+       "nowrapnowrapnowrap nowrapnowrapnowrap \u65E5\u672C\u8A9E </span></span>",
+       309, 762, -1, -1},
+      {"<div id=\"b\" style=\"position:absolute;top:25px;bottom:392px;margin:10% 952px;"
+       "overflow:auto\">  spaced   </div>",
+       378, 924, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
