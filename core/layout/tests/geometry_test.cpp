@@ -1050,7 +1050,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // was kept as it was, though its words wrap otherwise there.
       {"<div id=\"b\" style=\"position:fixed;margin:264px 388px\">\u65E5\u672C\u8A9E <span "
        "style=\"margin:28px -30000px\"></span></div>",
-       705, 993, 388, 264, 10},
+       705, 993, 388, 264},
       // Shrinking scrollers wider than their room, as wide as content that
       // does not wrap there, whose bar came only after they measured: the
       // bar stands beside that content and goes when a later window does
