@@ -298,9 +298,12 @@ class AbsoluteBlockBox : public BlockBox {
   bool UpdateBottomAnchor(LayoutContext* context) noexcept;
   // After the containing block changed size: right and bottom anchors
   // place the box again.
-  // The two-argument hook stays reachable beside this one.
-  using BlockBox::RepositionAfterMove;
   bool RepositionAfterMove(LayoutContext* context) noexcept;
+  // Kept with a skipped subtree (value KEPT_IN_SUBTREE): a box anchored to
+  // or sized by a containing block laid out in this pass waits to move
+  // until that block knows its size, as a box laid out there does.
+  static constexpr int32_t KEPT_IN_SUBTREE = 1;
+  int32_t RepositionAfterMove(LayoutContext* context, int32_t value) noexcept override;
   void RepositionIfPending(LayoutContext* context) noexcept override;
   // Anchored to an edge of a block still being laid out, or sized by it:
   // the box waits in that block's change chain to move again when the

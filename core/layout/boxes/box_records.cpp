@@ -217,7 +217,7 @@ bool ZOrderList::ReinsertWithin(MarkupNode* element, LayoutContext* context) noe
     }
     Insert(entry);
     if (LayoutNode* box = entry->GetBox()) {
-      if (!box->RepositionAfterMove(context, 0)) ok = false;
+      if (!box->RepositionAfterMove(context, AbsoluteBlockBox::KEPT_IN_SUBTREE)) ok = false;
     }
   }
   return ok;

@@ -219,7 +219,13 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   const int32_t target = AddExtras(style, m);
 
   const bool known = (auto_word_ & AVAILABLE_KNOWN) != 0;
-  if (known && GetUsedWidth() == target) {
+  int16_t narrow = 0;
+  int16_t minimum = 0;
+  int32_t maximum = 0;
+  (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
+  // Narrower than its narrowest content, the box wraps that content
+  // otherwise in a room of its own width than in the room it was found in.
+  if (known && GetUsedWidth() == target && target >= minimum) {
     // The box fits this room as it is: the room is the one it fitted last,
     // or a later pass in a room it measured before would keep a width
     // found in the room before this one.

@@ -530,6 +530,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // A box that sizes to fit found its bar only after it had measured
   // itself and measured again beside it; once for a room.
   static constexpr uint32_t MEASURED_AGAIN = 1u << 24;
+  // Wider than its room, it widened by a bar found after it measured.
+  static constexpr uint32_t BAR_BESIDE = 1u << 25;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;

@@ -112,13 +112,13 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   const int32_t before = width_;
   const uint32_t word = auto_word_;
   const int32_t result = fits ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);
-  if ((auto_word_ ^ word) & AVAILABLE_MASK) scroll_flags_ &= ~MEASURED_AGAIN;
+  if ((auto_word_ ^ word) & AVAILABLE_MASK) scroll_flags_ &= ~(MEASURED_AGAIN | BAR_BESIDE);
   if (width_ != before) ClearScrollbarFound();
   // A measure at a new room starts with no bar, as the first layout's
   // did: a bar kept from the last room would narrow the lines and the
   // percentages measured here by a width this room alone does not give.
   if (fits && auto_word_ != word && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
-    scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD);
+    scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE);
   }
   return result;
 }
@@ -139,7 +139,8 @@ bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
 }
 
 void ScrollableContent::ResetMinMaxWidths() noexcept {
-  scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD);
+  scroll_flags_ &=
+      ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE);
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
@@ -308,6 +309,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       }
     }
   }
+  // Whether this pass's content outgrows the box, whatever bar was kept.
+  const bool outgrows =
+      !setup && ((state->specified_height != HEIGHT_AUTO && h > state->specified_height) ||
+                 (style->HasMaxHeight() && style->maxHeight >= 0 && h > style->maxHeight));
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
   // The content grew taller only once the box had measured itself, as a
@@ -322,6 +327,24 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     context->relayout_needed = true;
     Side()->RecordForReflow();
     NoteSettling(Side()->GetParentContainer());
+  } else if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (auto_word_ & MEASURED) &&
+             !(auto_word_ & AUTO_WIDTH)) {
+    // Wider than its room, the box has the width of content that does not
+    // wrap there; a bar it finds only after measuring stands beside that
+    // content, as the bar a measure finds does, and goes with the bar.
+    const bool needed = (scroll_flags_ & VERTICAL_NEEDED) != 0;
+    const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+    const int32_t bar = VerticalWidth();
+    if (needed && !(scroll_flags_ & (VERTICAL_SHOWN | BAR_BESIDE)) && width_ > room) {
+      scroll_flags_ |= BAR_BESIDE;
+      SetStoredWidth(width_ + bar);
+      Side()->WidenBy(bar);
+    } else if (!outgrows && (scroll_flags_ & BAR_BESIDE)) {
+      scroll_flags_ &= ~(BAR_BESIDE | VERTICAL_NEEDED | VERTICAL_FOUND);
+      SetStoredWidth(width_ - bar);
+      Side()->WidenBy(-bar);
+      Side()->RecordForReflow();
+    }
   }
   ApplyContentHeight(context, style, std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX));
 }

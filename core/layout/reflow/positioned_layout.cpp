@@ -346,6 +346,11 @@ bool AbsoluteBlockBox::RepositionAfterMove(LayoutContext* context) noexcept {
   return true;
 }
 
+int32_t AbsoluteBlockBox::RepositionAfterMove(LayoutContext* /*context*/, int32_t value) noexcept {
+  if (value != KEPT_IN_SUBTREE) return 1;
+  return RegisterWithContainingBlock() ? 1 : 0;
+}
+
 void AbsoluteBlockBox::RepositionIfPending(LayoutContext* context) noexcept {
   (void)UpdateBottomAnchor(context);
 }
@@ -461,7 +466,7 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
     // Kept as it was, the box hands the flow after it what came before it:
     // blocks beside a float that changed are laid out again.
     context->resume_offset = record->offset;
-    (void)UpdateBottomAnchor(context);
+    (void)RepositionAfterMove(context);
     ReportExtent(node);
     ReleaseLayoutRecord();
     return kept && RegisterWithContainingBlock() ? LAYOUT_CONTINUE : LAYOUT_ABORT;
@@ -512,7 +517,8 @@ int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) no
   if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
   ChangeChain::Flush(&record->changes, context);
   InvalidateChanges(context, value);
-  (void)UpdateBottomAnchor(context);
+  // Placed against the right before its content gave it its width.
+  (void)RepositionAfterMove(context);
   if (!RegisterWithContainingBlock()) return LAYOUT_ABORT;
   ReportExtent(record->GetCascadeNode());
   horizontal_ |= HORIZONTAL_LAID_OUT;

@@ -54,6 +54,7 @@ const GeometryCase kCases[] = {
     {"text_height", 600},
     {"negative_margins", 600},
     {"fixed_anchored", 800},
+    {"fixed_right_shrink", 800},
     {"margins_collapse", 600},
     {"nested_margins", 600},
     {"overflow_scroll", 600},
@@ -1054,6 +1055,44 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"display:inline-block;width:106%;padding:3px\"></span></div>a well-known "
        "</span>  spaced   <div></div>",
        246, 396, 117, 880, 114},
+      // Absolute boxes anchored to the bottom of a containing block laid
+      // out again, inside a subtree kept as it was: they kept the place
+      // the block's height of the last pass gave them (while measuring,
+      // the float's percentage margins took the room; the huge margin
+      // before the scroller).
+      {"<div style=\"position:fixed\"><span style=\"float:left;margin:114% 70%\"><div "
+       "style=\"right:32%\"><div id=\"b\" style=\"position:absolute;bottom:64%\"></div></div>"
+       "</span></div>",
+       438, 480, 0, 0, 0},
+      {"<span style=\"position:absolute\">well-known <span style=\"float:left;border:3px solid "
+       "#000;overflow:hidden\"><span style=\"margin:30000px 30000px\"></span></span><div></div>"
+       "<div style=\"overflow:scroll\"><span id=\"b\" style=\"position:absolute;"
+       "bottom:30000px;width:42px\"></span></div></span>",
+       918, 729, -1, -1, 42},
+      // A fixed box against the right that sizes to fit, kept in a later
+      // pass: placed at the width it had before its content was in.
+      {"<span id=\"b\" style=\"position:fixed;right:100%\"><span style=\"padding:2px\"></span>"
+       "</span><span style=\"position:absolute\"></span>",
+       444, 357, -1, -1},
+      // A shrinking box narrower than its narrowest content, its lines
+      // pulled back by a huge negative margin: as wide as a new room, it
+      // was kept as it was, though its words wrap otherwise there.
+      {"<div id=\"b\" style=\"position:fixed;margin:264px 388px\">\u65E5\u672C\u8A9E <span "
+       "style=\"margin:28px -30000px\"></span></div>",
+       705, 993, 388, 264},
+      // Shrinking scrollers wider than their room, as wide as content that
+      // does not wrap there, whose bar came only after they measured: the
+      // bar stands beside that content and goes when a later window does
+      // not need it. The first was laid out without it after the round
+      // trip, the second kept the width it had without it in the other
+      // window, where a fresh layout has the bar.
+      {"<span id=\"b\" style=\"position:fixed;top:44px;right:13px;bottom:28%;margin:6% 80px;"
+       "overflow:auto\"><br><span style=\"float:right;margin:86% 880px;overflow:hidden\">word "
+       "nowrapnowrapnowrap nowrapnowrapnowrap \u65E5\u672C\u8A9E </span></span>",
+       309, 762, -1, -1},
+      {"<div id=\"b\" style=\"position:absolute;top:25px;bottom:392px;margin:10% 952px;"
+       "overflow:auto\">  spaced   </div>",
+       378, 924, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
