@@ -158,10 +158,22 @@ void Construct(T* first, uint32_t count) noexcept {
   for (uint32_t i = 0; i < count; ++i) new (first + i) T;
 }
 
+// Whether destroying the element would free anything. A run puts its
+// slots back empty, so the elements that never took storage go without a
+// call into their classes' destructors.
+bool HoldsStorage(const TextBuffer& text) noexcept { return text.Storage() != nullptr; }
+bool HoldsStorage(const XPathNodeItem& item) noexcept { return item.Name().Owns(); }
+bool HoldsStorage(const XPathNodeList& list) noexcept { return list.HoldsStorage(); }
+template <class T>
+bool HoldsStorage(const T&) noexcept {
+  return true;
+}
+
 template <class T>
 void Destroy(T* first, uint32_t count) noexcept {
   if constexpr (!std::is_trivially_destructible_v<T>) {
-    for (uint32_t i = 0; first && i < count; ++i) first[i].~T();
+    for (uint32_t i = 0; first && i < count; ++i)
+      if (HoldsStorage(first[i])) first[i].~T();
   }
 }
 
@@ -177,6 +189,7 @@ XPathEvalState::~XPathEvalState() {
   Destroy(string_sets, c[XPATH_SLOT_STRING_SET]);
   Destroy(positions, c[XPATH_SLOT_POSITION]);
   if (slots_ != inline_slots_) CoreFree(slots_);
+  if (HoldsStorage(scratch_)) scratch_.~TextBuffer();
 }
 
 // One block for every slot array of the expression; none is made when it

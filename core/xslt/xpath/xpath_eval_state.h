@@ -97,7 +97,9 @@ class XPathRecordPool {
   XPathRecordPool() noexcept = default;
   XPathRecordPool(const XPathRecordPool&) = delete;
   XPathRecordPool& operator=(const XPathRecordPool&) = delete;
-  ~XPathRecordPool() { FreeAll(); }
+  ~XPathRecordPool() {
+    if (table_) FreeAll();
+  }
   // Raises STATUS_NO_MEMORY.
   Record* Take();
   void GiveBack(Record* record) noexcept;
@@ -196,7 +198,11 @@ class XPathEvalState {
 
   XPathValuePool values_;
   XPathNodeItemPool items_;
-  TextBuffer scratch_;
+  // Destroyed by hand, only when it took storage: most runs never compose
+  // a message.
+  union {
+    TextBuffer scratch_{};
+  };
   UniString* error_text_ = nullptr;
   const uni_char* source_ = nullptr;
   int32_t source_length_ = 0;

@@ -25,6 +25,10 @@ class XPathExprEvaluation final : public XPathEvaluation {
   // One that was ended (parked or being deleted) is clear already.
   ~XPathExprEvaluation() override {
     if (expr_) Clear();
+    // Cleared members that hold nothing go without calls.
+    if (std::as_const(string_).Data()) string_.~UniString();
+    if (std::as_const(error_).Data()) error_.~UniString();
+    if (context_item_.Name().Owns()) context_item_.~XPathNodeItem();
   }
 
   Status SetContext(XPathNodeRef* node, uint32_t position, uint32_t size) noexcept override;
@@ -93,7 +97,11 @@ class XPathExprEvaluation final : public XPathEvaluation {
 
   XPathExpr* expr_;
   XPathNodeRef* context_ = nullptr;
-  XPathNodeItem context_item_;
+  // This and the two texts below are destroyed by hand, and only when they
+  // hold storage: an evaluation made and used once mostly never fills them.
+  union {
+    XPathNodeItem context_item_{};
+  };
   uint32_t position_ = 0;
   uint32_t size_ = 0;
   uint32_t requested_[4] = {XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING,
@@ -102,7 +110,9 @@ class XPathExprEvaluation final : public XPathEvaluation {
   bool prepared_ = false;
   bool failed_ = false;
   XPathEvalState state_;
-  UniString error_;
+  union {
+    UniString error_{};
+  };
   Side side_ = UNKNOWN;
   int32_t root_kind_ = XPATH_KIND_UNKNOWN;
   bool kind_first_ = true;
@@ -118,7 +128,9 @@ class XPathExprEvaluation final : public XPathEvaluation {
   bool has_number_ = false;
   double number_ = 0;
   bool has_string_ = false;
-  UniString string_;
+  union {
+    UniString string_{};
+  };
   bool has_single_ = false;
   XPathNodeRef* single_ = nullptr;
   XPathNodeRef* current_ = nullptr;

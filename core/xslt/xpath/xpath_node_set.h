@@ -39,6 +39,8 @@ class XPathNodeList {
 
   uint32_t Count() const noexcept { return count_; }
   XPathNodeItem* At(uint32_t index) const noexcept { return items_[index]; }
+  // Whether the destructor has anything to free.
+  bool HoldsStorage() const noexcept { return items_ || lookup_; }
   uint32_t Flags() const noexcept { return flags_; }
   XmlTreeView* SingleTree() const noexcept { return single_tree_; }
 

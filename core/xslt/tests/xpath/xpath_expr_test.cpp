@@ -495,6 +495,51 @@ TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
   }
 }
 
+TEST_F(XPathExprTest, AnEndedEvaluationFreesWhatItsRunFilledWhenItGoes) {
+  // Texts, messages and slots an ended run leaves filled are freed whether
+  // the evaluation goes with its expression (kept) or at once (not kept):
+  // the leak check of the test build finds any left.
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  const struct {
+    const char* text;
+    bool with_context;
+    const char* expected;
+  } rows[] = {
+      {"string(//a)", true, "1"},
+      {"concat(//a, '-', //a[2], substring-before('ab', 'b'))", true, "1-xa"},
+      {"translate(normalize-space(concat(' ', //c, //a[3], '  y ')), 'y', 'z')", true, "z"},
+      {"//a", false, "evaluation error: no context node"},
+  };
+  for (const auto& row : rows) {
+    for (const bool kept : {true, false}) {
+      const std::u16string source = Wide16(row.text);
+      XPathExpr* expr = nullptr;
+      ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr), STATUS_OK)
+          << row.text;
+      XPathEvaluation* evaluation = nullptr;
+      ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+      if (row.with_context) ASSERT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+      const uni_char* text = nullptr;
+      const Status status = evaluation->GetString(&text);
+      if (row.with_context) {
+        ASSERT_EQ(status, STATUS_XPATH_DONE) << row.text;
+        EXPECT_EQ(Utf8(text), row.expected) << row.text;
+      } else {
+        ASSERT_EQ(status, STATUS_ERROR) << row.text;
+        EXPECT_EQ(Utf8(evaluation->GetErrorMessage()), row.expected) << row.text;
+      }
+      if (kept) {
+        XPathEvaluation::Free(evaluation);
+        expr->DecRef();
+      } else {
+        expr->DecRef();
+        XPathEvaluation::Free(evaluation);
+      }
+    }
+  }
+}
+
 // A variable whose value is the elements of one name.
 class NodesProvider final : public XPathVariableProvider {
  public:
