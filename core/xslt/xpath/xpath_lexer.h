@@ -86,10 +86,14 @@ class XPathLexer {
   bool AheadIsPosition(uint32_t* position) const noexcept {
     return position_ < length_ && source_[position_] <= u'9' && PositionFollows(position);
   }
-  bool AheadIsAttributeEquality() const noexcept {
+  // Or whether it reads @name ] alone, the same name rules, so that the
+  // next three tokens are just those.
+  enum AttributePredicate : int32_t { NO_ATTRIBUTE_PREDICATE, ATTRIBUTE_ALONE, ATTRIBUTE_EQUALITY };
+  AttributePredicate AheadAttributePredicate() const noexcept {
     // Most predicates are told apart by their first character.
-    return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ') &&
-           AttributeEqualityFollows();
+    return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ')
+               ? AttributePredicateFollows()
+               : NO_ATTRIBUTE_PREDICATE;
   }
 
   // Valid until the next Consume but one.
@@ -120,7 +124,7 @@ class XPathLexer {
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;
-  bool AttributeEqualityFollows() const noexcept;
+  AttributePredicate AttributePredicateFollows() const noexcept;
   bool PositionFollows(uint32_t* position) const noexcept;
 
   const uni_char* source_ = nullptr;
