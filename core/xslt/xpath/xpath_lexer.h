@@ -78,16 +78,15 @@ class XPathLexer {
     PeekToken();
   }
   void PeekTokenTrapped() noexcept;
-  // Whether the text after the current token reads @name = 'literal' ]
-  // with an ASCII name and no colon, so that the next five tokens are just
-  // those: the attribute test a step takes whole.
   // Whether the text after the current token reads a whole number of up to
   // nine digits from 1 up and "]": a position the step's filter counts to.
   bool AheadIsPosition(uint32_t* position) const noexcept {
     return position_ < length_ && source_[position_] <= u'9' && PositionFollows(position);
   }
-  // Or whether it reads @name ] alone, the same name rules, so that the
-  // next three tokens are just those.
+  // Whether the text after the current token reads @name = 'literal' ]
+  // with an ASCII name and no colon, so that the next five tokens are just
+  // those: the attribute test a step takes whole; or @name ] alone, the
+  // same name rules, so that the next three tokens are just those.
   enum AttributePredicate : int32_t { NO_ATTRIBUTE_PREDICATE, ATTRIBUTE_ALONE, ATTRIBUTE_EQUALITY };
   AttributePredicate AheadAttributePredicate() const noexcept {
     // Most predicates are told apart by their first character.
