@@ -112,20 +112,20 @@ class XPathFnName final : public XPathExprNode {
 
 class XPathFnNot final : public XPathExprNode {
  public:
-  explicit XPathFnNot(Own<XPathExprNode> operand) noexcept
-      : operand_(std::move(operand)),
-        flags_(XPATH_EXPR_BOOLEAN | (operand_->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS)) {}
+  explicit XPathFnNot(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
-  uint32_t GetFlags() const noexcept override { return flags_; }
+  uint32_t GetFlags() const noexcept override {
+    if (!flags_) flags_ = XPATH_EXPR_BOOLEAN | (operand_->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS);
+    return flags_;
+  }
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
     return !operand_->EvaluateBoolean(context, first);
   }
 
  private:
   Own<XPathExprNode> operand_;
-  // Known once the operand is, so a nest of calls is not walked at each
-  // level.
-  uint32_t flags_;
+  // The flags once read, so a nest of calls is not walked at each level.
+  mutable uint32_t flags_ = 0;
 };
 
 // lang(): the nearest xml:lang at or above the context node.
@@ -148,18 +148,20 @@ class XPathFnRound final : public XPathExprNode {
  public:
   enum Which : int32_t { FLOOR = 0, CEILING = 1, ROUND = 2 };
   XPathFnRound(Which which, Own<XPathExprNode> operand) noexcept
-      : which_(which),
-        operand_(std::move(operand)),
-        flags_(XPATH_EXPR_NUMBER |
-               (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT))) {}
+      : which_(which), operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
-  uint32_t GetFlags() const noexcept override { return flags_; }
+  uint32_t GetFlags() const noexcept override {
+    if (!flags_)
+      flags_ = XPATH_EXPR_NUMBER |
+               (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
+    return flags_;
+  }
   double EvaluateNumber(XPathEvalFrame* context, bool first) override;
 
  private:
   Which which_;
   Own<XPathExprNode> operand_;
-  uint32_t flags_;
+  mutable uint32_t flags_ = 0;
 };
 
 // Operands evaluated one after the other into slots: strings into text

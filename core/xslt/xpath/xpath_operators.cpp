@@ -164,11 +164,15 @@ XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode
       right_(std::move(right)),
       op_(op),
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
-      left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {
-  const uint32_t left_flags = left_->GetFlags();
-  const uint32_t right_flags = right_->GetFlags();
-  flags_ = XPATH_EXPR_NUMBER | ((left_flags | right_flags) & XPATH_EXPR_DEPENDENCY_BITS) |
-           (left_flags & right_flags & XPATH_EXPR_CONSTANT);
+      left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {}
+
+uint32_t XPathArithmetic::GetFlags() const noexcept {
+  if (flags_) return flags_;
+  const uint32_t left = left_->GetFlags();
+  const uint32_t right = right_->GetFlags();
+  flags_ = XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) |
+           (left & right & XPATH_EXPR_CONSTANT);
+  return flags_;
 }
 
 double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexcept {
@@ -211,10 +215,12 @@ Own<XPathExprNode> XPathNegate::Make(XPathCompileContext* context, Own<XPathExpr
   return made;
 }
 
-XPathNegate::XPathNegate(Own<XPathExprNode> operand) noexcept
-    : operand_(std::move(operand)),
-      flags_(XPATH_EXPR_NUMBER |
-             (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT))) {}
+uint32_t XPathNegate::GetFlags() const noexcept {
+  if (!flags_)
+    flags_ = XPATH_EXPR_NUMBER |
+             (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
+  return flags_;
+}
 
 double XPathNegate::EvaluateNumber(XPathEvalFrame* context, bool first) {
   const double value = operand_->EvaluateNumber(context, first);
@@ -878,8 +884,12 @@ XPathLogical::XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left
     : left_(std::move(left)),
       right_(std::move(right)),
       is_or_(is_or),
-      progress_(context->Reserve(XPATH_SLOT_INTEGER)),
-      flags_(XPATH_EXPR_BOOLEAN | Dependencies(left_.get()) | Dependencies(right_.get())) {}
+      progress_(context->Reserve(XPATH_SLOT_INTEGER)) {}
+
+uint32_t XPathLogical::GetFlags() const noexcept {
+  if (!flags_) flags_ = XPATH_EXPR_BOOLEAN | Dependencies(left_.get()) | Dependencies(right_.get());
+  return flags_;
+}
 
 bool XPathLogical::EvaluateBoolean(XPathEvalFrame* context, bool first) {
   if (!context) {

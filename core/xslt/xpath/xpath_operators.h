@@ -100,7 +100,7 @@ class XPathArithmetic final : public XPathExprNode {
   XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
                   XPathOperator op) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
-  uint32_t GetFlags() const noexcept override { return flags_; }
+  uint32_t GetFlags() const noexcept override;
   double EvaluateNumber(XPathEvalFrame* context, bool first) override;
   static double Apply(XPathOperator op, double left, double right) noexcept;
 
@@ -110,22 +110,23 @@ class XPathArithmetic final : public XPathExprNode {
   XPathOperator op_;
   uint32_t progress_;
   uint32_t left_value_;
-  // Known once the operands are: asking them again at every level of a long
-  // chain would walk it anew each time.
-  uint32_t flags_;
+  // The flags once read: the operands are whole when the node is made, and
+  // asking them again at every level of a long chain would walk it anew
+  // each time. Read only when asked, as a node no one asks walks nothing.
+  mutable uint32_t flags_ = 0;
 };
 
 class XPathNegate final : public XPathExprNode {
  public:
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> operand);
-  explicit XPathNegate(Own<XPathExprNode> operand) noexcept;
+  explicit XPathNegate(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
-  uint32_t GetFlags() const noexcept override { return flags_; }
+  uint32_t GetFlags() const noexcept override;
   double EvaluateNumber(XPathEvalFrame* context, bool first) override;
 
  private:
   Own<XPathExprNode> operand_;
-  uint32_t flags_;
+  mutable uint32_t flags_ = 0;
 };
 
 class XPathComparison : public XPathExprNode {
@@ -147,7 +148,7 @@ class XPathLogical final : public XPathExprNode {
   XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
                bool is_or) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
-  uint32_t GetFlags() const noexcept override { return flags_; }
+  uint32_t GetFlags() const noexcept override;
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override;
 
  private:
@@ -155,7 +156,7 @@ class XPathLogical final : public XPathExprNode {
   Own<XPathExprNode> right_;
   bool is_or_;
   uint32_t progress_;
-  uint32_t flags_;
+  mutable uint32_t flags_ = 0;
 };
 
 class XPathUnion final : public XPathExprNode {
