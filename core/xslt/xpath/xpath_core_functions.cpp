@@ -501,11 +501,6 @@ bool XPathFnLang::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 
 // Rounding.
 
-uint32_t XPathFnRound::GetFlags() const noexcept {
-  return XPATH_EXPR_NUMBER |
-         (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
-}
-
 double XPathFnRound::EvaluateNumber(XPathEvalFrame* context, bool first) {
   const double x = operand_->EvaluateNumber(context, first);
   switch (which_) {

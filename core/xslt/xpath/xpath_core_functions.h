@@ -115,7 +115,8 @@ class XPathFnNot final : public XPathExprNode {
   explicit XPathFnNot(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
   uint32_t GetFlags() const noexcept override {
-    return XPATH_EXPR_BOOLEAN | (operand_->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS);
+    if (!flags_) flags_ = XPATH_EXPR_BOOLEAN | (operand_->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS);
+    return flags_;
   }
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
     return !operand_->EvaluateBoolean(context, first);
@@ -123,6 +124,8 @@ class XPathFnNot final : public XPathExprNode {
 
  private:
   Own<XPathExprNode> operand_;
+  // The flags once read, so a nest of calls is not walked at each level.
+  mutable uint32_t flags_ = 0;
 };
 
 // lang(): the nearest xml:lang at or above the context node.
@@ -147,12 +150,18 @@ class XPathFnRound final : public XPathExprNode {
   XPathFnRound(Which which, Own<XPathExprNode> operand) noexcept
       : which_(which), operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
-  uint32_t GetFlags() const noexcept override;
+  uint32_t GetFlags() const noexcept override {
+    if (!flags_)
+      flags_ = XPATH_EXPR_NUMBER |
+               (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
+    return flags_;
+  }
   double EvaluateNumber(XPathEvalFrame* context, bool first) override;
 
  private:
   Which which_;
   Own<XPathExprNode> operand_;
+  mutable uint32_t flags_ = 0;
 };
 
 // Operands evaluated one after the other into slots: strings into text

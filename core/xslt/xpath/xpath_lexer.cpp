@@ -118,38 +118,40 @@ bool XPathLexer::PositionFollows(uint32_t* position) const noexcept {
   return true;
 }
 
-bool XPathLexer::AttributeEqualityFollows() const noexcept {
+XPathLexer::AttributePredicate XPathLexer::AttributePredicateFollows() const noexcept {
   const uni_char* p = source_ + position_;
   const uni_char* const end = source_ + length_;
   const auto skip_space = [&] {
     while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
   };
   skip_space();
-  if (p == end || *p != u'@') return false;
+  if (p == end || *p != u'@') return NO_ATTRIBUTE_PREDICATE;
   ++p;
   skip_space();
-  if (p == end || *p >= 0x80 || !(ASCII_CLASSES.of[*p] & ASCII_NAME_START)) return false;
+  if (p == end || *p >= 0x80 || !(ASCII_CLASSES.of[*p] & ASCII_NAME_START))
+    return NO_ATTRIBUTE_PREDICATE;
   do {
     ++p;
   } while (p != end && *p < 0x80 && (ASCII_CLASSES.of[*p] & ASCII_NAME_CHAR));
-  // A name going on past ASCII or with a colon, or [@a], is left to the
-  // scan.
-  if (p == end) return false;
+  // A name going on past ASCII or with a colon is left to the scan.
+  if (p == end) return NO_ATTRIBUTE_PREDICATE;
+  if (*p == u']') return ATTRIBUTE_ALONE;
   if (*p != u'=') {
-    if (*p > u' ') return false;
+    if (*p > u' ') return NO_ATTRIBUTE_PREDICATE;
     skip_space();
-    if (p == end || *p != u'=') return false;
+    if (p != end && *p == u']') return ATTRIBUTE_ALONE;
+    if (p == end || *p != u'=') return NO_ATTRIBUTE_PREDICATE;
   }
   ++p;
   skip_space();
-  if (p == end || (*p != u'\'' && *p != u'"')) return false;
+  if (p == end || (*p != u'\'' && *p != u'"')) return NO_ATTRIBUTE_PREDICATE;
   const uni_char quote = *p;
   for (++p; p != end && *p != quote; ++p) {
   }
-  if (p == end) return false;
+  if (p == end) return NO_ATTRIBUTE_PREDICATE;
   ++p;
   skip_space();
-  return p != end && *p == u']';
+  return p != end && *p == u']' ? ATTRIBUTE_EQUALITY : NO_ATTRIBUTE_PREDICATE;
 }
 
 int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {

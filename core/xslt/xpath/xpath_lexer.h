@@ -78,18 +78,21 @@ class XPathLexer {
     PeekToken();
   }
   void PeekTokenTrapped() noexcept;
-  // Whether the text after the current token reads @name = 'literal' ]
-  // with an ASCII name and no colon, so that the next five tokens are just
-  // those: the attribute test a step takes whole.
   // Whether the text after the current token reads a whole number of up to
   // nine digits from 1 up and "]": a position the step's filter counts to.
   bool AheadIsPosition(uint32_t* position) const noexcept {
     return position_ < length_ && source_[position_] <= u'9' && PositionFollows(position);
   }
-  bool AheadIsAttributeEquality() const noexcept {
+  // Whether the text after the current token reads @name = 'literal' ]
+  // with an ASCII name and no colon, so that the next five tokens are just
+  // those: the attribute test a step takes whole; or @name ] alone, the
+  // same name rules, so that the next three tokens are just those.
+  enum AttributePredicate : int32_t { NO_ATTRIBUTE_PREDICATE, ATTRIBUTE_ALONE, ATTRIBUTE_EQUALITY };
+  AttributePredicate AheadAttributePredicate() const noexcept {
     // Most predicates are told apart by their first character.
-    return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ') &&
-           AttributeEqualityFollows();
+    return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ')
+               ? AttributePredicateFollows()
+               : NO_ATTRIBUTE_PREDICATE;
   }
 
   // Valid until the next Consume but one.
@@ -120,7 +123,7 @@ class XPathLexer {
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;
-  bool AttributeEqualityFollows() const noexcept;
+  AttributePredicate AttributePredicateFollows() const noexcept;
   bool PositionFollows(uint32_t* position) const noexcept;
 
   const uni_char* source_ = nullptr;

@@ -166,13 +166,13 @@ XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
       left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {}
 
-// Each operand's flags are asked once: asking twice doubles the work at
-// every level of a long chain.
 uint32_t XPathArithmetic::GetFlags() const noexcept {
+  if (flags_) return flags_;
   const uint32_t left = left_->GetFlags();
   const uint32_t right = right_->GetFlags();
-  return XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) |
-         (left & right & XPATH_EXPR_CONSTANT);
+  flags_ = XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) |
+           (left & right & XPATH_EXPR_CONSTANT);
+  return flags_;
 }
 
 double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexcept {
@@ -216,8 +216,10 @@ Own<XPathExprNode> XPathNegate::Make(XPathCompileContext* context, Own<XPathExpr
 }
 
 uint32_t XPathNegate::GetFlags() const noexcept {
-  const uint32_t operand = operand_->GetFlags();
-  return XPATH_EXPR_NUMBER | (operand & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
+  if (!flags_)
+    flags_ = XPATH_EXPR_NUMBER |
+             (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
+  return flags_;
 }
 
 double XPathNegate::EvaluateNumber(XPathEvalFrame* context, bool first) {
@@ -885,7 +887,8 @@ XPathLogical::XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left
       progress_(context->Reserve(XPATH_SLOT_INTEGER)) {}
 
 uint32_t XPathLogical::GetFlags() const noexcept {
-  return XPATH_EXPR_BOOLEAN | Dependencies(left_.get()) | Dependencies(right_.get());
+  if (!flags_) flags_ = XPATH_EXPR_BOOLEAN | Dependencies(left_.get()) | Dependencies(right_.get());
+  return flags_;
 }
 
 bool XPathLogical::EvaluateBoolean(XPathEvalFrame* context, bool first) {

@@ -110,6 +110,10 @@ class XPathArithmetic final : public XPathExprNode {
   XPathOperator op_;
   uint32_t progress_;
   uint32_t left_value_;
+  // The flags once read: the operands are whole when the node is made, and
+  // asking them again at every level of a long chain would walk it anew
+  // each time. Read only when asked, as a node no one asks walks nothing.
+  mutable uint32_t flags_ = 0;
 };
 
 class XPathNegate final : public XPathExprNode {
@@ -122,6 +126,7 @@ class XPathNegate final : public XPathExprNode {
 
  private:
   Own<XPathExprNode> operand_;
+  mutable uint32_t flags_ = 0;
 };
 
 class XPathComparison : public XPathExprNode {
@@ -151,6 +156,7 @@ class XPathLogical final : public XPathExprNode {
   Own<XPathExprNode> right_;
   bool is_or_;
   uint32_t progress_;
+  mutable uint32_t flags_ = 0;
 };
 
 class XPathUnion final : public XPathExprNode {

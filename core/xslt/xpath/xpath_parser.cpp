@@ -789,11 +789,15 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
         builder.AddPositionPredicate(position);
         continue;
       }
-      if (lexer_.AheadIsAttributeEquality()) {
+      const XPathLexer::AttributePredicate attribute = lexer_.AheadAttributePredicate();
+      if (attribute == XPathLexer::ATTRIBUTE_EQUALITY) {
         if (XPathAxisStep* step = builder.AttributeEqualityStep()) {
           MergeAttributeEquality(step);
           continue;
         }
+      } else if (attribute == XPathLexer::ATTRIBUTE_ALONE) {
+        builder.AddNodesPredicate(ParseAttributePredicate());
+        continue;
       }
       Own<XPathNodeProducer> nodes;
       Own<XPathExprNode> predicate = ParsePredicate(&nodes);
@@ -825,6 +829,26 @@ void XPathParser::SkipPositionPredicate() {
   lexer_.PeekToken().Consume();
   LeaveNesting();
   Expect("]", XPATH_MSG_EXPECTED_BRACKET);
+}
+
+Own<XPathNodeProducer> XPathParser::ParseAttributePredicate() {
+  // The tokens are known: "[", "@", the name, "]"; the path is built as a
+  // predicate that is a location path alone would build it.
+  lexer_.Consume();
+  EnterNesting(lexer_.Previous());
+  lexer_.PeekToken().Consume();
+  const XPathToken& test = lexer_.PeekToken().Current();
+  ResolveQName(test, test.length, true);
+  XmlNsName name;
+  name.SetUriAndLocal(last_name_.Uri(), last_name_.Local());
+  lexer_.Consume();
+  XPathStepBuilder builder(this);
+  builder.StartAt(false);
+  builder.AddStep(XPATH_AXIS_ATTRIBUTE, 0, &name, nullptr);
+  Own<XPathNodeProducer> nodes = builder.Finish();
+  LeaveNesting();
+  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
+  return nodes;
 }
 
 void XPathParser::MergeAttributeEquality(XPathAxisStep* step) {

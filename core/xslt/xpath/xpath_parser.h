@@ -78,6 +78,8 @@ class XPathParser : public XPathCompileContext {
   // A predicate [@name = 'literal'] read straight into the step's test, as
   // the comparison built for it would merge there.
   void MergeAttributeEquality(XPathAxisStep* step);
+  // [@name] read straight into the path it makes.
+  Own<XPathNodeProducer> ParseAttributePredicate();
   // A predicate [n] read as the position it is; its tokens are consumed.
   void SkipPositionPredicate();
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);

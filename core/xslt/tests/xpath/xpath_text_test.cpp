@@ -947,6 +947,63 @@ TEST_F(XPathTextTest, ANumberPredicateIsThePositionItNames) {
   }
 }
 
+// [@name] alone is read straight into the path it names; it builds what
+// [attribute::name] builds and selects what libxml2 selects, with spaces
+// anywhere, after other predicates, and where a name is left to the scan.
+TEST_F(XPathTextTest, AnAttributeAloneBuildsThePathItNames) {
+  const OracleDocument document{
+      "attributes", "<r><e n='1' m='x'/><e n='2'/><f n='1'><e n='1'/></f><e m='y'/><e/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const struct {
+    const char* xpath;
+    const char* spelled_out;
+  } rows[] = {
+      {"//e[@n]", "//e[attribute::n]"},
+      {"//e[ @ n ]", "//e[attribute::n]"},
+      {"//e[@n][@m]", "//e[attribute::n][attribute::m]"},
+      {"//e[2][@n]", "//e[2][attribute::n]"},
+      {"//e[@n][2]", "//e[attribute::n][2]"},
+      {"//e[@m='x'][@n]", "//e[@m='x'][attribute::n]"},
+      {"//*[@n]/@n", "//*[attribute::n]/attribute::n"},
+      {"//@n[@m]", "//@n[attribute::m]"},
+      {"/r/f[@n]/e[@n]", "/r/f[attribute::n]/e[attribute::n]"},
+      {"//e[@n-x]", "//e[attribute::n-x]"},
+      {"//e[@n.x]", "//e[attribute::n.x]"},
+      {"count(//e[@m])", "count(//e[attribute::m])"},
+  };
+  std::vector<OracleRow> asked;
+  for (const auto& row : rows) asked.push_back({document.name, "", row.xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
+  ASSERT_EQ(lines.size(), asked.size()) << error;
+  auto slots = [](const xpath_test::Compiled& compiled) {
+    uint32_t total = 0;
+    for (uint32_t count : compiled.counts.count) total += count;
+    return total;
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const xpath_test::Compiled read = CompileText(rows[i].xpath);
+    const xpath_test::Compiled spelled = CompileText(rows[i].spelled_out);
+    ASSERT_EQ(read.status, STATUS_OK) << rows[i].xpath << ": " << read.message;
+    ASSERT_EQ(spelled.status, STATUS_OK) << rows[i].spelled_out << ": " << spelled.message;
+    EXPECT_EQ(slots(read), slots(spelled)) << rows[i].xpath;
+    EXPECT_EQ(read.expr->GetFlags(), spelled.expr->GetFlags()) << rows[i].xpath;
+    XPathNodeProducer* top = read.expr->PeekProducer();
+    XPathNodeProducer* spelled_top = spelled.expr->PeekProducer();
+    ASSERT_EQ(top != nullptr, spelled_top != nullptr) << rows[i].xpath;
+    if (top) EXPECT_EQ(top->FamilyKind(), spelled_top->FamilyKind()) << rows[i].xpath;
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i].xpath);
+    ASSERT_EQ(got.status, STATUS_OK) << rows[i].xpath << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << rows[i].xpath;
+  }
+  // Read straight in or not, an unclosed or undeclared one fails as before.
+  EXPECT_EQ(CompileText("//e[@n").message, "parse error (character 7): expected ']', got '<EOF>'");
+  EXPECT_EQ(CompileText("//e[@p:n]").message,
+            "parse error (characters 6-8): undeclared prefix in qualified name: 'p'");
+  EXPECT_EQ(CompileText("//e[@n]]").status, STATUS_ERROR);
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
@@ -962,11 +1019,8 @@ TEST_F(XPathTextTest, NestingIsBounded) {
     const char* open;
     const char* inner;
     const char* close;
-  } forms[] = {{"(", "1", ")"},
-               {"-", "1", ""},
-               {"not(", "1", ")"},
-               {"r[", "1", "]"},
-               {"r[", "@a = 'x'", "]"}};
+  } forms[] = {{"(", "1", ")"},  {"-", "1", ""},          {"not(", "1", ")"},
+               {"r[", "1", "]"}, {"r[", "@a = 'x'", "]"}, {"r[", "@a", "]"}};
   for (const auto& form : forms) {
     const std::string at_limit = nested(form.open, form.inner, form.close, XPATH_MAX_NESTING);
     EXPECT_EQ(CompileText(at_limit).status, STATUS_OK) << form.open;
@@ -1035,7 +1089,7 @@ TEST_F(XPathTextTest, CompilingFailsCleanlyOutOfMemory) {
       "//h:a[@href]", "count(//*)", "sum(//price) + string-length(string(/))",
       "//*[position() mod 2 = 0] | id('x y z')", "substring(concat('a', name(/*)), 1, 2)",
       "translate(normalize-space(' a '), 'a', 'b')", "/r/e[@n = '4']/ancestor::node()[last()]",
-      "//h:a[h:b][last()]//h:c",
+      "//h:a[h:b][last()]//h:c", "//h:a[@href][ @ id ]/h:b[@h:c][@d]",
       // More arguments than the call keeps on the stack.
       "concat('a', 'b', 'c', 'd', 'e', 'f', - //h:a | //h:b)", "h:undeclared-function(1)"};
   for (const char* text : texts) {
