@@ -35,6 +35,20 @@ using xpath_test::OracleRow;
 using xpath_test::TextRow;
 using xpath_test::XmlTree;
 
+// What lxml answers for each row's expression over one document, in order.
+const char* XPathOfRow(const char* xpath) { return xpath; }
+template <typename Row>
+const char* XPathOfRow(const Row& row) {
+  return row.xpath;
+}
+template <typename Rows>
+std::vector<std::string> AskLxmlOver(const OracleDocument& document, const Rows& rows,
+                                     std::string* error) {
+  std::vector<OracleRow> asked;
+  for (const auto& row : rows) asked.push_back({document.name, "", XPathOfRow(row), false});
+  return AskLxml({document}, asked, {}, error);
+}
+
 const std::vector<OracleDocument>& FunctionDocuments() {
   static const std::vector<OracleDocument> documents = {
       // An id attribute no DTD declares is no ID.
@@ -806,11 +820,9 @@ TEST_F(XPathTextTest, DoubleSlashJoinsTheChildStepUnlessPositionsAreCounted) {
       {"//c//a[last()]", XPATH_AXIS_CHILD},
       {"//descendant-or-self::node()[1]/a", XPATH_AXIS_CHILD},
   };
-  std::vector<OracleRow> asked;
-  for (const auto& row : rows) asked.push_back({document.name, "", row.xpath, false});
   std::string error;
-  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
-  ASSERT_EQ(lines.size(), asked.size()) << error;
+  const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
   for (size_t i = 0; i < std::size(rows); ++i) {
     const char* xpath = rows[i].xpath;
     const xpath_test::Compiled compiled = CompileText(xpath);
@@ -844,11 +856,9 @@ TEST_F(XPathTextTest, APositionInsideAPredicatesNodeSetKeepsTheChildStep) {
       "//a[id(substring('xy', last(), 1))]",
       "//a[id(substring('xy', position(), 1))/self::e]",
   };
-  std::vector<OracleRow> asked;
-  for (const char* xpath : rows) asked.push_back({document.name, "", xpath, false});
   std::string error;
-  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
-  ASSERT_EQ(lines.size(), asked.size()) << error;
+  const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
   for (size_t i = 0; i < std::size(rows); ++i) {
     const xpath_test::Compiled compiled = CompileText(rows[i]);
     ASSERT_EQ(compiled.status, STATUS_OK) << rows[i] << ": " << compiled.message;
@@ -886,11 +896,9 @@ TEST_F(XPathTextTest, AnAttributeEqualityGoesIntoItsStepHoweverItIsRead) {
       {"//e[@n='1']/..", false},      {"//*[@n='1' or @m='y']", false},
       {"//e[@n!='1']", false},        {"/r/f[@n='1']/e[@n='1']", true},
   };
-  std::vector<OracleRow> asked;
-  for (const auto& row : rows) asked.push_back({document.name, "", row.xpath, false});
   std::string error;
-  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
-  ASSERT_EQ(lines.size(), asked.size()) << error;
+  const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
   for (size_t i = 0; i < std::size(rows); ++i) {
     const char* xpath = rows[i].xpath;
     const xpath_test::Compiled compiled = CompileText(xpath);
@@ -931,11 +939,9 @@ TEST_F(XPathTextTest, ANumberPredicateIsThePositionItNames) {
       "//e[2]/@n",   "//e[2][1]",       "//e[@n='2'][1]",  "//e[1][@n='3']", "(//e)[2]",
       "//*[1]/e[2]", "/r/e[last()][1]", "//e[2]//e[1]",
   };
-  std::vector<OracleRow> asked;
-  for (const char* xpath : rows) asked.push_back({document.name, "", xpath, false});
   std::string error;
-  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
-  ASSERT_EQ(lines.size(), asked.size()) << error;
+  const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
   for (size_t i = 0; i < std::size(rows); ++i) {
     const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
     ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
@@ -972,11 +978,9 @@ TEST_F(XPathTextTest, AnAttributeAloneBuildsThePathItNames) {
       {"//e[@n.x]", "//e[attribute::n.x]"},
       {"count(//e[@m])", "count(//e[attribute::m])"},
   };
-  std::vector<OracleRow> asked;
-  for (const auto& row : rows) asked.push_back({document.name, "", row.xpath, false});
   std::string error;
-  const std::vector<std::string> lines = AskLxml({document}, asked, {}, &error);
-  ASSERT_EQ(lines.size(), asked.size()) << error;
+  const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
   auto slots = [](const xpath_test::Compiled& compiled) {
     uint32_t total = 0;
     for (uint32_t count : compiled.counts.count) total += count;
@@ -992,7 +996,9 @@ TEST_F(XPathTextTest, AnAttributeAloneBuildsThePathItNames) {
     XPathNodeProducer* top = read.expr->PeekProducer();
     XPathNodeProducer* spelled_top = spelled.expr->PeekProducer();
     ASSERT_EQ(top != nullptr, spelled_top != nullptr) << rows[i].xpath;
-    if (top) EXPECT_EQ(top->FamilyKind(), spelled_top->FamilyKind()) << rows[i].xpath;
+    if (top) {
+      EXPECT_EQ(top->FamilyKind(), spelled_top->FamilyKind()) << rows[i].xpath;
+    }
     const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i].xpath);
     ASSERT_EQ(got.status, STATUS_OK) << rows[i].xpath << ": " << got.error;
     EXPECT_EQ(got.line, lines[i]) << rows[i].xpath;
