@@ -1054,6 +1054,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"display:inline-block;width:106%;padding:3px\"></span></div>a well-known "
        "</span>  spaced   <div></div>",
        246, 396, 117, 880, 114},
+      // A clipping block beside a float with percentage margins, kept while
+      // the scrolling inline-block around them measured a new room: it
+      // reported its width with the float's room beside it, where its
+      // layout had reported before its band was known, so the way back
+      // took the whole window.
+      {"<span id=\"b\" style=\"display:inline-block;overflow:scroll\"><span style=\"float:right;"
+       "margin:54% 30%\">well-known </span><div style=\"margin:4px 304px;overflow:auto\"></div>"
+       "</span>",
+       993, 591, 0, 0, 623},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
