@@ -12,6 +12,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
 #include "core/layout/inline/inline_metrics.h"
 #include "core/layout/markers/list_marker.h"
 #include "core/layout/reflow/block_layout_record.h"
@@ -386,7 +387,17 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
   BlockLayoutRecord* record = GetBlockRecord();
   if (!container || !record) return LAYOUT_ABORT;
-  if (ContainerContent* content = GetContainerContent()) content->ReportKeptWidths(context);
+  if (ContainerContent* content = GetContainerContent()) {
+    // A kept box without a fixed width reports as its layout does, before
+    // its band is known: the floats beside it do not widen a shrinking
+    // container (one of a fixed width widens it once placed, both ways).
+    ContainerReflowState* outer = container->GetReflowState();
+    const ComputedStyle* style = cascade->GetStyle(node);
+    const int16_t beside = outer ? outer->float_intrusion : int16_t{0};
+    if (outer && style && style->width < 0) outer->float_intrusion = 0;
+    content->ReportKeptWidths(context);
+    if (outer) outer->float_intrusion = beside;
+  }
   MarginAccumulators bottom;
   if (CollapseBottomMargin(node, context, &bottom, true) == CONTENT_NO_MEMORY) {
     return LAYOUT_ABORT;

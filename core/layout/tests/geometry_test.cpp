@@ -1093,6 +1093,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:absolute;top:25px;bottom:392px;margin:10% 952px;"
        "overflow:auto\">  spaced   </div>",
        378, 924, -1, -1},
+      // A clipping block beside a float with percentage margins, kept while
+      // the scrolling inline-block around them measured a new room: it
+      // reported its width with the float's room beside it, where its
+      // layout had reported before its band was known, so the way back
+      // took the whole window.
+      {"<span id=\"b\" style=\"display:inline-block;overflow:scroll\"><span style=\"float:right;"
+       "margin:54% 30%\">well-known </span><div style=\"margin:4px 304px;overflow:auto\"></div>"
+       "</span>",
+       993, 591, 0, 0, 623},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
