@@ -1010,11 +1010,12 @@ class MarkupNode : public TreeNode {
   // After a script changed an attribute: the collections that depend on it
   // (the script environment's bits), and the element's own reaction
   // (images, frames, canvas, names and forms). Namespace index 0 is the
-  // element's.
+  // element's. id says the attribute is an ID whatever its slot shows: a
+  // removed one has none.
   void NotifyCollectionsOfAttributeChange(const DocumentContext& context, int32_t code,
                                           int32_t namespace_index) noexcept;
   Status ApplyAttributeChange(const DocumentContext& context, FrameChangeListener* listener, int32_t slot_index,
-                              int32_t code, int32_t namespace_index) noexcept;
+                              int32_t code, int32_t namespace_index, bool id) noexcept;
 
   // Tree insertion and removal. A node is in the document when a root
   // (type 0) holds it.
