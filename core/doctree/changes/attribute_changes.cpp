@@ -77,15 +77,7 @@ Status IsDeclaredId(const MarkupNode* element, const DocumentContext& context, c
   const uni_char* local = element->GetTagName();
   if (!dtd || !local) return STATUS_OK;
   TextBuffer qualified;
-  const uni_char* uri = nullptr;
-  const uni_char* prefix = nullptr;
-  if (MarkupNode::GetNamespaceUriAndPrefix(element->NamespaceIndex(), &uri, &prefix) && prefix &&
-      *prefix) {
-    RETURN_IF_ERROR(qualified.Append(prefix));
-    RETURN_IF_ERROR(qualified.AppendChar(u':'));
-    RETURN_IF_ERROR(qualified.Append(local));
-    local = qualified.CStr();
-  }
+  RETURN_IF_ERROR(element->GetDtdName(local, element->NamespaceIndex(), false, &qualified, &local));
   const int32_t length = static_cast<int32_t>(UniStrLen(local));
   const XmlElementDecl* declared = dtd->FindElementDecl(local, length);
   *id = dtd->FindAttributeType(declared, local, length, name,
@@ -197,6 +189,26 @@ class NamedIndexUpdate {
 };
 
 }  // namespace
+
+Status MarkupNode::GetDtdName(const uni_char* local, int32_t namespace_index, bool attribute,
+                              TextBuffer* buffer, const uni_char** name) const noexcept {
+  *name = local;
+  const uni_char* uri = nullptr;
+  const uni_char* prefix = nullptr;
+  if (!GetNamespaceUriAndPrefix(namespace_index, &uri, &prefix)) return STATUS_OK;
+  if (!prefix || !*prefix) {
+    // An unprefixed attribute is in no namespace; index 0 stands for the
+    // element's.
+    if (attribute && namespace_index != NamespaceIndex()) *name = nullptr;
+    return STATUS_OK;
+  }
+  buffer->Clear();
+  RETURN_IF_ERROR(buffer->Append(prefix));
+  RETURN_IF_ERROR(buffer->AppendChar(u':'));
+  RETURN_IF_ERROR(buffer->Append(local));
+  *name = buffer->CStr();
+  return STATUS_OK;
+}
 
 Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code,
                                     const uni_char* name, int32_t namespace_index,
@@ -355,8 +367,19 @@ Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, con
   const int32_t code = Slots()[index].Code();
   namespace_index = Slots()[index].Namespace();
   MarkupDocStateOwner* owner = context.state ? context.state->Owner() : nullptr;
-  if (owner && owner->IsXmlDocument()) {
-    const uni_char* fallback = owner->GetDtdAttributeDefault(GetTagName(), GetAttributeName(index));
+  if (owner && owner->IsXmlDocument() && GetTagName()) {
+    // The DTD names both as written: another namespace's attribute of the
+    // same local name is another attribute.
+    TextBuffer element_buffer;
+    TextBuffer attribute_buffer;
+    const uni_char* element_name = nullptr;
+    const uni_char* attribute_name = nullptr;
+    RETURN_IF_ERROR(
+        GetDtdName(GetTagName(), NamespaceIndex(), false, &element_buffer, &element_name));
+    RETURN_IF_ERROR(GetDtdName(GetAttributeName(index), namespace_index, true, &attribute_buffer,
+                               &attribute_name));
+    const uni_char* fallback =
+        attribute_name ? owner->GetDtdAttributeDefault(element_name, attribute_name) : nullptr;
     if (fallback)
       return SetAttributeText(context, code, name, namespace_index, fallback, -1, false, true);
   }

@@ -469,6 +469,12 @@ class MarkupNode : public TreeNode {
   // False for indexes 0 and 1 and unknown ones.
   static bool GetNamespaceUriAndPrefix(int32_t index, const uni_char** uri,
                                        const uni_char** prefix) noexcept;
+  // A name of this element (attribute false) or of one of its attributes
+  // as a DTD writes it: with the prefix its namespace was written with.
+  // An unprefixed attribute of a namespace other than the element's has
+  // none (null).
+  [[nodiscard]] Status GetDtdName(const uni_char* local, int32_t namespace_index, bool attribute,
+                                  TextBuffer* buffer, const uni_char** name) const noexcept;
 
   // The declaration of a DOCTYPE node (private 48), or null.
   const XmlDeclInfo* GetDoctypeInfo() const noexcept;

@@ -1152,6 +1152,78 @@ TEST_F(DocTreeXmlViewTest, TheDtdsDefaultValuesHoldForScriptChanges) {
   ExpectAllReturned();
 }
 
+// The DTD names elements and attributes as written, prefix and all: a
+// removed attribute gets back only the default of its own qualified name,
+// on an element of its own qualified name, and an element a script makes
+// gets each default in the namespace its prefix names in the document;
+// a prefix the document does not declare and a namespace declaration give
+// the element nothing.
+TEST_F(DocTreeXmlViewTest, TheDtdsDefaultsFollowTheNamespacesOfTheirNames) {
+  {
+    KindPage page(CONTENT_XML);
+    page.Load(
+        u"<!DOCTYPE r [<!ATTLIST p kind CDATA 'plain' o:kind CDATA 'other' xml:lang CDATA 'en'>"
+        u"<!ATTLIST s:e kind CDATA 'prefixed'>"
+        u"<!ATTLIST w z:kind CDATA 'zed' xmlns:d CDATA #FIXED 'urn:d' kind CDATA 'w'>]>"
+        u"<r xmlns:o='urn:o' xmlns:q='urn:q' xmlns:s='urn:s'>"
+        u"<p kind='k' o:kind='ok' q:kind='qk'/><s:e kind='sk'/></r>",
+        {});
+    MarkupDocument& document = page.document;
+    const DocumentContext context{&document, document.State()};
+    const int32_t o = MarkupNode::FindOrAddNamespace(u"urn:o", u"o");
+    const int32_t q = MarkupNode::FindOrAddNamespace(u"urn:q", u"q");
+    const int32_t s = MarkupNode::FindOrAddNamespace(u"urn:s", u"s");
+    auto value = [](const MarkupNode* element, const char16_t* name, int32_t namespace_index) {
+      return Text(element->GetAttributeByName(name, namespace_index, false, nullptr));
+    };
+    struct Removal {
+      const char* element;
+      int32_t namespace_index;
+      const char* before;
+      const char* after;
+    };
+    const Removal removals[] = {
+        {"p", 0, "k", "plain"},
+        {"p", o, "ok", "other"},
+        {"p", q, "qk", "(null)"},
+        {"e", 0, "sk", "prefixed"},
+    };
+    for (const Removal& row : removals) {
+      SCOPED_TRACE(std::string(row.element) + " " + std::to_string(row.namespace_index));
+      MarkupNode* element = ElementNamed(document, row.element);
+      ASSERT_NE(element, nullptr);
+      EXPECT_EQ(value(element, u"kind", row.namespace_index), row.before);
+      ASSERT_EQ(element->RemoveAttributeFromScript(context, u"kind", row.namespace_index),
+                STATUS_OK);
+      EXPECT_EQ(value(element, u"kind", row.namespace_index), row.after);
+    }
+
+    MarkupNode* made = nullptr;
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"p", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(value(made, u"kind", 0), "plain");
+    EXPECT_EQ(value(made, u"kind", o), "other");
+    EXPECT_EQ(value(made, u"lang", XML_NS_INDEX_XML), "en");
+    EXPECT_EQ(made->CountAttributes(), 3);
+    MarkupNode::DeleteSubtree(made);
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"w", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(value(made, u"kind", 0), "w");
+    EXPECT_EQ(made->CountAttributes(), 1);
+    MarkupNode::DeleteSubtree(made);
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"e", s), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(value(made, u"kind", 0), "prefixed");
+    EXPECT_EQ(made->CountAttributes(), 1);
+    MarkupNode::DeleteSubtree(made);
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"e", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->CountAttributes(), 0);
+    MarkupNode::DeleteSubtree(made);
+  }
+  ExpectAllReturned();
+}
+
 // An index left half built would answer wrongly: a failed build leaves
 // none, and the next look-up builds it again.
 TEST_F(DocTreeXmlViewTest, TheIdIndexIsWholeOrNoneOutOfMemory) {
