@@ -77,15 +77,7 @@ Status IsDeclaredId(const MarkupNode* element, const DocumentContext& context, c
   const uni_char* local = element->GetTagName();
   if (!dtd || !local) return STATUS_OK;
   TextBuffer qualified;
-  const uni_char* uri = nullptr;
-  const uni_char* prefix = nullptr;
-  if (MarkupNode::GetNamespaceUriAndPrefix(element->NamespaceIndex(), &uri, &prefix) && prefix &&
-      *prefix) {
-    RETURN_IF_ERROR(qualified.Append(prefix));
-    RETURN_IF_ERROR(qualified.AppendChar(u':'));
-    RETURN_IF_ERROR(qualified.Append(local));
-    local = qualified.CStr();
-  }
+  RETURN_IF_ERROR(element->GetDtdName(local, element->NamespaceIndex(), false, &qualified, &local));
   const int32_t length = static_cast<int32_t>(UniStrLen(local));
   const XmlElementDecl* declared = dtd->FindElementDecl(local, length);
   *id = dtd->FindAttributeType(declared, local, length, name,
@@ -93,13 +85,35 @@ Status IsDeclaredId(const MarkupNode* element, const DocumentContext& context, c
   return STATUS_OK;
 }
 
-// slot_index is where the value now lies, -1 when it was removed.
+// The ids the value readers of SVG and WML flag, known by code alone.
+bool IsIdByCode(const MarkupNode* element, int32_t code, int32_t namespace_index) noexcept {
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
+  const int32_t index = namespace_index > 0 ? namespace_index : element->NamespaceIndex();
+  const uint32_t type = registry ? registry->GetType(index) : 0;
+  return (type == XML_NS_TYPE_SVG && code == SVG_ATTRIBUTE_ID) ||
+         (type == XML_NS_TYPE_WML && code == WML_ATTRIBUTE_ID);
+}
+
+// Whether the attribute at index (or, absent, the one to be made) names
+// the element, asked before the change: a removed one leaves no slot to
+// ask afterwards, and one set as a bare presence is stored unflagged.
+Status NamesElement(const MarkupNode* element, const DocumentContext& context, int32_t index,
+                    int32_t code, const uni_char* name, int32_t namespace_index,
+                    bool* id) noexcept {
+  *id =
+      (index >= 0 && element->Slots()[index].IsId()) || IsIdByCode(element, code, namespace_index);
+  if (*id) return STATUS_OK;
+  return IsDeclaredId(element, context, name, namespace_index, id);
+}
+
+// slot_index is where the value now lies, -1 when it was removed; id says
+// the attribute named the element before or after the change.
 Status Changed(MarkupNode* element, const DocumentContext& context, int32_t slot_index,
-               int32_t code, int32_t namespace_index, bool removed) noexcept {
+               int32_t code, int32_t namespace_index, bool removed, bool id) noexcept {
   RETURN_IF_ERROR(element->OnAttributeChanged(context, code, namespace_index, removed));
   element->NotifyCollectionsOfAttributeChange(context, code, namespace_index);
   RETURN_IF_ERROR(
-      element->ApplyAttributeChange(context, nullptr, slot_index, code, namespace_index));
+      element->ApplyAttributeChange(context, nullptr, slot_index, code, namespace_index, id));
   if (context.script)
     RETURN_IF_ERROR(context.script->AttributeChanged(element, code, namespace_index));
   return STATUS_OK;
@@ -176,6 +190,26 @@ class NamedIndexUpdate {
 
 }  // namespace
 
+Status MarkupNode::GetDtdName(const uni_char* local, int32_t namespace_index, bool attribute,
+                              TextBuffer* buffer, const uni_char** name) const noexcept {
+  *name = local;
+  const uni_char* uri = nullptr;
+  const uni_char* prefix = nullptr;
+  if (!GetNamespaceUriAndPrefix(namespace_index, &uri, &prefix)) return STATUS_OK;
+  if (!prefix || !*prefix) {
+    // An unprefixed attribute is in no namespace; index 0 stands for the
+    // element's.
+    if (attribute && namespace_index != NamespaceIndex()) *name = nullptr;
+    return STATUS_OK;
+  }
+  buffer->Clear();
+  RETURN_IF_ERROR(buffer->Append(prefix));
+  RETURN_IF_ERROR(buffer->AppendChar(u':'));
+  RETURN_IF_ERROR(buffer->Append(local));
+  *name = buffer->CStr();
+  return STATUS_OK;
+}
+
 Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code,
                                     const uni_char* name, int32_t namespace_index,
                                     const uni_char* text, int32_t length, bool decode_params,
@@ -238,6 +272,8 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
       return asked;
     }
   }
+  const bool names_element =
+      id || (index >= 0 && Slots()[index].IsId()) || IsIdByCode(this, code, namespace_index);
   NamedIndexUpdate names(context, this, code);
   if (kind == 0) {
     RemoveAttributeAt(index);
@@ -260,7 +296,7 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
         GetAttribute(ATTR_PRIVATE_PARAMS, ATTR_PARAM_LIST, 0, ATTR_GROUP_MARKUP, true));
     if (list) RETURN_IF_ERROR(list->SetOrAppend(!decode_params, Type(), token));
   }
-  return Changed(this, context, index, code, namespace_index, kind == 0);
+  return Changed(this, context, index, code, namespace_index, kind == 0, names_element);
 }
 
 Status MarkupNode::SetAttributeTextFromScript(const DocumentContext& context, int32_t code,
@@ -304,6 +340,12 @@ Status MarkupNode::SetAttributeFromScript(const DocumentContext& context, int32_
   bool refused = false;
   RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
   if (refused) return STATUS_OK;
+  const uni_char* stored_name = index >= 0 ? GetAttributeName(index)
+                                : code == MARKUP_UNKNOWN_ATTRIBUTE
+                                    ? name
+                                    : GetAttributeNameInNamespace(code, GetNamespaceType());
+  bool id = false;
+  RETURN_IF_ERROR(NamesElement(this, context, index, code, stored_name, namespace_index, &id));
   NamedIndexUpdate names(context, this, code);
   int32_t slot = -1;
   if (present) {
@@ -314,7 +356,7 @@ Status MarkupNode::SetAttributeFromScript(const DocumentContext& context, int32_
     RemoveAttributeAt(index);
   }
   names.Finish();
-  return Changed(this, context, slot, code, namespace_index, !present);
+  return Changed(this, context, slot, code, namespace_index, !present, id);
 }
 
 Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, const uni_char* name,
@@ -325,8 +367,19 @@ Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, con
   const int32_t code = Slots()[index].Code();
   namespace_index = Slots()[index].Namespace();
   MarkupDocStateOwner* owner = context.state ? context.state->Owner() : nullptr;
-  if (owner && owner->IsXmlDocument()) {
-    const uni_char* fallback = owner->GetDtdAttributeDefault(GetTagName(), GetAttributeName(index));
+  if (owner && owner->IsXmlDocument() && GetTagName()) {
+    // The DTD names both as written: another namespace's attribute of the
+    // same local name is another attribute.
+    TextBuffer element_buffer;
+    TextBuffer attribute_buffer;
+    const uni_char* element_name = nullptr;
+    const uni_char* attribute_name = nullptr;
+    RETURN_IF_ERROR(
+        GetDtdName(GetTagName(), NamespaceIndex(), false, &element_buffer, &element_name));
+    RETURN_IF_ERROR(GetDtdName(GetAttributeName(index), namespace_index, true, &attribute_buffer,
+                               &attribute_name));
+    const uni_char* fallback =
+        attribute_name ? owner->GetDtdAttributeDefault(element_name, attribute_name) : nullptr;
     if (fallback)
       return SetAttributeText(context, code, name, namespace_index, fallback, -1, false, true);
   }
@@ -336,8 +389,15 @@ Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, con
     RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
     if (refused) return STATUS_OK;
   }
+  bool id = false;
+  RETURN_IF_ERROR(
+      NamesElement(this, context, index, code, GetAttributeName(index), namespace_index, &id));
   NamedIndexUpdate names(context, this, code);
   RemoveAttributeAt(index);
   names.Finish();
-  return by_name ? STATUS_OK : Changed(this, context, -1, code, namespace_index, true);
+  if (!by_name) return Changed(this, context, -1, code, namespace_index, true, id);
+  // No reactions for a name kept as written, but a DTD may have made it an
+  // ID: scripts must not go on finding the element by it.
+  if (id && context.script) context.script->NamesChanged(this);
+  return STATUS_OK;
 }

@@ -298,7 +298,7 @@ void MarkupNode::NotifyCollectionsOfAttributeChange(const DocumentContext& conte
 
 Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
                                         FrameChangeListener* listener, int32_t slot_index,
-                                        int32_t code, int32_t namespace_index) noexcept {
+                                        int32_t code, int32_t namespace_index, bool id) noexcept {
   if (!IsElement()) return STATUS_OK;
   const bool html =
       GetNamespaceType() == XML_NS_TYPE_HTML && IsHtmlAttribute(this, namespace_index);
@@ -306,7 +306,7 @@ Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
     RETURN_IF_ERROR(ReactOnPage(this, context, listener, slot_index, code));
 
   const bool id_attribute =
-      (slot_index >= 0 && slot_index < SlotCount() && Slots()[slot_index].IsId()) ||
+      id || (slot_index >= 0 && slot_index < SlotCount() && Slots()[slot_index].IsId()) ||
       IsXmlId(code, namespace_index);
   if ((html && (code == HTML_ATTRIBUTE_ID || code == HTML_ATTRIBUTE_NAME)) || id_attribute) {
     if (context.script) context.script->NamesChanged(this);

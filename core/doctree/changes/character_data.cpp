@@ -1,9 +1,11 @@
 // Nodes made by scripts and their character-data changes. The page's
 // selection follows a change of the text it points into.
 #include <algorithm>
+#include <string_view>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/document/markup_module.h"
@@ -39,7 +41,8 @@ int32_t OffsetInText(const MarkupNode* node, const MarkupNode* boundary, int32_t
   if (boundary == node) return offset;
   if (!node->IsText() && boundary->ParentNode() == node) {
     int32_t before = 0;
-    for (const MarkupNode* child = node->FirstChildNode(); child != boundary; child = child->NextSiblingNode())
+    for (const MarkupNode* child = node->FirstChildNode(); child != boundary;
+         child = child->NextSiblingNode())
       before += child->GetOwnTextLength();
     return before + offset;
   }
@@ -47,7 +50,8 @@ int32_t OffsetInText(const MarkupNode* node, const MarkupNode* boundary, int32_t
 }
 
 // The text node of the group that holds the offset, and the offset in it.
-void PlaceInText(MarkupNode* node, int32_t offset, MarkupNode** boundary, int32_t* in_node) noexcept {
+void PlaceInText(MarkupNode* node, int32_t offset, MarkupNode** boundary,
+                 int32_t* in_node) noexcept {
   *boundary = node;
   *in_node = node->IsText() ? offset : 0;
   if (node->IsText()) return;
@@ -64,19 +68,22 @@ void PlaceInText(MarkupNode* node, int32_t offset, MarkupNode** boundary, int32_
 // The "content" of a comment or processing instruction becomes a copy of
 // the text.
 Status SetStoredContent(MarkupNode* node, const uni_char* text, int32_t length) noexcept {
-  auto* copy = static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
+  auto* copy =
+      static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
   if (!copy) return STATUS_NO_MEMORY;
   std::copy(text, text + length, copy);
   copy[length] = 0;
   const auto value = reinterpret_cast<uintptr_t>(copy);
-  const int32_t index = node->FindAttributeIndex(HTML_ATTRIBUTE_CONTENT, nullptr, 0, false, false, false);
+  const int32_t index =
+      node->FindAttributeIndex(HTML_ATTRIBUTE_CONTENT, nullptr, 0, false, false, false);
   if (index >= 0) {
     const AttrEntry old = node->Slots()[index];
-    node->SetAttributeAt(index, HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, old.Namespace(), true, false, false,
-                         old.IsSpecified(), false);
+    node->SetAttributeAt(index, HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, old.Namespace(), true,
+                         false, false, old.IsSpecified(), false);
     return STATUS_OK;
   }
-  if (node->SetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, true, 0, false, false, false, true, false) >= 0)
+  if (node->SetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, true, 0, false, false, false,
+                         true, false) >= 0)
     return STATUS_OK;
   CoreFree(copy);
   return STATUS_NO_MEMORY;
@@ -89,10 +96,49 @@ void DeleteChildren(MarkupNode* node) noexcept {
   }
 }
 
+// The namespace of an attribute a DTD names as written, its local part
+// left in *name; -1 when the document knows no namespace by its prefix.
+// Namespace declarations are no values to set: the script gave the
+// element its namespace.
+Status DefaultNamespace(const MarkupDocStateOwner* owner, const MarkupNode* element,
+                        const uni_char** name, int32_t* index) noexcept {
+  const uni_char* qualified = *name;
+  const uni_char* colon = UniStrChr(qualified, u':');
+  *index = -1;
+  if (!colon) {
+    if (UniStrCompare8(qualified, "xmlns") != 0) *index = 0;
+    return STATUS_OK;
+  }
+  *name = colon + 1;
+  const std::u16string_view prefix(qualified, static_cast<size_t>(colon - qualified));
+  if (prefix == u"xmlns") return STATUS_OK;
+  if (prefix == u"xml") {
+    *index = XML_NS_INDEX_XML;
+    return STATUS_OK;
+  }
+  const uni_char* uri = nullptr;
+  const uni_char* own = nullptr;
+  if (MarkupNode::GetNamespaceUriAndPrefix(element->NamespaceIndex(), &uri, &own) && own &&
+      prefix == own) {
+    *index = element->NamespaceIndex();
+    return STATUS_OK;
+  }
+  // What the document element has in scope is what the document knows.
+  MarkupNode* root = owner->GetRoot();
+  MarkupNode* top = root ? root->FirstChildNonGenerated() : nullptr;
+  while (top && !top->IsElement()) top = top->NextSiblingNonGenerated();
+  if (!top) return STATUS_OK;
+  TextBuffer text;
+  RETURN_IF_ERROR(text.Append(qualified, static_cast<int>(prefix.size())));
+  *index = top->FindPrefixNamespaceIndex(text.CStr());
+  return STATUS_OK;
+}
+
 }  // namespace
 
-int32_t MarkupNode::MoveBoundaryForChange(int32_t boundary, int32_t kind, int32_t offset, int32_t count,
-                                          int32_t new_count, int32_t new_length) noexcept {
+int32_t MarkupNode::MoveBoundaryForChange(int32_t boundary, int32_t kind, int32_t offset,
+                                          int32_t count, int32_t new_count,
+                                          int32_t new_length) noexcept {
   if (boundary <= offset) return boundary;
   switch (kind) {
     case CHANGE_DELETE:
@@ -106,8 +152,8 @@ int32_t MarkupNode::MoveBoundaryForChange(int32_t boundary, int32_t kind, int32_
   }
 }
 
-Status MarkupNode::CreateElementForScript(MarkupNode** out, const DocumentContext& context, const uni_char* name,
-                                          int32_t namespace_index) noexcept {
+Status MarkupNode::CreateElementForScript(MarkupNode** out, const DocumentContext& context,
+                                          const uni_char* name, int32_t namespace_index) noexcept {
   *out = nullptr;
   MarkupDocState* state = DocumentOf(context);
   if (!state) return STATUS_ERROR;
@@ -136,7 +182,8 @@ Status MarkupNode::CreateElementForScript(MarkupNode** out, const DocumentContex
   }
   MarkupNode* element = Create();
   if (!element) return STATUS_NO_MEMORY;
-  if (element->Construct(state, namespace_index, type, tokens, NODE_ORIGIN_SCRIPT, false) != STATUS_OK) {
+  if (element->Construct(state, namespace_index, type, tokens, NODE_ORIGIN_SCRIPT, false) !=
+      STATUS_OK) {
     DeleteSubtree(element);
     return STATUS_NO_MEMORY;
   }
@@ -146,23 +193,32 @@ Status MarkupNode::CreateElementForScript(MarkupNode** out, const DocumentContex
     DocumentContext defaults = context;
     defaults.state = state;
     defaults.script = nullptr;
+    TextBuffer buffer;
+    const uni_char* dtd_name = nullptr;
+    Status status = element->GetDtdName(name, element->NamespaceIndex(), false, &buffer, &dtd_name);
     const uni_char* attribute = nullptr;
     const uni_char* value = nullptr;
-    for (int32_t n = 0; owner->GetDtdAttributeDefaultAt(name, n, &attribute, &value); ++n) {
-      const Status status = element->SetAttributeText(defaults, MARKUP_UNKNOWN_ATTRIBUTE, attribute, 0, value, -1,
-                                                      false, true);
-      if (status != STATUS_OK) {
-        DeleteSubtree(element);
-        return status;
-      }
+    for (int32_t n = 0;
+         status == STATUS_OK && owner->GetDtdAttributeDefaultAt(dtd_name, n, &attribute, &value);
+         ++n) {
+      const uni_char* local = attribute;
+      int32_t index = -1;
+      status = DefaultNamespace(owner, element, &local, &index);
+      if (status == STATUS_OK && index >= 0)
+        status = element->SetAttributeText(defaults, MARKUP_UNKNOWN_ATTRIBUTE, local, index, value,
+                                           -1, false, true);
+    }
+    if (status != STATUS_OK) {
+      DeleteSubtree(element);
+      return status;
     }
   }
   *out = element;
   return STATUS_OK;
 }
 
-Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& context, const uni_char* text,
-                                       bool comment, bool cdata) noexcept {
+Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& context,
+                                       const uni_char* text, bool comment, bool cdata) noexcept {
   *out = nullptr;
   MarkupDocState* state = DocumentOf(context);
   if (!state) return STATUS_ERROR;
@@ -171,7 +227,8 @@ Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& 
   if (!comment) {
     MarkupNode* node = CreateTextNode(state, text, length, false, cdata, false);
     if (!node) return STATUS_NO_MEMORY;
-    for (TreeNode* walk = node; walk; walk = walk->Next()) static_cast<MarkupNode*>(walk)->SetOrigin(NODE_ORIGIN_SCRIPT);
+    for (TreeNode* walk = node; walk; walk = walk->Next())
+      static_cast<MarkupNode*>(walk)->SetOrigin(NODE_ORIGIN_SCRIPT);
     *out = node;
     return STATUS_OK;
   }
@@ -181,7 +238,8 @@ Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& 
   tokens[0].value_length = length;
   MarkupNode* node = Create();
   if (!node) return STATUS_NO_MEMORY;
-  if (node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, tokens, NODE_ORIGIN_SCRIPT, false) != STATUS_OK) {
+  if (node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, tokens, NODE_ORIGIN_SCRIPT,
+                      false) != STATUS_OK) {
     DeleteSubtree(node);
     return STATUS_NO_MEMORY;
   }
@@ -189,8 +247,9 @@ Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& 
   return STATUS_OK;
 }
 
-Status MarkupNode::ReplaceTextData(const DocumentContext& context, const uni_char* text, int32_t length,
-                                   int32_t kind, int32_t offset, int32_t count) noexcept {
+Status MarkupNode::ReplaceTextData(const DocumentContext& context, const uni_char* text,
+                                   int32_t length, int32_t kind, int32_t offset,
+                                   int32_t count) noexcept {
   if (!IsTextLike(this)) return STATUS_ERROR;
   // The new text is made whole on its own first, so a failure leaves the
   // old one.
@@ -213,26 +272,31 @@ Status MarkupNode::ReplaceTextData(const DocumentContext& context, const uni_cha
       AdoptChildren(fresh);
       DeleteSubtree(fresh);
     }
-    for (MarkupNode* child = FirstChildNode(); child; child = child->NextSiblingNode()) child->SetOrigin(Origin());
+    for (MarkupNode* child = FirstChildNode(); child; child = child->NextSiblingNode())
+      child->SetOrigin(Origin());
   }
   if (!context.page || !IsInDocument()) return STATUS_OK;
   MarkBoxDirty(context.page, true, false);
-  if (MarkupNode* parent = ParentNonGenerated()) RETURN_IF_ERROR(parent->OnTextContentChanged(context, true));
+  if (MarkupNode* parent = ParentNonGenerated())
+    RETURN_IF_ERROR(parent->OnTextContentChanged(context, true));
   if (context.script) context.script->CharacterDataChanged(this, kind, offset, count);
   return STATUS_OK;
 }
 
-Status MarkupNode::SetCharacterDataFromScript(const DocumentContext& context, const uni_char* text, int32_t length,
-                                              int32_t kind, int32_t offset, int32_t count) noexcept {
+Status MarkupNode::SetCharacterDataFromScript(const DocumentContext& context, const uni_char* text,
+                                              int32_t length, int32_t kind, int32_t offset,
+                                              int32_t count) noexcept {
   if (!text) text = u"";
   if (length < 0) length = static_cast<int32_t>(UniStrLen(text));
   const bool text_like = IsTextLike(this);
   const int32_t old_length = text_like ? GetTextLength() : 0;
   offset = std::clamp(offset, 0, old_length);
-  count = kind == CHANGE_INSERT ? std::clamp(count, 0, length) : std::clamp(count, 0, old_length - offset);
+  count = kind == CHANGE_INSERT ? std::clamp(count, 0, length)
+                                : std::clamp(count, 0, old_length - offset);
   const int32_t new_count = std::max(0, length - (old_length - count));
 
-  TextSelectionView* selection = context.page && text_like ? context.page->TextSelection() : nullptr;
+  TextSelectionView* selection =
+      context.page && text_like ? context.page->TextSelection() : nullptr;
   int32_t moved[2] = {-1, -1};
   if (selection) {
     for (int32_t which : {SELECTION_START, SELECTION_END}) {
@@ -240,7 +304,8 @@ Status MarkupNode::SetCharacterDataFromScript(const DocumentContext& context, co
       int32_t at = 0;
       if (!selection->GetBoundary(which, &node, &at) || !node) continue;
       const int32_t in_text = OffsetInText(this, node, at);
-      if (in_text >= 0) moved[which] = MoveBoundaryForChange(in_text, kind, offset, count, new_count, length);
+      if (in_text >= 0)
+        moved[which] = MoveBoundaryForChange(in_text, kind, offset, count, new_count, length);
     }
   }
 

@@ -469,6 +469,12 @@ class MarkupNode : public TreeNode {
   // False for indexes 0 and 1 and unknown ones.
   static bool GetNamespaceUriAndPrefix(int32_t index, const uni_char** uri,
                                        const uni_char** prefix) noexcept;
+  // A name of this element (attribute false) or of one of its attributes
+  // as a DTD writes it: with the prefix its namespace was written with.
+  // An unprefixed attribute of a namespace other than the element's has
+  // none (null).
+  [[nodiscard]] Status GetDtdName(const uni_char* local, int32_t namespace_index, bool attribute,
+                                  TextBuffer* buffer, const uni_char** name) const noexcept;
 
   // The declaration of a DOCTYPE node (private 48), or null.
   const XmlDeclInfo* GetDoctypeInfo() const noexcept;
@@ -1010,11 +1016,12 @@ class MarkupNode : public TreeNode {
   // After a script changed an attribute: the collections that depend on it
   // (the script environment's bits), and the element's own reaction
   // (images, frames, canvas, names and forms). Namespace index 0 is the
-  // element's.
+  // element's. id says the attribute is an ID whatever its slot shows: a
+  // removed one has none.
   void NotifyCollectionsOfAttributeChange(const DocumentContext& context, int32_t code,
                                           int32_t namespace_index) noexcept;
   Status ApplyAttributeChange(const DocumentContext& context, FrameChangeListener* listener, int32_t slot_index,
-                              int32_t code, int32_t namespace_index) noexcept;
+                              int32_t code, int32_t namespace_index, bool id) noexcept;
 
   // Tree insertion and removal. A node is in the document when a root
   // (type 0) holds it.

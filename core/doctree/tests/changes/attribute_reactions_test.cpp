@@ -170,10 +170,10 @@ TEST_F(AttributeReactionsTest, FramesOpenTheirNewSourceOnlyOnAShownPage) {
   // The listener hears of an opened frame, not of a missing one.
   const int32_t slot =
       iframe->FindAttributeIndex(HTML_ATTRIBUTE_SRC, nullptr, 0, false, false, false);
-  ASSERT_EQ(iframe->ApplyAttributeChange(context_, &listener, slot, HTML_ATTRIBUTE_SRC, 0),
+  ASSERT_EQ(iframe->ApplyAttributeChange(context_, &listener, slot, HTML_ATTRIBUTE_SRC, 0, false),
             STATUS_OK);
   host_.has_frame = false;
-  ASSERT_EQ(iframe->ApplyAttributeChange(context_, &listener, slot, HTML_ATTRIBUTE_SRC, 0),
+  ASSERT_EQ(iframe->ApplyAttributeChange(context_, &listener, slot, HTML_ATTRIBUTE_SRC, 0, false),
             STATUS_OK);
   EXPECT_EQ(listener.told, std::vector<MarkupNode*>{iframe});
 
@@ -266,7 +266,8 @@ TEST_F(AttributeReactionsTest, NamesAndFormsFollowTheElementInTheDocument) {
                              entry.OwnsValue(), entry.IsSpecial(), true, entry.IsSpecified(),
                              false);
   log_.text.clear();
-  ASSERT_EQ(text->ApplyAttributeChange(context_, nullptr, slot, 77, XML_NS_INDEX_XML), STATUS_OK);
+  ASSERT_EQ(text->ApplyAttributeChange(context_, nullptr, slot, 77, XML_NS_INDEX_XML, false),
+            STATUS_OK);
   EXPECT_EQ(log_.text, "rebind");
 }
 

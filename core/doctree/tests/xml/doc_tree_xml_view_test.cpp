@@ -16,6 +16,7 @@
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
+#include "core/doctree/tests/script_attr_double.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/doctree/tests/xml/xml_tree_sink.h"
 #include "core/url/resource/content_codes.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-using document_test::KindPage;
 using doctree_xml_test::XmlTreeSink;
+using document_test::KindPage;
 using tree_builder_test::Wide;
 
 // UTF-16 as UTF-8, as python writes it.
@@ -144,7 +145,8 @@ std::string DumpElements(XmlTreeView* view) {
   view->ClearFilters();
   view->SetTypeFilter(XML_TREE_ELEMENT, false);
   TextBuffer scratch;
-  for (XmlTreeNode node = view->GetNextInDocument(view->GetRoot(0)); node; node = view->GetNextInDocument(node)) {
+  for (XmlTreeNode node = view->GetNextInDocument(view->GetRoot(0)); node;
+       node = view->GetNextInDocument(node)) {
     out += Describe(view, node) + "\n";
     std::vector<std::string> attributes;
     XmlTreeAttributeList* list = view->GetAttributes(node, false, false);
@@ -166,7 +168,8 @@ std::string DumpElements(XmlTreeView* view) {
       const uni_char* uri = nullptr;
       const uni_char* prefix = nullptr;
       in_scope->Get(i, &uri, &prefix);
-      namespaces.push_back("  ns " + (prefix ? Text(prefix) : std::string("#default")) + "=" + Text(uri) + "\n");
+      namespaces.push_back("  ns " + (prefix ? Text(prefix) : std::string("#default")) + "=" +
+                           Text(uri) + "\n");
       EXPECT_EQ(view->IndexOfNamespace(node, uri, prefix), i);
     }
     std::sort(namespaces.begin(), namespaces.end());
@@ -218,7 +221,8 @@ for e in walk(doc):
 sys.stdout.write(''.join(out))
 )PY";
 
-constexpr const char16_t* NAMESPACED = uR"(<?xml version="1.0"?>
+constexpr const char16_t* NAMESPACED =
+    uR"(<?xml version="1.0"?>
 <r xmlns="urn:d" xmlns:a="urn:a" id="top">
 <a:x a:k="1" k="2"><!--note--><?go now?>one<![CDATA[<two>]]></a:x>
 <y xmlns="" xmlns:b="urn:a"><b:x xml:lang="en">three</b:x><z/></y>
@@ -250,11 +254,12 @@ TEST_F(DocTreeXmlViewTest, EveryNodeComesInDocumentOrderBackwardsAndForwards) {
     view->SetTypeFilter(XML_TREE_TEXT, true);
     const XmlTreeNode root = view->GetRoot(0);
     const std::vector<std::string> texts = Walk(view.view.get(), root);
-    EXPECT_EQ(texts, (std::vector<std::string>{"text:\n", "text:one", "cdata:<two>", "text:\n", "text:three",
-                                               "text:\n", "text:\n"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"text:\n", "text:one", "cdata:<two>", "text:\n",
+                                               "text:three", "text:\n", "text:\n"}));
     view->ClearFilters();
     std::vector<XmlTreeNode> forwards;
-    for (XmlTreeNode node = root; node; node = view->GetNextInDocument(node)) forwards.push_back(node);
+    for (XmlTreeNode node = root; node; node = view->GetNextInDocument(node))
+      forwards.push_back(node);
     std::vector<XmlTreeNode> backwards;
     for (XmlTreeNode node = forwards.back(); node; node = view->GetPreviousInDocument(node))
       backwards.push_back(node);
@@ -272,9 +277,11 @@ TEST_F(DocTreeXmlViewTest, EveryNodeComesInDocumentOrderBackwardsAndForwards) {
     x = view->GetNextSibling(x);
     ASSERT_EQ(Describe(view.view.get(), x), "{urn:a}a:x");
     std::vector<std::string> inside;
-    for (XmlTreeNode node = view->GetNextDescendant(x, x); node; node = view->GetNextDescendant(node, x))
+    for (XmlTreeNode node = view->GetNextDescendant(x, x); node;
+         node = view->GetNextDescendant(node, x))
       inside.push_back(Describe(view.view.get(), node));
-    EXPECT_EQ(inside, (std::vector<std::string>{"comment:note", "pi:go=now", "text:one", "cdata:<two>"}));
+    EXPECT_EQ(inside,
+              (std::vector<std::string>{"comment:note", "pi:go=now", "text:one", "cdata:<two>"}));
     EXPECT_EQ(Describe(view.view.get(), view->GetFollowing(x)), "text:\n");
     // The preceding axis of the z element passes over its ancestors.
     view->SetTypeFilter(XML_TREE_ELEMENT, false);
@@ -309,28 +316,110 @@ TEST_F(DocTreeXmlViewTest, TheNodeTestPassesWhatEachRowAsks) {
   const std::u16string svg(XML_SVG_NAMESPACE);
   const Row rows[] = {
       {"no test", -1, false, nullptr, nullptr, nullptr, nullptr, nullptr, {}},
-      {"elements", XML_TREE_ELEMENT, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+      {"elements",
+       XML_TREE_ELEMENT,
+       false,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
        {"{urn:d}r", "{urn:a}a:x", "y", "{urn:a}b:x", "z", "{http://www.w3.org/2000/svg}svg",
         "{http://www.w3.org/2000/svg}rect", "{http://www.w3.org/2000/svg}s:rect"}},
-      {"text without cdata", XML_TREE_TEXT, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+      {"text without cdata",
+       XML_TREE_TEXT,
+       false,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
        {"text:\n", "text:one", "text:\n", "text:three", "text:\n", "text:\n"}},
-      {"cdata only", XML_TREE_CDATA, false, nullptr, nullptr, nullptr, nullptr, nullptr, {"cdata:<two>"}},
-      {"comments", XML_TREE_COMMENT, false, nullptr, nullptr, nullptr, nullptr, nullptr, {"comment:note"}},
-      {"instructions", XML_TREE_PROCESSING_INSTRUCTION, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+      {"cdata only",
+       XML_TREE_CDATA,
+       false,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       {"cdata:<two>"}},
+      {"comments",
+       XML_TREE_COMMENT,
+       false,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       {"comment:note"}},
+      {"instructions",
+       XML_TREE_PROCESSING_INSTRUCTION,
+       false,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
        {"pi:go=now"}},
-      {"any name of urn:a, either prefix", XML_TREE_ELEMENT, false, u"urn:a", u"", nullptr, nullptr, nullptr,
+      {"any name of urn:a, either prefix",
+       XML_TREE_ELEMENT,
+       false,
+       u"urn:a",
+       u"",
+       nullptr,
+       nullptr,
+       nullptr,
        {"{urn:a}a:x", "{urn:a}b:x"}},
       {"a name in no namespace", -1, false, u"", u"z", nullptr, nullptr, nullptr, {"z"}},
       {"any name in no namespace", -1, false, u"", u"", nullptr, nullptr, nullptr, {"y", "z"}},
-      {"rect under either prefix", -1, false, svg.c_str(), u"rect", nullptr, nullptr, nullptr,
+      {"rect under either prefix",
+       -1,
+       false,
+       svg.c_str(),
+       u"rect",
+       nullptr,
+       nullptr,
+       nullptr,
        {"{http://www.w3.org/2000/svg}rect", "{http://www.w3.org/2000/svg}s:rect"}},
       {"a URI never seen", -1, false, u"urn:never", u"", nullptr, nullptr, nullptr, {}},
-      {"a star is a name, not a wildcard", -1, false, u"urn:a", u"*", nullptr, nullptr, nullptr, {}},
+      {"a star is a name, not a wildcard",
+       -1,
+       false,
+       u"urn:a",
+       u"*",
+       nullptr,
+       nullptr,
+       nullptr,
+       {}},
       {"attribute in urn:a", -1, false, nullptr, nullptr, u"urn:a", u"k", nullptr, {"{urn:a}a:x"}},
-      {"attribute without namespace", -1, false, nullptr, nullptr, u"", u"k", nullptr, {"{urn:a}a:x"}},
-      {"attribute with its value", -1, false, nullptr, nullptr, u"", u"id", u"r1",
+      {"attribute without namespace",
+       -1,
+       false,
+       nullptr,
+       nullptr,
+       u"",
+       u"k",
+       nullptr,
+       {"{urn:a}a:x"}},
+      {"attribute with its value",
+       -1,
+       false,
+       nullptr,
+       nullptr,
+       u"",
+       u"id",
+       u"r1",
        {"{http://www.w3.org/2000/svg}rect"}},
-      {"any attribute of a value", -1, false, nullptr, nullptr, nullptr, nullptr, u"2", {"{urn:a}a:x"}},
+      {"any attribute of a value",
+       -1,
+       false,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       u"2",
+       {"{urn:a}a:x"}},
       {"a value no attribute has", -1, false, nullptr, nullptr, nullptr, nullptr, u"9", {}},
   };
   {
@@ -406,7 +495,10 @@ TEST_F(DocTreeXmlViewTest, TheNodeTestPassesWhatEachRowAsks) {
 TEST_F(DocTreeXmlViewTest, HtmlNamesCompareWithoutCase) {
   {
     KindPage page(CONTENT_HTML);
-    page.Load(u"<!DOCTYPE html><title>t</title><DIV Class=a>one<div id=i2>two</div></DIV><svg><rect/></svg>", {});
+    page.Load(
+        u"<!DOCTYPE html><title>t</title><DIV Class=a>one<div "
+        u"id=i2>two</div></DIV><svg><rect/></svg>",
+        {});
     View view(&page.document);
     ASSERT_EQ(view.status, STATUS_OK);
     EXPECT_FALSE(view->IsXml());
@@ -505,7 +597,8 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
         XmlTreeNameWalk walk;
         walk.names[0] = &name;
         walk.names[1] = &other;
-        for (int round = 0; round < 2; ++round) EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), pair.expected);
+        for (int round = 0; round < 2; ++round)
+          EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), pair.expected);
         EXPECT_EQ(Walk(view.view.get(), root), pair.expected);
       }
       // A new name filter drops the second name, and so does a clear.
@@ -541,7 +634,8 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
     XmlTreeNameWalk walk;
     walk.names[0] = &p;
     walk.names[1] = &span;
-    EXPECT_EQ(NamedWalk(view.view.get(), &walk, view->GetRoot(0)), (std::vector<std::string>{"p", "span", "p"}));
+    EXPECT_EQ(NamedWalk(view.view.get(), &walk, view->GetRoot(0)),
+              (std::vector<std::string>{"p", "span", "p"}));
   }
   ExpectAllReturned();
 }
@@ -689,7 +783,8 @@ TEST_F(DocTreeXmlViewTest, XhtmlNamesCompareExactly) {
 
 TEST_F(DocTreeXmlViewTest, ListsLeaveOutDefaultsAndDeclarationsWhenAsked) {
   {
-    XmlPage page(uR"(<!DOCTYPE r [<!ATTLIST e d CDATA "dflt">]><r xmlns:p="urn:p"><e p:a="1" b="2"/></r>)");
+    XmlPage page(
+        uR"(<!DOCTYPE r [<!ATTLIST e d CDATA "dflt">]><r xmlns:p="urn:p"><e p:a="1" b="2"/></r>)");
     View view(&page.Document());
     ASSERT_EQ(view.status, STATUS_OK);
     view->SetTypeFilter(XML_TREE_ELEMENT, false);
@@ -703,12 +798,17 @@ TEST_F(DocTreeXmlViewTest, ListsLeaveOutDefaultsAndDeclarationsWhenAsked) {
       bool without_declarations;
       int32_t count;
     };
-    const Row rows[] = {{r, false, false, 1}, {r, false, true, 0}, {e, false, false, 3}, {e, true, false, 2},
+    const Row rows[] = {{r, false, false, 1},
+                        {r, false, true, 0},
+                        {e, false, false, 3},
+                        {e, true, false, 2},
                         {view->GetRoot(0), false, false, 0}};
     for (const Row& row : rows) {
       XmlTreeAttributeList* list = nullptr;
-      EXPECT_EQ(view->GetAttributesInto(&list, row.element, row.specified_only, row.without_declarations)->Count(),
-                row.count);
+      EXPECT_EQ(
+          view->GetAttributesInto(&list, row.element, row.specified_only, row.without_declarations)
+              ->Count(),
+          row.count);
     }
     XmlNsName a;
     a.SetUriAndLocal(u"urn:p", u"a");
@@ -776,7 +876,8 @@ TEST_F(DocTreeXmlViewTest, XmlIdsComeFromDeclarationsAndXmlIdInDocumentOrder) {
       const char* element;
     };
     const Case cases[] = {
-        {u"c1", "p"}, {u"x1", "q"}, {u"twice", "t"}, {u"gone", "u"}, {u"plain", "none"}, {u"c2", "none"}, {u"", "none"},
+        {u"c1", "p"},       {u"x1", "q"},    {u"twice", "t"}, {u"gone", "u"},
+        {u"plain", "none"}, {u"c2", "none"}, {u"", "none"},
     };
     for (const Case& one : cases) {
       XmlTreeNode found = 0;
@@ -957,6 +1058,60 @@ TEST_F(DocTreeXmlViewTest, IdsSetByScriptsAreFoundAsParsedOnes) {
   ExpectAllReturned();
 }
 
+// Every kind of ID tells the script side's named look-ups when a script
+// sets, changes or removes it, so an element is no longer found by an ID
+// it lost: a removal leaves no slot to say that the attribute was one.
+TEST_F(DocTreeXmlViewTest, EveryKindOfIdChangeReachesTheNamedLookups) {
+  struct Row {
+    const char* what;
+    const char* element;
+    const char16_t* name;
+    int32_t namespace_index;
+  };
+  const Row rows[] = {
+      {"HTML id", "h", u"id", 0},   {"xml:id", "s", u"id", XML_NS_INDEX_XML},
+      {"SVG id", "g", u"id", 0},    {"WML id", "card", u"id", 0},
+      {"DTD ID", "b", u"title", 0}, {"DTD ID kept by name", "p", u"code", 0},
+  };
+  {
+    KindPage page(CONTENT_XML);
+    page.Load(
+        u"<!DOCTYPE r [<!ATTLIST p code ID #IMPLIED><!ATTLIST b title ID #IMPLIED>]>"
+        u"<r><h xmlns='http://www.w3.org/1999/xhtml'/><s/>"
+        u"<b xmlns='http://www.w3.org/1999/xhtml'/>"
+        u"<g xmlns='http://www.w3.org/2000/svg'/>"
+        u"<card xmlns='http://www.wapforum.org/2001/wml'/><p/></r>",
+        {});
+    MarkupDocument& document = page.document;
+    doctree_test::ScriptEnvironmentDouble script;
+    DocumentContext context{&document, document.State()};
+    context.script = &script;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      MarkupNode* element = ElementNamed(document, row.element);
+      ASSERT_NE(element, nullptr);
+      const char* steps[] = {"set", "changed", "removed"};
+      for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        script.renamed.clear();
+        const std::string kind = step;
+        const Status status =
+            kind == "removed"
+                ? element->RemoveAttributeFromScript(context, row.name, row.namespace_index)
+                : element->SetAttributeByNameFromScript(context, row.name, row.namespace_index,
+                                                        kind == "set" ? u"one" : u"two");
+        ASSERT_EQ(status, STATUS_OK);
+        EXPECT_EQ(script.renamed, std::vector<MarkupNode*>{element});
+      }
+      EXPECT_EQ(element->GetIdValue(), nullptr);
+      MarkupNode* found = nullptr;
+      ASSERT_EQ(document.FindElementById(&found, u"two", true), STATUS_OK);
+      EXPECT_EQ(found, nullptr);
+    }
+  }
+  ExpectAllReturned();
+}
+
 // The document's DTD defaults hold for scripts as for the parse: a removed
 // attribute the DTD gives a value (default or fixed) gets it back, one
 // without is removed, and an element a script makes gets the values its
@@ -990,6 +1145,78 @@ TEST_F(DocTreeXmlViewTest, TheDtdsDefaultValuesHoldForScriptChanges) {
     EXPECT_EQ(value(made, u"note"), "(null)");
     MarkupNode::DeleteSubtree(made);
     ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"q", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->CountAttributes(), 0);
+    MarkupNode::DeleteSubtree(made);
+  }
+  ExpectAllReturned();
+}
+
+// The DTD names elements and attributes as written, prefix and all: a
+// removed attribute gets back only the default of its own qualified name,
+// on an element of its own qualified name, and an element a script makes
+// gets each default in the namespace its prefix names in the document;
+// a prefix the document does not declare and a namespace declaration give
+// the element nothing.
+TEST_F(DocTreeXmlViewTest, TheDtdsDefaultsFollowTheNamespacesOfTheirNames) {
+  {
+    KindPage page(CONTENT_XML);
+    page.Load(
+        u"<!DOCTYPE r [<!ATTLIST p kind CDATA 'plain' o:kind CDATA 'other' xml:lang CDATA 'en'>"
+        u"<!ATTLIST s:e kind CDATA 'prefixed'>"
+        u"<!ATTLIST w z:kind CDATA 'zed' xmlns:d CDATA #FIXED 'urn:d' kind CDATA 'w'>]>"
+        u"<r xmlns:o='urn:o' xmlns:q='urn:q' xmlns:s='urn:s'>"
+        u"<p kind='k' o:kind='ok' q:kind='qk'/><s:e kind='sk'/></r>",
+        {});
+    MarkupDocument& document = page.document;
+    const DocumentContext context{&document, document.State()};
+    const int32_t o = MarkupNode::FindOrAddNamespace(u"urn:o", u"o");
+    const int32_t q = MarkupNode::FindOrAddNamespace(u"urn:q", u"q");
+    const int32_t s = MarkupNode::FindOrAddNamespace(u"urn:s", u"s");
+    auto value = [](const MarkupNode* element, const char16_t* name, int32_t namespace_index) {
+      return Text(element->GetAttributeByName(name, namespace_index, false, nullptr));
+    };
+    struct Removal {
+      const char* element;
+      int32_t namespace_index;
+      const char* before;
+      const char* after;
+    };
+    const Removal removals[] = {
+        {"p", 0, "k", "plain"},
+        {"p", o, "ok", "other"},
+        {"p", q, "qk", "(null)"},
+        {"e", 0, "sk", "prefixed"},
+    };
+    for (const Removal& row : removals) {
+      SCOPED_TRACE(std::string(row.element) + " " + std::to_string(row.namespace_index));
+      MarkupNode* element = ElementNamed(document, row.element);
+      ASSERT_NE(element, nullptr);
+      EXPECT_EQ(value(element, u"kind", row.namespace_index), row.before);
+      ASSERT_EQ(element->RemoveAttributeFromScript(context, u"kind", row.namespace_index),
+                STATUS_OK);
+      EXPECT_EQ(value(element, u"kind", row.namespace_index), row.after);
+    }
+
+    MarkupNode* made = nullptr;
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"p", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(value(made, u"kind", 0), "plain");
+    EXPECT_EQ(value(made, u"kind", o), "other");
+    EXPECT_EQ(value(made, u"lang", XML_NS_INDEX_XML), "en");
+    EXPECT_EQ(made->CountAttributes(), 3);
+    MarkupNode::DeleteSubtree(made);
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"w", 0), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(value(made, u"kind", 0), "w");
+    EXPECT_EQ(made->CountAttributes(), 1);
+    MarkupNode::DeleteSubtree(made);
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"e", s), STATUS_OK);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(value(made, u"kind", 0), "prefixed");
+    EXPECT_EQ(made->CountAttributes(), 1);
+    MarkupNode::DeleteSubtree(made);
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"e", 0), STATUS_OK);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->CountAttributes(), 0);
     MarkupNode::DeleteSubtree(made);
@@ -1057,12 +1284,14 @@ TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
       EXPECT_EQ(view->GetLastChild(root), DocTreeXmlView::NodeFor(d));
       EXPECT_EQ(view->GetParent(DocTreeXmlView::NodeFor(d)), root);
       XmlTreeNode last = 0;
-      for (XmlTreeNode node = view->GetAncestor(view.start); node; node = view->GetAncestor(node)) last = node;
+      for (XmlTreeNode node = view->GetAncestor(view.start); node; node = view->GetAncestor(node))
+        last = node;
       EXPECT_EQ(last, root);
       EXPECT_EQ(view->GetParent(root), 0u);
       EXPECT_EQ(view->GetNextSibling(root), 0u);
       // The walks from the fake root enter the detached element.
-      EXPECT_EQ(Walk(view.view.get(), root), (std::vector<std::string>{"d", "text:a", "e", "text:b"}));
+      EXPECT_EQ(Walk(view.view.get(), root),
+                (std::vector<std::string>{"d", "text:a", "e", "text:b"}));
       EXPECT_EQ(view->GetNextDescendant(root, root), DocTreeXmlView::NodeFor(d));
       XmlNsName e_name;
       e_name.SetUriAndLocal(nullptr, u"e");
@@ -1073,7 +1302,8 @@ TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
       walk.names[1] = &d_name;
       EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), (std::vector<std::string>{"d", "e"}));
       // Below the detached element only, not itself.
-      EXPECT_EQ(NamedWalk(view.view.get(), &walk, DocTreeXmlView::NodeFor(d)), (std::vector<std::string>{"e"}));
+      EXPECT_EQ(NamedWalk(view.view.get(), &walk, DocTreeXmlView::NodeFor(d)),
+                (std::vector<std::string>{"e"}));
       EXPECT_EQ(view->GetPreviousInDocument(DocTreeXmlView::NodeFor(d)), root);
       EXPECT_TRUE(view->Precedes(root, DocTreeXmlView::NodeFor(e)));
       EXPECT_TRUE(view->IsAncestorOrSelf(root, DocTreeXmlView::NodeFor(e)));
@@ -1177,7 +1407,8 @@ TEST_F(DocTreeXmlViewTest, AHundredThousandLevelsAreWalkedWithoutRecursion) {
     ASSERT_EQ(view->GetNamespaces(&namespaces, DocTreeXmlView::NodeFor(deepest)), STATUS_OK);
     EXPECT_EQ(namespaces->Count(), 2);
     int32_t ancestors = 0;
-    for (XmlTreeNode node = view->GetAncestor(DocTreeXmlView::NodeFor(text)); node; node = view->GetAncestor(node))
+    for (XmlTreeNode node = view->GetAncestor(DocTreeXmlView::NodeFor(text)); node;
+         node = view->GetAncestor(node))
       ++ancestors;
     EXPECT_EQ(ancestors, DEPTH + 2);
   }
