@@ -1112,61 +1112,25 @@ TEST_F(DocTreeXmlViewTest, EveryKindOfIdChangeReachesTheNamedLookups) {
   ExpectAllReturned();
 }
 
-// The document's DTD defaults hold for scripts as for the parse: a removed
-// attribute the DTD gives a value (default or fixed) gets it back, one
-// without is removed, and an element a script makes gets the values its
-// name is given, an element of another name none.
+// The document's DTD defaults hold for scripts as for the parse: a
+// removed attribute the DTD gives a value (default or fixed) gets it back,
+// one without is removed, and an element a script makes gets the values
+// its name is given. The DTD names elements and attributes as written,
+// prefix and all: a removed attribute gets back only the default of its
+// own qualified name, on an element of its own qualified name, and a made
+// element gets each default in the namespace its prefix names in the
+// document; a prefix the document does not declare, a namespace
+// declaration and an element of another name give it nothing.
 TEST_F(DocTreeXmlViewTest, TheDtdsDefaultValuesHoldForScriptChanges) {
   {
     KindPage page(CONTENT_XML);
     page.Load(
-        u"<!DOCTYPE r [<!ATTLIST p kind CDATA 'plain' fixed CDATA #FIXED 'f' note CDATA #IMPLIED>]>"
-        u"<r><p kind='k' note='n'/></r>",
-        {});
-    MarkupDocument& document = page.document;
-    const DocumentContext context{&document, document.State()};
-    MarkupNode* p = ElementNamed(document, "p");
-    ASSERT_NE(p, nullptr);
-    auto value = [](const MarkupNode* element, const char16_t* name) {
-      return Text(element->GetAttributeByName(name, 0, false, nullptr));
-    };
-    EXPECT_EQ(value(p, u"kind"), "k");
-    EXPECT_EQ(value(p, u"fixed"), "f");
-    ASSERT_EQ(p->RemoveAttributeFromScript(context, u"kind", 0), STATUS_OK);
-    EXPECT_EQ(value(p, u"kind"), "plain");
-    ASSERT_EQ(p->RemoveAttributeFromScript(context, u"note", 0), STATUS_OK);
-    EXPECT_EQ(value(p, u"note"), "(null)");
-
-    MarkupNode* made = nullptr;
-    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"p", 0), STATUS_OK);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(value(made, u"kind"), "plain");
-    EXPECT_EQ(value(made, u"fixed"), "f");
-    EXPECT_EQ(value(made, u"note"), "(null)");
-    MarkupNode::DeleteSubtree(made);
-    ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"q", 0), STATUS_OK);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->CountAttributes(), 0);
-    MarkupNode::DeleteSubtree(made);
-  }
-  ExpectAllReturned();
-}
-
-// The DTD names elements and attributes as written, prefix and all: a
-// removed attribute gets back only the default of its own qualified name,
-// on an element of its own qualified name, and an element a script makes
-// gets each default in the namespace its prefix names in the document;
-// a prefix the document does not declare and a namespace declaration give
-// the element nothing.
-TEST_F(DocTreeXmlViewTest, TheDtdsDefaultsFollowTheNamespacesOfTheirNames) {
-  {
-    KindPage page(CONTENT_XML);
-    page.Load(
-        u"<!DOCTYPE r [<!ATTLIST p kind CDATA 'plain' o:kind CDATA 'other' xml:lang CDATA 'en'>"
+        u"<!DOCTYPE r [<!ATTLIST p kind CDATA 'plain' o:kind CDATA 'other' xml:lang CDATA 'en'"
+        u" fixed CDATA #FIXED 'f' note CDATA #IMPLIED>"
         u"<!ATTLIST s:e kind CDATA 'prefixed'>"
         u"<!ATTLIST w z:kind CDATA 'zed' xmlns:d CDATA #FIXED 'urn:d' kind CDATA 'w'>]>"
         u"<r xmlns:o='urn:o' xmlns:q='urn:q' xmlns:s='urn:s'>"
-        u"<p kind='k' o:kind='ok' q:kind='qk'/><s:e kind='sk'/></r>",
+        u"<p kind='k' o:kind='ok' q:kind='qk' note='n'/><s:e kind='sk'/></r>",
         {});
     MarkupDocument& document = page.document;
     const DocumentContext context{&document, document.State()};
@@ -1178,24 +1142,24 @@ TEST_F(DocTreeXmlViewTest, TheDtdsDefaultsFollowTheNamespacesOfTheirNames) {
     };
     struct Removal {
       const char* element;
+      const char16_t* name;
       int32_t namespace_index;
       const char* before;
       const char* after;
     };
     const Removal removals[] = {
-        {"p", 0, "k", "plain"},
-        {"p", o, "ok", "other"},
-        {"p", q, "qk", "(null)"},
-        {"e", 0, "sk", "prefixed"},
+        {"p", u"kind", 0, "k", "plain"},   {"p", u"note", 0, "n", "(null)"},
+        {"p", u"fixed", 0, "f", "f"},      {"p", u"kind", o, "ok", "other"},
+        {"p", u"kind", q, "qk", "(null)"}, {"e", u"kind", 0, "sk", "prefixed"},
     };
     for (const Removal& row : removals) {
       SCOPED_TRACE(std::string(row.element) + " " + std::to_string(row.namespace_index));
       MarkupNode* element = ElementNamed(document, row.element);
       ASSERT_NE(element, nullptr);
-      EXPECT_EQ(value(element, u"kind", row.namespace_index), row.before);
-      ASSERT_EQ(element->RemoveAttributeFromScript(context, u"kind", row.namespace_index),
+      EXPECT_EQ(value(element, row.name, row.namespace_index), row.before);
+      ASSERT_EQ(element->RemoveAttributeFromScript(context, row.name, row.namespace_index),
                 STATUS_OK);
-      EXPECT_EQ(value(element, u"kind", row.namespace_index), row.after);
+      EXPECT_EQ(value(element, row.name, row.namespace_index), row.after);
     }
 
     MarkupNode* made = nullptr;
@@ -1204,7 +1168,9 @@ TEST_F(DocTreeXmlViewTest, TheDtdsDefaultsFollowTheNamespacesOfTheirNames) {
     EXPECT_EQ(value(made, u"kind", 0), "plain");
     EXPECT_EQ(value(made, u"kind", o), "other");
     EXPECT_EQ(value(made, u"lang", XML_NS_INDEX_XML), "en");
-    EXPECT_EQ(made->CountAttributes(), 3);
+    EXPECT_EQ(value(made, u"fixed", 0), "f");
+    EXPECT_EQ(value(made, u"note", 0), "(null)");
+    EXPECT_EQ(made->CountAttributes(), 4);
     MarkupNode::DeleteSubtree(made);
     ASSERT_EQ(MarkupNode::CreateElementForScript(&made, context, u"w", 0), STATUS_OK);
     ASSERT_NE(made, nullptr);
