@@ -46,8 +46,8 @@ int32_t FindForScript(const MarkupNode* element, int32_t code, const uni_char* n
 int32_t CodeOfName(const MarkupNode* element, const uni_char* name,
                    int32_t namespace_index) noexcept {
   XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
-  const int32_t index = namespace_index > 0 ? namespace_index : element->NamespaceIndex();
-  const uint32_t type = registry ? registry->GetType(index) : 0;
+  const int32_t in = namespace_index > 0 ? namespace_index : element->NamespaceIndex();
+  const uint32_t type = registry ? registry->GetType(in) : 0;
   const int32_t code = name ? LookupAttributeCodeInNamespace(name, type, CaseMatters(element)) : 0;
   return code > MARKUP_UNKNOWN_ATTRIBUTE ? code : MARKUP_UNKNOWN_ATTRIBUTE;
 }
@@ -85,11 +85,15 @@ Status IsDeclaredId(const MarkupNode* element, const DocumentContext& context, c
   return STATUS_OK;
 }
 
-// The ids the value readers of SVG and WML flag, known by code alone.
-bool IsIdByCode(const MarkupNode* element, int32_t code, int32_t namespace_index) noexcept {
+// Whether the attribute is known to name the element without its DTD: the
+// slot at index (if any) is flagged, or it is one of the ids the value
+// readers of SVG and WML flag, known by code alone.
+bool IsKnownId(const MarkupNode* element, int32_t index, int32_t code,
+               int32_t namespace_index) noexcept {
+  if (index >= 0 && element->Slots()[index].IsId()) return true;
   XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
-  const int32_t index = namespace_index > 0 ? namespace_index : element->NamespaceIndex();
-  const uint32_t type = registry ? registry->GetType(index) : 0;
+  const int32_t in = namespace_index > 0 ? namespace_index : element->NamespaceIndex();
+  const uint32_t type = registry ? registry->GetType(in) : 0;
   return (type == XML_NS_TYPE_SVG && code == SVG_ATTRIBUTE_ID) ||
          (type == XML_NS_TYPE_WML && code == WML_ATTRIBUTE_ID);
 }
@@ -100,8 +104,7 @@ bool IsIdByCode(const MarkupNode* element, int32_t code, int32_t namespace_index
 Status NamesElement(const MarkupNode* element, const DocumentContext& context, int32_t index,
                     int32_t code, const uni_char* name, int32_t namespace_index,
                     bool* id) noexcept {
-  *id =
-      (index >= 0 && element->Slots()[index].IsId()) || IsIdByCode(element, code, namespace_index);
+  *id = IsKnownId(element, index, code, namespace_index);
   if (*id) return STATUS_OK;
   return IsDeclaredId(element, context, name, namespace_index, id);
 }
@@ -272,8 +275,7 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
       return asked;
     }
   }
-  const bool names_element =
-      id || (index >= 0 && Slots()[index].IsId()) || IsIdByCode(this, code, namespace_index);
+  const bool names_element = id || IsKnownId(this, index, code, namespace_index);
   NamedIndexUpdate names(context, this, code);
   if (kind == 0) {
     RemoveAttributeAt(index);
