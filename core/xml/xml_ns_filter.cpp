@@ -1,5 +1,6 @@
 #include "core/xml/xml_ns_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
@@ -285,9 +286,9 @@ void XmlNsFilter::AddDefault(XmlToken* token, Frame* frame, const XmlQName& name
   CoreFree(uri);
 }
 
-void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
+bool XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
   XmlDtd* dtd = scanner_->GetDtd();
-  if (!dtd) return;
+  if (!dtd) return true;
   // Declarations name elements by their qualified names, as the frame holds it.
   const uni_char* name = FrameName(frame);
   XmlElementDecl* element = nullptr;
@@ -299,10 +300,14 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
       __builtin_prefetch(element->Default(i).name.local);
     for (int32_t i = 0; i < element->DefaultCount(); ++i) {
       const XmlAttributeDefault& declared = element->Default(i);
+      // The name was split at an inner colon, so any colon left is a second
+      // one or stands at an end.
+      const uni_char* local_end = declared.name.local + declared.name.local_length;
+      if (std::find(declared.name.local, local_end, u':') != local_end) return false;
       AddDefault(token, frame, declared.name, declared.value, declared.value_length, declared.external);
     }
   }
-  if (!dtd->PublicId() && !dtd->SystemId()) return;
+  if (!dtd->PublicId() && !dtd->SystemId()) return true;
   int32_t implied = XmlDoctypeRootKind(dtd->PublicId(), dtd->SystemId(), name, frame->name_length);
   for (int32_t i = 0; i < implied; ++i) {
     const uni_char* attribute = nullptr;
@@ -313,6 +318,7 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
     implied_name.SetFromQualifiedName(attribute, Measure(attribute));
     AddDefault(token, frame, implied_name, value, Measure(value), true);
   }
+  return true;
 }
 
 void XmlNsFilter::WarnIfDefaulted(const uni_char* prefix, int32_t prefix_length) {
@@ -367,7 +373,7 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
   innermost_ = frame;
   int32_t level = depth_++;
 
-  AddDefaults(token, frame);
+  if (!AddDefaults(token, frame)) return Error(73, token);
 
   for (int32_t i = 0; i < token->AttributeCount(); ++i) {
     XmlTokenAttribute* attribute = token->Attribute(i);

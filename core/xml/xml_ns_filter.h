@@ -71,7 +71,9 @@ class XmlNsFilter {
   // For an empty-element tag the token is not passed again.
   XmlTokenSink::Result EndTag(XmlToken* token, bool empty);
   XmlTokenSink::Result CheckDuplicates(XmlToken* token);
-  void AddDefaults(XmlToken* token, Frame* frame);
+  // False when a declared default's name is no qualified name: written in
+  // the tag it would not be read, so it is refused here the same way.
+  bool AddDefaults(XmlToken* token, Frame* frame);
   void AddDefault(XmlToken* token, Frame* frame, const XmlQName& name, const uni_char* value, int32_t value_length,
                   bool namespace_candidate);
   void AddNode(Frame* frame, int32_t origin, const uni_char* prefix, int32_t prefix_length, const uni_char* uri);

@@ -318,6 +318,9 @@ TEST(XmlScannerTest, EachErrorWithItsSmallestFixtureAndPosition) {
       {u"<:a/>", 73, 0, 1},
       {u"<a:/>", 73, 0, 1},
       {u"<r x:='1'/>", 73, 0, 3},
+      // A declared default is refused where written out it would be.
+      {u"<!DOCTYPE r [<!ATTLIST r d: CDATA 'v'>]><r/>", 73, 0, 40},
+      {u"<!DOCTYPE r [<!ATTLIST r a:b:c CDATA 'v'>]><r/>", 73, 0, 43},
   };
   auto setup = [](XmlScanner& scanner) {
     DeclareEntities(scanner, {{u"loop", u"a&loop;"}, {u"cut", u"<b"}, {u"lt2", u"<"}, {u"comment", u"<!--"},

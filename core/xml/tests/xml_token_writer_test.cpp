@@ -155,6 +155,7 @@ TEST(XmlTokenWriterTest, ScannedTokensWrittenBackScanToTheSameTokens) {
       u"<r a='&lt;&amp;&quot;&#9;&#10;' b=\"'\">x &lt;y&gt; ]]&gt; &amp;<![CDATA[<&]]]]><![CDATA[>]]>"
       u"<!-- - - --><?p d?><e/>text</r>",
       u"<a xmlns:p='u'><p:b p:c='1'>\u00e9\U00010000</p:b></a>",
+      u"<!DOCTYPE r [<!ENTITY e \"a&lt;b\"><!ATTLIST r d CDATA \"v&#10;\">]><r>&e;</r>",
   };
   for (const std::u16string& document : documents) {
     XmlScanOutcome first = XmlScanDocument(document);
@@ -174,6 +175,8 @@ TEST(XmlTokenWriterTest, ScannedTokensWrittenBackScanToTheSameTokens) {
     }
     ASSERT_EQ(status, Status(XmlScanner::RUN_ENDED));
     XmlScanOutcome again = XmlScanDocument(writer.buffer.CStr());
+    ASSERT_EQ(again.status, Status(XmlScanner::RUN_ENDED)) << XmlTestNarrow(writer.buffer.CStr());
+    std::erase(first.tokens, u"DOCTYPE");
     EXPECT_EQ(again.tokens, first.tokens) << XmlTestNarrow(writer.buffer.CStr());
   }
 }
