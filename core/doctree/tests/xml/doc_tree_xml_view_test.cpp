@@ -1186,6 +1186,31 @@ TEST_F(DocTreeXmlViewTest, TheDtdsDefaultValuesHoldForScriptChanges) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->CountAttributes(), 0);
     MarkupNode::DeleteSubtree(made);
+    // Out of memory an element is made with every default or not at all,
+    // and a removal either restores the default or changes nothing.
+    EXPECT_GT(SweepAllocationFailures([&] {
+                MarkupNode* swept = nullptr;
+                const Status status = MarkupNode::CreateElementForScript(&swept, context, u"p", 0);
+                if (status != STATUS_OK) {
+                  EXPECT_EQ(status, STATUS_NO_MEMORY);
+                  EXPECT_EQ(swept, nullptr);
+                  return;
+                }
+                EXPECT_EQ(swept->CountAttributes(), 4);
+                EXPECT_EQ(value(swept, u"kind", o), "other");
+                MarkupNode::DeleteSubtree(swept);
+              }),
+              0u);
+    MarkupNode* kept = nullptr;
+    ASSERT_EQ(MarkupNode::CreateElementForScript(&kept, context, u"p", 0), STATUS_OK);
+    EXPECT_GT(SweepAllocationFailures([&] {
+                if (kept->SetAttributeByNameFromScript(context, u"kind", 0, u"set") != STATUS_OK) return;
+                const Status status = kept->RemoveAttributeFromScript(context, u"kind", 0);
+                EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+                EXPECT_EQ(value(kept, u"kind", 0), status == STATUS_OK ? "plain" : "set");
+              }),
+              0u);
+    MarkupNode::DeleteSubtree(kept);
   }
   ExpectAllReturned();
 }
