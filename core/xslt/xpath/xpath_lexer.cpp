@@ -103,7 +103,7 @@ int32_t OperatorNameCode(const XPathToken& token) noexcept {
 
 }  // namespace
 
-bool XPathLexer::PositionFollows(uint32_t* position) const noexcept {
+bool XPathLexer::PositionFollows(uint32_t* position, AheadSpans* spans) const noexcept {
   const uni_char* p = source_ + position_;
   const uni_char* const end = source_ + length_;
   while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
@@ -115,10 +115,11 @@ bool XPathLexer::PositionFollows(uint32_t* position) const noexcept {
   while (p != end && *p <= u' ' && IsAsciiSpace(*p)) ++p;
   if (p == end || *p != u']') return false;
   *position = value;
+  spans->close = static_cast<int32_t>(p - source_);
   return true;
 }
 
-XPathLexer::AttributePredicate XPathLexer::AttributePredicateFollows() const noexcept {
+XPathLexer::AttributePredicate XPathLexer::AttributePredicateFollows(AheadSpans* spans) const noexcept {
   const uni_char* p = source_ + position_;
   const uni_char* const end = source_ + length_;
   const auto skip_space = [&] {
@@ -130,28 +131,40 @@ XPathLexer::AttributePredicate XPathLexer::AttributePredicateFollows() const noe
   skip_space();
   if (p == end || *p >= 0x80 || !(ASCII_CLASSES.of[*p] & ASCII_NAME_START))
     return NO_ATTRIBUTE_PREDICATE;
+  const uni_char* const name = p;
   do {
     ++p;
   } while (p != end && *p < 0x80 && (ASCII_CLASSES.of[*p] & ASCII_NAME_CHAR));
   // A name going on past ASCII or with a colon is left to the scan.
   if (p == end) return NO_ATTRIBUTE_PREDICATE;
-  if (*p == u']') return ATTRIBUTE_ALONE;
+  spans->name_start = static_cast<int32_t>(name - source_);
+  spans->name_end = static_cast<int32_t>(p - source_);
+  const auto alone = [&] {
+    spans->value_start = spans->value_end = spans->close = static_cast<int32_t>(p - source_);
+    return ATTRIBUTE_ALONE;
+  };
+  if (*p == u']') return alone();
   if (*p != u'=') {
     if (*p > u' ') return NO_ATTRIBUTE_PREDICATE;
     skip_space();
-    if (p != end && *p == u']') return ATTRIBUTE_ALONE;
+    if (p != end && *p == u']') return alone();
     if (p == end || *p != u'=') return NO_ATTRIBUTE_PREDICATE;
   }
   ++p;
   skip_space();
   if (p == end || (*p != u'\'' && *p != u'"')) return NO_ATTRIBUTE_PREDICATE;
   const uni_char quote = *p;
-  for (++p; p != end && *p != quote; ++p) {
+  const uni_char* const value = ++p;
+  for (; p != end && *p != quote; ++p) {
   }
   if (p == end) return NO_ATTRIBUTE_PREDICATE;
+  spans->value_start = static_cast<int32_t>(value - source_);
+  spans->value_end = static_cast<int32_t>(p - source_);
   ++p;
   skip_space();
-  return p != end && *p == u']' ? ATTRIBUTE_EQUALITY : NO_ATTRIBUTE_PREDICATE;
+  if (p == end || *p != u']') return NO_ATTRIBUTE_PREDICATE;
+  spans->close = static_cast<int32_t>(p - source_);
+  return ATTRIBUTE_EQUALITY;
 }
 
 int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {

@@ -78,21 +78,36 @@ class XPathLexer {
     PeekToken();
   }
   void PeekTokenTrapped() noexcept;
+  // Where a predicate the look-ahead read whole lies: its attribute name and
+  // literal value (empty when it has none) and its closing "]".
+  struct AheadSpans {
+    int32_t name_start = 0;
+    int32_t name_end = 0;
+    int32_t value_start = 0;
+    int32_t value_end = 0;
+    int32_t close = 0;
+  };
   // Whether the text after the current token reads a whole number of up to
   // nine digits from 1 up and "]": a position the step's filter counts to.
-  bool AheadIsPosition(uint32_t* position) const noexcept {
-    return position_ < length_ && source_[position_] <= u'9' && PositionFollows(position);
+  bool AheadIsPosition(uint32_t* position, AheadSpans* spans) const noexcept {
+    return position_ < length_ && source_[position_] <= u'9' && PositionFollows(position, spans);
   }
   // Whether the text after the current token reads @name = 'literal' ]
   // with an ASCII name and no colon, so that the next five tokens are just
   // those: the attribute test a step takes whole; or @name ] alone, the
   // same name rules, so that the next three tokens are just those.
   enum AttributePredicate : int32_t { NO_ATTRIBUTE_PREDICATE, ATTRIBUTE_ALONE, ATTRIBUTE_EQUALITY };
-  AttributePredicate AheadAttributePredicate() const noexcept {
+  AttributePredicate AheadAttributePredicate(AheadSpans* spans) const noexcept {
     // Most predicates are told apart by their first character.
     return position_ < length_ && (source_[position_] == u'@' || source_[position_] <= u' ')
-               ? AttributePredicateFollows()
+               ? AttributePredicateFollows(spans)
                : NO_ATTRIBUTE_PREDICATE;
+  }
+  // The text a look-ahead read is taken as its tokens, without scanning them
+  // again: the "]" at close becomes the previous token.
+  void SkipThrough(int32_t close) noexcept {
+    SetSymbol(XPATH_TOKEN_PUNCTUATION, close, 1, 0);
+    Consume();
   }
 
   // Valid until the next Consume but one.
@@ -123,8 +138,8 @@ class XPathLexer {
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;
-  AttributePredicate AttributePredicateFollows() const noexcept;
-  bool PositionFollows(uint32_t* position) const noexcept;
+  AttributePredicate AttributePredicateFollows(AheadSpans* spans) const noexcept;
+  bool PositionFollows(uint32_t* position, AheadSpans* spans) const noexcept;
 
   const uni_char* source_ = nullptr;
   int32_t length_ = 0;

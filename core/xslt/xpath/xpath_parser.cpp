@@ -784,19 +784,20 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     step_optional = false;
     while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
       uint32_t position = 0;
-      if (lexer_.AheadIsPosition(&position)) {
-        SkipPositionPredicate();
+      XPathLexer::AheadSpans spans;
+      if (lexer_.AheadIsPosition(&position, &spans)) {
+        SkipPositionPredicate(spans);
         builder.AddPositionPredicate(position);
         continue;
       }
-      const XPathLexer::AttributePredicate attribute = lexer_.AheadAttributePredicate();
+      const XPathLexer::AttributePredicate attribute = lexer_.AheadAttributePredicate(&spans);
       if (attribute == XPathLexer::ATTRIBUTE_EQUALITY) {
         if (XPathAxisStep* step = builder.AttributeEqualityStep()) {
-          MergeAttributeEquality(step);
+          MergeAttributeEquality(step, spans);
           continue;
         }
       } else if (attribute == XPathLexer::ATTRIBUTE_ALONE) {
-        builder.AddNodesPredicate(ParseAttributePredicate());
+        builder.AddNodesPredicate(ParseAttributePredicate(spans));
         continue;
       }
       Own<XPathNodeProducer> nodes;
@@ -822,62 +823,61 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
   return builder.Finish();
 }
 
-void XPathParser::SkipPositionPredicate() {
-  // The tokens are known: "[", the number, "]".
+void XPathParser::SkipPositionPredicate(const XPathLexer::AheadSpans& spans) {
+  // The look-ahead read "[", the number and "]": only the nesting is counted.
   lexer_.Consume();
   EnterNesting(lexer_.Previous());
-  lexer_.PeekToken().Consume();
   LeaveNesting();
-  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
+  lexer_.SkipThrough(spans.close);
 }
 
-Own<XPathNodeProducer> XPathParser::ParseAttributePredicate() {
-  // The tokens are known: "[", "@", the name, "]"; the path is built as a
-  // predicate that is a location path alone would build it.
+void XPathParser::ReadAttributeOpening(const XPathLexer::AheadSpans& spans, XmlNsName* name) {
+  // "[" is the current token; "@" and the name, ASCII without a colon, lie
+  // where the look-ahead found them.
   lexer_.Consume();
   EnterNesting(lexer_.Previous());
-  lexer_.PeekToken().Consume();
-  const XPathToken& test = lexer_.PeekToken().Current();
+  XPathToken test;
+  test.kind = XPATH_TOKEN_NAME_TEST;
+  test.text = lexer_.Source() + spans.name_start;
+  test.length = spans.name_end - spans.name_start;
+  test.location = XPathPackLocation(spans.name_start, spans.name_end);
   ResolveQName(test, test.length, true);
+  name->SetUriAndLocal(last_name_.Uri(), last_name_.Local());
+}
+
+Own<XPathNodeProducer> XPathParser::ParseAttributePredicate(const XPathLexer::AheadSpans& spans) {
+  // The path is built as a predicate that is a location path alone would
+  // build it.
   XmlNsName name;
-  name.SetUriAndLocal(last_name_.Uri(), last_name_.Local());
-  lexer_.Consume();
+  ReadAttributeOpening(spans, &name);
   XPathStepBuilder builder(this);
   builder.StartAt(false);
   builder.AddStep(XPATH_AXIS_ATTRIBUTE, 0, &name, nullptr);
   Own<XPathNodeProducer> nodes = builder.Finish();
   LeaveNesting();
-  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
+  lexer_.SkipThrough(spans.close);
   return nodes;
 }
 
-void XPathParser::MergeAttributeEquality(XPathAxisStep* step) {
-  // The tokens are known: "[", "@", the name, "=", the literal, "]".
-  lexer_.Consume();
-  EnterNesting(lexer_.Previous());
-  lexer_.PeekToken().Consume();
-  const XPathToken& name = lexer_.PeekToken().Current();
-  ResolveQName(name, name.length, true);
+void XPathParser::MergeAttributeEquality(XPathAxisStep* step, const XPathLexer::AheadSpans& spans) {
   XmlNsName attribute;
-  attribute.SetUriAndLocal(last_name_.Uri(), last_name_.Local());
-  lexer_.Consume();
-  lexer_.PeekToken().Consume();
-  const XPathToken& literal = lexer_.PeekToken().Current();
+  ReadAttributeOpening(spans, &attribute);
+  const uni_char* literal = lexer_.Source() + spans.value_start;
+  const int32_t length = spans.value_end - spans.value_start;
   // The value terminated, in the room the step's test keeps it in.
   const uni_char* value = nullptr;
   UniString own;
   if (XPathNodeRoom* room = XPathNodeRoom::OpenRoom()) {
-    value = room->CopyText(literal.text, static_cast<size_t>(literal.length));
+    value = room->CopyText(literal, static_cast<size_t>(length));
     if (!value) RaiseNoMemory();
   } else {
-    own.SetOrRaise(literal.text, literal.length);
+    own.SetOrRaise(literal, length);
     value = own.CStr() ? own.CStr() : u"";
   }
   step->Test().SetAttributeName(attribute);
   step->Test().SetAttributeValue(value);
-  lexer_.Consume();
   LeaveNesting();
-  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
+  lexer_.SkipThrough(spans.close);
 }
 
 Own<XPathPattern> XPathParser::ParsePattern(float* priority) {

@@ -77,11 +77,13 @@ class XPathParser : public XPathCompileContext {
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
   // A predicate [@name = 'literal'] read straight into the step's test, as
   // the comparison built for it would merge there.
-  void MergeAttributeEquality(XPathAxisStep* step);
+  void MergeAttributeEquality(XPathAxisStep* step, const XPathLexer::AheadSpans& spans);
   // [@name] read straight into the path it makes.
-  Own<XPathNodeProducer> ParseAttributePredicate();
-  // A predicate [n] read as the position it is; its tokens are consumed.
-  void SkipPositionPredicate();
+  Own<XPathNodeProducer> ParseAttributePredicate(const XPathLexer::AheadSpans& spans);
+  // The "[" of either and the attribute's name, resolved into *name.
+  void ReadAttributeOpening(const XPathLexer::AheadSpans& spans, XmlNsName* name);
+  // A predicate [n] taken as the position it is; its text is consumed.
+  void SkipPositionPredicate(const XPathLexer::AheadSpans& spans);
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
   // Splits the first length characters of the token's QName at the colon the
   // lexer found and resolves its prefix into LastName(); a local part to keep
