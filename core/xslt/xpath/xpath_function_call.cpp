@@ -50,6 +50,11 @@ Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName&
   }
   if (count < row->min_arguments || (row->max_arguments >= 0 && count > row->max_arguments))
     parser->RaiseNamedError(row->arity_message, start, end, &name);
+  return BindCore(parser, row, arguments, count);
+}
+
+Own<XPathExprNode> XPathFunctionCall::BindCore(XPathParser* parser, const XPathCoreFunctionRow* row,
+                                               Own<XPathExprNode>* arguments, int32_t count) {
   Own<XPathExprNode> first = count ? std::move(arguments[0]) : nullptr;
   switch (row->id) {
     case XPATH_FN_STRING:

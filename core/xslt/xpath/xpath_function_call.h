@@ -11,6 +11,7 @@
 #include "core/xslt/xpath/xpath_node_producer.h"
 
 class XPathParser;
+struct XPathCoreFunctionRow;
 
 class XPathFunctionCall {
  public:
@@ -21,4 +22,7 @@ class XPathFunctionCall {
   static Own<XPathExprNode> Bind(XPathParser* parser, const XmlNsName& name, int32_t local_length,
                                  Own<XPathExprNode>* arguments, int32_t count, uint32_t start,
                                  uint32_t end);
+  // The call of a core function whose arguments are as many as it takes.
+  static Own<XPathExprNode> BindCore(XPathParser* parser, const XPathCoreFunctionRow* row,
+                                     Own<XPathExprNode>* arguments, int32_t count);
 };

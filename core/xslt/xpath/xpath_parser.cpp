@@ -11,6 +11,7 @@
 #include "core/xslt/xpath/xpath_namespace_map.h"
 #include "core/xslt/xpath/xpath_operators.h"
 #include "core/xslt/xpath/xpath_predicate_filter.h"
+#include "core/xslt/xpath/xpath_tables.h"
 
 namespace {
 
@@ -630,6 +631,13 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   }
   LeaveNesting();
   const uint32_t end = lexer_.Previous().End();
+  if (name.Colon() < 0) {
+    // A core function is found from the text as it lies; its name is made
+    // only for a message or an extension's look-up.
+    const XPathCoreFunctionRow* row = XPathFindCoreFunction(name.text, name.length);
+    if (row && count >= row->min_arguments && (row->max_arguments < 0 || count <= row->max_arguments))
+      return Located(XPathFunctionCall::BindCore(this, row, arguments, count), name.Start(), end);
+  }
   const int32_t local_length = ResolveQName(name, name.length);
   Own<XPathExprNode> call =
       XPathFunctionCall::Bind(this, last_name_, local_length, arguments, count, name.Start(), end);
