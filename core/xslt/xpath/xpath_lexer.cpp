@@ -78,15 +78,24 @@ bool IsNameChar(uni_char c) noexcept {
   return c < 0x80 ? (ASCII_CLASSES.of[c] & ASCII_NAME_CHAR) != 0 : XmlIsNameChar(XML_VERSION_10, c);
 }
 
-// Where the name characters from at end. ASCII is answered by the table in
-// one tight loop; from a character past it on, the XML tables answer.
-int32_t NameCharsEnd(const uni_char* source, int32_t length, int32_t at) noexcept {
-  const uni_char* p = source + at;
-  const uni_char* end = source + length;
+// Where the name characters from p on end, once one past ASCII is met: the
+// XML tables answer for the rest.
+[[gnu::noinline, gnu::cold]] const uni_char* NonAsciiNameCharsEnd(const uni_char* p,
+                                                                  const uni_char* end) noexcept {
+  while (p != end && IsNameChar(*p)) ++p;
+  return p;
+}
+
+// Where the name characters from p end. ASCII is answered by the table in
+// one tight loop, inline; a character past it goes to the XML tables.
+inline const uni_char* NameCharsEnd(const uni_char* p, const uni_char* end) noexcept {
   while (p != end && *p < 0x80 && (ASCII_CLASSES.of[*p] & ASCII_NAME_CHAR)) ++p;
-  if (p != end && *p >= 0x80)
-    while (p != end && IsNameChar(*p)) ++p;
-  return static_cast<int32_t>(p - source);
+  if (p != end && *p >= 0x80) p = NonAsciiNameCharsEnd(p, end);
+  return p;
+}
+
+int32_t NameCharsEnd(const uni_char* source, int32_t length, int32_t at) noexcept {
+  return static_cast<int32_t>(NameCharsEnd(source + at, source + length) - source);
 }
 
 // The four operator names are told apart by length and letters, without a
@@ -223,15 +232,18 @@ void XPathLexer::RaiseSyntaxError(const char* message, int32_t start, int32_t en
 }
 
 void XPathLexer::Scan() {
-  const uni_char* source = source_;
-  const int32_t length = length_;
-  int32_t start = position_;
-  while (start < length && source[start] <= u' ' && IsAsciiSpace(source[start])) ++start;
-  if (start >= length) {
+  // The commonest tokens, one character or a name starting in ASCII, are
+  // read here; the rest out of line, so that this path saves no registers.
+  const uni_char* const source = source_;
+  const uni_char* const limit = source + length_;
+  const uni_char* p = source + position_;
+  while (p != limit && *p <= u' ' && IsAsciiSpace(*p)) ++p;
+  const int32_t start = static_cast<int32_t>(p - source);
+  if (p == limit) {
     SetToken(XPATH_TOKEN_END, start, start, start, start);
     return;
   }
-  const uni_char c = source[start];
+  const uni_char c = *p;
   if (c < 0x80) {
     if (const uint8_t kind = ASCII_CLASSES.single_kind[c]) {
       SetToken(static_cast<XPathTokenKind>(kind), start, start + 1, start, start + 1);
@@ -241,10 +253,17 @@ void XPathLexer::Scan() {
       return;
     }
     if (ASCII_CLASSES.of[c] & ASCII_NAME_START) {
-      ScanName(start);
+      ScanNameRest(start, NameCharsEnd(p + 1, limit));
       return;
     }
   }
+  ScanOther(start);
+}
+
+void XPathLexer::ScanOther(int32_t start) {
+  const uni_char* source = source_;
+  const int32_t length = length_;
+  const uni_char c = source[start];
   switch (c) {
     case u':':
       if (!At(start + 1, u':')) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
@@ -317,11 +336,7 @@ inline void XPathLexer::FinishName(int32_t start, int32_t end, uint32_t colon_de
 }
 
 void XPathLexer::ScanName(int32_t start) {
-  // Read through locals: the XML tables' calls would make the members be
-  // read again at every character.
-  const uni_char* source = source_;
-  const int32_t length = length_;
-  const uni_char first = source[start];
+  const uni_char first = source_[start];
   if (first == u'*') {
     SetToken(XPATH_TOKEN_NAME_TEST, start, start + 1, start, start + 1);
     return;
@@ -331,9 +346,13 @@ void XPathLexer::ScanName(int32_t start) {
     return;
   }
   if (!IsNameStart(first)) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
-  const int32_t end = NameCharsEnd(source, length, start + 1);
+  ScanNameRest(start, NameCharsEnd(source_ + start + 1, source_ + length_));
+}
+
+void XPathLexer::ScanNameRest(int32_t start, const uni_char* after) {
+  const int32_t end = static_cast<int32_t>(after - source_);
   // A colon: a QName, a namespace wildcard, or an axis name before "::".
-  if (end < length && source[end] == u':') {
+  if (end < length_ && *after == u':') {
     ScanQName(start, end);
     return;
   }

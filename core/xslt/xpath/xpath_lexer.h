@@ -122,7 +122,11 @@ class XPathLexer {
  private:
   void Scan();
   bool OperatorContext() const noexcept;
+  // Tokens other than one character or a name starting in ASCII.
+  void ScanOther(int32_t start);
   void ScanName(int32_t start);
+  // A name whose first part ends at after.
+  void ScanNameRest(int32_t start, const uni_char* after);
   // The rarer names, out of the common path.
   void ScanVariable(int32_t start);
   void ScanQName(int32_t start, int32_t first_end);
