@@ -109,6 +109,13 @@ class XPathLexer {
     SetSymbol(XPATH_TOKEN_PUNCTUATION, close, 1, 0);
     Consume();
   }
+  // The "(" or "::" that the scan of the token just consumed (a function
+  // name, node type or axis name) saw after it, taken as read without
+  // scanning it again: it becomes the previous token.
+  void ConsumeSeenSymbol(int32_t length) noexcept {
+    SetSymbol(XPATH_TOKEN_PUNCTUATION, SkipSpace(position_), length, 0);
+    Consume();
+  }
 
   // Valid until the next Consume but one.
   const XPathToken& Current() const noexcept { return tokens_[current_]; }

@@ -592,7 +592,7 @@ Own<XPathExprNode> XPathParser::ParsePrimary() {
 Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   const XPathToken name = lexer_.PeekToken().Current();
   lexer_.Consume();
-  Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
+  lexer_.ConsumeSeenSymbol(1);
   EnterNesting(name);
   constexpr int32_t GROWTH = 10;
   // Calls with few arguments, nearly all of them, keep them on the stack,
@@ -752,7 +752,7 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
       } else if (token.kind == XPATH_TOKEN_AXIS_NAME) {
         axis = static_cast<XPathAxis>(token.detail);
         lexer_.Consume();
-        Expect("::", XPATH_MSG_EXPECTED_DOUBLE_COLON);
+        lexer_.ConsumeSeenSymbol(2);
       } else if (token.kind != XPATH_TOKEN_NODE_TYPE && token.kind != XPATH_TOKEN_NAME_TEST) {
         if (step_optional) break;
         RaiseParseError(XPATH_MSG_EXPECTED_AXIS, token);
@@ -761,7 +761,7 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
       if (test.kind == XPATH_TOKEN_NODE_TYPE) {
         lexer_.Consume();
         const uint32_t kinds = test.detail;
-        Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
+        lexer_.ConsumeSeenSymbol(1);
         UniString target;
         bool has_target = false;
         if (kinds == XPATH_NODE_PI && lexer_.PeekToken().Current().kind == XPATH_TOKEN_LITERAL) {
