@@ -198,30 +198,6 @@ bool XPathLexer::OperatorContext() const noexcept {
   }
 }
 
-void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
-                          int32_t text_end) noexcept {
-  XPathToken& token = Scanned();
-  token.kind = kind;
-  token.text = source_ + text_start;
-  token.length = text_end - text_start;
-  // Offsets of a short text fit their 16 bits as they are.
-  token.location = short_ ? static_cast<uint32_t>(start) | static_cast<uint32_t>(end) << 16
-                          : XPathPackLocation(start, end);
-  token.code = 0;
-  token.symbol = 0;
-  token.detail = 0;
-  position_ = end;
-}
-
-void XPathLexer::SetSymbol(XPathTokenKind kind, int32_t start, int32_t length,
-                           int32_t code) noexcept {
-  SetToken(kind, start, start + length, start, start + length);
-  XPathToken& token = Scanned();
-  token.code = code;
-  token.symbol = static_cast<uint32_t>(source_[start]) |
-                 (length == 2 ? static_cast<uint32_t>(source_[start + 1]) << 8 : 0);
-}
-
 void XPathLexer::RaiseSyntaxError(const char* message, int32_t start, int32_t end) {
   if (error_text) {
     char prefix[64];

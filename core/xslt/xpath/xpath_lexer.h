@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/base/strings/uni_string.h"
+#include "core/xslt/xpath/xpath_messages.h"
 #include "core/xslt/xpath/xpath_tables.h"
 
 struct XPathToken {
@@ -163,3 +164,28 @@ class XPathLexer {
   XPathToken tokens_[2];
   int32_t current_ = 0;
 };
+
+// Inline: every token is set through these, most from the scan's short path.
+inline void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end,
+                                 int32_t text_start, int32_t text_end) noexcept {
+  XPathToken& token = Scanned();
+  token.kind = kind;
+  token.text = source_ + text_start;
+  token.length = text_end - text_start;
+  // Offsets of a short text fit their 16 bits as they are.
+  token.location = short_ ? static_cast<uint32_t>(start) | static_cast<uint32_t>(end) << 16
+                          : XPathPackLocation(start, end);
+  token.code = 0;
+  token.symbol = 0;
+  token.detail = 0;
+  position_ = end;
+}
+
+inline void XPathLexer::SetSymbol(XPathTokenKind kind, int32_t start, int32_t length,
+                                  int32_t code) noexcept {
+  SetToken(kind, start, start + length, start, start + length);
+  XPathToken& token = Scanned();
+  token.code = code;
+  token.symbol = static_cast<uint32_t>(source_[start]) |
+                 (length == 2 ? static_cast<uint32_t>(source_[start + 1]) << 8 : 0);
+}
