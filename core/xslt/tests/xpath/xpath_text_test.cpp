@@ -1010,6 +1010,41 @@ TEST_F(XPathTextTest, AnAttributeAloneBuildsThePathItNames) {
   EXPECT_EQ(CompileText("//e[@n]]").status, STATUS_ERROR);
 }
 
+// Text the parser takes without scanning it again (a predicate the
+// look-ahead read whole, the "(" or "::" a name's scan saw) leaves the lexer
+// as the scan would: what follows is an operator or a name by the token
+// before, and a failure after it is located as ever.
+TEST_F(XPathTextTest, TextTakenAsReadLeavesTheLexerAsScanned) {
+  const OracleDocument document{"numbers",
+                                "<r><e n='1'>3</e><e n='2'>4</e><f n='1'><e n='1'>5</e></f></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const char* const rows[] = {
+      "count(/r/*)",        "count( /r/ * )",     "count(/r/child::*)",        "count(/r/child :: *)",
+      "//e[1]*2",           "//e[@n]*2",          "//e[@n='2'] * 2",           "//e[ 2 ]div 2",
+      "//e[@n] mod 2",      "count(//e[@n]|//f)", "name(/r/*)",                "count(//node ( ))",
+      "//e[@n='1']*//e[2]", "count(//e[1]/..)",   "//f[@n]/e*2",               "count(//e/ancestor-or-self ::*)",
+  };
+  std::string error;
+  const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
+    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << rows[i];
+  }
+  const FailureRow failures[] = {
+      {"//e[@n]]", "parse error (character 8): expected '<EOF>', got ']'"},
+      {"//e[1] )", "parse error (character 8): expected '<EOF>', got ')'"},
+      {"//e[@n='1'] e", "syntax error at offset 13: expected operator name, got 'e'"},
+      {"count(", "parse error (character 7): unexpected token '<EOF>'"},
+      {"child::", "parse error (character 8): expected node test, got '<EOF>'"},
+      {"node(", "parse error (character 6): expected ')', got '<EOF>'"},
+      {"count(*", "parse error (character 8): expected ')' got '<EOF>'"},
+  };
+  for (const FailureRow& row : failures) EXPECT_EQ(CompileText(row.xpath).message, row.message) << row.xpath;
+}
+
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
