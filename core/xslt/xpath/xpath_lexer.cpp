@@ -213,13 +213,18 @@ void XPathLexer::Scan() {
   const uni_char* const source = source_;
   const uni_char* const limit = source + length_;
   const uni_char* p = source + position_;
-  while (p != limit && *p <= u' ' && IsAsciiSpace(*p)) ++p;
-  const int32_t start = static_cast<int32_t>(p - source);
-  if (p == limit) {
-    SetToken(XPATH_TOKEN_END, start, start, start, start);
-    return;
+  uni_char c;
+  // One test of the end a character, whichever way the loop leaves.
+  for (;; ++p) {
+    if (p == limit) {
+      const int32_t end = static_cast<int32_t>(p - source);
+      SetToken(XPATH_TOKEN_END, end, end, end, end);
+      return;
+    }
+    c = *p;
+    if (c > u' ' || !IsAsciiSpace(c)) break;
   }
-  const uni_char c = *p;
+  const int32_t start = static_cast<int32_t>(p - source);
   if (c < 0x80) {
     if (const uint8_t kind = ASCII_CLASSES.single_kind[c]) {
       SetToken(static_cast<XPathTokenKind>(kind), start, start + 1, start, start + 1);
@@ -229,7 +234,7 @@ void XPathLexer::Scan() {
       return;
     }
     if (ASCII_CLASSES.of[c] & ASCII_NAME_START) {
-      ScanNameRest(start, NameCharsEnd(p + 1, limit));
+      ScanAsciiName(start);
       return;
     }
   }
@@ -322,6 +327,10 @@ void XPathLexer::ScanName(int32_t start) {
     return;
   }
   if (!IsNameStart(first)) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
+  ScanNameRest(start, NameCharsEnd(source_ + start + 1, source_ + length_));
+}
+
+void XPathLexer::ScanAsciiName(int32_t start) {
   ScanNameRest(start, NameCharsEnd(source_ + start + 1, source_ + length_));
 }
 

@@ -133,6 +133,9 @@ class XPathLexer {
   // Tokens other than one character or a name starting in ASCII.
   void ScanOther(int32_t start);
   void ScanName(int32_t start);
+  // A name from an ASCII start, read out of the scan's own path so that the
+  // one-character tokens save no registers.
+  void ScanAsciiName(int32_t start);
   // A name whose first part ends at after.
   void ScanNameRest(int32_t start, const uni_char* after);
   // The rarer names, out of the common path.

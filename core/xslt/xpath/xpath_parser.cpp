@@ -321,12 +321,6 @@ void XPathParser::EnterNesting(const XPathToken& token) {
   if (++depth_ > XPATH_MAX_NESTING) RaiseParseError(XPATH_MSG_TOO_DEEP, token);
 }
 
-void XPathParser::Expect(const char* punctuation, const char* message) {
-  const XPathToken& token = lexer_.PeekToken().Current();
-  if (!token.Is(XPATH_TOKEN_PUNCTUATION, punctuation)) RaiseParseError(message, token);
-  lexer_.Consume();
-}
-
 Own<XPathExprNode> XPathParser::Located(Own<XPathExprNode> node, uint32_t start,
                                         uint32_t end) noexcept {
   node->start = start;
@@ -492,7 +486,7 @@ Own<XPathExprNode> XPathParser::ParseNegation() {
   return Located(XPathNegate::Make(this, std::move(operand)), start, end);
 }
 
-bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
+inline bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
   switch (token.kind) {
     case XPATH_TOKEN_OPERATOR:
       return token.Is("/") || token.Is("//");

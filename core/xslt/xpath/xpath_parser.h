@@ -90,7 +90,12 @@ class XPathParser : public XPathCompileContext {
   // goes to the open room, where the step keeps it as is. Returns the local
   // part's length.
   int32_t ResolveQName(const XPathToken& token, int32_t length, bool keep = false);
-  void Expect(const char* punctuation, const char* message);
+  // Inline: the punctuation is a constant, so the test folds to one compare.
+  void Expect(const char* punctuation, const char* message) {
+    const XPathToken& token = lexer_.PeekToken().Current();
+    if (!token.Is(XPATH_TOKEN_PUNCTUATION, punctuation)) RaiseParseError(message, token);
+    lexer_.Consume();
+  }
   void EnterNesting(const XPathToken& token);
   void LeaveNesting() noexcept { --depth_; }
   bool StartsLocationPath(const XPathToken& token) const noexcept;
