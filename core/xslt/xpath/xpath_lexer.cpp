@@ -176,12 +176,6 @@ XPathLexer::AttributePredicate XPathLexer::AttributePredicateFollows(AheadSpans*
   return ATTRIBUTE_EQUALITY;
 }
 
-int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {
-  // White space is four characters, all at or below the space.
-  while (at < length_ && source_[at] <= u' ' && IsAsciiSpace(source_[at])) ++at;
-  return at;
-}
-
 bool XPathLexer::OperatorContext() const noexcept {
   const XPathToken& previous = Previous();
   if (previous.kind == XPATH_TOKEN_NONE || previous.kind == XPATH_TOKEN_OPERATOR) return false;

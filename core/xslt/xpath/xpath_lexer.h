@@ -152,7 +152,13 @@ class XPathLexer {
   void SetSymbol(XPathTokenKind kind, int32_t start, int32_t length, int32_t code) noexcept;
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
-  int32_t SkipSpace(int32_t at) const noexcept;
+  // White space is four characters, all at or below the space.
+  static constexpr uint64_t SPACE_BITS = uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\n' |
+                                         uint64_t{1} << '\r';
+  int32_t SkipSpace(int32_t at) const noexcept {
+    while (at < length_ && source_[at] <= u' ' && (SPACE_BITS >> source_[at] & 1)) ++at;
+    return at;
+  }
   AttributePredicate AttributePredicateFollows(AheadSpans* spans) const noexcept;
   bool PositionFollows(uint32_t* position, AheadSpans* spans) const noexcept;
 
