@@ -30,13 +30,6 @@ static_assert(sizeof(XPATH_AXIS_NAMES) / sizeof(XPATH_AXIS_NAMES[0]) == XPATH_AX
 
 namespace {
 
-bool SpanEquals(const uni_char* text, int32_t length, const char* name) noexcept {
-  int32_t i = 0;
-  for (; i < length && name[i]; ++i)
-    if (text[i] != static_cast<unsigned char>(name[i])) return false;
-  return i == length && !name[i];
-}
-
 // Names looked up while scanning: no two of a table share their first
 // letter and length, so that pair picks the one row to compare, as UTF-16
 // text compared whole.
@@ -185,7 +178,11 @@ const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local, int32_t
     return nullptr;
   const CoreFunctionIndex& index = CORE_FUNCTION_INDEX;
   for (int32_t at = index.first[local[0] - u'a'][length]; at; at = index.next[at - 1]) {
-    if (SpanEquals(local, length, XPATH_CORE_FUNCTION_ROWS[at - 1].name)) {
+    // A row of the chain has the name's first letter and length already.
+    const char* name = XPATH_CORE_FUNCTION_ROWS[at - 1].name;
+    int32_t i = 1;
+    while (i < length && local[i] == static_cast<unsigned char>(name[i])) ++i;
+    if (i == length) {
       return &XPATH_CORE_FUNCTION_ROWS[at - 1];
     }
   }

@@ -661,6 +661,13 @@ TEST_F(XPathTextTest, CoreFunctionsAreFoundByTheirLength) {
   EXPECT_EQ(XPathFindCoreFunction(u"substring-before-x", 16)->id, XPATH_FN_SUBSTRING_BEFORE);
   EXPECT_EQ(XPathFindCoreFunction(u"substring-before-x", 18), nullptr);
   EXPECT_EQ(XPathFindCoreFunction(nullptr, 3), nullptr);
+  // false and floor share their first letter and length; a name that shares
+  // them with a core name but differs after is none.
+  EXPECT_EQ(XPathFindCoreFunction(u"false", 5)->id, XPATH_FN_FALSE);
+  EXPECT_EQ(XPathFindCoreFunction(u"floor", 5)->id, XPATH_FN_FLOOR);
+  for (const std::u16string other : {u"floar", u"falsf", u"cbunt", u"concau", u"substring-beforx"})
+    EXPECT_EQ(XPathFindCoreFunction(other.c_str(), static_cast<int32_t>(other.size())), nullptr)
+        << xpath_test::Utf8(other.c_str());
 }
 
 // «@a/@b» and its kind can select nothing; the builder proves it so.
