@@ -203,7 +203,7 @@ XPathEvalState::~XPathEvalState() {
 // One block for every slot array of the expression; none is made when it
 // cannot be had, and the next Prepare tries again.
 Status XPathEvalState::Allocate(const XPathSlotCounts& counts, XPathNodeRoom* room) noexcept {
-  const uint16_t* c = counts.count;
+  const uint32_t* c = counts.count;
   size_t offset[XPATH_SLOT_KINDS];
   size_t size = 0;
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) {
@@ -241,7 +241,7 @@ Status XPathEvalState::Allocate(const XPathSlotCounts& counts, XPathNodeRoom* ro
   Construct(string_sets, c[XPATH_SLOT_STRING_SET]);
   Construct(positions, c[XPATH_SLOT_POSITION]);
   if (!room) slots_ = block;
-  std::memcpy(lengths_, c, sizeof(lengths_));
+  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) lengths_[kind] = static_cast<uint16_t>(c[kind]);
   allocated_ = true;
   return STATUS_OK;
 }

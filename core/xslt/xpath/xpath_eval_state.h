@@ -34,13 +34,24 @@ enum XPathSlotKind : int32_t {
 inline constexpr uint32_t XPATH_MAX_SLOTS = 1024;
 
 struct XPathSlotCounts {
+  uint32_t count[XPATH_SLOT_KINDS] = {};
+  // The index of a new slot of the kind.
+  uint32_t Reserve(XPathSlotKind kind) noexcept { return count[kind]++; }
+};
+
+// Counts as a compiled expression keeps them, in 16 bits a kind: one past
+// the limit stands for any count a state refuses.
+struct XPathSlotLengths {
   uint16_t count[XPATH_SLOT_KINDS] = {};
-  // The index of a new slot of the kind. A count stops past the limit, so
-  // that it cannot wrap round to one a state would accept.
-  uint32_t Reserve(XPathSlotKind kind) noexcept {
-    const uint32_t index = count[kind];
-    if (index <= XPATH_MAX_SLOTS) ++count[kind];
-    return index;
+  void Keep(const XPathSlotCounts& counts) noexcept {
+    for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
+      count[kind] = static_cast<uint16_t>(
+          counts.count[kind] > XPATH_MAX_SLOTS ? XPATH_MAX_SLOTS + 1 : counts.count[kind]);
+  }
+  XPathSlotCounts Counts() const noexcept {
+    XPathSlotCounts counts;
+    for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) counts.count[kind] = count[kind];
+    return counts;
   }
 };
 

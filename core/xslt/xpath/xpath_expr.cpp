@@ -250,7 +250,9 @@ void XPathExpr::PlanProducers() noexcept {
       ordered_serves_both_ = true;
       break;
     }
-    if (XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[wrap], &counts_)) {
+    XPathSlotCounts counts = counts_.Counts();
+    if (XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[wrap], &counts)) {
+      counts_.Keep(counts);
       wrapped_ |= 1u << wrap;
     } else {
       wrappers_[wrap] = any_;
@@ -267,16 +269,17 @@ Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
   for (int32_t next = wrap + 1; next < WRAPS; ++next)
     if (wrapped_ & (1u << next))
       (void)XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[next], &later);
+  const XPathSlotCounts all = counts_.Counts();
   XPathCompileContext context;
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
-    context.counts.count[kind] = counts_.count[kind] - own.count[kind] - later.count[kind];
+    context.counts.count[kind] = all.count[kind] - own.count[kind] - later.count[kind];
   XPathNodeRoom::Open open(room_.room);
   Own<XPathNodeProducer> made =
       XPathMakeBorrowingWrapper(&context, any_, any_flags_, WRAP_REQUESTS[wrap]);
   if (!made) return STATUS_NO_MEMORY;
   // Its slots must be those kept for it, or it would run past the states.
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
-    if (context.counts.count[kind] + later.count[kind] != counts_.count[kind]) return STATUS_ERROR;
+    if (context.counts.count[kind] + later.count[kind] != all.count[kind]) return STATUS_ERROR;
   wrappers_[wrap] = made.release();
   *out = wrappers_[wrap];
   return STATUS_OK;
@@ -306,7 +309,9 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   } else {
     root_ = std::move(root);
   }
-  parser.TakeSlotCounts(&counts_);
+  XPathSlotCounts counts;
+  parser.TakeSlotCounts(&counts);
+  counts_.Keep(counts);
   variables_ = parser.TakeVariables();
 }
 
@@ -493,7 +498,7 @@ Status XPathExprEvaluation::SetContext(XPathNodeRef* node, uint32_t position,
 Status XPathExprEvaluation::Begin(XPathEvalFrame* frame) noexcept {
   if (failed_) return STATUS_ERROR;
   if (!prepared_) {
-    const Status status = state_.Prepare(expr_->counts_, in_room_ ? expr_->room_.room : nullptr);
+    const Status status = state_.Prepare(expr_->counts_.Counts(), in_room_ ? expr_->room_.room : nullptr);
     if (status != STATUS_OK) return Fail(status);
     if (std::as_const(error_).Data()) (void)error_.Set(nullptr);
     state_.SetErrorText(&error_);

@@ -115,7 +115,7 @@ class XPathExpr {
   uint32_t references_ = 1;
   // Read once, when the wrappers are planned.
   uint32_t any_flags_ = 0;
-  XPathSlotCounts counts_;
+  XPathSlotLengths counts_;
   // One bit an order whose wrapper has slots counted.
   uint8_t wrapped_ = 0;
   // The document-order producer is free of duplicates too.
