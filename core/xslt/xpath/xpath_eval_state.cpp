@@ -8,6 +8,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/xslt/xpath/xpath_node_room.h"
 #include "core/xslt/xpath/xpath_node_set.h"
 
 XPathSlotObject::~XPathSlotObject() = default;
@@ -74,18 +75,26 @@ void ResetRecord(XPathNodeItem* item) noexcept { item->Clear(); }
 }  // namespace
 
 template <class Record>
+int32_t XPathRecordPool<Record>::Capacity() const noexcept {
+  int32_t capacity = 16;
+  while (capacity < blocks_) capacity *= 2;
+  return capacity;
+}
+
+template <class Record>
 Record* XPathRecordPool<Record>::Take() {
   if (!free_) {
-    if (!table_ || blocks_ == capacity_) {
-      const int32_t grown = capacity_ * 2;
-      auto* table = static_cast<Record**>(CoreAlloc(sizeof(Record*) * static_cast<size_t>(grown)));
+    int32_t capacity = Capacity();
+    if (!table_ || blocks_ == capacity) {
+      if (table_ && capacity > (1 << 24)) RaiseNoMemory();
+      if (table_) capacity *= 2;
+      auto* table = static_cast<Record**>(CoreAlloc(sizeof(Record*) * static_cast<size_t>(capacity)));
       if (!table) RaiseNoMemory();
       for (int32_t i = 0; i < blocks_; ++i) table[i] = table_[i];
       CoreFree(table_);
       table_ = table;
-      capacity_ = grown;
     }
-    const int32_t size = capacity_;
+    const int32_t size = capacity;
     // Blocks are arrays of records, freed whole by FreeAll.
     Record* block = new (std::nothrow) Record[static_cast<size_t>(size)];
     if (!block) RaiseNoMemory();
@@ -123,7 +132,6 @@ void XPathRecordPool<Record>::FreeAll() noexcept {
   CoreFree(table_);
   table_ = nullptr;
   blocks_ = 0;
-  capacity_ = 8;
   outstanding_ = 0;
   free_ = nullptr;
 }
@@ -181,20 +189,20 @@ void Destroy(T* first, uint32_t count) noexcept {
 
 XPathEvalState::~XPathEvalState() {
   EndRun();
-  const uint32_t* c = lengths_;
+  const uint16_t* c = lengths_;
   Destroy(texts, c[XPATH_SLOT_TEXT]);
   Destroy(items, c[XPATH_SLOT_ITEM]);
   Destroy(node_sets, c[XPATH_SLOT_NODE_SET]);
   Destroy(node_lists, c[XPATH_SLOT_NODE_LIST]);
   Destroy(string_sets, c[XPATH_SLOT_STRING_SET]);
   Destroy(positions, c[XPATH_SLOT_POSITION]);
-  if (slots_ != inline_slots_) CoreFree(slots_);
+  CoreFree(slots_);
   if (HoldsStorage(scratch_)) scratch_.~TextBuffer();
 }
 
 // One block for every slot array of the expression; none is made when it
 // cannot be had, and the next Prepare tries again.
-Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
+Status XPathEvalState::Allocate(const XPathSlotCounts& counts, XPathNodeRoom* room) noexcept {
   const uint32_t* c = counts.count;
   size_t offset[XPATH_SLOT_KINDS];
   size_t size = 0;
@@ -203,14 +211,14 @@ Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
     offset[kind] = size;
     size += (SLOT_SIZE[kind] * c[kind] + 7) & ~size_t{7};
   }
-  unsigned char* block = inline_slots_;
-  if (size > INLINE_SLOT_BYTES) {
-    block = static_cast<unsigned char*>(CoreAlloc(size));
+  unsigned char* block = nullptr;
+  if (size) {
+    block = static_cast<unsigned char*>(room ? room->Hold(size) : CoreAlloc(size));
     if (!block) return STATUS_NO_MEMORY;
   }
   // Integers at 0, pointers null, numbers 0 and positions cleared, as a run
   // expects them: one pass over the block instead of one a kind.
-  std::memset(block, 0, size);
+  if (size) std::memset(block, 0, size);
   integers = ArrayAt<uint32_t>(block, offset[XPATH_SLOT_INTEGER], c[XPATH_SLOT_INTEGER]);
   values = ArrayAt<XPathValue*>(block, offset[XPATH_SLOT_VALUE], c[XPATH_SLOT_VALUE]);
   numbers = ArrayAt<double>(block, offset[XPATH_SLOT_NUMBER], c[XPATH_SLOT_NUMBER]);
@@ -232,16 +240,16 @@ Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
   Construct(node_lists, c[XPATH_SLOT_NODE_LIST]);
   Construct(string_sets, c[XPATH_SLOT_STRING_SET]);
   Construct(positions, c[XPATH_SLOT_POSITION]);
-  slots_ = block;
-  std::memcpy(lengths_, c, sizeof(lengths_));
+  if (!room) slots_ = block;
+  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) lengths_[kind] = static_cast<uint16_t>(c[kind]);
   allocated_ = true;
   return STATUS_OK;
 }
 
-Status XPathEvalState::Prepare(const XPathSlotCounts& counts) noexcept {
+Status XPathEvalState::Prepare(const XPathSlotCounts& counts, XPathNodeRoom* room) noexcept {
   if (!allocated_) {
     // Fresh arrays hold no pointer yet.
-    RETURN_IF_ERROR(Allocate(counts));
+    RETURN_IF_ERROR(Allocate(counts, room));
     reset_done_ = false;
     return STATUS_OK;
   }

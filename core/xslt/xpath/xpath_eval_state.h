@@ -39,6 +39,22 @@ struct XPathSlotCounts {
   uint32_t Reserve(XPathSlotKind kind) noexcept { return count[kind]++; }
 };
 
+// Counts as a compiled expression keeps them, in 16 bits a kind: one past
+// the limit stands for any count a state refuses.
+struct XPathSlotLengths {
+  uint16_t count[XPATH_SLOT_KINDS] = {};
+  void Keep(const XPathSlotCounts& counts) noexcept {
+    for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
+      count[kind] = static_cast<uint16_t>(
+          counts.count[kind] > XPATH_MAX_SLOTS ? XPATH_MAX_SLOTS + 1 : counts.count[kind]);
+  }
+  XPathSlotCounts Counts() const noexcept {
+    XPathSlotCounts counts;
+    for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) counts.count[kind] = count[kind];
+    return counts;
+  }
+};
+
 // Proximity position counter and size of one step or filter.
 struct XPathPositionRecord {
   uint32_t position = 0;
@@ -108,16 +124,20 @@ class XPathRecordPool {
   int32_t Outstanding() const noexcept { return outstanding_; }
 
  private:
+  // The table's capacity, and the size of the next block: the least of 16,
+  // 32, 64... that holds the blocks made, so it need not be kept.
+  int32_t Capacity() const noexcept;
+
   Record** table_ = nullptr;
-  int32_t capacity_ = 8;
+  Record* free_ = nullptr;
   int32_t blocks_ = 0;
   int32_t outstanding_ = 0;
-  Record* free_ = nullptr;
 };
 using XPathValuePool = XPathRecordPool<XPathValue>;
 using XPathNodeItemPool = XPathRecordPool<XPathNodeItem>;
 
 class XPathPatternCache;
+class XPathNodeRoom;
 
 class XPathEvalState {
  public:
@@ -127,8 +147,10 @@ class XPathEvalState {
   XPathEvalState& operator=(const XPathEvalState&) = delete;
 
   // Allocates the arrays on the first call (-1 above 1024 slots of a kind,
-  // -2 out of memory); every call clears the per-run pointer slots.
-  [[nodiscard]] Status Prepare(const XPathSlotCounts& counts) noexcept;
+  // -2 out of memory), from the room when one is given (a state that lives
+  // as long as it), else from the heap; every call clears the per-run
+  // pointer slots.
+  [[nodiscard]] Status Prepare(const XPathSlotCounts& counts, XPathNodeRoom* room = nullptr) noexcept;
   // Releases what the run cached and frees both pools; at most once a run.
   void EndRun() noexcept;
 
@@ -151,6 +173,8 @@ class XPathEvalState {
     budget_ = steps;
     spent_ = 0;
   }
+  // The same budget again, counted from nothing.
+  void RestartStepCount() noexcept { spent_ = 0; }
   // At the entry of a step, before it changes anything: raises
   // STATUS_XPATH_BLOCKED once the budget is spent. The next call enters the
   // same steps again, and they go on from their slots.
@@ -172,7 +196,6 @@ class XPathEvalState {
   XPathValuePool& Values() noexcept { return values_; }
   XPathNodeItemPool& Items() noexcept { return items_; }
   TextBuffer& Scratch() noexcept { return scratch_; }
-  uint32_t generation = 0;
   // Handed unchanged to every variable provider and extension function.
   void* extension_data = nullptr;
   // Where computed match patterns keep their node sets (not owned).
@@ -193,7 +216,7 @@ class XPathEvalState {
 
  private:
   [[noreturn]] void RaiseBudgetSpent();
-  Status Allocate(const XPathSlotCounts& counts) noexcept;
+  Status Allocate(const XPathSlotCounts& counts, XPathNodeRoom* room) noexcept;
   Status Compose(const char* message, uint32_t start, uint32_t end, int32_t kind) noexcept;
 
   XPathValuePool values_;
@@ -205,17 +228,20 @@ class XPathEvalState {
   };
   UniString* error_text_ = nullptr;
   const uni_char* source_ = nullptr;
-  int32_t source_length_ = 0;
-  // The one block the slot arrays above live in: the inline room when they
-  // fit, so a small expression's first run allocates nothing for them.
+  // The heap block the slot arrays above live in; null when they came from
+  // a room.
   unsigned char* slots_ = nullptr;
-  static constexpr size_t INLINE_SLOT_BYTES = 256;
-  alignas(16) unsigned char inline_slots_[INLINE_SLOT_BYTES];
-  bool allocated_ = false;
-  bool reset_done_ = false;
   uint64_t budget_ = 0;
   uint64_t spent_ = 0;
-  uint32_t lengths_[XPATH_SLOT_KINDS] = {};
+  int32_t source_length_ = 0;
+
+ public:
+  uint32_t generation = 0;
+
+ private:
+  uint16_t lengths_[XPATH_SLOT_KINDS] = {};
+  bool allocated_ = false;
+  bool reset_done_ = false;
 };
 
 class XPathEvalFrame {

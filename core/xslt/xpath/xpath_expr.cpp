@@ -43,7 +43,7 @@ class XPathExprEvaluation final : public XPathEvaluation {
   void SetRequestedType(uint32_t type) noexcept override {
     SetRequestedTypes(type, type, type, type);
   }
-  void SetStepBudget(uint64_t steps) noexcept override { budget_ = steps; }
+  void SetStepBudget(uint64_t steps) noexcept override { state_.SetStepBudget(steps); }
   Status GetResultType(uint32_t* type) noexcept override;
   Status GetNumber(double* number) noexcept override;
   Status GetBoolean(bool* value) noexcept override;
@@ -57,12 +57,14 @@ class XPathExprEvaluation final : public XPathEvaluation {
   // Back to a fresh evaluation of the expression; the state's arrays stay.
   void Clear() noexcept;
   void Attach(XPathExpr* expr) noexcept { expr_ = expr; }
+  // Its state's arrays then come from the expression's room too.
+  void SetInRoom() noexcept { in_room_ = true; }
 
  protected:
   void Dispose() noexcept override;
 
  private:
-  enum Side : int32_t { UNKNOWN = 0, ROOT = 1, NODES = 2, VALUE_NODES = 3 };
+  enum Side : int8_t { UNKNOWN = 0, ROOT = 1, NODES = 2, VALUE_NODES = 3 };
 
   // Prepares on the first call and opens the call's frame.
   Status Begin(XPathEvalFrame* frame) noexcept;
@@ -75,7 +77,7 @@ class XPathExprEvaluation final : public XPathEvaluation {
   Status ChooseSide(XPathEvalFrame* frame) noexcept;
   // What a run of the nodes serves: the runs of different uses share the
   // producers' slots, so a change of use starts the nodes again.
-  enum Use : int32_t { NO_USE = 0, FIRST_NODE = 1, ITERATION = 2, SNAPSHOT = 3 };
+  enum Use : int8_t { NO_USE = 0, FIRST_NODE = 1, ITERATION = 2, SNAPSHOT = 3 };
   // The next node for the use from the producer of the order (WRAPS: any
   // order), starting again when another use came between.
   Status TakeNode(XPathExpr::Wrap order, Use use, XPathNodeItem** item,
@@ -95,6 +97,8 @@ class XPathExprEvaluation final : public XPathEvaluation {
   }
   void ReleaseResults() noexcept;
 
+  // Members sized to what they hold and ordered to pack: the first
+  // evaluation shares its expression's first room block.
   XPathExpr* expr_;
   XPathNodeRef* context_ = nullptr;
   // This and the two texts below are destroyed by hand, and only when they
@@ -102,43 +106,44 @@ class XPathExprEvaluation final : public XPathEvaluation {
   union {
     XPathNodeItem context_item_{};
   };
-  uint32_t position_ = 0;
-  uint32_t size_ = 0;
-  uint32_t requested_[4] = {XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING,
-                            XPATH_TYPE_NODE_ITERATOR};
-  uint64_t budget_ = 0;
-  bool prepared_ = false;
-  bool failed_ = false;
   XPathEvalState state_;
   union {
     UniString error_{};
   };
-  Side side_ = UNKNOWN;
-  int32_t root_kind_ = XPATH_KIND_UNKNOWN;
-  bool kind_first_ = true;
-  // The root evaluation that blocked, to go on with.
-  int32_t pending_kind_ = 0;
-  XPathNodeProducer* active_ = nullptr;
-  Use active_use_ = NO_USE;
-  uint32_t to_skip_ = 0;
-  uint32_t iterated_ = 0;
-  // A run-time node-set value, in document order.
-  XPathValue* node_value_ = nullptr;
-  uint32_t value_next_ = 0;
-  bool has_number_ = false;
-  double number_ = 0;
-  bool has_string_ = false;
   union {
     UniString string_{};
   };
-  bool has_single_ = false;
+  XPathNodeProducer* active_ = nullptr;
+  // A run-time node-set value, in document order.
+  XPathValue* node_value_ = nullptr;
   XPathNodeRef* single_ = nullptr;
   XPathNodeRef* current_ = nullptr;
-  bool iteration_done_ = false;
-  bool has_snapshot_ = false;
   XPathNodeRef** snapshot_ = nullptr;
+  double number_ = 0;
+  uint32_t position_ = 0;
+  uint32_t size_ = 0;
+  uint32_t requested_[4] = {XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING,
+                            XPATH_TYPE_NODE_ITERATOR};
+  uint32_t to_skip_ = 0;
+  uint32_t iterated_ = 0;
+  uint32_t value_next_ = 0;
   uint32_t snapshot_count_ = 0;
   uint32_t snapshot_capacity_ = 0;
+  Side side_ = UNKNOWN;
+  // A result kind.
+  int8_t root_kind_ = XPATH_KIND_UNKNOWN;
+  // The root evaluation that blocked, to go on with.
+  int8_t pending_kind_ = 0;
+  Use active_use_ = NO_USE;
+  bool prepared_ = false;
+  bool failed_ = false;
+  bool kind_first_ = true;
+  bool has_number_ = false;
+  bool has_string_ = false;
+  bool has_single_ = false;
+  bool iteration_done_ = false;
+  bool has_snapshot_ = false;
+  bool in_room_ = false;
 };
 
 // Compiling.
@@ -150,6 +155,10 @@ XPathExpr::~XPathExpr() {
     delete parked;
   }
   if (namespaces_) namespaces_->Release();
+  // The wrappers borrow the any-order producer: they go first.
+  for (XPathNodeProducer* wrapper : wrappers_)
+    if (wrapper != any_) delete wrapper;
+  delete any_;
 }
 
 void XPathExpr::DecRef() noexcept {
@@ -231,7 +240,7 @@ void XPathExpr::PlanProducers() noexcept {
   if ((any_flags_ & (XPATH_PRODUCES_ORDER_BITS | XPATH_PRODUCES_UNIQUE)) ==
       (XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE)) {
     // It serves every order itself, as a one-string id() call does.
-    for (Wrapper& wrapper : wrappers_) wrapper.producer = any_;
+    for (XPathNodeProducer*& wrapper : wrappers_) wrapper = any_;
     return;
   }
   for (int32_t wrap = 0; wrap < WRAPS; ++wrap) {
@@ -241,16 +250,17 @@ void XPathExpr::PlanProducers() noexcept {
       ordered_serves_both_ = true;
       break;
     }
-    if (XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[wrap], &counts_)) {
+    XPathSlotCounts counts = counts_.Counts();
+    if (XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[wrap], &counts)) {
+      counts_.Keep(counts);
       wrapped_ |= 1u << wrap;
     } else {
-      wrappers_[wrap].producer = any_;
+      wrappers_[wrap] = any_;
     }
   }
 }
 
 Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
-  Wrapper& wrapper = wrappers_[wrap];
   // Its slots were counted after the expression's and those of the orders
   // before it, and before those of the orders after it.
   XPathSlotCounts own;
@@ -259,19 +269,19 @@ Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
   for (int32_t next = wrap + 1; next < WRAPS; ++next)
     if (wrapped_ & (1u << next))
       (void)XPathReserveWrapSlots(any_flags_, WRAP_REQUESTS[next], &later);
+  const XPathSlotCounts all = counts_.Counts();
   XPathCompileContext context;
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
-    context.counts.count[kind] = counts_.count[kind] - own.count[kind] - later.count[kind];
+    context.counts.count[kind] = all.count[kind] - own.count[kind] - later.count[kind];
   XPathNodeRoom::Open open(room_.room);
   Own<XPathNodeProducer> made =
       XPathMakeBorrowingWrapper(&context, any_, any_flags_, WRAP_REQUESTS[wrap]);
   if (!made) return STATUS_NO_MEMORY;
   // Its slots must be those kept for it, or it would run past the states.
   for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind)
-    if (context.counts.count[kind] + later.count[kind] != counts_.count[kind]) return STATUS_ERROR;
-  wrapper.owned = std::move(made);
-  wrapper.producer = wrapper.owned.get();
-  *out = wrapper.producer;
+    if (context.counts.count[kind] + later.count[kind] != all.count[kind]) return STATUS_ERROR;
+  wrappers_[wrap] = made.release();
+  *out = wrappers_[wrap];
   return STATUS_OK;
 }
 
@@ -295,12 +305,13 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   }
   if (producer) {
     root.reset();
-    any_owned_ = std::move(producer);
-    any_ = any_owned_.get();
+    any_ = producer.release();
   } else {
     root_ = std::move(root);
   }
-  parser.TakeSlotCounts(&counts_);
+  XPathSlotCounts counts;
+  parser.TakeSlotCounts(&counts);
+  counts_.Keep(counts);
   variables_ = parser.TakeVariables();
 }
 
@@ -390,6 +401,7 @@ Status XPathExpr::CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexc
     XPathNodeRoom::Open open(expr->room_.room);
     made = new (std::nothrow) XPathExprEvaluation(expr);
     expr->evaluation_in_room_ = made != nullptr;
+    if (made) made->SetInRoom();
   } else {
     // Not the room a caller happens to have open either.
     XPathNodeRoom::Open heap(nullptr);
@@ -438,7 +450,7 @@ void XPathExprEvaluation::Clear() noexcept {
   SetRequestedTypes(XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING,
                     XPATH_TYPE_NODE_ITERATOR);
   state_.extension_data = nullptr;
-  budget_ = 0;
+  state_.SetStepBudget(0);
   prepared_ = failed_ = false;
   if (std::as_const(error_).Data()) (void)error_.Set(nullptr);
   side_ = UNKNOWN;
@@ -486,7 +498,7 @@ Status XPathExprEvaluation::SetContext(XPathNodeRef* node, uint32_t position,
 Status XPathExprEvaluation::Begin(XPathEvalFrame* frame) noexcept {
   if (failed_) return STATUS_ERROR;
   if (!prepared_) {
-    const Status status = state_.Prepare(expr_->counts_);
+    const Status status = state_.Prepare(expr_->counts_.Counts(), in_room_ ? expr_->room_.room : nullptr);
     if (status != STATUS_OK) return Fail(status);
     if (std::as_const(error_).Data()) (void)error_.Set(nullptr);
     state_.SetErrorText(&error_);
@@ -499,7 +511,7 @@ Status XPathExprEvaluation::Begin(XPathEvalFrame* frame) noexcept {
     failed_ = true;
     return STATUS_ERROR;
   }
-  state_.SetStepBudget(budget_);
+  state_.RestartStepCount();
   frame->Init(&state_, context_ ? &context_item_ : nullptr, position_, size_);
   return STATUS_OK;
 }

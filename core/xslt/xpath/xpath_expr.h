@@ -84,7 +84,7 @@ class XPathExpr {
   // (-1 should its slots ever differ from those kept for it).
   [[nodiscard]] Status Producer(Wrap wrap, XPathNodeProducer** out) noexcept {
     if (wrap == WRAP_ORDERED_UNIQUE && ordered_serves_both_) wrap = WRAP_ORDERED;
-    *out = wrappers_[wrap].producer;
+    *out = wrappers_[wrap];
     if (*out || !any_) return STATUS_OK;
     return MakeProducer(wrap, out);
   }
@@ -99,30 +99,27 @@ class XPathExpr {
   } room_;
   // Held by the room.
   const uni_char* source_ = u"";
-  int32_t source_length_ = 0;
   XPathNamespaceMap* namespaces_ = nullptr;
   XPathExtensions* extensions_ = nullptr;
-  uint32_t references_ = 1;
   // Owned; destroyed before the nodes its state ran.
   XPathExprEvaluation* parked_ = nullptr;
-  bool evaluation_in_room_ = false;
   Own<XPathVariableEntry> variables_;
   Own<XPathExprNode> root_;
-  Own<XPathNodeProducer> any_owned_;
-  struct Wrapper {
-    // The any-order producer itself, or the wrapper once made.
-    XPathNodeProducer* producer = nullptr;
-    Own<XPathNodeProducer> owned;
-  };
-  // They borrow the any-order producer: they go first.
-  Wrapper wrappers_[WRAPS];
+  // Owned, as is each wrapper other than it; the wrappers borrow it and go
+  // first. Members sized to what they hold: the expression shares its
+  // room's first block with its first evaluation.
   XPathNodeProducer* any_ = nullptr;
+  // The any-order producer itself, or the wrapper once made.
+  XPathNodeProducer* wrappers_[WRAPS] = {};
+  int32_t source_length_ = 0;
+  uint32_t references_ = 1;
   // Read once, when the wrappers are planned.
   uint32_t any_flags_ = 0;
+  XPathSlotLengths counts_;
   // One bit an order whose wrapper has slots counted.
   uint8_t wrapped_ = 0;
   // The document-order producer is free of duplicates too.
   bool ordered_serves_both_ = false;
   bool planned_ = false;
-  XPathSlotCounts counts_;
+  bool evaluation_in_room_ = false;
 };

@@ -9,11 +9,13 @@ namespace {
 
 constexpr size_t ALIGN = XPathNodeRoom::NODE_ALIGN;
 // The first two blocks, with the allocator's header, stay within the C
-// library's per-thread cache: a short expression fills the first and its
-// first evaluation the second, two cheap allocations where one larger block
-// would go the library's slow way on every compile. Later ones double.
+// library's per-thread cache: a short expression shares the first with its
+// first evaluation and that one's slot arrays, a longer one's evaluation
+// takes the second, cheap allocations where one larger block would go the
+// library's slow way on every compile. Later ones double.
 constexpr size_t FIRST_BLOCK = 1008;
 constexpr size_t LARGEST_BLOCK = 16 * 1024;
+static_assert(LARGEST_BLOCK <= UINT16_MAX);
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + ALIGN - 1) & ~(ALIGN - 1); }
 
@@ -33,6 +35,7 @@ struct alignas(ALIGN) XPathNodeRoom::Block {
 };
 
 XPathNodeRoom* XPathNodeRoom::Create() noexcept {
+  static_assert(sizeof(XPathNodeRoom) <= 2 * ALIGN);
   // The room's own record starts its first block.
   constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom));
   auto* memory = static_cast<unsigned char*>(CoreAlloc(FIRST_BLOCK));
@@ -97,6 +100,11 @@ const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noe
   if (length) std::memcpy(copy, text, length * sizeof(uni_char));
   copy[length] = 0;
   return copy;
+}
+
+void* XPathNodeRoom::Hold(size_t bytes) noexcept {
+  if (bytes > SIZE_MAX - 2 * ALIGN - sizeof(Block)) return nullptr;
+  return Take(RoundUp(bytes));
 }
 
 bool XPathNodeRoom::Holds(const void* memory) const noexcept {

@@ -35,6 +35,10 @@ class XPathNodeRoom {
   // out of memory or past the core's text limit.
   const uni_char* CopyText(const uni_char* text, size_t length) noexcept;
 
+  // Memory that lives as long as the room, at the node alignment; null when
+  // out of memory.
+  void* Hold(size_t bytes) noexcept;
+
   // Whether the memory lies in one of the room's blocks: text copied into
   // the room need not be copied again.
   bool Holds(const void* memory) const noexcept;
@@ -91,8 +95,9 @@ class XPathNodeRoom {
   // Where the current block's free space starts and ends.
   unsigned char* free_ = nullptr;
   unsigned char* end_ = nullptr;
-  size_t next_block_ = 0;
   uint32_t live_ = 0;
+  // At most the largest block: the record stays within 32 bytes.
+  uint16_t next_block_ = 0;
   bool released_ = false;
 };
 

@@ -495,6 +495,31 @@ TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
   }
 }
 
+TEST_F(XPathExprTest, ASumWithMoreSlotsOfAKindThanAStateHoldsFailsEveryRun) {
+  // Each "+" takes one integer and one number slot: 1,025 terms fill the
+  // 1,024 a state holds, 65,537 make 65,536, which a count of 16 bits
+  // would take for none.
+  const struct {
+    int terms;
+    Status status;
+  } rows[] = {{1025, STATUS_XPATH_DONE}, {1026, STATUS_ERROR}, {65537, STATUS_ERROR}};
+  for (const auto& row : rows) {
+    std::u16string source = u"1";
+    for (int i = 1; i < row.terms; ++i) source += u"+1";
+    XPathExpr* expr = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr), STATUS_OK) << row.terms;
+    for (int run = 0; run < 2; ++run) {
+      XPathEvaluation* evaluation = nullptr;
+      ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+      double number = 0;
+      EXPECT_EQ(evaluation->GetNumber(&number), row.status) << row.terms;
+      if (row.status == STATUS_XPATH_DONE) EXPECT_EQ(number, row.terms);
+      XPathEvaluation::Free(evaluation);
+    }
+    expr->DecRef();
+  }
+}
+
 TEST_F(XPathExprTest, AnEndedEvaluationFreesWhatItsRunFilledWhenItGoes) {
   // Texts, messages and slots an ended run leaves filled are freed whether
   // the evaluation goes with its expression (kept) or at once (not kept):
