@@ -1123,6 +1123,8 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
     ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.other)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     EXPECT_EQ(harness_->Boxes(), there) << "against a fresh layout at " << row.other;
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first) << "relaid out from a fresh layout at " << row.other;
     harness_->Unload();
   }
 }
