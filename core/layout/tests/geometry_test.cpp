@@ -1102,6 +1102,10 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:54% 30%\">well-known </span><div style=\"margin:4px 304px;overflow:auto\"></div>"
        "</span>",
        993, 591, 0, 0, 623},
+      // An empty block wider than the field holds, its margins a
+      // percentage collapsing through it: kept in a new window, it also
+      // kept the bottom margin its last window gave it.
+      {"<div style=\"margin:34% -20000px\"></div><div id=\"b\"></div>", 633, 477, 0, 215, 633},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
