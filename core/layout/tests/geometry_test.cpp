@@ -1106,6 +1106,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // percentage collapsing through it: kept in a new window, it also
       // kept the bottom margin its last window gave it.
       {"<div style=\"margin:34% -20000px\"></div><div id=\"b\"></div>", 633, 477, 0, 215, 633},
+      // A scroller whose margins leave its content no room, its height
+      // left by its sides: kept at the width it had where its line fit, it
+      // showed the bar a lower window needs without standing beside it.
+      {"<div id=\"b\" style=\"position:absolute;top:28px;bottom:45px;margin:44% 30000px;"
+       "overflow:auto\"><br></div>",
+       276, 696, 30000, 149, 0},
+      {"<div id=\"b\" style=\"position:absolute;top:28px;bottom:45px;margin:44% 30000px;"
+       "border:2px solid #000;overflow:auto\"><br></div>",
+       315, 576, 30000, 166, 4},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
