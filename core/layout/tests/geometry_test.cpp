@@ -1115,6 +1115,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:absolute;top:28px;bottom:45px;margin:44% 30000px;"
        "border:2px solid #000;overflow:auto\"><br></div>",
        315, 576, 30000, 166, 4},
+      // A right float shifted by a relative offset, in a shrinking box
+      // with a room far wider than its content: the reach of the float past
+      // the band took the shift, so the box widened by the offset (by a
+      // share of another window for a percentage) where it sizes to its word.
+      {"<div id=\"b\" style=\"position:absolute;margin:0 -30000px\"><div style=\"float:right;"
+       "position:relative;left:10px;height:14px\"></div>word </div>",
+       399, 597, -1, -1, 40},
+      {"<div id=\"b\" style=\"position:absolute;margin:0 -30000px\"><div style=\"float:right;"
+       "position:relative;left:90%;height:14px\"></div>word </div>",
+       399, 597, -1, -1, 40},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
