@@ -113,6 +113,7 @@ const GeometryCase kCases[] = {
     {"waiting_float_then_block", 800},
     {"relative_block_with_float", 700},
     {"percent_margins_in_positioned", 800},
+    {"cleared_blocks_beside_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1125,6 +1126,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:absolute;margin:0 -30000px\"><div style=\"float:right;"
        "position:relative;left:90%;height:14px\"></div>word </div>",
        399, 597, -1, -1, 40},
+      // Blocks moved down by clearance, their top margins a percentage: laid
+      // out a margin above where clearance puts them, the float inside met
+      // the float before at that place, and the line beside the wide float
+      // went below it; kept in a new window, both stayed at the old offset.
+      {"<div style=\"float:left;height:20px\"></div><div style=\"clear:both;margin:42% 0;width:0\">"
+       "<div style=\"float:left\"></div></div><div id=\"b\" style=\"float:left\"></div>",
+       348, 633, 0, 20, 0},
+      {"<div style=\"float:left;height:248px\"></div><div style=\"clear:both;margin:34% "
+       "-100000000px\">word </div><div id=\"b\"></div>",
+       633, 477, 0, 483, 633},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
