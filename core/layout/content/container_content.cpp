@@ -1001,6 +1001,13 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
       child->MarkMovedByClearance();
       state->y = static_cast<int32_t>(
           std::clamp<int64_t>(int64_t{clear_y} - child_style->marginTop, HEIGHT_MIN, HEIGHT_MAX));
+      // Its own top margin is known: counted now, the box is laid out where
+      // clearance puts it, so the floats and lines inside it meet the bands
+      // of that place, not of one a margin higher.
+      if (!(child_style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK)) {
+        state->pending_positive = Clamp16(std::max<int32_t>(child_style->marginTop, 0));
+        state->pending_negative = Clamp16(std::max<int32_t>(-child_style->marginTop, 0));
+      }
     }
   }
   InsertItem(child);

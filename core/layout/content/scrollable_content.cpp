@@ -327,15 +327,18 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     context->relayout_needed = true;
     Side()->RecordForReflow();
     NoteSettling(Side()->GetParentContainer());
-  } else if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (auto_word_ & MEASURED) &&
+  } else if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (auto_word_ & (MEASURED | WIDTHS_KEPT)) &&
              !(auto_word_ & AUTO_WIDTH)) {
-    // Wider than its room, the box has the width of content that does not
-    // wrap there; a bar it finds only after measuring stands beside that
-    // content, as the bar a measure finds does, and goes with the bar.
+    // Wider than its room, or in a room that leaves its content nothing,
+    // the box has the width of content that does not wrap there, measured
+    // here or kept from a room it fitted as it was; a bar it finds only
+    // after measuring stands beside that content, as the bar a measure
+    // finds does, and goes with the bar.
     const bool needed = (scroll_flags_ & VERTICAL_NEEDED) != 0;
     const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
     const int32_t bar = VerticalWidth();
-    if (needed && !(scroll_flags_ & (VERTICAL_SHOWN | BAR_BESIDE)) && width_ > room) {
+    const bool beside = width_ > room || room <= content_extras::Horizontal(style);
+    if (needed && !(scroll_flags_ & (VERTICAL_SHOWN | BAR_BESIDE)) && beside) {
       scroll_flags_ |= BAR_BESIDE;
       SetStoredWidth(width_ + bar);
       Side()->WidenBy(bar);

@@ -402,7 +402,14 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   if (CollapseBottomMargin(node, context, &bottom, true) == CONTENT_NO_MEMORY) {
     return LAYOUT_ABORT;
   }
-  FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
+  // An empty box its margins collapse through handed over its own bottom
+  // margin as pending, folded above as its style has it now: the one kept
+  // from the last pass may be a percentage of another width.
+  const ContainerContent* own = GetContainerContent();
+  const uint32_t word = own ? own->GetWidthWordA() : 0;
+  if (!(word & ContainerContent::EMPTY_SO_FAR) || (word & ContainerContent::TOP_SEPARATED)) {
+    FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
+  }
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
                         nullptr);
   ReportOverflowTo(node, container);

@@ -183,8 +183,12 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       const bool is_left = box->GetFloatFlags() & FloatBox::FLOAT_LEFT;
       const int64_t edge = is_left ? g.h + box->GetOuterEdge() : g.h - box->GetOuterEdge();
       if (is_left ? edge <= left : edge >= right) continue;
-      // The right outer edge of a right float that narrows the band.
-      const int64_t reach = g.h + box->GetWidth() + box->GetMarginRight();
+      // The right outer edge of a right float that narrows the band, where
+      // it was placed: its relative shift moves only where it is shown.
+      int16_t shift_x = 0;
+      int32_t shift_y = 0;
+      box->GetRelativeShift(&shift_x, &shift_y);
+      const int64_t reach = g.h - shift_x + box->GetWidth() + box->GetMarginRight();
       const int64_t room = is_left ? right - edge : edge - left;
       int64_t& candidate = is_left ? left_candidate : right_candidate;
       if (g.top > y + line) {

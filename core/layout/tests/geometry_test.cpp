@@ -113,6 +113,7 @@ const GeometryCase kCases[] = {
     {"waiting_float_then_block", 800},
     {"relative_block_with_float", 700},
     {"percent_margins_in_positioned", 800},
+    {"cleared_blocks_beside_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1102,6 +1103,39 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:54% 30%\">well-known </span><div style=\"margin:4px 304px;overflow:auto\"></div>"
        "</span>",
        993, 591, 0, 0, 623},
+      // An empty block wider than the field holds, its margins a
+      // percentage collapsing through it: kept in a new window, it also
+      // kept the bottom margin its last window gave it.
+      {"<div style=\"margin:34% -20000px\"></div><div id=\"b\"></div>", 633, 477, 0, 215, 633},
+      // A scroller whose margins leave its content no room, its height
+      // left by its sides: kept at the width it had where its line fit, it
+      // showed the bar a lower window needs without standing beside it.
+      {"<div id=\"b\" style=\"position:absolute;top:28px;bottom:45px;margin:44% 30000px;"
+       "overflow:auto\"><br></div>",
+       276, 696, 30000, 149, 0},
+      {"<div id=\"b\" style=\"position:absolute;top:28px;bottom:45px;margin:44% 30000px;"
+       "border:2px solid #000;overflow:auto\"><br></div>",
+       315, 576, 30000, 166, 4},
+      // A right float shifted by a relative offset, in a shrinking box
+      // with a room far wider than its content: the reach of the float past
+      // the band took the shift, so the box widened by the offset (by a
+      // share of another window for a percentage) where it sizes to its word.
+      {"<div id=\"b\" style=\"position:absolute;margin:0 -30000px\"><div style=\"float:right;"
+       "position:relative;left:10px;height:14px\"></div>word </div>",
+       399, 597, -1, -1, 40},
+      {"<div id=\"b\" style=\"position:absolute;margin:0 -30000px\"><div style=\"float:right;"
+       "position:relative;left:90%;height:14px\"></div>word </div>",
+       399, 597, -1, -1, 40},
+      // Blocks moved down by clearance, their top margins a percentage: laid
+      // out a margin above where clearance puts them, the float inside met
+      // the float before at that place, and the line beside the wide float
+      // went below it; kept in a new window, both stayed at the old offset.
+      {"<div style=\"float:left;height:20px\"></div><div style=\"clear:both;margin:42% 0;width:0\">"
+       "<div style=\"float:left\"></div></div><div id=\"b\" style=\"float:left\"></div>",
+       348, 633, 0, 20, 0},
+      {"<div style=\"float:left;height:248px\"></div><div style=\"clear:both;margin:34% "
+       "-100000000px\">word </div><div id=\"b\"></div>",
+       633, 477, 0, 483, 633},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -1123,6 +1157,8 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
     ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.other)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     EXPECT_EQ(harness_->Boxes(), there) << "against a fresh layout at " << row.other;
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first) << "relaid out from a fresh layout at " << row.other;
     harness_->Unload();
   }
 }
