@@ -112,6 +112,7 @@ const GeometryCase kCases[] = {
     {"nested_right_floats_in_shrinking", 700},
     {"waiting_float_then_block", 800},
     {"relative_block_with_float", 700},
+    {"floats_in_shifted_blocks", 600},
     {"percent_margins_in_positioned", 800},
 };
 
@@ -974,6 +975,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"overflow:hidden\"><div style=\"position:absolute;right:916px\"><div "
        "style=\"display:inline-block\"></div><div style=\"width:30000px\"></div></div></div>",
        666, 822, 0, 20, 644},
+      // Floats inside a relatively shifted block counted for the flow after
+      // it where they were shown: the text after the block stood clear of
+      // them in the first layout, and beside them once a pass kept them.
+      {"<span id=\"b\" style=\"float:right\"><span style=\"display:block;position:relative;"
+       "top:52px;width:144px\"><span style=\"display:list-item;width:596px\"><span "
+       "style=\"float:left\">a word nowrapnowrapnowrap </span><span style=\"float:right\"><div "
+       "style=\"margin:100000000px\"></div></span>one two </span></span><br>one two spaced</span>",
+       768, 735, 624, 0, 144},
       // A right float widened by its content after it was placed kept the
       // left edge it had at its old width, so a shrinking float around it
       // measured its text beside the room the float covered past its block.
