@@ -365,7 +365,12 @@ void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) 
   }
   // A shrinking container's width is not settled while its children are
   // placed; one that clips keeps the reach (its AddOverflow drops it).
-  if (container->IsShrinkToFit(true)) return;
+  if (container->IsShrinkToFit(true)) {
+    if (!container->MeasuresItself()) return;
+    GetPlacedRect(this, style, &rect);
+    container->NoteReachWhileMeasuring(rect);
+    return;
+  }
   GetPlacedRect(this, style, &rect);
   if (rect.left >= 0 && rect.right <= container->GetWidth()) return;
   // Across only: the container's height is not known yet.

@@ -113,6 +113,7 @@ const GeometryCase kCases[] = {
     {"waiting_float_then_block", 800},
     {"relative_block_with_float", 700},
     {"floats_in_shifted_blocks", 600},
+    {"shrinking_box_child_reach", 600},
     {"percent_margins_in_positioned", 800},
 };
 
@@ -983,6 +984,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:left\">a word nowrapnowrapnowrap </span><span style=\"float:right\"><div "
        "style=\"margin:100000000px\"></div></span>one two </span></span><br>one two spaced</span>",
        768, 735, 624, 0, 144},
+      // An inline block whose measure took all its room was not laid out
+      // again at that width, and the reach past it of the child it placed
+      // while measuring went untold: the scroller around it found its bar
+      // only once a later pass kept that child.
+      {"<span id=\"b\" style=\"position:absolute;margin:-30000px 100000000px;overflow:auto\"><div "
+       "style=\"display:inline-block\"><span style=\"display:list-item;width:116%;border:3px solid "
+       "#000\"></span></div></span>",
+       447, 423, 32767, -30000, 0},
       // A right float widened by its content after it was placed kept the
       // left edge it had at its old width, so a shrinking float around it
       // measured its text beside the room the float covered past its block.
