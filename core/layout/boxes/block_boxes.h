@@ -64,6 +64,9 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   static constexpr uint32_t HORIZONTAL_BIT_20 = 1u << 20;
   static constexpr uint32_t HORIZONTAL_BEFORE_RESUME = 1u << 21;
   static constexpr uint32_t HORIZONTAL_LAID_OUT = 1u << 22;
+  // Bit 23: its position holds its relative shift, which the flow around
+  // it does not see.
+  static constexpr uint32_t HORIZONTAL_SHOWN_SHIFTED = 1u << 23;
 
   BlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockLevelBox(element, std::move(content)) {}
@@ -133,6 +136,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
     // on its side.
     SetHorizontalPosition(static_cast<int16_t>(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)));
     y_ = y;
+    horizontal_ &= ~HORIZONTAL_SHOWN_SHIFTED;
   }
   const ComputedStyle* GetItemStyle() noexcept override { return GetLayoutStyle(); }
   // The class says it, where the style goes with the pass's record.
@@ -150,6 +154,18 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   void AddPosition(int32_t* x, int32_t* y) const noexcept {
     *x += static_cast<int16_t>(horizontal_ & 0xFFFF);
     *y += y_;
+  }
+  // Where the flow placed the box: its position less the relative shift
+  // it is shown at.
+  void AddFlowPosition(int64_t* x, int64_t* y) const noexcept {
+    *x += GetHorizontalPosition();
+    *y += y_;
+    if (!(horizontal_ & HORIZONTAL_SHOWN_SHIFTED)) return;
+    int16_t dx = 0;
+    int32_t dy = 0;
+    GetRelativeShift(&dx, &dy);
+    *x -= dx;
+    *y -= dy;
   }
 
   int32_t LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,

@@ -261,6 +261,12 @@ void ShrinkToFitContent::NoteSettling(ContainerContent* parent) noexcept {
   }
 }
 
+void ShrinkToFitContent::NoteReachWhileMeasuring(const TraversalRect& rect) noexcept {
+  if (rect.left < 0 || rect.right > static_cast<int32_t>(auto_word_ & AVAILABLE_MASK)) {
+    auto_word_ |= REACH_UNTOLD;
+  }
+}
+
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
@@ -274,11 +280,14 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
     // A float was placed at the width it had before measuring: at its
     // final width it stands elsewhere even when that is all the room, a
     // left one below a line it no longer fits beside.
-    if (side &&
-        (side->IsFloat() || GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
+    // One that took all its room keeps what it laid out while measuring,
+    // where the reach of its children past it went untold.
+    const bool untold = (auto_word_ & REACH_UNTOLD) && !(auto_word_ & MEASURED);
+    if (side && (side->IsFloat() || untold ||
+                 GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
       side->MarkDirty();
     }
-    auto_word_ &= ~AUTO_WIDTH;
+    auto_word_ &= ~(AUTO_WIDTH | REACH_UNTOLD);
   }
   return status;
 }

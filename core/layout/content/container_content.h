@@ -117,6 +117,9 @@ class ContainerContent : public BoxContent {
   virtual bool IsMeasuring() const noexcept;
   // The box is in the pass that measures it at a new room.
   virtual bool MeasuresItself() const noexcept { return false; }
+  // A child placed while the box measures itself, where the child's reach
+  // past the box cannot be told yet.
+  virtual void NoteReachWhileMeasuring(const TraversalRect& /*rect*/) noexcept {}
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -377,6 +380,8 @@ class ShrinkToFitContent : public BlockContent {
   static constexpr uint32_t AVAILABLE_KNOWN = 1u << 18;
   // The widths the measure at this room found are kept.
   static constexpr uint32_t WIDTHS_KEPT = 1u << 19;
+  // A child reached past the room while the box measured itself.
+  static constexpr uint32_t REACH_UNTOLD = 1u << 20;
 
   int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
   bool IsShrinkToFit(bool only_when_auto) const noexcept override {
@@ -385,6 +390,7 @@ class ShrinkToFitContent : public BlockContent {
   bool MeasuresItself() const noexcept override {
     return IsShrinkToFit(true) && !(auto_word_ & MEASURED);
   }
+  void NoteReachWhileMeasuring(const TraversalRect& rect) noexcept override;
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;

@@ -297,14 +297,15 @@ bool BlockBox::ShowAtRelativeOffset() noexcept {
   if (dx == 0 && dy == 0) return false;
   SetHorizontalPosition(Clamp16(int64_t{GetHorizontalPosition()} + dx));
   y_ = Clamp32(int64_t{y_} + dy);
+  horizontal_ |= HORIZONTAL_SHOWN_SHIFTED;
   return true;
 }
 
 namespace {
 
-// The floats inside a box shown shifted moved with it: the lowest bottoms
-// the floats keep against the floats before them are found again, as the
-// queries after it measure them where they are shown.
+// The floats inside a box shown shifted find their lowest bottoms again:
+// queries read them where the flow put them, but a record taken while
+// the box stood elsewhere in the pass would keep that place.
 void NoteShiftedFloats(ContainerContent* container, const MarkupNode* element) noexcept {
   ContentBoxSide* side = container ? container->GetBoxSide() : nullptr;
   if (FloatBands* floats = side ? side->GetFloatBands() : nullptr) floats->MovedWithin(element);
@@ -364,7 +365,12 @@ void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) 
   }
   // A shrinking container's width is not settled while its children are
   // placed; one that clips keeps the reach (its AddOverflow drops it).
-  if (container->IsShrinkToFit(true)) return;
+  if (container->IsShrinkToFit(true)) {
+    if (!container->MeasuresItself()) return;
+    GetPlacedRect(this, style, &rect);
+    container->NoteReachWhileMeasuring(rect);
+    return;
+  }
   GetPlacedRect(this, style, &rect);
   if (rect.left >= 0 && rect.right <= container->GetWidth()) return;
   // Across only: the container's height is not known yet.

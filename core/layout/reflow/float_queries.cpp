@@ -16,14 +16,11 @@ int32_t Clamp32(int64_t value) noexcept {
 }
 
 // One step up a side of the walk: a block container adds its position in
-// its container.
+// its container, where the flow placed it: the floats inside a block
+// shown at a relative offset move with it only on the screen.
 MarkupNode* StepUp(MarkupNode* element, int64_t* x, int64_t* y) noexcept {
   const LayoutNode* box = element->GetLayoutBox();
-  if (box && box->IsBlockContainer()) {
-    const auto* block = static_cast<const BlockBox*>(box);
-    *x += block->GetHorizontalPosition();
-    *y += block->GetVerticalPosition();
-  }
+  if (box && box->IsBlockContainer()) static_cast<const BlockBox*>(box)->AddFlowPosition(x, y);
   return element->ParentNode();
 }
 

@@ -112,6 +112,8 @@ const GeometryCase kCases[] = {
     {"nested_right_floats_in_shrinking", 700},
     {"waiting_float_then_block", 800},
     {"relative_block_with_float", 700},
+    {"floats_in_shifted_blocks", 600},
+    {"shrinking_box_child_reach", 600},
     {"percent_margins_in_positioned", 800},
     {"cleared_blocks_beside_floats", 600},
 };
@@ -975,6 +977,22 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"overflow:hidden\"><div style=\"position:absolute;right:916px\"><div "
        "style=\"display:inline-block\"></div><div style=\"width:30000px\"></div></div></div>",
        666, 822, 0, 20, 644},
+      // Floats inside a relatively shifted block counted for the flow after
+      // it where they were shown: the text after the block stood clear of
+      // them in the first layout, and beside them once a pass kept them.
+      {"<span id=\"b\" style=\"float:right\"><span style=\"display:block;position:relative;"
+       "top:52px;width:144px\"><span style=\"display:list-item;width:596px\"><span "
+       "style=\"float:left\">a word nowrapnowrapnowrap </span><span style=\"float:right\"><div "
+       "style=\"margin:100000000px\"></div></span>one two </span></span><br>one two spaced</span>",
+       768, 735, 624, 0, 144},
+      // An inline block whose measure took all its room was not laid out
+      // again at that width, and the reach past it of the child it placed
+      // while measuring went untold: the scroller around it found its bar
+      // only once a later pass kept that child.
+      {"<span id=\"b\" style=\"position:absolute;margin:-30000px 100000000px;overflow:auto\"><div "
+       "style=\"display:inline-block\"><span style=\"display:list-item;width:116%;border:3px solid "
+       "#000\"></span></div></span>",
+       447, 423, 32767, -30000, 0},
       // A right float widened by its content after it was placed kept the
       // left edge it had at its old width, so a shrinking float around it
       // measured its text beside the room the float covered past its block.
