@@ -313,9 +313,9 @@ Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
   } else {
     root_ = std::move(root);
   }
-  XPathSlotCounts counts;
-  parser.TakeSlotCounts(&counts);
-  counts_.Keep(counts);
+  // Read in place: a copy through the stack was stored in overlapping
+  // pieces, and reading them back stalled every compile.
+  counts_.Keep(parser.counts);
   variables_ = parser.TakeVariables();
 }
 
