@@ -147,8 +147,12 @@ class XPathExprEvaluation final : public XPathEvaluation {
 };
 
 // Compiling.
+//
+// What every compile runs is marked hot: gathered at the front of the text
+// with the other hot code, it no longer shares instruction-cache sets with
+// the parser by the accident of what the link puts between them.
 
-XPathExpr::~XPathExpr() {
+[[gnu::hot]] XPathExpr::~XPathExpr() {
   if (parked_) {
     XPathExprEvaluation* parked = parked_;
     parked_ = nullptr;
@@ -161,11 +165,11 @@ XPathExpr::~XPathExpr() {
   delete any_;
 }
 
-void XPathExpr::DecRef() noexcept {
+[[gnu::hot]] void XPathExpr::DecRef() noexcept {
   if (--references_ == 0) delete this;
 }
 
-Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept {
+[[gnu::hot]] Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept {
   *out = nullptr;
   if (!input.source) return STATUS_ERROR;
   XPathNodeRoom* room = XPathNodeRoom::Create();
@@ -206,9 +210,9 @@ Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept
   return STATUS_OK;
 }
 
-Status XPathExpr::MakeWithNamespaces(XPathExpr** out, const uni_char* text,
-                                     XPathNamespaces* declarations,
-                                     UniString* error_text) noexcept {
+[[gnu::hot]] Status XPathExpr::MakeWithNamespaces(XPathExpr** out, const uni_char* text,
+                                                  XPathNamespaces* declarations,
+                                                  UniString* error_text) noexcept {
   return MakeWithExtensions(out, text, declarations, nullptr, error_text);
 }
 
@@ -285,7 +289,7 @@ Status XPathExpr::MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept {
   return STATUS_OK;
 }
 
-void XPathExpr::Compile(const XPathCompileInput& input) {
+[[gnu::hot]] void XPathExpr::Compile(const XPathCompileInput& input) {
   XPathNodeRoom::Open open(room_.room);
   XPathParser parser(source_, source_length_, namespaces_);
   parser.SetErrorText(input.error_text);
@@ -309,9 +313,9 @@ void XPathExpr::Compile(const XPathCompileInput& input) {
   } else {
     root_ = std::move(root);
   }
-  XPathSlotCounts counts;
-  parser.TakeSlotCounts(&counts);
-  counts_.Keep(counts);
+  // Read in place: a copy through the stack was stored in overlapping
+  // pieces, and reading them back stalled every compile.
+  counts_.Keep(parser.counts);
   variables_ = parser.TakeVariables();
 }
 

@@ -34,7 +34,9 @@ struct alignas(ALIGN) XPathNodeRoom::Block {
   const unsigned char* end;
 };
 
-XPathNodeRoom* XPathNodeRoom::Create() noexcept {
+// What every compile runs is marked hot, kept together with the
+// expression's own compile path.
+[[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create() noexcept {
   static_assert(sizeof(XPathNodeRoom) <= 2 * ALIGN);
   // The room's own record starts its first block.
   constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom));
@@ -55,12 +57,12 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
   return count;
 }
 
-void XPathNodeRoom::Release() noexcept {
+[[gnu::hot]] void XPathNodeRoom::Release() noexcept {
   released_ = true;
   FreeIfDone();
 }
 
-void XPathNodeRoom::FreeIfDone() noexcept {
+[[gnu::hot]] void XPathNodeRoom::FreeIfDone() noexcept {
   if (!released_ || live_) return;
   // The first block holds the room itself: it goes last, so that the next
   // room to be made takes it back first and each block keeps its part.
@@ -73,7 +75,7 @@ void XPathNodeRoom::FreeIfDone() noexcept {
   CoreFree(first);
 }
 
-void* XPathNodeRoom::Take(size_t bytes) noexcept {
+[[gnu::hot]] void* XPathNodeRoom::Take(size_t bytes) noexcept {
   if (static_cast<size_t>(end_ - free_) < bytes) {
     size_t size = next_block_;
     const size_t wanted = RoundUp(sizeof(Block)) + bytes;
@@ -92,7 +94,7 @@ void* XPathNodeRoom::Take(size_t bytes) noexcept {
   return taken;
 }
 
-const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noexcept {
+[[gnu::hot]] const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noexcept {
   constexpr size_t TEXT_LIMIT = 0x3FFFFFFF;
   if (length > TEXT_LIMIT) return nullptr;
   auto* copy = static_cast<uni_char*>(Take(RoundUp((length + 1) * sizeof(uni_char))));
@@ -125,7 +127,7 @@ void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes) noexcept {
   return header + 1;
 }
 
-void XPathNodeRoom::FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept {
+[[gnu::hot]] void XPathNodeRoom::FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept {
   if (!room) {
     CoreFree(static_cast<NodeHeader*>(node) - 1);
     return;
