@@ -1080,6 +1080,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;margin:264px 388px\">\u65E5\u672C\u8A9E <span "
        "style=\"margin:28px -30000px\"></span></div>",
        705, 993, 388, 264},
+      // A shrinking float wider than its widest line, as a percentage width
+      // inside took part of its room: found in the other window as wide as
+      // this one, it was kept there, where a first layout measures less.
+      {"<div id=\"b\" style=\"float:right\"><div style=\"float:left;width:70%\">one two x y </div>"
+       "well-known \u65E5\u672C\u8A9E </div>",
+       498, 534, 25, 0, 473},
       // Shrinking scrollers wider than their room, as wide as content that
       // does not wrap there, whose bar came only after they measured: the
       // bar stands beside that content and goes when a later window does
