@@ -262,6 +262,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     // While it measures itself, a box that sizes to fit is not yet as
     // wide as it will be: it widens to its content as far as its room.
     int32_t across = GetWidth();
+    // A bar found after measuring widened the box beside its content:
+    // the content has the width it had without the bar, as the pass that
+    // found the bar measured it.
+    if (scroll_flags_ & BAR_BESIDE) across = std::max(0, across - VerticalWidth());
     if (auto_word_ & AUTO_WIDTH) {
       across = std::max(across, static_cast<int32_t>(auto_word_ & AVAILABLE_MASK));
     }

@@ -1086,6 +1086,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:right\"><div style=\"float:left;width:70%\">one two x y </div>"
        "well-known \u65E5\u672C\u8A9E </div>",
        498, 534, 25, 0, 473},
+      // A fixed scroller left no room, widened by the bar its content
+      // asks for: it weighed a horizontal bar against its width with the
+      // vertical bar inside, dropped both and found them again, so each
+      // pass undid the last and the layout ended where the passes ran out.
+      {"<div id=\"b\" style=\"position:fixed;top:48%;bottom:44px;margin:16% 92%;overflow:auto\">"
+       "<div style=\"width:122%;height:52%\">one two </div></div>",
+       864, 744, 794, 426, 45},
       // Shrinking scrollers wider than their room, as wide as content that
       // does not wrap there, whose bar came only after they measured: the
       // bar stands beside that content and goes when a later window does
