@@ -300,11 +300,12 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     // A bar found against another height (a new window's, or percentages
     // of a new width) says nothing of this one. A box that sizes to fit
     // measured beside that bar or without it: it measures again, as a
-    // first layout at this height would.
+    // first layout at this height would. A box kept as it fitted a new
+    // room has measured too, in a room before.
     if (bound != bar_bound_) {
       ClearScrollbarFound();
       const bool measured = (scroll_flags_ & SIZES_TO_FIT) && bar_bound_ != INT32_MAX &&
-                            (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH);
+                            (auto_word_ & AVAILABLE_KNOWN) && !(auto_word_ & AUTO_WIDTH);
       bar_bound_ = bound;
       if (measured) {
         auto_word_ &= AVAILABLE_MASK;

@@ -1093,6 +1093,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;top:48%;bottom:44px;margin:16% 92%;overflow:auto\">"
        "<div style=\"width:122%;height:52%\">one two </div></div>",
        864, 744, 794, 426, 45},
+      // A fixed scroller left no room in either window, kept as it fitted
+      // there: its height changed and asked for a bar, but only a box that
+      // had measured in this room measured again, so it showed the bar
+      // without widening by it as its first layout did.
+      {"<div id=\"b\" style=\"position:fixed;top:34%;bottom:32px;margin:42% 60%;overflow:auto\">"
+       "<br></div>",
+       993, 264, 595, 621, 15},
       // Shrinking scrollers wider than their room, as wide as content that
       // does not wrap there, whose bar came only after they measured: the
       // bar stands beside that content and goes when a later window does
