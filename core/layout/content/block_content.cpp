@@ -298,7 +298,10 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
     // width, as the pass that measured it did: what it holds may report
     // less once kept.
     if ((auto_word_ & MEASURED) && width_ > 0) {
-      state->measured_width = std::max(state->measured_width, width_);
+      // Nor more, once it kept what it measured: lines wider than its
+      // width took percentages of that width, not of the room it measured in.
+      state->measured_width =
+          (auto_word_ & WIDTHS_KEPT) ? width_ : std::max(state->measured_width, width_);
     }
     // Percentages inside took the settled width, not the room the box
     // measured in: it reports what it measured, as in the first layout,

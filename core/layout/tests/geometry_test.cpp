@@ -1100,6 +1100,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;top:34%;bottom:32px;margin:42% 60%;overflow:auto\">"
        "<br></div>",
        993, 264, 595, 621, 15},
+      // An inline-block kept at the width it settled on inside an absolute
+      // box measuring a new room: a percentage width inside took that
+      // width and reached past it, and the kept box reported that reach,
+      // where its measure had found its own width.
+      {"<span id=\"b\" style=\"position:absolute\"><div style=\"display:inline-block;margin:35px "
+       "102%\">word <span style=\"display:inline-block;width:126%\"></span></div></span>",
+       747, 855, 0, 0, 40},
       // Shrinking scrollers wider than their room, as wide as content that
       // does not wrap there, whose bar came only after they measured: the
       // bar stands beside that content and goes when a later window does
