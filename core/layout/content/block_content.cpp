@@ -225,7 +225,13 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
   // Narrower than its narrowest content, the box wraps that content
   // otherwise in a room of its own width than in the room it was found in.
-  if (known && GetUsedWidth() == target && target >= minimum) {
+  // Found in a wider room and wider than its widest line, the box took
+  // part of its width from that room (percentages inside): a room of its
+  // own width gives another, as it does to a first layout there.
+  const int32_t last_room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+  if (known && GetUsedWidth() == target && target >= minimum &&
+      (last_room == target || GetUsedWidth() > last_room ||
+       int64_t{GetUsedWidth()} - Horizontal(style) <= maximum)) {
     // The box fits this room as it is: the room is the one it fitted last,
     // or a later pass in a room it measured before would keep a width
     // found in the room before this one.
@@ -301,7 +307,10 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
     // width, as the pass that measured it did: what it holds may report
     // less once kept.
     if ((auto_word_ & MEASURED) && width_ > 0) {
-      state->measured_width = std::max(state->measured_width, width_);
+      // Nor more, once it kept what it measured: lines wider than its
+      // width took percentages of that width, not of the room it measured in.
+      state->measured_width =
+          (auto_word_ & WIDTHS_KEPT) ? width_ : std::max(state->measured_width, width_);
     }
     // Percentages inside took the settled width, not the room the box
     // measured in: it reports what it measured, as in the first layout,

@@ -262,6 +262,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     // While it measures itself, a box that sizes to fit is not yet as
     // wide as it will be: it widens to its content as far as its room.
     int32_t across = GetWidth();
+    // A bar found after measuring widened the box beside its content:
+    // the content has the width it had without the bar, as the pass that
+    // found the bar measured it.
+    if (scroll_flags_ & BAR_BESIDE) across = std::max(0, across - VerticalWidth());
     if (auto_word_ & AUTO_WIDTH) {
       across = std::max(across, static_cast<int32_t>(auto_word_ & AVAILABLE_MASK));
     }
@@ -296,11 +300,12 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     // A bar found against another height (a new window's, or percentages
     // of a new width) says nothing of this one. A box that sizes to fit
     // measured beside that bar or without it: it measures again, as a
-    // first layout at this height would.
+    // first layout at this height would. A box kept as it fitted a new
+    // room has measured too, in a room before.
     if (bound != bar_bound_) {
       ClearScrollbarFound();
       const bool measured = (scroll_flags_ & SIZES_TO_FIT) && bar_bound_ != INT32_MAX &&
-                            (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH);
+                            (auto_word_ & AVAILABLE_KNOWN) && !(auto_word_ & AUTO_WIDTH);
       bar_bound_ = bound;
       if (measured) {
         auto_word_ &= AVAILABLE_MASK;

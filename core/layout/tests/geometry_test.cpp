@@ -1099,6 +1099,33 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;margin:264px 388px\">\u65E5\u672C\u8A9E <span "
        "style=\"margin:28px -30000px\"></span></div>",
        705, 993, 388, 264},
+      // A shrinking float wider than its widest line, as a percentage width
+      // inside took part of its room: found in the other window as wide as
+      // this one, it was kept there, where a first layout measures less.
+      {"<div id=\"b\" style=\"float:right\"><div style=\"float:left;width:70%\">one two x y </div>"
+       "well-known \u65E5\u672C\u8A9E </div>",
+       498, 534, 25, 0, 473},
+      // A fixed scroller left no room, widened by the bar its content
+      // asks for: it weighed a horizontal bar against its width with the
+      // vertical bar inside, dropped both and found them again, so each
+      // pass undid the last and the layout ended where the passes ran out.
+      {"<div id=\"b\" style=\"position:fixed;top:48%;bottom:44px;margin:16% 92%;overflow:auto\">"
+       "<div style=\"width:122%;height:52%\">one two </div></div>",
+       864, 744, 794, 426, 45},
+      // A fixed scroller left no room in either window, kept as it fitted
+      // there: its height changed and asked for a bar, but only a box that
+      // had measured in this room measured again, so it showed the bar
+      // without widening by it as its first layout did.
+      {"<div id=\"b\" style=\"position:fixed;top:34%;bottom:32px;margin:42% 60%;overflow:auto\">"
+       "<br></div>",
+       993, 264, 595, 621, 15},
+      // An inline-block kept at the width it settled on inside an absolute
+      // box measuring a new room: a percentage width inside took that
+      // width and reached past it, and the kept box reported that reach,
+      // where its measure had found its own width.
+      {"<span id=\"b\" style=\"position:absolute\"><div style=\"display:inline-block;margin:35px "
+       "102%\">word <span style=\"display:inline-block;width:126%\"></span></div></span>",
+       747, 855, 0, 0, 40},
       // Shrinking scrollers wider than their room, as wide as content that
       // does not wrap there, whose bar came only after they measured: the
       // bar stands beside that content and goes when a later window does
