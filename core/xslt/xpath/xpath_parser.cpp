@@ -323,8 +323,8 @@ void XPathParser::EnterNesting(const XPathToken& token) {
 
 Own<XPathExprNode> XPathParser::Located(Own<XPathExprNode> node, uint32_t start,
                                         uint32_t end) noexcept {
-  node->start = start;
-  node->end = end;
+  node->start = static_cast<uint16_t>(start);
+  node->end = static_cast<uint16_t>(end);
   return node;
 }
 
