@@ -110,7 +110,6 @@ void XPathStepTest::ForTree(XmlTreeView* tree) noexcept {
   if (cached_for_ == tree) return;
   // The caches hold what one tree derived from the names.
   cached_for_ = tree;
-  name_code_cache_ = name_namespace_cache_ = -1;
   if (attribute_) attribute_->code_cache = attribute_->namespace_cache = -1;
   walk_ = XmlTreeNameWalk();
   walk_.names[0] = &name;
@@ -128,7 +127,7 @@ void XPathStepTest::Apply(XmlTreeView* tree) {
   if (flags & KIND) tree->SetTypeFilter(kind_code, true);
   Status status = STATUS_OK;
   if (flags & NAME)
-    status = tree->SetNameFilter(name, false, &name_code_cache_, &name_namespace_cache_);
+    status = tree->SetNameFilter(name, false, &walk_.code_cache[0], &walk_.namespace_cache[0]);
   if (status.IsOk() && (flags & ATTRIBUTE))
     status = tree->SetAttributeNameFilter(attribute_->name, false, &attribute_->code_cache,
                                           &attribute_->namespace_cache);

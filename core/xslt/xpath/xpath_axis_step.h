@@ -72,9 +72,9 @@ class XPathStepTest {
 
   Own<AttributeCondition> attribute_;
   // The caches the view fills, valid for the tree they were filled for.
+  // The walk's first name is the test's own: the name filter shares its
+  // caches.
   XmlTreeView* cached_for_ = nullptr;
-  int32_t name_code_cache_ = -1;
-  int32_t name_namespace_cache_ = -1;
   XmlTreeNameWalk walk_;
 };
 
@@ -154,14 +154,16 @@ class XPathAxisStep : public XPathChainLink {
   XmlTreeNode MovePreceding(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from,
                             bool first);
 
+  // Bits first, where they fill the padding after the link's own flag: a
+  // compile makes many steps.
+  bool boundaries_ : 1 = false;
+  bool reverse_ : 1 = false;
+  bool skip_subtrees_ : 1 = false;
+  // The flags once read, until the chain is optimised or the step reversed.
+  mutable bool flags_known_ : 1 = false;
   XPathAxis axis_;
   XPathStepTest test_;
-  bool boundaries_ = false;
-  bool reverse_ = false;
-  bool skip_subtrees_ = false;
-  // The flags once read, until the chain is optimised or the step reversed.
   mutable uint32_t flags_ = 0;
-  mutable bool flags_known_ = false;
   uint32_t state_;
   uint32_t count_;
   uint32_t skip_;

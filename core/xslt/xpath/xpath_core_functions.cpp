@@ -40,13 +40,13 @@ double XPathFnPosition::EvaluateNumber(XPathEvalFrame* context, bool) {
 
 XPathFnCount::XPathFnCount(XPathCompileContext* context, bool is_sum,
                            Own<XPathNodeProducer> producer) noexcept
-    : is_sum_(is_sum),
-      producer_(std::move(producer)),
+    : producer_(std::move(producer)),
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
       count_(context->Reserve(XPATH_SLOT_INTEGER)),
       sum_(context->Reserve(XPATH_SLOT_NUMBER)),
       text_(context->Reserve(XPATH_SLOT_TEXT)),
-      at_(context->Reserve(XPATH_SLOT_ITEM)) {}
+      at_(context->Reserve(XPATH_SLOT_ITEM)),
+      is_sum_(is_sum) {}
 
 uint32_t XPathFnCount::GetFlags() const noexcept {
   const uint32_t produced = producer_->GetFlags();

@@ -43,13 +43,14 @@ class XPathFnCount final : public XPathExprNode {
   double EvaluateWalk(XPathEvalFrame* context, XPathAxisStep* step, const XPathNodeItem& start);
   double NumberOf(XPathEvalFrame* context, const XPathNodeItem& item);
 
-  bool is_sum_;
   Own<XPathNodeProducer> producer_;
   uint32_t progress_;
   uint32_t count_;
   uint32_t sum_;
   uint32_t text_;
   uint32_t at_;
+  // Last, in the padding after the slots.
+  bool is_sum_;
 };
 
 // id(): the elements whose IDs are the tokens of its strings, a token

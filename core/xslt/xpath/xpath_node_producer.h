@@ -164,8 +164,9 @@ class XPathExprNode {
                                                 XPathEvalFrame* context, bool first,
                                                 const int32_t* requested) noexcept;
 
-  uint32_t start = 0xFFFF;
-  uint32_t end = 0xFFFF;
+  // Source offsets, which the lexer keeps to 16 bits: 0xFFFF unknown.
+  uint16_t start = 0xFFFF;
+  uint16_t end = 0xFFFF;
 
  protected:
   // The value slot in which a node-set is collected as a value, so that a

@@ -118,10 +118,10 @@ class XPathStepBuilder {
     chain_ = XPathBuildStep(parser_, std::move(chain_), axis, kinds, name, pi_target);
   }
 
-  // The step a predicate @name = 'literal' merges into whole, as
-  // XPathPredicateFilter::Make merges the comparison; null when it would
+  // The step a predicate [@name = 'literal'] or [@name] merges into whole,
+  // as XPathPredicateFilter::Make merges the comparison; null when it would
   // be built as a filter.
-  XPathAxisStep* AttributeEqualityStep() const noexcept {
+  XPathAxisStep* AttributeConditionStep() const noexcept {
     if (!chain_ || pending_descendants_ || chain_->FamilyKind() != XPATH_CHAIN_AXIS_STEP)
       return nullptr;
     auto* step = static_cast<XPathAxisStep*>(chain_.get());
@@ -323,8 +323,8 @@ void XPathParser::EnterNesting(const XPathToken& token) {
 
 Own<XPathExprNode> XPathParser::Located(Own<XPathExprNode> node, uint32_t start,
                                         uint32_t end) noexcept {
-  node->start = start;
-  node->end = end;
+  node->start = static_cast<uint16_t>(start);
+  node->end = static_cast<uint16_t>(end);
   return node;
 }
 
@@ -793,14 +793,15 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
         continue;
       }
       const XPathLexer::AttributePredicate attribute = lexer_.AheadAttributePredicate(&spans);
-      if (attribute == XPathLexer::ATTRIBUTE_EQUALITY) {
-        if (XPathAxisStep* step = builder.AttributeEqualityStep()) {
-          MergeAttributeEquality(step, spans);
+      if (attribute != XPathLexer::NO_ATTRIBUTE_PREDICATE) {
+        if (XPathAxisStep* step = builder.AttributeConditionStep()) {
+          MergeAttributeCondition(step, spans, attribute == XPathLexer::ATTRIBUTE_EQUALITY);
           continue;
         }
-      } else if (attribute == XPathLexer::ATTRIBUTE_ALONE) {
-        builder.AddNodesPredicate(ParseAttributePredicate(spans));
-        continue;
+        if (attribute == XPathLexer::ATTRIBUTE_ALONE) {
+          builder.AddNodesPredicate(ParseAttributePredicate(spans));
+          continue;
+        }
       }
       Own<XPathNodeProducer> nodes;
       Own<XPathExprNode> predicate = ParsePredicate(&nodes);
@@ -861,9 +862,17 @@ Own<XPathNodeProducer> XPathParser::ParseAttributePredicate(const XPathLexer::Ah
   return nodes;
 }
 
-void XPathParser::MergeAttributeEquality(XPathAxisStep* step, const XPathLexer::AheadSpans& spans) {
+void XPathParser::MergeAttributeCondition(XPathAxisStep* step, const XPathLexer::AheadSpans& spans,
+                                          bool with_value) {
   XmlNsName attribute;
   ReadAttributeOpening(spans, &attribute);
+  if (!with_value) {
+    // [@name] is the condition without a value: no path, step or filter.
+    step->Test().SetAttributeName(attribute);
+    LeaveNesting();
+    lexer_.SkipThrough(spans.close);
+    return;
+  }
   const uni_char* literal = lexer_.Source() + spans.value_start;
   const int32_t length = spans.value_end - spans.value_start;
   // The value terminated, in the room the step's test keeps it in.

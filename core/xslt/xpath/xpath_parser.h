@@ -75,10 +75,11 @@ class XPathParser : public XPathCompileContext {
   // its producer (null returned).
   Own<XPathExprNode> ParsePredicate(Own<XPathNodeProducer>* path = nullptr);
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
-  // A predicate [@name = 'literal'] read straight into the step's test, as
-  // the comparison built for it would merge there.
-  void MergeAttributeEquality(XPathAxisStep* step, const XPathLexer::AheadSpans& spans);
-  // [@name] read straight into the path it makes.
+  // A predicate [@name = 'literal'] (with_value) or [@name] read straight
+  // into the step's test, as the comparison built for it would merge there.
+  void MergeAttributeCondition(XPathAxisStep* step, const XPathLexer::AheadSpans& spans,
+                               bool with_value);
+  // [@name] read straight into the path it makes, where no step takes it.
   Own<XPathNodeProducer> ParseAttributePredicate(const XPathLexer::AheadSpans& spans);
   // The "[" of either and the attribute's name, resolved into *name.
   void ReadAttributeOpening(const XPathLexer::AheadSpans& spans, XmlNsName* name);

@@ -960,55 +960,87 @@ TEST_F(XPathTextTest, ANumberPredicateIsThePositionItNames) {
   }
 }
 
-// [@name] alone is read straight into the path it names; it builds what
-// [attribute::name] builds and selects what libxml2 selects, with spaces
-// anywhere, after other predicates, and where a name is left to the scan.
-TEST_F(XPathTextTest, AnAttributeAloneBuildsThePathItNames) {
+// [@name] alone goes into its step's test where the step can take it, as
+// [@name = 'literal'] does; elsewhere it builds what [attribute::name]
+// builds. Either way it selects what libxml2 selects, with spaces anywhere,
+// after other predicates, and where a name is left to the scan.
+TEST_F(XPathTextTest, AnAttributeAloneGoesIntoItsStepOrBuildsThePathItNames) {
   const OracleDocument document{
-      "attributes", "<r><e n='1' m='x'/><e n='2'/><f n='1'><e n='1'/></f><e m='y'/><e/></r>"};
+      "attributes",
+      "<r><e n='1' m='x'/><e n='2'/><f n='1'><e n='1'/><e m='z'/><e n='3'/></f><e m='y'/><e/>"
+      "<g xmlns='urn:g' n='4'/><e xmlns:p='urn:p' p:n='5'/></r>"};
   XmlTree tree(document.xml, false);
   ASSERT_TRUE(tree.view);
   const struct {
     const char* xpath;
     const char* spelled_out;
+    // How many of its [@name] predicates went into a step's test.
+    uint32_t merged;
   } rows[] = {
-      {"//e[@n]", "//e[attribute::n]"},
-      {"//e[ @ n ]", "//e[attribute::n]"},
-      {"//e[@n][@m]", "//e[attribute::n][attribute::m]"},
-      {"//e[2][@n]", "//e[2][attribute::n]"},
-      {"//e[@n][2]", "//e[attribute::n][2]"},
-      {"//e[@m='x'][@n]", "//e[@m='x'][attribute::n]"},
-      {"//*[@n]/@n", "//*[attribute::n]/attribute::n"},
-      {"//@n[@m]", "//@n[attribute::m]"},
-      {"/r/f[@n]/e[@n]", "/r/f[attribute::n]/e[attribute::n]"},
-      {"//e[@n-x]", "//e[attribute::n-x]"},
-      {"//e[@n.x]", "//e[attribute::n.x]"},
-      {"count(//e[@m])", "count(//e[attribute::m])"},
+      {"//e[@n]", "//e[attribute::n]", 1},
+      {"//e[ @ n ]", "//e[attribute::n]", 1},
+      {"//e[@n][@m]", "//e[attribute::n][attribute::m]", 1},
+      {"//e[2][@n]", "//e[2][attribute::n]", 0},
+      {"//e[@n][2]", "//e[attribute::n][2]", 1},
+      {"//e[@n][last()]", "//e[attribute::n][last()]", 1},
+      {"//e[@m='x'][@n]", "//e[@m='x'][attribute::n]", 0},
+      {"//*[@n]/@n", "//*[attribute::n]/attribute::n", 1},
+      {"//@n[@m]", "//@n[attribute::m]", 0},
+      {"/r/f[@n]/e[@n]", "/r/f[attribute::n]/e[attribute::n]", 2},
+      {"//f[@n]//e[@n]", "//f[attribute::n]//e[attribute::n]", 2},
+      {"/r/f/e[@n]/following-sibling::*[@m][1]",
+       "/r/f/e[attribute::n]/following-sibling::*[attribute::m][1]", 2},
+      {"//e[@n-x]", "//e[attribute::n-x]", 1},
+      {"//e[@n.x]", "//e[attribute::n.x]", 1},
+      {"//*[@xmlns]", "//*[attribute::xmlns]", 1},
+      {"//*[@n][position() = 2]", "//*[attribute::n][position() = 2]", 1},
+      {"count(//e[@m])", "count(//e[attribute::m])", 1},
   };
   std::string error;
   const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
   ASSERT_EQ(lines.size(), std::size(rows)) << error;
-  auto slots = [](const xpath_test::Compiled& compiled) {
+  auto slots = [](const char* xpath) {
+    const xpath_test::Compiled compiled = CompileText(xpath);
     uint32_t total = 0;
     for (uint32_t count : compiled.counts.count) total += count;
     return total;
   };
+  // What one [attribute::name] predicate costs a step in slots.
+  const uint32_t per_path = slots("//e[attribute::n]") - slots("//e");
+  ASSERT_GT(per_path, 0u);
   for (size_t i = 0; i < std::size(rows); ++i) {
-    const xpath_test::Compiled read = CompileText(rows[i].xpath);
+    const char* xpath = rows[i].xpath;
+    const xpath_test::Compiled read = CompileText(xpath);
     const xpath_test::Compiled spelled = CompileText(rows[i].spelled_out);
-    ASSERT_EQ(read.status, STATUS_OK) << rows[i].xpath << ": " << read.message;
+    ASSERT_EQ(read.status, STATUS_OK) << xpath << ": " << read.message;
     ASSERT_EQ(spelled.status, STATUS_OK) << rows[i].spelled_out << ": " << spelled.message;
-    EXPECT_EQ(slots(read), slots(spelled)) << rows[i].xpath;
-    EXPECT_EQ(read.expr->GetFlags(), spelled.expr->GetFlags()) << rows[i].xpath;
+    EXPECT_EQ(slots(xpath) + rows[i].merged * per_path, slots(rows[i].spelled_out)) << xpath;
+    // A path left without filters may cost less to run; nothing else differs.
+    const uint32_t cost_bits = rows[i].merged ? XPATH_EXPR_SHORT_PATH | XPATH_EXPR_COSTLY_PATH : 0;
+    EXPECT_EQ(read.expr->GetFlags() & ~cost_bits, spelled.expr->GetFlags() & ~cost_bits) << xpath;
     XPathNodeProducer* top = read.expr->PeekProducer();
     XPathNodeProducer* spelled_top = spelled.expr->PeekProducer();
-    ASSERT_EQ(top != nullptr, spelled_top != nullptr) << rows[i].xpath;
-    if (top) {
-      EXPECT_EQ(top->FamilyKind(), spelled_top->FamilyKind()) << rows[i].xpath;
+    ASSERT_EQ(top != nullptr, spelled_top != nullptr) << xpath;
+    if (top && !rows[i].merged) {
+      EXPECT_EQ(top->FamilyKind(), spelled_top->FamilyKind()) << xpath;
     }
-    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i].xpath);
-    ASSERT_EQ(got.status, STATUS_OK) << rows[i].xpath << ": " << got.error;
-    EXPECT_EQ(got.line, lines[i]) << rows[i].xpath;
+    // A merged one is a bare name condition on a step of the top chain.
+    uint32_t conditions = 0;
+    for (XPathNodeProducer* link = top; link; link = link->Input()) {
+      if (link->FamilyKind() == XPATH_CHAIN_AXIS_STEP &&
+          (static_cast<XPathAxisStep*>(link)->Test().flags & 0xC) == XPathStepTest::ATTRIBUTE)
+        ++conditions;
+    }
+    if (top) {
+      EXPECT_EQ(conditions, rows[i].merged) << xpath;
+    }
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), xpath);
+    ASSERT_EQ(got.status, STATUS_OK) << xpath << ": " << got.error;
+    EXPECT_EQ(got.line, lines[i]) << xpath;
+    xpath_test::EvalOptions options;
+    options.budget = 1;
+    EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), xpath, options).line, lines[i])
+        << xpath << " blocked";
   }
   // Read straight in or not, an unclosed or undeclared one fails as before.
   EXPECT_EQ(CompileText("//e[@n").message, "parse error (character 7): expected ']', got '<EOF>'");
