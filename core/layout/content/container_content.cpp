@@ -772,7 +772,9 @@ void ContainerContent::AddChildWidths(int32_t narrow_minimum, int32_t minimum,
   // What the content needs however the box reports it: a box that clips
   // tells its parent it can be narrower, yet sizes itself to fit that.
   int64_t content = minimum;
-  if (!state->measuring && style->overflowX != CSS_KW_VISIBLE && !side->IsTableCell()) {
+  // A float sizes to fit its content, clipping or not: it needs that much.
+  if (!state->measuring && style->overflowX != CSS_KW_VISIBLE && !side->IsTableCell() &&
+      !side->IsFloat()) {
     narrow = 0;
     low = 0;
   }

@@ -116,6 +116,7 @@ const GeometryCase kCases[] = {
     {"shrinking_box_child_reach", 600},
     {"percent_margins_in_positioned", 800},
     {"cleared_blocks_beside_floats", 600},
+    {"clipping_float_in_shrinking", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
