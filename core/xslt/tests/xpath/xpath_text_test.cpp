@@ -49,6 +49,18 @@ std::vector<std::string> AskLxmlOver(const OracleDocument& document, const Rows&
   return AskLxml({document}, asked, {}, error);
 }
 
+// A row evaluated whole against lxml's answer, and when `blocked` also one
+// step at a time.
+void ExpectLxmlLine(XmlTree& tree, const char* xpath, const std::string& line, bool blocked = false) {
+  const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), xpath);
+  ASSERT_EQ(got.status, STATUS_OK) << xpath << ": " << got.error;
+  EXPECT_EQ(got.line, line) << xpath;
+  if (!blocked) return;
+  EvalOptions options;
+  options.budget = 1;
+  EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), xpath, options).line, line) << xpath << " blocked";
+}
+
 const std::vector<OracleDocument>& FunctionDocuments() {
   static const std::vector<OracleDocument> documents = {
       // An id attribute no DTD declares is no ID.
@@ -873,9 +885,7 @@ TEST_F(XPathTextTest, APositionInsideAPredicatesNodeSetKeepsTheChildStep) {
         compiled.expr->PeekProducer()->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
     ASSERT_TRUE(step) << rows[i];
     EXPECT_EQ(step->Axis(), XPATH_AXIS_CHILD) << rows[i];
-    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
-    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
-    EXPECT_EQ(got.line, lines[i]) << rows[i];
+    ExpectLxmlLine(tree, rows[i], lines[i]);
   }
 }
 
@@ -916,9 +926,7 @@ TEST_F(XPathTextTest, AnAttributeEqualityGoesIntoItsStepHoweverItIsRead) {
         top->FamilyKind() == XPATH_CHAIN_AXIS_STEP &&
         (static_cast<XPathAxisStep*>(top)->Test().flags & XPathStepTest::ATTRIBUTE_VALUE);
     EXPECT_EQ(merged, rows[i].merged) << xpath;
-    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), xpath);
-    ASSERT_EQ(got.status, STATUS_OK) << xpath << ": " << got.error;
-    EXPECT_EQ(got.line, lines[i]) << xpath;
+    ExpectLxmlLine(tree, xpath, lines[i]);
   }
   // Read straight in, the test builds no comparison, path or literal to
   // merge: none of their slots is counted.
@@ -950,13 +958,7 @@ TEST_F(XPathTextTest, ANumberPredicateIsThePositionItNames) {
   const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
   ASSERT_EQ(lines.size(), std::size(rows)) << error;
   for (size_t i = 0; i < std::size(rows); ++i) {
-    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
-    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
-    EXPECT_EQ(got.line, lines[i]) << rows[i];
-    xpath_test::EvalOptions options;
-    options.budget = 1;
-    EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), rows[i], options).line, lines[i])
-        << rows[i] << " blocked";
+    ExpectLxmlLine(tree, rows[i], lines[i], true);
   }
 }
 
@@ -1034,9 +1036,7 @@ TEST_F(XPathTextTest, AnAttributeAloneGoesIntoItsStepOrBuildsThePathItNames) {
     if (top) {
       EXPECT_EQ(conditions, rows[i].merged) << xpath;
     }
-    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), xpath);
-    ASSERT_EQ(got.status, STATUS_OK) << xpath << ": " << got.error;
-    EXPECT_EQ(got.line, lines[i]) << xpath;
+    ExpectLxmlLine(tree, xpath, lines[i]);
     xpath_test::EvalOptions options;
     options.budget = 1;
     EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), xpath, options).line, lines[i])
@@ -1068,9 +1068,7 @@ TEST_F(XPathTextTest, TextTakenAsReadLeavesTheLexerAsScanned) {
   const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
   ASSERT_EQ(lines.size(), std::size(rows)) << error;
   for (size_t i = 0; i < std::size(rows); ++i) {
-    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), rows[i]);
-    ASSERT_EQ(got.status, STATUS_OK) << rows[i] << ": " << got.error;
-    EXPECT_EQ(got.line, lines[i]) << rows[i];
+    ExpectLxmlLine(tree, rows[i], lines[i]);
   }
   const FailureRow failures[] = {
       {"//e[@n]]", "parse error (character 8): expected '<EOF>', got ']'"},
