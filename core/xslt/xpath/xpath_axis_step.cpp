@@ -525,6 +525,17 @@ XPathNodeItem* XPathAxisStep::Next(XPathEvalFrame* context) {
 }
 
 bool XPathAxisStep::ChainSpoilsOrder(bool* order_only) const noexcept {
+  if (!spoils_known_) {
+    bool only = false;
+    spoils_ = FindWhetherChainSpoilsOrder(&only);
+    spoils_order_only_ = only;
+    spoils_known_ = true;
+  }
+  *order_only = spoils_order_only_;
+  return spoils_;
+}
+
+bool XPathAxisStep::FindWhetherChainSpoilsOrder(bool* order_only) const noexcept {
   *order_only = false;
   XPathAxisStep* lower = LowerStep();
   if (!lower) return false;
@@ -622,7 +633,7 @@ void XPathAxisStep::Optimize(uint32_t mode) {
       !lower->boundaries_)
     lower->skip_subtrees_ = true;
   // What is below may have changed: the flags are read again.
-  flags_known_ = false;
+  flags_known_ = spoils_known_ = false;
 }
 
 int32_t XPathAxisStep::KeepOriginsUnique(XPathCompileContext* context) {
@@ -645,7 +656,7 @@ int32_t XPathAxisStep::KeepOriginsUnique(XPathCompileContext* context) {
   }
   input_ = filter.release();
   borrowed_ = false;
-  flags_known_ = false;
+  flags_known_ = spoils_known_ = false;
   return 1;
 }
 
@@ -659,14 +670,14 @@ void XPathAxisStep::SplitDescendant(XPathCompileContext* context) {
   }
   input_ = lower.release();
   axis_ = XPATH_AXIS_CHILD;
-  flags_known_ = false;
+  flags_known_ = spoils_known_ = false;
 }
 
 int32_t XPathAxisStep::Merge(int32_t op, XPathStepTest*, const XmlNsName**) {
   if (op == XPATH_MERGE_REVERSE && (axis_ == XPATH_AXIS_CHILD || axis_ == XPATH_AXIS_ATTRIBUTE ||
                                     axis_ == XPATH_AXIS_NAMESPACE)) {
     reverse_ = true;
-    flags_known_ = false;
+    flags_known_ = spoils_known_ = false;
     return 1;
   }
   return 0;

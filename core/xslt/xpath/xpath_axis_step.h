@@ -114,6 +114,7 @@ class XPathAxisStep : public XPathChainLink {
   bool TestNode(XPathNodeItem* item);
   // Whether the chain below can put nodes out of order or twice.
   bool ChainSpoilsOrder(bool* order_only) const noexcept;
+  bool FindWhetherChainSpoilsOrder(bool* order_only) const noexcept;
 
   XPathAxis Axis() const noexcept { return axis_; }
   // A descendant step straight over the start of its path, its whole test
@@ -135,7 +136,7 @@ class XPathAxisStep : public XPathChainLink {
   // step of a path like a//b//c multiplies the repeats of the steps below.
   // Called once the chain is optimised; 1 when a filter was put in.
   int32_t KeepOriginsUnique(XPathCompileContext* context);
-  void ForgetFlags() noexcept { flags_known_ = false; }
+  void ForgetFlags() noexcept { flags_known_ = spoils_known_ = false; }
   // A descendant step that stands for descendant-or-self::node() and a
   // child step becomes the child step again, over a step of its own for
   // the descendant-or-self axis: a predicate counts positions per parent.
@@ -161,6 +162,11 @@ class XPathAxisStep : public XPathChainLink {
   bool skip_subtrees_ : 1 = false;
   // The flags once read, until the chain is optimised or the step reversed.
   mutable bool flags_known_ : 1 = false;
+  // Whether the chain up to here spoils document order, once asked: each
+  // step's answer builds on the one below, which is not asked again.
+  mutable bool spoils_known_ : 1 = false;
+  mutable bool spoils_ : 1 = false;
+  mutable bool spoils_order_only_ : 1 = false;
   XPathAxis axis_;
   XPathStepTest test_;
   mutable uint32_t flags_ = 0;

@@ -1083,6 +1083,18 @@ TEST_F(XPathTextTest, TextTakenAsReadLeavesTheLexerAsScanned) {
 }
 
 // The parser refuses nesting past its bound instead of running out of stack.
+// A path's steps nest no deeper than one another, so the nesting bound
+// leaves their number open: asking each step whether the steps below it
+// spoil document order must not cost more with every step added (10,000
+// steps took hours). Their slots are more than a run may have.
+TEST_F(XPathTextTest, APathOfManyStepsEndsItsRunCleanly) {
+  XmlTree tree("<r><a/></r>", false);
+  std::string text = "a";
+  for (int i = 1; i < 10000; ++i) text += "/a";
+  EXPECT_EQ(CompileText(text).status, STATUS_OK);
+  EXPECT_NE(EvaluateText(tree.view.get(), tree.Root(), text).status, STATUS_OK);
+}
+
 TEST_F(XPathTextTest, NestingIsBounded) {
   auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
                    int depth) {
