@@ -41,8 +41,7 @@ int32_t OffsetInText(const MarkupNode* node, const MarkupNode* boundary, int32_t
   if (boundary == node) return offset;
   if (!node->IsText() && boundary->ParentNode() == node) {
     int32_t before = 0;
-    for (const MarkupNode* child = node->FirstChildNode(); child != boundary;
-         child = child->NextSiblingNode())
+    for (const MarkupNode* child = node->FirstChildNode(); child != boundary; child = child->NextSiblingNode())
       before += child->GetOwnTextLength();
     return before + offset;
   }
@@ -50,8 +49,7 @@ int32_t OffsetInText(const MarkupNode* node, const MarkupNode* boundary, int32_t
 }
 
 // The text node of the group that holds the offset, and the offset in it.
-void PlaceInText(MarkupNode* node, int32_t offset, MarkupNode** boundary,
-                 int32_t* in_node) noexcept {
+void PlaceInText(MarkupNode* node, int32_t offset, MarkupNode** boundary, int32_t* in_node) noexcept {
   *boundary = node;
   *in_node = node->IsText() ? offset : 0;
   if (node->IsText()) return;
@@ -68,22 +66,19 @@ void PlaceInText(MarkupNode* node, int32_t offset, MarkupNode** boundary,
 // The "content" of a comment or processing instruction becomes a copy of
 // the text.
 Status SetStoredContent(MarkupNode* node, const uni_char* text, int32_t length) noexcept {
-  auto* copy =
-      static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
+  auto* copy = static_cast<uni_char*>(CoreAlloc((static_cast<size_t>(length) + 1) * sizeof(uni_char)));
   if (!copy) return STATUS_NO_MEMORY;
   std::copy(text, text + length, copy);
   copy[length] = 0;
   const auto value = reinterpret_cast<uintptr_t>(copy);
-  const int32_t index =
-      node->FindAttributeIndex(HTML_ATTRIBUTE_CONTENT, nullptr, 0, false, false, false);
+  const int32_t index = node->FindAttributeIndex(HTML_ATTRIBUTE_CONTENT, nullptr, 0, false, false, false);
   if (index >= 0) {
     const AttrEntry old = node->Slots()[index];
-    node->SetAttributeAt(index, HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, old.Namespace(), true,
-                         false, false, old.IsSpecified(), false);
+    node->SetAttributeAt(index, HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, old.Namespace(), true, false, false,
+                         old.IsSpecified(), false);
     return STATUS_OK;
   }
-  if (node->SetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, true, 0, false, false, false,
-                         true, false) >= 0)
+  if (node->SetAttribute(HTML_ATTRIBUTE_CONTENT, ATTR_STRING, value, true, 0, false, false, false, true, false) >= 0)
     return STATUS_OK;
   CoreFree(copy);
   return STATUS_NO_MEMORY;
@@ -136,9 +131,8 @@ Status DefaultNamespace(const MarkupDocStateOwner* owner, const MarkupNode* elem
 
 }  // namespace
 
-int32_t MarkupNode::MoveBoundaryForChange(int32_t boundary, int32_t kind, int32_t offset,
-                                          int32_t count, int32_t new_count,
-                                          int32_t new_length) noexcept {
+int32_t MarkupNode::MoveBoundaryForChange(int32_t boundary, int32_t kind, int32_t offset, int32_t count,
+                                          int32_t new_count, int32_t new_length) noexcept {
   if (boundary <= offset) return boundary;
   switch (kind) {
     case CHANGE_DELETE:
@@ -217,8 +211,8 @@ Status MarkupNode::CreateElementForScript(MarkupNode** out, const DocumentContex
   return STATUS_OK;
 }
 
-Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& context,
-                                       const uni_char* text, bool comment, bool cdata) noexcept {
+Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& context, const uni_char* text,
+                                       bool comment, bool cdata) noexcept {
   *out = nullptr;
   MarkupDocState* state = DocumentOf(context);
   if (!state) return STATUS_ERROR;
@@ -227,8 +221,7 @@ Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& 
   if (!comment) {
     MarkupNode* node = CreateTextNode(state, text, length, false, cdata, false);
     if (!node) return STATUS_NO_MEMORY;
-    for (TreeNode* walk = node; walk; walk = walk->Next())
-      static_cast<MarkupNode*>(walk)->SetOrigin(NODE_ORIGIN_SCRIPT);
+    for (TreeNode* walk = node; walk; walk = walk->Next()) static_cast<MarkupNode*>(walk)->SetOrigin(NODE_ORIGIN_SCRIPT);
     *out = node;
     return STATUS_OK;
   }
@@ -238,8 +231,7 @@ Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& 
   tokens[0].value_length = length;
   MarkupNode* node = Create();
   if (!node) return STATUS_NO_MEMORY;
-  if (node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, tokens, NODE_ORIGIN_SCRIPT,
-                      false) != STATUS_OK) {
+  if (node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, tokens, NODE_ORIGIN_SCRIPT, false) != STATUS_OK) {
     DeleteSubtree(node);
     return STATUS_NO_MEMORY;
   }
@@ -247,9 +239,8 @@ Status MarkupNode::CreateTextForScript(MarkupNode** out, const DocumentContext& 
   return STATUS_OK;
 }
 
-Status MarkupNode::ReplaceTextData(const DocumentContext& context, const uni_char* text,
-                                   int32_t length, int32_t kind, int32_t offset,
-                                   int32_t count) noexcept {
+Status MarkupNode::ReplaceTextData(const DocumentContext& context, const uni_char* text, int32_t length,
+                                   int32_t kind, int32_t offset, int32_t count) noexcept {
   if (!IsTextLike(this)) return STATUS_ERROR;
   // The new text is made whole on its own first, so a failure leaves the
   // old one.
@@ -272,31 +263,26 @@ Status MarkupNode::ReplaceTextData(const DocumentContext& context, const uni_cha
       AdoptChildren(fresh);
       DeleteSubtree(fresh);
     }
-    for (MarkupNode* child = FirstChildNode(); child; child = child->NextSiblingNode())
-      child->SetOrigin(Origin());
+    for (MarkupNode* child = FirstChildNode(); child; child = child->NextSiblingNode()) child->SetOrigin(Origin());
   }
   if (!context.page || !IsInDocument()) return STATUS_OK;
   MarkBoxDirty(context.page, true, false);
-  if (MarkupNode* parent = ParentNonGenerated())
-    RETURN_IF_ERROR(parent->OnTextContentChanged(context, true));
+  if (MarkupNode* parent = ParentNonGenerated()) RETURN_IF_ERROR(parent->OnTextContentChanged(context, true));
   if (context.script) context.script->CharacterDataChanged(this, kind, offset, count);
   return STATUS_OK;
 }
 
-Status MarkupNode::SetCharacterDataFromScript(const DocumentContext& context, const uni_char* text,
-                                              int32_t length, int32_t kind, int32_t offset,
-                                              int32_t count) noexcept {
+Status MarkupNode::SetCharacterDataFromScript(const DocumentContext& context, const uni_char* text, int32_t length,
+                                              int32_t kind, int32_t offset, int32_t count) noexcept {
   if (!text) text = u"";
   if (length < 0) length = static_cast<int32_t>(UniStrLen(text));
   const bool text_like = IsTextLike(this);
   const int32_t old_length = text_like ? GetTextLength() : 0;
   offset = std::clamp(offset, 0, old_length);
-  count = kind == CHANGE_INSERT ? std::clamp(count, 0, length)
-                                : std::clamp(count, 0, old_length - offset);
+  count = kind == CHANGE_INSERT ? std::clamp(count, 0, length) : std::clamp(count, 0, old_length - offset);
   const int32_t new_count = std::max(0, length - (old_length - count));
 
-  TextSelectionView* selection =
-      context.page && text_like ? context.page->TextSelection() : nullptr;
+  TextSelectionView* selection = context.page && text_like ? context.page->TextSelection() : nullptr;
   int32_t moved[2] = {-1, -1};
   if (selection) {
     for (int32_t which : {SELECTION_START, SELECTION_END}) {
@@ -304,8 +290,7 @@ Status MarkupNode::SetCharacterDataFromScript(const DocumentContext& context, co
       int32_t at = 0;
       if (!selection->GetBoundary(which, &node, &at) || !node) continue;
       const int32_t in_text = OffsetInText(this, node, at);
-      if (in_text >= 0)
-        moved[which] = MoveBoundaryForChange(in_text, kind, offset, count, new_count, length);
+      if (in_text >= 0) moved[which] = MoveBoundaryForChange(in_text, kind, offset, count, new_count, length);
     }
   }
 

@@ -221,8 +221,7 @@ for e in walk(doc):
 sys.stdout.write(''.join(out))
 )PY";
 
-constexpr const char16_t* NAMESPACED =
-    uR"(<?xml version="1.0"?>
+constexpr const char16_t* NAMESPACED = uR"(<?xml version="1.0"?>
 <r xmlns="urn:d" xmlns:a="urn:a" id="top">
 <a:x a:k="1" k="2"><!--note--><?go now?>one<![CDATA[<two>]]></a:x>
 <y xmlns="" xmlns:b="urn:a"><b:x xml:lang="en">three</b:x><z/></y>
@@ -254,12 +253,11 @@ TEST_F(DocTreeXmlViewTest, EveryNodeComesInDocumentOrderBackwardsAndForwards) {
     view->SetTypeFilter(XML_TREE_TEXT, true);
     const XmlTreeNode root = view->GetRoot(0);
     const std::vector<std::string> texts = Walk(view.view.get(), root);
-    EXPECT_EQ(texts, (std::vector<std::string>{"text:\n", "text:one", "cdata:<two>", "text:\n",
-                                               "text:three", "text:\n", "text:\n"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"text:\n", "text:one", "cdata:<two>", "text:\n", "text:three",
+                                               "text:\n", "text:\n"}));
     view->ClearFilters();
     std::vector<XmlTreeNode> forwards;
-    for (XmlTreeNode node = root; node; node = view->GetNextInDocument(node))
-      forwards.push_back(node);
+    for (XmlTreeNode node = root; node; node = view->GetNextInDocument(node)) forwards.push_back(node);
     std::vector<XmlTreeNode> backwards;
     for (XmlTreeNode node = forwards.back(); node; node = view->GetPreviousInDocument(node))
       backwards.push_back(node);
@@ -277,11 +275,9 @@ TEST_F(DocTreeXmlViewTest, EveryNodeComesInDocumentOrderBackwardsAndForwards) {
     x = view->GetNextSibling(x);
     ASSERT_EQ(Describe(view.view.get(), x), "{urn:a}a:x");
     std::vector<std::string> inside;
-    for (XmlTreeNode node = view->GetNextDescendant(x, x); node;
-         node = view->GetNextDescendant(node, x))
+    for (XmlTreeNode node = view->GetNextDescendant(x, x); node; node = view->GetNextDescendant(node, x))
       inside.push_back(Describe(view.view.get(), node));
-    EXPECT_EQ(inside,
-              (std::vector<std::string>{"comment:note", "pi:go=now", "text:one", "cdata:<two>"}));
+    EXPECT_EQ(inside, (std::vector<std::string>{"comment:note", "pi:go=now", "text:one", "cdata:<two>"}));
     EXPECT_EQ(Describe(view.view.get(), view->GetFollowing(x)), "text:\n");
     // The preceding axis of the z element passes over its ancestors.
     view->SetTypeFilter(XML_TREE_ELEMENT, false);
@@ -316,110 +312,28 @@ TEST_F(DocTreeXmlViewTest, TheNodeTestPassesWhatEachRowAsks) {
   const std::u16string svg(XML_SVG_NAMESPACE);
   const Row rows[] = {
       {"no test", -1, false, nullptr, nullptr, nullptr, nullptr, nullptr, {}},
-      {"elements",
-       XML_TREE_ELEMENT,
-       false,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
+      {"elements", XML_TREE_ELEMENT, false, nullptr, nullptr, nullptr, nullptr, nullptr,
        {"{urn:d}r", "{urn:a}a:x", "y", "{urn:a}b:x", "z", "{http://www.w3.org/2000/svg}svg",
         "{http://www.w3.org/2000/svg}rect", "{http://www.w3.org/2000/svg}s:rect"}},
-      {"text without cdata",
-       XML_TREE_TEXT,
-       false,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
+      {"text without cdata", XML_TREE_TEXT, false, nullptr, nullptr, nullptr, nullptr, nullptr,
        {"text:\n", "text:one", "text:\n", "text:three", "text:\n", "text:\n"}},
-      {"cdata only",
-       XML_TREE_CDATA,
-       false,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       {"cdata:<two>"}},
-      {"comments",
-       XML_TREE_COMMENT,
-       false,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       {"comment:note"}},
-      {"instructions",
-       XML_TREE_PROCESSING_INSTRUCTION,
-       false,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
+      {"cdata only", XML_TREE_CDATA, false, nullptr, nullptr, nullptr, nullptr, nullptr, {"cdata:<two>"}},
+      {"comments", XML_TREE_COMMENT, false, nullptr, nullptr, nullptr, nullptr, nullptr, {"comment:note"}},
+      {"instructions", XML_TREE_PROCESSING_INSTRUCTION, false, nullptr, nullptr, nullptr, nullptr, nullptr,
        {"pi:go=now"}},
-      {"any name of urn:a, either prefix",
-       XML_TREE_ELEMENT,
-       false,
-       u"urn:a",
-       u"",
-       nullptr,
-       nullptr,
-       nullptr,
+      {"any name of urn:a, either prefix", XML_TREE_ELEMENT, false, u"urn:a", u"", nullptr, nullptr, nullptr,
        {"{urn:a}a:x", "{urn:a}b:x"}},
       {"a name in no namespace", -1, false, u"", u"z", nullptr, nullptr, nullptr, {"z"}},
       {"any name in no namespace", -1, false, u"", u"", nullptr, nullptr, nullptr, {"y", "z"}},
-      {"rect under either prefix",
-       -1,
-       false,
-       svg.c_str(),
-       u"rect",
-       nullptr,
-       nullptr,
-       nullptr,
+      {"rect under either prefix", -1, false, svg.c_str(), u"rect", nullptr, nullptr, nullptr,
        {"{http://www.w3.org/2000/svg}rect", "{http://www.w3.org/2000/svg}s:rect"}},
       {"a URI never seen", -1, false, u"urn:never", u"", nullptr, nullptr, nullptr, {}},
-      {"a star is a name, not a wildcard",
-       -1,
-       false,
-       u"urn:a",
-       u"*",
-       nullptr,
-       nullptr,
-       nullptr,
-       {}},
+      {"a star is a name, not a wildcard", -1, false, u"urn:a", u"*", nullptr, nullptr, nullptr, {}},
       {"attribute in urn:a", -1, false, nullptr, nullptr, u"urn:a", u"k", nullptr, {"{urn:a}a:x"}},
-      {"attribute without namespace",
-       -1,
-       false,
-       nullptr,
-       nullptr,
-       u"",
-       u"k",
-       nullptr,
-       {"{urn:a}a:x"}},
-      {"attribute with its value",
-       -1,
-       false,
-       nullptr,
-       nullptr,
-       u"",
-       u"id",
-       u"r1",
+      {"attribute without namespace", -1, false, nullptr, nullptr, u"", u"k", nullptr, {"{urn:a}a:x"}},
+      {"attribute with its value", -1, false, nullptr, nullptr, u"", u"id", u"r1",
        {"{http://www.w3.org/2000/svg}rect"}},
-      {"any attribute of a value",
-       -1,
-       false,
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       u"2",
-       {"{urn:a}a:x"}},
+      {"any attribute of a value", -1, false, nullptr, nullptr, nullptr, nullptr, u"2", {"{urn:a}a:x"}},
       {"a value no attribute has", -1, false, nullptr, nullptr, nullptr, nullptr, u"9", {}},
   };
   {
@@ -597,8 +511,7 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
         XmlTreeNameWalk walk;
         walk.names[0] = &name;
         walk.names[1] = &other;
-        for (int round = 0; round < 2; ++round)
-          EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), pair.expected);
+        for (int round = 0; round < 2; ++round) EXPECT_EQ(NamedWalk(view.view.get(), &walk, root), pair.expected);
         EXPECT_EQ(Walk(view.view.get(), root), pair.expected);
       }
       // A new name filter drops the second name, and so does a clear.
@@ -634,8 +547,7 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
     XmlTreeNameWalk walk;
     walk.names[0] = &p;
     walk.names[1] = &span;
-    EXPECT_EQ(NamedWalk(view.view.get(), &walk, view->GetRoot(0)),
-              (std::vector<std::string>{"p", "span", "p"}));
+    EXPECT_EQ(NamedWalk(view.view.get(), &walk, view->GetRoot(0)), (std::vector<std::string>{"p", "span", "p"}));
   }
   ExpectAllReturned();
 }
@@ -783,8 +695,7 @@ TEST_F(DocTreeXmlViewTest, XhtmlNamesCompareExactly) {
 
 TEST_F(DocTreeXmlViewTest, ListsLeaveOutDefaultsAndDeclarationsWhenAsked) {
   {
-    XmlPage page(
-        uR"(<!DOCTYPE r [<!ATTLIST e d CDATA "dflt">]><r xmlns:p="urn:p"><e p:a="1" b="2"/></r>)");
+    XmlPage page(uR"(<!DOCTYPE r [<!ATTLIST e d CDATA "dflt">]><r xmlns:p="urn:p"><e p:a="1" b="2"/></r>)");
     View view(&page.Document());
     ASSERT_EQ(view.status, STATUS_OK);
     view->SetTypeFilter(XML_TREE_ELEMENT, false);
@@ -798,17 +709,12 @@ TEST_F(DocTreeXmlViewTest, ListsLeaveOutDefaultsAndDeclarationsWhenAsked) {
       bool without_declarations;
       int32_t count;
     };
-    const Row rows[] = {{r, false, false, 1},
-                        {r, false, true, 0},
-                        {e, false, false, 3},
-                        {e, true, false, 2},
+    const Row rows[] = {{r, false, false, 1}, {r, false, true, 0}, {e, false, false, 3}, {e, true, false, 2},
                         {view->GetRoot(0), false, false, 0}};
     for (const Row& row : rows) {
       XmlTreeAttributeList* list = nullptr;
-      EXPECT_EQ(
-          view->GetAttributesInto(&list, row.element, row.specified_only, row.without_declarations)
-              ->Count(),
-          row.count);
+      EXPECT_EQ(view->GetAttributesInto(&list, row.element, row.specified_only, row.without_declarations)->Count(),
+                row.count);
     }
     XmlNsName a;
     a.SetUriAndLocal(u"urn:p", u"a");
@@ -876,8 +782,7 @@ TEST_F(DocTreeXmlViewTest, XmlIdsComeFromDeclarationsAndXmlIdInDocumentOrder) {
       const char* element;
     };
     const Case cases[] = {
-        {u"c1", "p"},       {u"x1", "q"},    {u"twice", "t"}, {u"gone", "u"},
-        {u"plain", "none"}, {u"c2", "none"}, {u"", "none"},
+        {u"c1", "p"}, {u"x1", "q"}, {u"twice", "t"}, {u"gone", "u"}, {u"plain", "none"}, {u"c2", "none"}, {u"", "none"},
     };
     for (const Case& one : cases) {
       XmlTreeNode found = 0;
@@ -1398,8 +1303,7 @@ TEST_F(DocTreeXmlViewTest, AHundredThousandLevelsAreWalkedWithoutRecursion) {
     ASSERT_EQ(view->GetNamespaces(&namespaces, DocTreeXmlView::NodeFor(deepest)), STATUS_OK);
     EXPECT_EQ(namespaces->Count(), 2);
     int32_t ancestors = 0;
-    for (XmlTreeNode node = view->GetAncestor(DocTreeXmlView::NodeFor(text)); node;
-         node = view->GetAncestor(node))
+    for (XmlTreeNode node = view->GetAncestor(DocTreeXmlView::NodeFor(text)); node; node = view->GetAncestor(node))
       ++ancestors;
     EXPECT_EQ(ancestors, DEPTH + 2);
   }
