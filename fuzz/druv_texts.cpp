@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/druv_device_core_setup.h"
@@ -90,10 +91,12 @@ struct Program {
   void* instance = nullptr;
   void* view = nullptr;
   void* window = nullptr;
+  std::string root;
 
   bool Start() {
     char pattern[] = "/tmp/nimbo-druv-texts-XXXXXX";
     if (!mkdtemp(pattern)) return false;
+    root = pattern;
     wince::StandIn::Reset();
     wince::StandIn::SetDeviceRoot(pattern);
     WriteDeviceFile(pattern, std::string(PROFILE) + "locale/english.lng",
@@ -128,6 +131,9 @@ Program* TheProgram() {
     std::atexit([] {
       static_cast<void>(DRUV_Shutdown());
       DRUV_Cleanup();
+      // Each run's device folder would otherwise stay behind in /tmp.
+      std::error_code ignored;
+      std::filesystem::remove_all(program->root, ignored);
     });
     return made;
   }();
