@@ -204,12 +204,8 @@ XPathAxisStep::XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer
                              XPathAxis axis) noexcept
     : XPathChainLink(std::move(input), false),
       axis_(axis),
-      state_(context->Reserve(XPATH_SLOT_INTEGER)),
-      count_(context->Reserve(XPATH_SLOT_INTEGER)),
-      skip_(context->Reserve(XPATH_SLOT_INTEGER)),
-      current_(context->Reserve(XPATH_SLOT_ITEM)),
-      origin_(context->Reserve(XPATH_SLOT_ITEM)),
-      ancestor_(context->Reserve(XPATH_SLOT_ITEM)),
+      state_(context->ReserveRun(XPATH_SLOT_INTEGER, 3)),
+      current_(context->ReserveRun(XPATH_SLOT_ITEM, 3)),
       position_(context->Reserve(XPATH_SLOT_POSITION)) {}
 
 // The state word: 0 wants an origin, 1 the origin is over and waits to be
@@ -231,10 +227,10 @@ int32_t XPathAxisStep::Reset(XPathEvalFrame* context, bool skip_origin) {
     return 1;
   }
   state = WANTS_ORIGIN;
-  context->Integer(count_) = 0;
-  context->Integer(skip_) = 0;
+  context->Integer(CountSlot()) = 0;
+  context->Integer(SkipSlot()) = 0;
   context->Item(current_).Clear();
-  context->Item(origin_).Clear();
+  context->Item(OriginSlot()).Clear();
   context->Position(position_).Clear();
   return input_->Reset(context, false);
 }
@@ -313,7 +309,7 @@ XmlTreeNode NextAfterSubtree(XPathStepTest* test, XmlTreeView* tree, XmlTreeNode
 
 XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from,
                                 bool first) {
-  const XPathNodeItem& origin = context->Item(origin_);
+  const XPathNodeItem& origin = context->Item(OriginSlot());
   const XmlTreeNode top = origin.Node();
   switch (axis_) {
     case XPATH_AXIS_CHILD:
@@ -321,7 +317,7 @@ XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlT
       return reverse_ ? tree->GetPreviousSibling(from) : tree->GetNextSibling(from);
     case XPATH_AXIS_DESCENDANT:
     case XPATH_AXIS_DESCENDANT_OR_SELF: {
-      if (!first && skip_subtrees_ && context->Integer(skip_)) {
+      if (!first && skip_subtrees_ && context->Integer(SkipSlot())) {
         const XmlTreeNode after = NextAfterSubtree(&test_, tree, from);
         return after && tree->IsAncestorOrSelf(top, after) && after != top ? after : 0;
       }
@@ -351,7 +347,7 @@ XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlT
 // it is an ancestor: deep trees cost no more than wide ones.
 XmlTreeNode XPathAxisStep::MovePreceding(XPathEvalFrame* context, XmlTreeView* tree,
                                          XmlTreeNode from, bool first) {
-  XPathNodeItem& ancestor = context->Item(ancestor_);
+  XPathNodeItem& ancestor = context->Item(AncestorSlot());
   tree->ClearFilters();
   if (first) ancestor.SetNode(tree, tree->GetParent(from));
   for (XmlTreeNode node = tree->GetPreviousInDocument(from); node;
@@ -372,7 +368,7 @@ XmlTreeNode XPathAxisStep::MovePreceding(XPathEvalFrame* context, XmlTreeView* t
 }
 
 XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
-  XPathNodeItem& origin = context->Item(origin_);
+  XPathNodeItem& origin = context->Item(OriginSlot());
   XPathNodeItem& current = context->Item(current_);
   XmlTreeView* tree = origin.Tree();
   const bool has_current = current.Tree() != nullptr;
@@ -381,7 +377,7 @@ XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
   if (axis_ == XPATH_AXIS_SELF) return nullptr;
   if (axis_ == XPATH_AXIS_ATTRIBUTE || axis_ == XPATH_AXIS_NAMESPACE) {
     if (origin.Kind() != XPATH_NODE_ELEMENT) return nullptr;
-    const uint32_t count = context->Integer(count_);
+    const uint32_t count = context->Integer(CountSlot());
     if (index >= count) return nullptr;
     const int32_t at = static_cast<int32_t>(reverse_ ? count - 1 - index : index);
     if (axis_ == XPATH_AXIS_ATTRIBUTE) {
@@ -487,7 +483,7 @@ XPathNodeItem* XPathAxisStep::Next(XPathEvalFrame* context) {
     if (state == WANTS_ORIGIN) {
       XPathNodeItem* input = input_->Next(context);
       if (!input) return nullptr;
-      XPathNodeItem& origin = context->Item(origin_);
+      XPathNodeItem& origin = context->Item(OriginSlot());
       {
         auto release = OnRaise([&] { input->Release(context); });
         origin.CopyFrom(*input);
@@ -498,7 +494,7 @@ XPathNodeItem* XPathAxisStep::Next(XPathEvalFrame* context) {
       context->Position(position_).Clear();
       if (IsDescendantAxis(axis_)) {
         XPathAxisStep* lower = LowerStep();
-        if (lower && lower->skip_subtrees_) context->Integer(lower->skip_) = 1;
+        if (lower && lower->skip_subtrees_) context->Integer(lower->SkipSlot()) = 1;
       }
       uint32_t count = 0;
       if (origin.Kind() == XPATH_NODE_ELEMENT && axis_ == XPATH_AXIS_ATTRIBUTE) {
@@ -509,7 +505,7 @@ XPathNodeItem* XPathAxisStep::Next(XPathEvalFrame* context) {
         RaiseIfError(origin.Tree()->GetNamespaces(&list, origin.Node()));
         count = list ? static_cast<uint32_t>(list->Count()) : 0;
       }
-      context->Integer(count_) = count;
+      context->Integer(CountSlot()) = count;
       state = WALKING;
       const bool or_self = axis_ == XPATH_AXIS_SELF || axis_ == XPATH_AXIS_ANCESTOR_OR_SELF ||
                            axis_ == XPATH_AXIS_DESCENDANT_OR_SELF;
@@ -611,8 +607,8 @@ uint32_t XPathAxisStep::GetFlags() const noexcept {
   return flags;
 }
 
-void XPathAxisStep::Optimize(uint32_t mode) {
-  input_->Optimize(0);
+bool XPathAxisStep::Optimize(uint32_t mode) {
+  bool changed = input_->Optimize(0);
   auto* lower =
       input_->FamilyKind() == XPATH_CHAIN_AXIS_STEP ? static_cast<XPathAxisStep*>(input_) : nullptr;
   // child over descendant-or-self::node() is one descendant step, unless
@@ -624,16 +620,20 @@ void XPathAxisStep::Optimize(uint32_t mode) {
     input_ = lower->input_;
     lower->input_ = nullptr;
     delete lower;
+    changed = true;
     lower = input_->FamilyKind() == XPATH_CHAIN_AXIS_STEP ? static_cast<XPathAxisStep*>(input_)
                                                           : nullptr;
   }
   // Two adjacent descendant steps: the lower one need not walk into what
   // the upper one covers, which also keeps the result free of duplicates.
   if (IsDescendantAxis(axis_) && !(mode & 1) && lower && IsDescendantAxis(lower->axis_) &&
-      !lower->boundaries_)
+      !lower->boundaries_ && !lower->skip_subtrees_) {
     lower->skip_subtrees_ = true;
-  // What is below may have changed: the flags are read again.
-  flags_known_ = spoils_known_ = false;
+    changed = true;
+  }
+  // Flags read from a chain that stayed as it was still hold.
+  if (changed) flags_known_ = spoils_known_ = false;
+  return changed;
 }
 
 int32_t XPathAxisStep::KeepOriginsUnique(XPathCompileContext* context) {

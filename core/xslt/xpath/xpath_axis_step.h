@@ -105,7 +105,7 @@ class XPathAxisStep : public XPathChainLink {
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override;
-  void Optimize(uint32_t mode) override;
+  bool Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
   XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept override;
   XPathChainKind FamilyKind() const noexcept override { return XPATH_CHAIN_AXIS_STEP; }
@@ -170,13 +170,15 @@ class XPathAxisStep : public XPathChainLink {
   XPathAxis axis_;
   XPathStepTest test_;
   mutable uint32_t flags_ = 0;
+  // Each run of slots is reserved whole, so a step keeps only its first:
+  // the state, then the count and the skip flag; the current node, then
+  // the origin and the origin's next ancestor the preceding axis passes over.
+  uint32_t CountSlot() const noexcept { return state_ + 1; }
+  uint32_t SkipSlot() const noexcept { return state_ + 2; }
+  uint32_t OriginSlot() const noexcept { return current_ + 1; }
+  uint32_t AncestorSlot() const noexcept { return current_ + 2; }
   uint32_t state_;
-  uint32_t count_;
-  uint32_t skip_;
   uint32_t current_;
-  uint32_t origin_;
-  // The origin's next ancestor the preceding axis passes over.
-  uint32_t ancestor_;
   uint32_t position_;
 };
 

@@ -12,7 +12,7 @@ void XPathCompileContext::RaiseCompileError(const char* message, uint32_t, uint3
 
 XPathNodeProducer::~XPathNodeProducer() = default;
 
-void XPathNodeProducer::Optimize(uint32_t) {}
+bool XPathNodeProducer::Optimize(uint32_t) { return false; }
 
 int32_t XPathNodeProducer::Merge(int32_t, XPathStepTest*, const XmlNsName**) { return 0; }
 

@@ -61,6 +61,13 @@ class XPathCompileContext {
  public:
   virtual ~XPathCompileContext();
   uint32_t Reserve(XPathSlotKind kind) noexcept { return counts.Reserve(kind); }
+  // Slots of one kind side by side, for a node that keeps only the first's
+  // index.
+  uint32_t ReserveRun(XPathSlotKind kind, uint32_t count) noexcept {
+    const uint32_t first = counts.count[kind];
+    counts.count[kind] = first + count;
+    return first;
+  }
   // Records the message and raises STATUS_ERROR.
   [[noreturn]] virtual void RaiseCompileError(const char* message, uint32_t start, uint32_t end);
   XPathSlotCounts counts;
@@ -94,8 +101,9 @@ class XPathNodeProducer {
   virtual XPathNodeItem* Next(XPathEvalFrame* context) = 0;
   int32_t Kind() const noexcept { return 4; }
   virtual uint32_t GetFlags() const noexcept = 0;
-  // mode bit 0: the positions of this producer's nodes are observed.
-  virtual void Optimize(uint32_t mode);
+  // mode bit 0: the positions of this producer's nodes are observed. True
+  // when the chain changed, so that flags read from it before are stale.
+  virtual bool Optimize(uint32_t mode);
   // 1 when done (see the merge operations).
   virtual int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name);
   virtual XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept;
@@ -120,7 +128,7 @@ class XPathChainLink : public XPathNodeProducer {
   }
   XPathNodeProducer* Input() const noexcept override { return input_; }
   int32_t RecordSlot() const noexcept override { return input_ ? input_->RecordSlot() : -1; }
-  void Optimize(uint32_t mode) override { input_->Optimize(mode); }
+  bool Optimize(uint32_t mode) override { return input_->Optimize(mode); }
 
  protected:
   XPathNodeProducer* input_;

@@ -1171,9 +1171,9 @@ uint32_t XPathUnionProducer::GetFlags() const noexcept {
   return flags;
 }
 
-void XPathUnionProducer::Optimize(uint32_t) {
-  left_->Optimize(0);
-  right_->Optimize(0);
+bool XPathUnionProducer::Optimize(uint32_t) {
+  const bool left = left_->Optimize(0);
+  return right_->Optimize(0) || left;
 }
 
 // Filter expressions.

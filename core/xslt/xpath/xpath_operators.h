@@ -194,7 +194,7 @@ class XPathUnionProducer final : public XPathNodeProducer {
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override;
-  void Optimize(uint32_t mode) override;
+  bool Optimize(uint32_t mode) override;
   // Whether no node of this producer can be one of the other's.
   bool DisjointFrom(XPathNodeProducer* other) noexcept;
 

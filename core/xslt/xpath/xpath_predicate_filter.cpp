@@ -37,20 +37,19 @@ XPathPredicateFilter::XPathPredicateFilter(XPathCompileContext* context,
       on_filter_expr_(on_filter_expr),
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
       candidate_(context->Reserve(XPATH_SLOT_ITEM)),
-      record_(context->Reserve(XPATH_SLOT_POSITION)),
-      fallback_(context->Reserve(XPATH_SLOT_POSITION)) {}
+      record_(context->ReserveRun(XPATH_SLOT_POSITION, 2)) {}
 
 XPathPositionRecord& XPathPredicateFilter::InputRecord(XPathEvalFrame* context) noexcept {
   // A union or id() keeps no record: the filter counts in its own.
   const int32_t slot = input_->RecordSlot();
-  return context->Position(slot >= 0 ? static_cast<uint32_t>(slot) : fallback_);
+  return context->Position(slot >= 0 ? static_cast<uint32_t>(slot) : FallbackSlot());
 }
 
 int32_t XPathPredicateFilter::Reset(XPathEvalFrame* context, bool skip_origin) {
   context->Integer(state_) = READY;
   context->Item(candidate_).Clear();
   context->Position(record_).Clear();
-  if (!skip_origin || !on_filter_expr_) context->Position(fallback_).Clear();
+  if (!skip_origin || !on_filter_expr_) context->Position(FallbackSlot()).Clear();
   if (skip_origin) return on_filter_expr_ ? 0 : input_->Reset(context, true);
   return input_->Reset(context, false);
 }
@@ -230,11 +229,13 @@ XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
 
 XPathGeneralPredicate::~XPathGeneralPredicate() = default;
 
-void XPathGeneralPredicate::Optimize(uint32_t mode) {
+bool XPathGeneralPredicate::Optimize(uint32_t mode) {
   // Positions a filter above counts are still those of the step's origins
   // (//a[b][1]): the steps below must keep them.
-  input_->Optimize((mode & 1) || depends_on_position_ ? 1 : 0);
-  if (producer_) producer_->Optimize(0);
+  const bool changed = input_->Optimize((mode & 1) || depends_on_position_ ? 1 : 0);
+  // The predicate's own path was optimised when it was read: again only
+  // when it changes.
+  return (producer_ && producer_->Optimize(0)) || changed;
 }
 
 int32_t XPathGeneralPredicate::Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) {

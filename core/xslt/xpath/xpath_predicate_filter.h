@@ -48,8 +48,9 @@ class XPathPredicateFilter : public XPathChainLink {
   uint32_t state_;
   uint32_t candidate_;
   uint32_t record_;
-  // Counts positions over an input that keeps no record of its own.
-  uint32_t fallback_;
+  // Counts positions over an input that keeps no record of its own; kept
+  // beside the record.
+  uint32_t FallbackSlot() const noexcept { return record_ + 1; }
 };
 
 class XPathLastFilter final : public XPathPredicateFilter {
@@ -58,7 +59,7 @@ class XPathLastFilter final : public XPathPredicateFilter {
                   bool on_filter_expr) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
-  void Optimize(uint32_t) override { input_->Optimize(1); }
+  bool Optimize(uint32_t) override { return input_->Optimize(1); }
 
  protected:
   int32_t TestCandidate(XPathEvalFrame*, XPathNodeItem*, bool) override { return 2; }
@@ -77,7 +78,7 @@ class XPathPositionFilter final : public XPathPredicateFilter {
   XPathPositionFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
                       bool on_filter_expr, uint32_t position) noexcept
       : XPathPredicateFilter(context, std::move(input), on_filter_expr), position_(position) {}
-  void Optimize(uint32_t) override { input_->Optimize(1); }
+  bool Optimize(uint32_t) override { return input_->Optimize(1); }
   uint32_t Position() const noexcept { return position_; }
 
  protected:
@@ -98,7 +99,7 @@ class XPathGeneralPredicate final : public XPathPredicateFilter {
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
                         Own<XPathNodeProducer> nodes, bool depends_on_position) noexcept;
   ~XPathGeneralPredicate() override;
-  void Optimize(uint32_t mode) override;
+  bool Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
   bool CountsPositions() const noexcept override { return depends_on_position_; }
 
