@@ -807,6 +807,70 @@ bool XPathCompareDynamic::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 
 }  // namespace
 
+namespace {
+
+Own<XPathExprNode> CompareNodeSets(XPathCompileContext* context, Own<XPathNodeProducer> a,
+                                   Own<XPathNodeProducer> b, XPathOperator op) {
+  Own<XPathExprNode> made;
+  if (op == XPATH_OP_EQUAL) {
+    made = MakeOwn<XPathCompareNodeSetsEqual>(context, std::move(a), std::move(b));
+  } else if (op == XPATH_OP_NOT_EQUAL) {
+    made = MakeOwn<XPathCompareNodeSetsDiffer>(context, std::move(a), std::move(b));
+  } else {
+    const bool or_equal = op == XPATH_OP_LESS_OR_EQUAL || op == XPATH_OP_GREATER_OR_EQUAL;
+    if (op == XPATH_OP_LESS || op == XPATH_OP_LESS_OR_EQUAL) {
+      made = MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(a), std::move(b), or_equal);
+    } else {
+      made = MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(b), std::move(a), or_equal);
+    }
+  }
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+// The nodes on the left of op, a value that is neither a node-set nor a
+// boolean on the right.
+Own<XPathExprNode> CompareNodesWithValue(XPathCompileContext* context,
+                                         Own<XPathNodeProducer> nodes, Own<XPathExprNode> value,
+                                         XPathOperator op) {
+  Own<XPathExprNode> made;
+  if (!IsRelational(op) && value->ResultKind() != XPATH_KIND_NUMBER) {
+    value = XPathToString::Make(context, std::move(value));
+    made = MakeOwn<XPathCompareNodesString>(context, std::move(nodes), std::move(value),
+                                            op == XPATH_OP_EQUAL);
+  } else {
+    value = XPathToNumber::Make(context, std::move(value));
+    made = MakeOwn<XPathCompareNodesNumber>(context, std::move(nodes), std::move(value), op);
+  }
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+}  // namespace
+
+bool XPathComparison::TakesNodes(XPathExprNode* other) noexcept {
+  if (!other) return true;
+  const uint32_t flags = FormFlags(other);
+  return !(flags & XPATH_EXPR_RUNTIME) &&
+         (IsNodeSetFlags(flags) || other->ResultKind() != XPATH_KIND_BOOLEAN);
+}
+
+Own<XPathExprNode> XPathComparison::MakeOfNodes(XPathCompileContext* context,
+                                                Own<XPathNodeProducer> left_nodes,
+                                                Own<XPathExprNode> left,
+                                                Own<XPathNodeProducer> right_nodes,
+                                                Own<XPathExprNode> right, XPathOperator op) {
+  // What Make does once each path is an expression node whose producer it
+  // takes.
+  if (!left_nodes && IsNodeSetFlags(FormFlags(left.get()))) left_nodes = left->TakeProducer();
+  if (!right_nodes && IsNodeSetFlags(FormFlags(right.get()))) right_nodes = right->TakeProducer();
+  if (left_nodes && right_nodes)
+    return CompareNodeSets(context, std::move(left_nodes), std::move(right_nodes), op);
+  if (left_nodes) return CompareNodesWithValue(context, std::move(left_nodes), std::move(right), op);
+  return CompareNodesWithValue(context, std::move(right_nodes), std::move(left),
+                               XPathMirrorComparison(op));
+}
+
 Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                          Own<XPathExprNode> right, XPathOperator op) {
   Own<XPathExprNode> made;
@@ -819,40 +883,18 @@ Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPath
   } else if (left_set && right_set) {
     Own<XPathNodeProducer> a = left->TakeProducer();
     Own<XPathNodeProducer> b = right->TakeProducer();
-    if (op == XPATH_OP_EQUAL) {
-      made = MakeOwn<XPathCompareNodeSetsEqual>(context, std::move(a), std::move(b));
-    } else if (op == XPATH_OP_NOT_EQUAL) {
-      made = MakeOwn<XPathCompareNodeSetsDiffer>(context, std::move(a), std::move(b));
-    } else {
-      const bool or_equal = op == XPATH_OP_LESS_OR_EQUAL || op == XPATH_OP_GREATER_OR_EQUAL;
-      if (op == XPATH_OP_LESS || op == XPATH_OP_LESS_OR_EQUAL) {
-        made =
-            MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(a), std::move(b), or_equal);
-      } else {
-        made =
-            MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(b), std::move(a), or_equal);
-      }
-    }
+    return CompareNodeSets(context, std::move(a), std::move(b), op);
   } else if ((left->ResultKind() == XPATH_KIND_BOOLEAN ||
               right->ResultKind() == XPATH_KIND_BOOLEAN) &&
              (!IsRelational(op) || left_set || right_set)) {
     left = XPathToBoolean::Make(context, std::move(left));
     right = XPathToBoolean::Make(context, std::move(right));
     made = MakeOwn<XPathCompareBooleans>(context, std::move(left), std::move(right), op);
-  } else if (left_set || right_set) {
-    if (right_set) {
-      std::swap(left, right);
-      op = XPathMirrorComparison(op);
-    }
-    Own<XPathNodeProducer> nodes = left->TakeProducer();
-    if (!IsRelational(op) && right->ResultKind() != XPATH_KIND_NUMBER) {
-      right = XPathToString::Make(context, std::move(right));
-      made = MakeOwn<XPathCompareNodesString>(context, std::move(nodes), std::move(right),
-                                              op == XPATH_OP_EQUAL);
-    } else {
-      right = XPathToNumber::Make(context, std::move(right));
-      made = MakeOwn<XPathCompareNodesNumber>(context, std::move(nodes), std::move(right), op);
-    }
+  } else if (left_set) {
+    return CompareNodesWithValue(context, left->TakeProducer(), std::move(right), op);
+  } else if (right_set) {
+    return CompareNodesWithValue(context, right->TakeProducer(), std::move(left),
+                                 XPathMirrorComparison(op));
   } else if (!IsRelational(op) && left->ResultKind() != XPATH_KIND_NUMBER &&
              right->ResultKind() != XPATH_KIND_NUMBER) {
     left = XPathToString::Make(context, std::move(left));
@@ -921,8 +963,14 @@ Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprN
     context->RaiseCompileError("expected node-set expression", right->start, right->end);
   Own<XPathNodeProducer> a = left->TakeProducer();
   Own<XPathNodeProducer> b = right->TakeProducer();
+  return MakeOfNodes(context, std::move(a), std::move(b));
+}
+
+Own<XPathExprNode> XPathUnion::MakeOfNodes(XPathCompileContext* context,
+                                           Own<XPathNodeProducer> left,
+                                           Own<XPathNodeProducer> right) {
   Own<XPathNodeProducer> producer =
-      MakeOwn<XPathUnionProducer>(context, std::move(a), std::move(b));
+      MakeOwn<XPathUnionProducer>(context, std::move(left), std::move(right));
   if (!producer) RaiseNoMemory();
   Own<XPathExprNode> made = MakeOwn<XPathUnion>(context, std::move(producer));
   if (!made) RaiseNoMemory();

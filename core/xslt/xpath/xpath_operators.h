@@ -134,6 +134,16 @@ class XPathComparison : public XPathExprNode {
   // The node for the rule the operands' kinds choose.
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right, XPathOperator op);
+  // The same where a side is a location path not made a node (its nodes
+  // given, its node null) and the other is one TakesNodes allows: the rule
+  // is then one of nodes, and no node is built for the path to be dropped.
+  static Own<XPathExprNode> MakeOfNodes(XPathCompileContext* context,
+                                        Own<XPathNodeProducer> left_nodes, Own<XPathExprNode> left,
+                                        Own<XPathNodeProducer> right_nodes,
+                                        Own<XPathExprNode> right, XPathOperator op);
+  // Whether a side (null for a path's nodes) is one MakeOfNodes takes
+  // beside nodes: no kind known only at run time, no boolean.
+  static bool TakesNodes(XPathExprNode* other) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
   uint32_t GetFlags() const noexcept override { return XPATH_EXPR_BOOLEAN | dependencies_; }
 
@@ -164,6 +174,9 @@ class XPathUnion final : public XPathExprNode {
   // "expected node-set expression" for an operand without nodes.
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right);
+  // Of the members' nodes.
+  static Own<XPathExprNode> MakeOfNodes(XPathCompileContext* context, Own<XPathNodeProducer> left,
+                                        Own<XPathNodeProducer> right);
   XPathUnion(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
       : producer_(std::move(producer)) {
     ReserveCollectSlot(context);

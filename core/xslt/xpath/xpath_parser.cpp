@@ -343,18 +343,27 @@ Own<XPathExprNode> XPathParser::ParseTopExpr(Own<XPathNodeProducer>* path) {
   return expr;
 }
 
-Own<XPathExprNode> XPathParser::PathNode(Own<XPathNodeProducer> path, uint32_t start,
-                                         Own<XPathNodeProducer>* top, bool in_predicate) {
+XPathParser::Operand XPathParser::PathOperand(Own<XPathNodeProducer> path, uint32_t start,
+                                              Own<XPathNodeProducer>* top, bool in_predicate) {
   // Nothing but the end (of the text or the predicate) can follow a path
-  // that is the whole expression: every caller up to the top hands the null
-  // back untouched.
+  // that is the whole expression: every caller up to the top hands the
+  // empty operand back untouched.
   const XPathToken& next = lexer_.PeekToken().Current();
   if (top &&
       (in_predicate ? next.Is(XPATH_TOKEN_PUNCTUATION, "]") : next.kind == XPATH_TOKEN_END)) {
     *top = std::move(path);
-    return nullptr;
+    return Operand();
   }
-  return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), start, lexer_.Previous().End());
+  Operand operand;
+  operand.path = std::move(path);
+  operand.start = start;
+  operand.end = lexer_.Previous().End();
+  return operand;
+}
+
+Own<XPathExprNode> XPathParser::PathNode(Operand& operand) {
+  return Located(MadeOrRaise<XPathPathExpr>(this, std::move(operand.path)), operand.start,
+                 operand.end);
 }
 
 Own<XPathNodeProducer> XPathParser::ParseNodeSetExpr(bool order, bool unique) {
@@ -433,44 +442,75 @@ XPathOperator OperatorOf(int32_t code) noexcept {
 
 }  // namespace
 
-Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left,
-                                       Own<XPathExprNode> right) {
-  const uint32_t start = left->start;
-  const uint32_t end = right->end;
+void XPathParser::Reduce(int32_t code, Operand& left, Operand& right) {
+  const uint32_t start = left.path ? left.start : left.node->start;
+  const uint32_t end = right.path ? right.end : right.node->end;
   Own<XPathExprNode> made;
   const XPathOperator op = OperatorOf(code);
-  if (code == XPATH_CODE_UNION) {
-    made = XPathUnion::Make(this, std::move(left), std::move(right));
+  if (code == XPATH_CODE_UNION && (left.path || right.path)) {
+    // A path's nodes go in as they are; the other side is checked as Make
+    // checks it, left first.
+    Own<XPathNodeProducer> a = std::move(left.path);
+    if (!a) {
+      XPathExprNode* node = left.node.get();
+      if (!(node->GetFlags() & XPATH_EXPR_NODE_SET))
+        RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, node->start, node->end);
+      a = node->TakeProducer();
+    }
+    Own<XPathNodeProducer> b = std::move(right.path);
+    if (!b) {
+      XPathExprNode* node = right.node.get();
+      if (!(node->GetFlags() & XPATH_EXPR_NODE_SET))
+        RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, node->start, node->end);
+      b = node->TakeProducer();
+    }
+    made = XPathUnion::MakeOfNodes(this, std::move(a), std::move(b));
+  } else if (code == XPATH_CODE_UNION) {
+    made = XPathUnion::Make(this, std::move(left.node), std::move(right.node));
   } else if (code == XPATH_CODE_OR || code == XPATH_CODE_AND) {
-    made = XPathLogical::Make(this, std::move(left), std::move(right), op);
+    made = XPathLogical::Make(this, AsNode(left), AsNode(right), op);
+  } else if (code >= XPATH_CODE_LESS && (left.path || right.path) &&
+             XPathComparison::TakesNodes(left.node.get()) &&
+             XPathComparison::TakesNodes(right.node.get())) {
+    made = XPathComparison::MakeOfNodes(this, std::move(left.path), std::move(left.node),
+                                        std::move(right.path), std::move(right.node), op);
   } else if (code >= XPATH_CODE_LESS) {
-    made = XPathComparison::Make(this, std::move(left), std::move(right), op);
+    made = XPathComparison::Make(this, AsNode(left), AsNode(right), op);
   } else {
-    made = XPathArithmetic::Make(this, std::move(left), std::move(right), op);
+    made = XPathArithmetic::Make(this, AsNode(left), AsNode(right), op);
   }
-  return Located(std::move(made), start, end);
+  made->start = static_cast<uint16_t>(start);
+  made->end = static_cast<uint16_t>(end);
+  left.node = std::move(made);
+  left.path.reset();
 }
 
 Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
+  Operand operand = ParseOperand(level);
+  return AsNode(operand);
+}
+
+XPathParser::Operand XPathParser::ParseOperand(int32_t level) {
   // One loop climbs every level: an operand, the unions after it, then
   // binary operators grouping to the left, each right operand taking only
   // tighter ones. A unary minus reads its operand at the union's level, so
   // "-a | b" negates the union.
-  Own<XPathExprNode> left =
-      lexer_.PeekToken().Current().code == XPATH_CODE_MINUS ? ParseNegation() : ParsePathExpr();
+  Operand left = lexer_.PeekToken().Current().code == XPATH_CODE_MINUS
+                     ? Operand{ParseNegation(), nullptr, 0, 0}
+                     : ParsePathExpr();
   for (;;) {
     const int32_t code = lexer_.PeekToken().Current().code;
     if (code == XPATH_CODE_UNION) {
       lexer_.Consume();
-      Own<XPathExprNode> right = ParsePathExpr();
-      left = Reduce(XPATH_CODE_UNION, std::move(left), std::move(right));
+      Operand right = ParsePathExpr();
+      Reduce(XPATH_CODE_UNION, left, right);
       continue;
     }
     const int32_t taken = LevelOfCode(code);
     if (!taken || taken > level) return left;
     lexer_.Consume();
-    Own<XPathExprNode> right = ParseExpr(taken - 1);
-    left = Reduce(code, std::move(left), std::move(right));
+    Operand right = ParseOperand(taken - 1);
+    Reduce(code, left, right);
   }
 }
 
@@ -501,16 +541,18 @@ inline bool XPathParser::StartsLocationPath(const XPathToken& token) const noexc
   }
 }
 
-Own<XPathExprNode> XPathParser::ParsePathExpr() {
+XPathParser::Operand XPathParser::ParsePathExpr() {
   Own<XPathNodeProducer>* top = top_path_;
   const bool in_predicate = top_in_predicate_;
   top_path_ = nullptr;
   const XPathToken& first = lexer_.PeekToken().Current();
   if (StartsLocationPath(first)) {
     const uint32_t start = first.Start();
-    return PathNode(ParseLocationPath(nullptr, false), start, top, in_predicate);
+    return PathOperand(ParseLocationPath(nullptr, false), start, top, in_predicate);
   }
-  Own<XPathExprNode> expr = ParsePrimary();
+  Operand primary;
+  Own<XPathExprNode>& expr = primary.node;
+  expr = ParsePrimary();
   while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
     const uint32_t start = expr->start;
     Own<XPathExprNode> predicate = ParsePredicate();
@@ -518,7 +560,8 @@ Own<XPathExprNode> XPathParser::ParsePathExpr() {
                    lexer_.Previous().End());
   }
   const XPathToken& token = lexer_.PeekToken().Current();
-  if (!(token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//"))) return expr;
+  if (!(token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//")))
+    return primary;
   const bool descendant = token.Is("//");
   const uint32_t start = expr->start;
   if (!(expr->GetFlags() & XPATH_EXPR_NODE_SET))
@@ -527,7 +570,7 @@ Own<XPathExprNode> XPathParser::ParsePathExpr() {
   if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
   expr.reset();
   lexer_.Consume();
-  return PathNode(ParseLocationPath(std::move(producer), descendant), start, top, in_predicate);
+  return PathOperand(ParseLocationPath(std::move(producer), descendant), start, top, in_predicate);
 }
 
 Own<XPathExprNode> XPathParser::ParsePredicate(Own<XPathNodeProducer>* path) {

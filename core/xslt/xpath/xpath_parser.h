@@ -65,9 +65,24 @@ class XPathParser : public XPathCompileContext {
  private:
   friend class XPathStepBuilder;
 
+  // An operand as read: a location path stays its producer until an
+  // operator that wants more than its nodes makes it a node.
+  struct Operand {
+    Own<XPathExprNode> node;
+    Own<XPathNodeProducer> path;
+    uint32_t start = 0;
+    uint32_t end = 0;
+  };
   Own<XPathExprNode> ParseExpr(int32_t level);
+  Operand ParseOperand(int32_t level);
   Own<XPathExprNode> ParseNegation();
-  Own<XPathExprNode> ParsePathExpr();
+  Operand ParsePathExpr();
+  Own<XPathExprNode> AsNode(Operand& operand) {
+    return operand.path ? PathNode(operand) : std::move(operand.node);
+  }
+  Own<XPathExprNode> PathNode(Operand& operand);
+  // The operator's node over both, in place of the left.
+  void Reduce(int32_t code, Operand& left, Operand& right);
   Own<XPathExprNode> ParsePrimary();
   Own<XPathExprNode> ParseFunctionCall();
   Own<XPathExprNode> PushVariableRef(const XPathToken& token);
@@ -85,7 +100,6 @@ class XPathParser : public XPathCompileContext {
   void ReadAttributeOpening(const XPathLexer::AheadSpans& spans, XmlNsName* name);
   // A predicate [n] taken as the position it is; its text is consumed.
   void SkipPositionPredicate(const XPathLexer::AheadSpans& spans);
-  Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
   // Splits the first length characters of the token's QName at the colon the
   // lexer found and resolves its prefix into LastName(); a local part to keep
   // goes to the open room, where the step keeps it as is. Returns the local
@@ -101,9 +115,10 @@ class XPathParser : public XPathCompileContext {
   void LeaveNesting() noexcept { --depth_; }
   bool StartsLocationPath(const XPathToken& token) const noexcept;
   Own<XPathExprNode> Located(Own<XPathExprNode> node, uint32_t start, uint32_t end) noexcept;
-  // The path as an expression, or handed to *top when it ends the text.
-  Own<XPathExprNode> PathNode(Own<XPathNodeProducer> path, uint32_t start,
-                              Own<XPathNodeProducer>* top, bool in_predicate);
+  // The path as an operand, or handed to *top when it ends the text (an
+  // operand of neither).
+  Operand PathOperand(Own<XPathNodeProducer> path, uint32_t start, Own<XPathNodeProducer>* top,
+                      bool in_predicate);
 
   XPathLexer lexer_;
   XPathNamespaceMap* namespaces_;

@@ -528,6 +528,10 @@ const FailureRow FAILURES[] = {
      "compilation error (characters 1-19, \"translate('a', 'b')\"): wrong number of arguments to "
      "function 'translate'"},
     {"1 | 2", "compilation error (characters 1-1, \"1\"): expected node-set expression"},
+    // A path beside the operand that is not a node-set.
+    {"1 | //a", "compilation error (characters 1-1, \"1\"): expected node-set expression"},
+    {"//a | 'x'", "compilation error (characters 7-9, \"'x'\"): expected node-set expression"},
+    {"a | 1 + 2 | b", "compilation error (characters 5-5, \"1\"): expected node-set expression"},
     {"1/a", "compilation error (characters 1-1, \"1\"): expected node-set expression"},
     {"'abc", "syntax error at offset 1: unterminated string literal"},
     {"1 +", "parse error (character 4): unexpected token '<EOF>'"},
