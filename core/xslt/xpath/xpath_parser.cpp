@@ -237,6 +237,7 @@ void XPathParser::Reset() noexcept {
   lexer_.Reset();
   counts = XPathSlotCounts();
   depth_ = 0;
+  bare_path_.reset();
 }
 
 void XPathParser::RaiseCompileError(const char* message, uint32_t start, uint32_t end) {
@@ -343,21 +344,31 @@ Own<XPathExprNode> XPathParser::ParseTopExpr(Own<XPathNodeProducer>* path) {
   return expr;
 }
 
-XPathParser::Operand XPathParser::PathOperand(Own<XPathNodeProducer> path, uint32_t start,
-                                              Own<XPathNodeProducer>* top, bool in_predicate) {
+void XPathParser::KeepBarePath(Own<XPathNodeProducer> path, uint32_t start,
+                               Own<XPathNodeProducer>* top, bool in_predicate) {
   // Nothing but the end (of the text or the predicate) can follow a path
-  // that is the whole expression: every caller up to the top hands the
-  // empty operand back untouched.
+  // that is the whole expression: every caller up to the top hands the null
+  // back untouched.
   const XPathToken& next = lexer_.PeekToken().Current();
   if (top &&
       (in_predicate ? next.Is(XPATH_TOKEN_PUNCTUATION, "]") : next.kind == XPATH_TOKEN_END)) {
     *top = std::move(path);
-    return Operand();
+    return;
   }
+  bare_path_ = std::move(path);
+  bare_start_ = start;
+  bare_end_ = lexer_.Previous().End();
+}
+
+XPathParser::Operand XPathParser::Hold(Own<XPathExprNode> node) noexcept {
   Operand operand;
-  operand.path = std::move(path);
-  operand.start = start;
-  operand.end = lexer_.Previous().End();
+  if (node) {
+    operand.node = std::move(node);
+  } else {
+    operand.path = std::move(bare_path_);
+    operand.start = bare_start_;
+    operand.end = bare_end_;
+  }
   return operand;
 }
 
@@ -442,12 +453,29 @@ XPathOperator OperatorOf(int32_t code) noexcept {
 
 }  // namespace
 
-void XPathParser::Reduce(int32_t code, Operand& left, Operand& right) {
+Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left,
+                                       Own<XPathExprNode> right) {
+  const uint32_t start = left->start;
+  const uint32_t end = right->end;
+  Own<XPathExprNode> made;
+  const XPathOperator op = OperatorOf(code);
+  if (code == XPATH_CODE_UNION) {
+    made = XPathUnion::Make(this, std::move(left), std::move(right));
+  } else if (code == XPATH_CODE_OR || code == XPATH_CODE_AND) {
+    made = XPathLogical::Make(this, std::move(left), std::move(right), op);
+  } else if (code >= XPATH_CODE_LESS) {
+    made = XPathComparison::Make(this, std::move(left), std::move(right), op);
+  } else {
+    made = XPathArithmetic::Make(this, std::move(left), std::move(right), op);
+  }
+  return Located(std::move(made), start, end);
+}
+
+Own<XPathExprNode> XPathParser::ReduceWithPath(int32_t code, Operand& left, Operand& right) {
   const uint32_t start = left.path ? left.start : left.node->start;
   const uint32_t end = right.path ? right.end : right.node->end;
   Own<XPathExprNode> made;
-  const XPathOperator op = OperatorOf(code);
-  if (code == XPATH_CODE_UNION && (left.path || right.path)) {
+  if (code == XPATH_CODE_UNION) {
     // A path's nodes go in as they are; the other side is checked as Make
     // checks it, left first.
     Own<XPathNodeProducer> a = std::move(left.path);
@@ -465,53 +493,63 @@ void XPathParser::Reduce(int32_t code, Operand& left, Operand& right) {
       b = node->TakeProducer();
     }
     made = XPathUnion::MakeOfNodes(this, std::move(a), std::move(b));
-  } else if (code == XPATH_CODE_UNION) {
-    made = XPathUnion::Make(this, std::move(left.node), std::move(right.node));
-  } else if (code == XPATH_CODE_OR || code == XPATH_CODE_AND) {
-    made = XPathLogical::Make(this, AsNode(left), AsNode(right), op);
-  } else if (code >= XPATH_CODE_LESS && (left.path || right.path) &&
+  } else if (code >= XPATH_CODE_LESS && code != XPATH_CODE_AND && code != XPATH_CODE_OR &&
              XPathComparison::TakesNodes(left.node.get()) &&
              XPathComparison::TakesNodes(right.node.get())) {
     made = XPathComparison::MakeOfNodes(this, std::move(left.path), std::move(left.node),
-                                        std::move(right.path), std::move(right.node), op);
-  } else if (code >= XPATH_CODE_LESS) {
-    made = XPathComparison::Make(this, AsNode(left), AsNode(right), op);
+                                        std::move(right.path), std::move(right.node),
+                                        OperatorOf(code));
   } else {
-    made = XPathArithmetic::Make(this, AsNode(left), AsNode(right), op);
+    Own<XPathExprNode> a = AsNode(left);
+    return Reduce(code, std::move(a), AsNode(right));
   }
-  made->start = static_cast<uint16_t>(start);
-  made->end = static_cast<uint16_t>(end);
-  left.node = std::move(made);
-  left.path.reset();
+  return Located(std::move(made), start, end);
 }
 
-Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
-  Operand operand = ParseOperand(level);
-  return AsNode(operand);
-}
-
-XPathParser::Operand XPathParser::ParseOperand(int32_t level) {
+Own<XPathExprNode> XPathParser::ParseExpr(int32_t level, bool bare) {
   // One loop climbs every level: an operand, the unions after it, then
   // binary operators grouping to the left, each right operand taking only
   // tighter ones. A unary minus reads its operand at the union's level, so
   // "-a | b" negates the union.
-  Operand left = lexer_.PeekToken().Current().code == XPATH_CODE_MINUS
-                     ? Operand{ParseNegation(), nullptr, 0, 0}
-                     : ParsePathExpr();
+  Own<XPathExprNode> left =
+      lexer_.PeekToken().Current().code == XPATH_CODE_MINUS ? ParseNegation() : ParsePathExpr();
   for (;;) {
     const int32_t code = lexer_.PeekToken().Current().code;
-    if (code == XPATH_CODE_UNION) {
-      lexer_.Consume();
-      Operand right = ParsePathExpr();
-      Reduce(XPATH_CODE_UNION, left, right);
+    const int32_t taken = code == XPATH_CODE_UNION ? XPATH_CODE_UNION : LevelOfCode(code);
+    if (!taken || taken > level) {
+      if (left || bare || !bare_path_) return left;
+      return Located(MadeOrRaise<XPathPathExpr>(this, std::move(bare_path_)), bare_start_,
+                     bare_end_);
+    }
+    lexer_.Consume();
+    if (!left) {
+      left = ReduceAfterBarePath(code, taken);
       continue;
     }
-    const int32_t taken = LevelOfCode(code);
-    if (!taken || taken > level) return left;
-    lexer_.Consume();
-    Operand right = ParseOperand(taken - 1);
-    Reduce(code, left, right);
+    Own<XPathExprNode> right = ParseRightOperand(code, taken);
+    left = right ? Reduce(code, std::move(left), std::move(right))
+                 : ReduceBeforeBarePath(code, std::move(left));
   }
+}
+
+inline Own<XPathExprNode> XPathParser::ParseRightOperand(int32_t code, int32_t taken) {
+  // A union takes a path expression on its right, the others their
+  // tighter level.
+  return code == XPATH_CODE_UNION ? ParsePathExpr() : ParseExpr(taken - 1, true);
+}
+
+// Out of line, as few operands are bare paths.
+Own<XPathExprNode> XPathParser::ReduceAfterBarePath(int32_t code, int32_t taken) {
+  // The path is put aside while the right is read.
+  Operand held = Hold(nullptr);
+  Operand read = Hold(ParseRightOperand(code, taken));
+  return ReduceWithPath(code, held, read);
+}
+
+Own<XPathExprNode> XPathParser::ReduceBeforeBarePath(int32_t code, Own<XPathExprNode> left) {
+  Operand held = Hold(std::move(left));
+  Operand read = Hold(nullptr);
+  return ReduceWithPath(code, held, read);
 }
 
 Own<XPathExprNode> XPathParser::ParseNegation() {
@@ -541,18 +579,17 @@ inline bool XPathParser::StartsLocationPath(const XPathToken& token) const noexc
   }
 }
 
-XPathParser::Operand XPathParser::ParsePathExpr() {
+Own<XPathExprNode> XPathParser::ParsePathExpr() {
   Own<XPathNodeProducer>* top = top_path_;
   const bool in_predicate = top_in_predicate_;
   top_path_ = nullptr;
   const XPathToken& first = lexer_.PeekToken().Current();
   if (StartsLocationPath(first)) {
     const uint32_t start = first.Start();
-    return PathOperand(ParseLocationPath(nullptr, false), start, top, in_predicate);
+    KeepBarePath(ParseLocationPath(nullptr, false), start, top, in_predicate);
+    return nullptr;
   }
-  Operand primary;
-  Own<XPathExprNode>& expr = primary.node;
-  expr = ParsePrimary();
+  Own<XPathExprNode> expr = ParsePrimary();
   while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
     const uint32_t start = expr->start;
     Own<XPathExprNode> predicate = ParsePredicate();
@@ -560,8 +597,7 @@ XPathParser::Operand XPathParser::ParsePathExpr() {
                    lexer_.Previous().End());
   }
   const XPathToken& token = lexer_.PeekToken().Current();
-  if (!(token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//")))
-    return primary;
+  if (!(token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//"))) return expr;
   const bool descendant = token.Is("//");
   const uint32_t start = expr->start;
   if (!(expr->GetFlags() & XPATH_EXPR_NODE_SET))
@@ -570,7 +606,8 @@ XPathParser::Operand XPathParser::ParsePathExpr() {
   if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
   expr.reset();
   lexer_.Consume();
-  return PathOperand(ParseLocationPath(std::move(producer), descendant), start, top, in_predicate);
+  KeepBarePath(ParseLocationPath(std::move(producer), descendant), start, top, in_predicate);
+  return nullptr;
 }
 
 Own<XPathExprNode> XPathParser::ParsePredicate(Own<XPathNodeProducer>* path) {

@@ -65,7 +65,7 @@ class XPathParser : public XPathCompileContext {
  private:
   friend class XPathStepBuilder;
 
-  // An operand as read: a location path stays its producer until an
+  // An operand of an operator: a location path stays its producer until an
   // operator that wants more than its nodes makes it a node.
   struct Operand {
     Own<XPathExprNode> node;
@@ -73,16 +73,25 @@ class XPathParser : public XPathCompileContext {
     uint32_t start = 0;
     uint32_t end = 0;
   };
-  Own<XPathExprNode> ParseExpr(int32_t level);
-  Operand ParseOperand(int32_t level);
+  // With bare, and always in ParsePathExpr, a location path read as the
+  // whole operand is left bare (null returned; see bare_path_).
+  Own<XPathExprNode> ParseExpr(int32_t level, bool bare = false);
   Own<XPathExprNode> ParseNegation();
-  Operand ParsePathExpr();
+  Own<XPathExprNode> ParsePathExpr();
+  // The operand just read, with the bare path when the node is null.
+  Operand Hold(Own<XPathExprNode> node) noexcept;
   Own<XPathExprNode> AsNode(Operand& operand) {
     return operand.path ? PathNode(operand) : std::move(operand.node);
   }
   Own<XPathExprNode> PathNode(Operand& operand);
-  // The operator's node over both, in place of the left.
-  void Reduce(int32_t code, Operand& left, Operand& right);
+  Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
+  // With a bare path on either side.
+  Own<XPathExprNode> ReduceWithPath(int32_t code, Operand& left, Operand& right);
+  Own<XPathExprNode> ParseRightOperand(int32_t code, int32_t taken);
+  // The operator's node after a bare path on the left (the right read
+  // here), or before one on the right.
+  [[gnu::noinline]] Own<XPathExprNode> ReduceAfterBarePath(int32_t code, int32_t taken);
+  [[gnu::noinline]] Own<XPathExprNode> ReduceBeforeBarePath(int32_t code, Own<XPathExprNode> left);
   Own<XPathExprNode> ParsePrimary();
   Own<XPathExprNode> ParseFunctionCall();
   Own<XPathExprNode> PushVariableRef(const XPathToken& token);
@@ -115,10 +124,9 @@ class XPathParser : public XPathCompileContext {
   void LeaveNesting() noexcept { --depth_; }
   bool StartsLocationPath(const XPathToken& token) const noexcept;
   Own<XPathExprNode> Located(Own<XPathExprNode> node, uint32_t start, uint32_t end) noexcept;
-  // The path as an operand, or handed to *top when it ends the text (an
-  // operand of neither).
-  Operand PathOperand(Own<XPathNodeProducer> path, uint32_t start, Own<XPathNodeProducer>* top,
-                      bool in_predicate);
+  // The path left bare, or handed to *top when it ends the text.
+  void KeepBarePath(Own<XPathNodeProducer> path, uint32_t start, Own<XPathNodeProducer>* top,
+                    bool in_predicate);
 
   XPathLexer lexer_;
   XPathNamespaceMap* namespaces_;
@@ -131,6 +139,11 @@ class XPathParser : public XPathCompileContext {
   Own<XPathNodeProducer>* top_path_ = nullptr;
   // It is a predicate's, which "]" ends.
   bool top_in_predicate_ = false;
+  // The location path the operand just read is, with its text, until the
+  // operator after it or ParseExpr takes it.
+  Own<XPathNodeProducer> bare_path_;
+  uint32_t bare_start_ = 0;
+  uint32_t bare_end_ = 0;
   XmlNsName last_name_;
   // Names short enough are copied here, longer ones to the heap.
   static constexpr int32_t INLINE_NAME = 32;
