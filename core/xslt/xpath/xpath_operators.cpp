@@ -58,6 +58,15 @@ bool IsRelational(XPathOperator op) noexcept {
   return op != XPATH_OP_EQUAL && op != XPATH_OP_NOT_EQUAL;
 }
 
+// The operand made a number where it is not one, given the flags read from
+// it; returns the flags of what it is then. An operand that is a number
+// already costs no call and no second read.
+uint32_t NumberInPlace(XPathCompileContext* context, Own<XPathExprNode>& node, uint32_t flags) {
+  if ((flags & (XPATH_EXPR_NUMBER | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NUMBER) return flags;
+  node = XPathToNumber::Make(context, std::move(node));
+  return node->GetFlags();
+}
+
 // The number a node's string value spells; the buffer holds the text, the
 // scratch serves the tree.
 double NodeNumber(XPathNodeItem* item, TextBuffer* buffer, TextBuffer* scratch = nullptr) {
@@ -150,30 +159,26 @@ uint32_t XPathPathExpr::GetFlags() const noexcept {
 
 Own<XPathExprNode> XPathArithmetic::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                          Own<XPathExprNode> right, XPathOperator op) {
-  left = XPathToNumber::Make(context, std::move(left));
-  right = XPathToNumber::Make(context, std::move(right));
+  const uint32_t left_flags = NumberInPlace(context, left, left->GetFlags());
+  const uint32_t right_flags = NumberInPlace(context, right, right->GetFlags());
+  const uint32_t flags = XPATH_EXPR_NUMBER |
+                         ((left_flags | right_flags) & XPATH_EXPR_DEPENDENCY_BITS) |
+                         (left_flags & right_flags & XPATH_EXPR_CONSTANT);
   Own<XPathExprNode> made =
-      MakeOwn<XPathArithmetic>(context, std::move(left), std::move(right), op);
+      MakeOwn<XPathArithmetic>(context, std::move(left), std::move(right), op, flags);
   if (!made) RaiseNoMemory();
   return made;
 }
 
 XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left,
-                                 Own<XPathExprNode> right, XPathOperator op) noexcept
+                                 Own<XPathExprNode> right, XPathOperator op,
+                                 uint32_t flags) noexcept
     : left_(std::move(left)),
       right_(std::move(right)),
       op_(op),
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
-      left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {}
-
-uint32_t XPathArithmetic::GetFlags() const noexcept {
-  if (flags_) return flags_;
-  const uint32_t left = left_->GetFlags();
-  const uint32_t right = right_->GetFlags();
-  flags_ = XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) |
-           (left & right & XPATH_EXPR_CONSTANT);
-  return flags_;
-}
+      left_value_(context->Reserve(XPATH_SLOT_NUMBER)),
+      flags_(flags) {}
 
 double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexcept {
   switch (op) {
@@ -233,14 +238,15 @@ namespace {
 
 class XPathCompareNumbers final : public XPathComparison {
  public:
+  // dependencies: those of both operands, read by the builder.
   XPathCompareNumbers(XPathCompileContext* context, Own<XPathExprNode> left,
-                      Own<XPathExprNode> right, XPathOperator op) noexcept
+                      Own<XPathExprNode> right, XPathOperator op, uint32_t dependencies) noexcept
       : left_(std::move(left)),
         right_(std::move(right)),
         compare_(XPathNumberComparatorFor(op)),
         progress_(context->Reserve(XPATH_SLOT_INTEGER)),
         left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {
-    dependencies_ = Dependencies(left_.get()) | Dependencies(right_.get());
+    dependencies_ = dependencies;
   }
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
     if (!context)
@@ -361,15 +367,18 @@ class XPathCompareBooleans final : public XPathComparison {
 
 class XPathCompareNodesNumber final : public XPathComparison {
  public:
+  // number_flags: the number's, read by the builder.
   XPathCompareNodesNumber(XPathCompileContext* context, Own<XPathNodeProducer> nodes,
-                          Own<XPathExprNode> number, XPathOperator op) noexcept
+                          Own<XPathExprNode> number, XPathOperator op,
+                          uint32_t number_flags) noexcept
       : nodes_(std::move(nodes)),
         number_(std::move(number)),
         compare_(XPathNumberComparatorFor(op)),
         progress_(context->Reserve(XPATH_SLOT_INTEGER)),
         value_(context->Reserve(XPATH_SLOT_NUMBER)),
         text_(context->Reserve(XPATH_SLOT_TEXT)) {
-    dependencies_ = ProducerDependencies(nodes_.get()) | Dependencies(number_.get());
+    dependencies_ =
+        ProducerDependencies(nodes_.get()) | (number_flags & XPATH_EXPR_DEPENDENCY_BITS);
   }
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
     uint32_t& progress = context->Integer(progress_);
@@ -839,8 +848,8 @@ Own<XPathExprNode> CompareNodesWithValue(XPathCompileContext* context,
     made = MakeOwn<XPathCompareNodesString>(context, std::move(nodes), std::move(value),
                                             op == XPATH_OP_EQUAL);
   } else {
-    value = XPathToNumber::Make(context, std::move(value));
-    made = MakeOwn<XPathCompareNodesNumber>(context, std::move(nodes), std::move(value), op);
+    const uint32_t flags = NumberInPlace(context, value, value->GetFlags());
+    made = MakeOwn<XPathCompareNodesNumber>(context, std::move(nodes), std::move(value), op, flags);
   }
   if (!made) RaiseNoMemory();
   return made;
@@ -901,9 +910,12 @@ Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPath
     right = XPathToString::Make(context, std::move(right));
     made = MakeOwn<XPathCompareStrings>(context, std::move(left), std::move(right), op);
   } else {
-    left = XPathToNumber::Make(context, std::move(left));
-    right = XPathToNumber::Make(context, std::move(right));
-    made = MakeOwn<XPathCompareNumbers>(context, std::move(left), std::move(right), op);
+    // Neither side is a node-set: the flags read are the operands' own.
+    const uint32_t left_flags = NumberInPlace(context, left, lf);
+    const uint32_t right_flags = NumberInPlace(context, right, rf);
+    const uint32_t dependencies = (left_flags | right_flags) & XPATH_EXPR_DEPENDENCY_BITS;
+    made = MakeOwn<XPathCompareNumbers>(context, std::move(left), std::move(right), op,
+                                        dependencies);
   }
   if (!made) RaiseNoMemory();
   return made;

@@ -97,10 +97,11 @@ class XPathArithmetic final : public XPathExprNode {
  public:
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right, XPathOperator op);
+  // flags: the node's own, from its operands' as Make read them.
   XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                  XPathOperator op) noexcept;
+                  XPathOperator op, uint32_t flags) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
-  uint32_t GetFlags() const noexcept override;
+  uint32_t GetFlags() const noexcept override { return flags_; }
   double EvaluateNumber(XPathEvalFrame* context, bool first) override;
   static double Apply(XPathOperator op, double left, double right) noexcept;
 
@@ -110,10 +111,9 @@ class XPathArithmetic final : public XPathExprNode {
   XPathOperator op_;
   uint32_t progress_;
   uint32_t left_value_;
-  // The flags once read: the operands are whole when the node is made, and
-  // asking them again at every level of a long chain would walk it anew
-  // each time. Read only when asked, as a node no one asks walks nothing.
-  mutable uint32_t flags_ = 0;
+  // The operands are whole when the node is made: their flags are read
+  // once, by Make, and a long chain is not walked anew at every level.
+  uint32_t flags_;
 };
 
 class XPathNegate final : public XPathExprNode {
