@@ -105,6 +105,7 @@ class XPathAxisStep : public XPathChainLink {
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override;
+  uint32_t DependencyFlags() const noexcept override { return input_->DependencyFlags(); }
   bool Optimize(uint32_t mode) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
   XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept override;
@@ -190,6 +191,7 @@ class XPathAttributeStep final : public XPathAxisStep {
                      const XmlNsName& name);
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override { return Input()->GetFlags() & 0x67; }
+  uint32_t DependencyFlags() const noexcept override { return Input()->DependencyFlags() & 0x67; }
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
   const XmlNsName& Name() const noexcept { return name_; }
 
@@ -205,6 +207,7 @@ class XPathNodeTest : public XPathChainLink {
   }
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override { return input_->GetFlags(); }
+  uint32_t DependencyFlags() const noexcept override { return input_->DependencyFlags(); }
   XPathChainKind FamilyKind() const noexcept override { return XPATH_CHAIN_NODE_TEST; }
   XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept override;
   virtual bool Test(XPathEvalFrame* context, XPathNodeItem* item) = 0;

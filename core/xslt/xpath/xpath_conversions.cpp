@@ -311,7 +311,7 @@ XPathValue* XPathExprNode::EvaluateToValue(XPathEvalFrame* context, bool first) 
 uint32_t XPathProducerExpr::GetFlags() const noexcept {
   uint32_t flags = XPATH_EXPR_NODE_SET;
   if (!producer_) return flags;
-  const uint32_t f = producer_->GetFlags();
+  const uint32_t f = producer_->DependencyFlags();
   if (f & XPATH_PRODUCES_NEEDS_SIZE) flags |= XPATH_EXPR_NEEDS_SIZE;
   if (f & XPATH_PRODUCES_NEEDS_POSITION) flags |= XPATH_EXPR_NEEDS_POSITION;
   if (f & XPATH_PRODUCES_MAY_BLOCK) flags |= XPATH_EXPR_MAY_BLOCK;

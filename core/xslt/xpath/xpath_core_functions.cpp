@@ -49,7 +49,7 @@ XPathFnCount::XPathFnCount(XPathCompileContext* context, bool is_sum,
       is_sum_(is_sum) {}
 
 uint32_t XPathFnCount::GetFlags() const noexcept {
-  const uint32_t produced = producer_->GetFlags();
+  const uint32_t produced = producer_->DependencyFlags();
   uint32_t flags = XPATH_EXPR_NUMBER | XPathPathCost(producer_.get());
   if (produced & XPATH_PRODUCES_NEEDS_SIZE) flags |= XPATH_EXPR_NEEDS_SIZE;
   if (produced & XPATH_PRODUCES_NEEDS_POSITION) flags |= XPATH_EXPR_NEEDS_POSITION;
@@ -415,7 +415,7 @@ XPathNodeItem* XPathFnId::Next(XPathEvalFrame* context) {
 
 uint32_t XPathFnName::GetFlags() const noexcept {
   if (!producer_) return XPATH_EXPR_STRING;
-  const uint32_t produced = producer_->GetFlags();
+  const uint32_t produced = producer_->DependencyFlags();
   uint32_t flags = XPATH_EXPR_STRING | XPathPathCost(producer_.get());
   if (produced & XPATH_PRODUCES_NEEDS_SIZE) flags |= XPATH_EXPR_NEEDS_SIZE;
   if (produced & XPATH_PRODUCES_NEEDS_POSITION) flags |= XPATH_EXPR_NEEDS_POSITION;

@@ -33,6 +33,9 @@ inline constexpr uint32_t XPATH_PRODUCES_MAY_BLOCK = 0x200;
 // Holds the nodes it found for its later calls: a reader that stops early
 // resets it to let them go.
 inline constexpr uint32_t XPATH_PRODUCES_HOLDS_NODES = 0x400;
+// What the nodes depend on: the context size and position, blocking.
+inline constexpr uint32_t XPATH_PRODUCES_DEPENDENCY_BITS =
+    XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK;
 
 // Request flags of XPathProducerWrap.
 inline constexpr uint32_t XPATH_WANT_DOC_ORDER = 0x1;
@@ -101,6 +104,11 @@ class XPathNodeProducer {
   virtual XPathNodeItem* Next(XPathEvalFrame* context) = 0;
   int32_t Kind() const noexcept { return 4; }
   virtual uint32_t GetFlags() const noexcept = 0;
+  // The dependency bits of GetFlags. A link that passes its input's on
+  // answers without working out its order, which walks the chain below.
+  virtual uint32_t DependencyFlags() const noexcept {
+    return GetFlags() & XPATH_PRODUCES_DEPENDENCY_BITS;
+  }
   // mode bit 0: the positions of this producer's nodes are observed. True
   // when the chain changed, so that flags read from it before are stale.
   virtual bool Optimize(uint32_t mode);

@@ -30,7 +30,7 @@ uint32_t Dependencies(const XPathExprNode* node) noexcept {
 
 uint32_t ProducerDependencies(const XPathNodeProducer* producer) noexcept {
   uint32_t flags = 0;
-  const uint32_t f = producer->GetFlags();
+  const uint32_t f = producer->DependencyFlags();
   if (f & XPATH_PRODUCES_NEEDS_SIZE) flags |= XPATH_EXPR_NEEDS_SIZE;
   if (f & XPATH_PRODUCES_NEEDS_POSITION) flags |= XPATH_EXPR_NEEDS_POSITION;
   if (f & XPATH_PRODUCES_MAY_BLOCK) flags |= XPATH_EXPR_MAY_BLOCK;

@@ -107,6 +107,13 @@ uint32_t XPathPredicateFilter::GetFlags() const noexcept {
   return flags & ~(XPATH_PRODUCES_SIZED | 0x180u);
 }
 
+uint32_t XPathPredicateFilter::DependencyFlags() const noexcept {
+  // As GetFlags: the predicate's own are its nodes' context, not the path's.
+  if (on_filter_expr_) return input_->DependencyFlags();
+  XPathNodeProducer* step = input_->FindInChain(XPATH_CHAIN_AXIS_STEP, true);
+  return step ? step->DependencyFlags() : input_->DependencyFlags();
+}
+
 XPathNodeProducer* XPathPredicateFilter::FindInChain(int32_t kind, bool include_self) noexcept {
   if (include_self && (kind == XPATH_CHAIN_PREDICATE || kind == XPATH_CHAIN_INPUT)) return this;
   if (kind == XPATH_CHAIN_INPUT) return input_;

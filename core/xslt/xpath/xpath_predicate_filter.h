@@ -28,6 +28,7 @@ class XPathPredicateFilter : public XPathChainLink {
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override;
+  uint32_t DependencyFlags() const noexcept override;
   XPathChainKind FamilyKind() const noexcept override { return XPATH_CHAIN_PREDICATE; }
   XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept override;
   int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }

@@ -893,6 +893,33 @@ TEST_F(XPathTextTest, APositionInsideAPredicatesNodeSetKeepsTheChildStep) {
   }
 }
 
+// A chain's dependencies are read without its order: every link answers
+// what its full flags say, through steps, attribute steps, node tests and
+// predicates on steps and on filter expressions.
+TEST_F(XPathTextTest, AChainsDependenciesAreThoseOfItsFullFlags) {
+  const struct {
+    const char* xpath;
+    uint32_t top;
+  } rows[] = {
+      {"//a/b[1]", 0},
+      {"id(string(position()))/b", XPATH_PRODUCES_NEEDS_POSITION},
+      {"id(string(last()))/@b", XPATH_PRODUCES_NEEDS_SIZE},
+      {"id(string(last()))/*[1]/c//d[e]", XPATH_PRODUCES_NEEDS_SIZE},
+      {"id(string(position()))[2]/text()", XPATH_PRODUCES_NEEDS_POSITION},
+      {"(id(string(position())) | //a)/processing-instruction('p')", XPATH_PRODUCES_NEEDS_POSITION},
+  };
+  for (const auto& row : rows) {
+    const xpath_test::Compiled compiled = CompileText(row.xpath);
+    ASSERT_EQ(compiled.status, STATUS_OK) << row.xpath << ": " << compiled.message;
+    XPathNodeProducer* top = compiled.expr->PeekProducer();
+    ASSERT_TRUE(top) << row.xpath;
+    EXPECT_EQ(top->DependencyFlags(), row.top) << row.xpath;
+    for (XPathNodeProducer* link = top; link; link = link->Input())
+      EXPECT_EQ(link->DependencyFlags(), link->GetFlags() & XPATH_PRODUCES_DEPENDENCY_BITS)
+          << row.xpath << " at kind " << link->FamilyKind();
+  }
+}
+
 // [@name = 'literal'] is read straight into its step's test; any other
 // spelling of the same test is built and merged there, or kept as a filter
 // where the step cannot take it. All select what libxml2 selects.
