@@ -31,6 +31,19 @@ int32_t AddExtras(const ComputedStyle* style, int64_t width) noexcept {
   return ClampWidth(width + extras);
 }
 
+// Shrinking boxes measuring themselves around a percentage width: what
+// they measure holds for this room only.
+void NoteRoomWidths(ContainerContent* holder) noexcept {
+  while (holder) {
+    if (holder->IsShrinkToFit(false)) {
+      if (!holder->MeasuresItself()) return;
+      holder->NoteRoomWidthsWhileMeasuring();
+    }
+    ContentBoxSide* side = holder->GetBoxSide();
+    holder = side ? side->GetParentContainer() : nullptr;
+  }
+}
+
 }  // namespace
 
 // BlockContent.
@@ -87,6 +100,7 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
     }
     if (IsPercentWidth(style->width) && !side->TreatsPercentageAsAuto()) {
       w = std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
+      NoteRoomWidths(parent);
     } else if (style->width != ComputedStyle::AUTO_16 && parent && parent->IsMeasuring()) {
       w = 0;
     } else if (parent && side->IsAbsolutelyPositioned()) {
@@ -231,7 +245,7 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   const int32_t last_room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   if (known && GetUsedWidth() == target && target >= minimum &&
       (last_room == target || GetUsedWidth() > last_room ||
-       int64_t{GetUsedWidth()} - Horizontal(style) <= maximum)) {
+       (!(auto_word_ & ROOM_WIDTHS) && int64_t{GetUsedWidth()} - Horizontal(style) <= maximum))) {
     // The box fits this room as it is: the room is the one it fitted last,
     // or a later pass in a room it measured before would keep a width
     // found in the room before this one.

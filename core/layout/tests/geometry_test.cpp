@@ -1182,6 +1182,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"float:left;height:248px\"></div><div style=\"clear:both;margin:34% "
        "-100000000px\">word </div><div id=\"b\"></div>",
        633, 477, 0, 483, 633},
+      // A shrinking scroller whose settled width is all of a narrower
+      // window's room: kept as it was there, it kept the width a
+      // percentage inside took of the wider room it measured in.
+      {"<span style=\"float:right;margin:-100000000px 28%;padding:6px;overflow:scroll\"><div "
+       "id=\"b\" style=\"display:inline-block;width:74%\"></div></span>",
+       654, 498, 257, -32747, 142},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
