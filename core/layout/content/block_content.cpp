@@ -31,17 +31,14 @@ int32_t AddExtras(const ComputedStyle* style, int64_t width) noexcept {
   return ClampWidth(width + extras);
 }
 
-// Shrinking boxes measuring themselves around a percentage width: what
-// they measure holds for this room only.
+// The shrinking box a percentage width resolves in, measuring itself: what
+// it measures holds for this room only.
 void NoteRoomWidths(ContainerContent* holder) noexcept {
-  while (holder) {
-    if (holder->IsShrinkToFit(false)) {
-      if (!holder->MeasuresItself()) return;
-      holder->NoteRoomWidthsWhileMeasuring();
-    }
+  while (holder && !holder->IsShrinkToFit(false)) {
     ContentBoxSide* side = holder->GetBoxSide();
     holder = side ? side->GetParentContainer() : nullptr;
   }
+  if (holder && holder->MeasuresItself()) holder->NoteRoomWidthsWhileMeasuring();
 }
 
 }  // namespace
