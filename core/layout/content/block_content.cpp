@@ -31,6 +31,16 @@ int32_t AddExtras(const ComputedStyle* style, int64_t width) noexcept {
   return ClampWidth(width + extras);
 }
 
+// The shrinking box a percentage width resolves in, measuring itself: what
+// it measures holds for this room only.
+void NoteRoomWidths(ContainerContent* holder) noexcept {
+  while (holder && !holder->IsShrinkToFit(false)) {
+    ContentBoxSide* side = holder->GetBoxSide();
+    holder = side ? side->GetParentContainer() : nullptr;
+  }
+  if (holder && holder->MeasuresItself()) holder->NoteRoomWidthsWhileMeasuring();
+}
+
 }  // namespace
 
 // BlockContent.
@@ -87,6 +97,7 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
     }
     if (IsPercentWidth(style->width) && !side->TreatsPercentageAsAuto()) {
       w = std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
+      NoteRoomWidths(parent);
     } else if (style->width != ComputedStyle::AUTO_16 && parent && parent->IsMeasuring()) {
       w = 0;
     } else if (parent && side->IsAbsolutelyPositioned()) {
@@ -231,7 +242,7 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   const int32_t last_room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   if (known && GetUsedWidth() == target && target >= minimum &&
       (last_room == target || GetUsedWidth() > last_room ||
-       int64_t{GetUsedWidth()} - Horizontal(style) <= maximum)) {
+       (!(auto_word_ & ROOM_WIDTHS) && int64_t{GetUsedWidth()} - Horizontal(style) <= maximum))) {
     // The box fits this room as it is: the room is the one it fitted last,
     // or a later pass in a room it measured before would keep a width
     // found in the room before this one.

@@ -120,6 +120,8 @@ class ContainerContent : public BoxContent {
   // A child placed while the box measures itself, where the child's reach
   // past the box cannot be told yet.
   virtual void NoteReachWhileMeasuring(const TraversalRect& /*rect*/) noexcept {}
+  // A percentage width inside took the room the box measures itself in.
+  virtual void NoteRoomWidthsWhileMeasuring() noexcept {}
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -382,6 +384,8 @@ class ShrinkToFitContent : public BlockContent {
   static constexpr uint32_t WIDTHS_KEPT = 1u << 19;
   // A child reached past the room while the box measured itself.
   static constexpr uint32_t REACH_UNTOLD = 1u << 20;
+  // The widths the measure found follow the room: a percentage width took it.
+  static constexpr uint32_t ROOM_WIDTHS = 1u << 21;
 
   int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
   bool IsShrinkToFit(bool only_when_auto) const noexcept override {
@@ -391,6 +395,7 @@ class ShrinkToFitContent : public BlockContent {
     return IsShrinkToFit(true) && !(auto_word_ & MEASURED);
   }
   void NoteReachWhileMeasuring(const TraversalRect& rect) noexcept override;
+  void NoteRoomWidthsWhileMeasuring() noexcept override { auto_word_ |= ROOM_WIDTHS; }
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;

@@ -1182,6 +1182,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"float:left;height:248px\"></div><div style=\"clear:both;margin:34% "
        "-100000000px\">word </div><div id=\"b\"></div>",
        633, 477, 0, 483, 633},
+      // A shrinking scroller whose settled width is all of a narrower
+      // window's room: kept as it was there, it kept the width a
+      // percentage inside took of the wider room it measured in.
+      {"<span style=\"float:right;margin:-100000000px 28%;padding:6px;overflow:scroll\"><div "
+       "id=\"b\" style=\"display:inline-block;width:74%\"></div></span>",
+       654, 498, 257, -32747, 142},
+      // A percentage width in a fixed box tells that box alone, not the
+      // floats around it, that its measure followed the room.
+      {"<div style=\"float:left\"><span style=\"float:left\"><span style=\"position:fixed;"
+       "margin:118% 122%\"><div style=\"width:82%\"></div></span><div style=\"display:"
+       "inline-block\"><div style=\"float:left;margin:312px 10%\"></div>word   spaced   word "
+       "</div><span id=\"b\" style=\"display:inline-block\"></span></span></div>",
+       951, 258, 213, 15, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
