@@ -29,11 +29,6 @@ static_assert(sizeof(NodeHeader) == ALIGN);
 
 constinit thread_local XPathNodeRoom* XPathNodeRoom::open_ = nullptr;
 
-struct alignas(ALIGN) XPathNodeRoom::Block {
-  Block* next;
-  const unsigned char* end;
-};
-
 // What every compile runs is marked hot, kept together with the
 // expression's own compile path.
 [[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create() noexcept {
@@ -94,7 +89,7 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
   return taken;
 }
 
-[[gnu::hot]] const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noexcept {
+const uni_char* XPathNodeRoom::CopyTextSlowly(const uni_char* text, size_t length) noexcept {
   constexpr size_t TEXT_LIMIT = 0x3FFFFFFF;
   if (length > TEXT_LIMIT) return nullptr;
   auto* copy = static_cast<uni_char*>(Take(RoundUp((length + 1) * sizeof(uni_char))));
@@ -109,8 +104,7 @@ void* XPathNodeRoom::Hold(size_t bytes) noexcept {
   return Take(RoundUp(bytes));
 }
 
-bool XPathNodeRoom::Holds(const void* memory) const noexcept {
-  const auto* at = static_cast<const unsigned char*>(memory);
+bool XPathNodeRoom::HoldsInEarlierBlock(const unsigned char* at) const noexcept {
   for (const Block* block = blocks_; block; block = block->next)
     if (at >= reinterpret_cast<const unsigned char*>(block) && at < block->end) return true;
   return false;

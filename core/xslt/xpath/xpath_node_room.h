@@ -32,16 +32,37 @@ class XPathNodeRoom {
   };
 
   // A terminated copy of the text that lives as long as the room; null when
-  // out of memory or past the core's text limit.
-  const uni_char* CopyText(const uni_char* text, size_t length) noexcept;
+  // out of memory or past the core's text limit. Inline while the block has
+  // space: a compile copies its source and most of its names through here.
+  const uni_char* CopyText(const uni_char* text, size_t length) noexcept {
+    constexpr size_t SHORT_TEXT = 256;
+    if (length <= SHORT_TEXT) {
+      const size_t bytes = ((length + 1) * sizeof(uni_char) + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1);
+      if (static_cast<size_t>(end_ - free_) >= bytes) {
+        auto* copy = reinterpret_cast<uni_char*>(free_);
+        free_ += bytes;
+        __builtin_memcpy(copy, text, length * sizeof(uni_char));
+        copy[length] = 0;
+        return copy;
+      }
+    }
+    return CopyTextSlowly(text, length);
+  }
 
   // Memory that lives as long as the room, at the node alignment; null when
   // out of memory.
   void* Hold(size_t bytes) noexcept;
 
   // Whether the memory lies in one of the room's blocks: text copied into
-  // the room need not be copied again.
-  bool Holds(const void* memory) const noexcept;
+  // the room need not be copied again. The block being filled is asked
+  // first, where a name the parser just copied lies.
+  bool Holds(const void* memory) const noexcept {
+    const auto* at = static_cast<const unsigned char*>(memory);
+    // New blocks go second in the chain: the one being filled is there.
+    const Block* current = blocks_->next ? blocks_->next : blocks_;
+    if (at >= reinterpret_cast<const unsigned char*>(current) && at < end_) return true;
+    return HoldsInEarlierBlock(at);
+  }
 
   // The room open on this thread, or null.
   static XPathNodeRoom* OpenRoom() noexcept { return open_; }
@@ -82,13 +103,18 @@ class XPathNodeRoom {
   uint32_t LiveNodes() const noexcept { return live_; }
 
  private:
-  struct Block;
+  struct alignas(NODE_ALIGN) Block {
+    Block* next;
+    const unsigned char* end;
+  };
   XPathNodeRoom() noexcept = default;
   static void* AllocateNodeSlowly(size_t bytes) noexcept;
   static void FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept;
   // The room open on this thread.
   static constinit thread_local XPathNodeRoom* open_;
   void* Take(size_t bytes) noexcept;
+  const uni_char* CopyTextSlowly(const uni_char* text, size_t length) noexcept;
+  bool HoldsInEarlierBlock(const unsigned char* at) const noexcept;
   void FreeIfDone() noexcept;
 
   Block* blocks_ = nullptr;
