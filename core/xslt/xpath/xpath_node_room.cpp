@@ -8,22 +8,22 @@
 namespace {
 
 constexpr size_t ALIGN = XPathNodeRoom::NODE_ALIGN;
-// The first two blocks, with the allocator's header, stay within the C
-// library's per-thread cache: a short expression shares the first with its
-// first evaluation and that one's slot arrays, a longer one's evaluation
+// The first block, with the allocator's header, is the largest the C
+// library keeps in its per-thread cache: a short expression shares it with
+// its first evaluation and that one's slot arrays, a longer one's evaluation
 // takes the second, cheap allocations where one larger block would go the
-// library's slow way on every compile. Later ones double.
-constexpr size_t FIRST_BLOCK = 1008;
+// library's slow way on every compile. Later ones double. The size leaves
+// the free space ending where a piece would, one header short of the
+// alignment.
+constexpr size_t FIRST_BLOCK = 1016;
+static_assert(FIRST_BLOCK % XPathNodeRoom::NODE_ALIGN == XPathNodeRoom::NODE_ALIGN - XPathNodeRoom::NODE_HEADER);
 constexpr size_t LARGEST_BLOCK = 16 * 1024;
 static_assert(LARGEST_BLOCK <= UINT16_MAX);
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + ALIGN - 1) & ~(ALIGN - 1); }
 
-// Before each node: its room, or null for a node of its own block.
-struct alignas(ALIGN) NodeHeader {
-  XPathNodeRoom* room;
-};
-static_assert(sizeof(NodeHeader) == ALIGN);
+constexpr size_t HEADER = XPathNodeRoom::NODE_HEADER;
+static_assert(HEADER < ALIGN);
 
 }  // namespace
 
@@ -34,7 +34,7 @@ constinit thread_local XPathNodeRoom* XPathNodeRoom::open_ = nullptr;
 [[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create() noexcept {
   static_assert(sizeof(XPathNodeRoom) <= 2 * ALIGN);
   // The room's own record starts its first block.
-  constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom));
+  constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom)) + ALIGN - HEADER;
   auto* memory = static_cast<unsigned char*>(CoreAlloc(FIRST_BLOCK));
   if (!memory) return nullptr;
   auto* block = new (memory) Block{nullptr, memory + FIRST_BLOCK};
@@ -73,14 +73,14 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
 [[gnu::hot]] void* XPathNodeRoom::Take(size_t bytes) noexcept {
   if (static_cast<size_t>(end_ - free_) < bytes) {
     size_t size = next_block_;
-    const size_t wanted = RoundUp(sizeof(Block)) + bytes;
+    const size_t wanted = RoundUp(sizeof(Block)) + ALIGN - HEADER + bytes;
     if (size < wanted) size = RoundUp(wanted);
     auto* memory = static_cast<unsigned char*>(CoreAlloc(size));
     if (!memory) return nullptr;
     // New blocks go second in the chain, the room's own staying first.
     auto* block = new (memory) Block{blocks_->next, memory + size};
     blocks_->next = block;
-    free_ = memory + RoundUp(sizeof(Block));
+    free_ = memory + RoundUp(sizeof(Block)) + ALIGN - HEADER;
     end_ = memory + size;
     if (next_block_ < LARGEST_BLOCK) next_block_ *= 2;
   }
@@ -112,18 +112,20 @@ bool XPathNodeRoom::HoldsInEarlierBlock(const unsigned char* at) const noexcept 
 
 void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes) noexcept {
   if (bytes > SIZE_MAX - 2 * ALIGN) return nullptr;
-  const size_t total = RoundUp(bytes) + sizeof(NodeHeader);
   XPathNodeRoom* room = open_;
-  void* memory = room ? room->Take(total) : CoreAlloc(total);
+  // A node of its own block is at the alignment after the block's start.
+  auto* memory = static_cast<unsigned char*>(room ? room->Take(RoundUp(bytes + HEADER))
+                                                  : CoreAlloc(RoundUp(bytes) + ALIGN));
   if (!memory) return nullptr;
-  auto* header = new (memory) NodeHeader{room};
+  if (!room) memory += ALIGN - HEADER;
+  *reinterpret_cast<XPathNodeRoom**>(memory) = room;
   if (room) ++room->live_;
-  return header + 1;
+  return memory + HEADER;
 }
 
 [[gnu::hot]] void XPathNodeRoom::FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept {
   if (!room) {
-    CoreFree(static_cast<NodeHeader*>(node) - 1);
+    CoreFree(static_cast<unsigned char*>(node) - ALIGN);
     return;
   }
   room->FreeIfDone();

@@ -49,7 +49,7 @@ class XPathNodeRoom {
     return CopyTextSlowly(text, length);
   }
 
-  // Memory that lives as long as the room, at the node alignment; null when
+  // Memory that lives as long as the room, eight-byte aligned; null when
   // out of memory.
   void* Hold(size_t bytes) noexcept;
 
@@ -67,8 +67,11 @@ class XPathNodeRoom {
   // The room open on this thread, or null.
   static XPathNodeRoom* OpenRoom() noexcept { return open_; }
 
-  // Of every node and of the header before it.
+  // Of every node. Its header, its room, is the word before it: the free
+  // space of a block starts one word short of the alignment, and every
+  // piece taken is a whole number of alignments.
   static constexpr size_t NODE_ALIGN = 16;
+  static constexpr size_t NODE_HEADER = sizeof(XPathNodeRoom*);
 
   // The node classes' operator new and delete. Null when out of memory.
   // Inline while the open room's block has space: a compile makes every
@@ -77,14 +80,14 @@ class XPathNodeRoom {
     XPathNodeRoom* room = open_;
     constexpr size_t SMALL = 4096;
     if (room && bytes <= SMALL) {
-      const size_t total = ((bytes + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1)) + NODE_ALIGN;
+      const size_t total = (bytes + NODE_HEADER + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1);
       if (static_cast<size_t>(room->end_ - room->free_) >= total) {
         unsigned char* memory = room->free_;
         room->free_ += total;
         ++room->live_;
         // The header the node is freed by: its room.
         *reinterpret_cast<XPathNodeRoom**>(memory) = room;
-        return memory + NODE_ALIGN;
+        return memory + NODE_HEADER;
       }
     }
     return AllocateNodeSlowly(bytes);
@@ -92,7 +95,7 @@ class XPathNodeRoom {
   static void FreeNode(void* node) noexcept {
     if (!node) return;
     XPathNodeRoom* room =
-        *reinterpret_cast<XPathNodeRoom**>(static_cast<unsigned char*>(node) - NODE_ALIGN);
+        *reinterpret_cast<XPathNodeRoom**>(static_cast<unsigned char*>(node) - NODE_HEADER);
     // Only the last node of a released room frees anything.
     if (room && (--room->live_ || !room->released_)) return;
     FreeNodeSlowly(node, room);
@@ -118,7 +121,8 @@ class XPathNodeRoom {
   void FreeIfDone() noexcept;
 
   Block* blocks_ = nullptr;
-  // Where the current block's free space starts and ends.
+  // Where the current block's free space starts (one header short of the
+  // node alignment) and ends.
   unsigned char* free_ = nullptr;
   unsigned char* end_ = nullptr;
   uint32_t live_ = 0;
