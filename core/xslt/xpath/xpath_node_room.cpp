@@ -31,15 +31,14 @@ constinit thread_local XPathNodeRoom* XPathNodeRoom::open_ = nullptr;
 
 // What every compile runs is marked hot, kept together with the
 // expression's own compile path.
-[[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create() noexcept {
-  static_assert(sizeof(XPathNodeRoom) <= 2 * ALIGN);
-  // The room's own record starts its first block.
-  constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom)) + ALIGN - HEADER;
+[[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create(size_t owner_bytes) noexcept {
+  static_assert(sizeof(XPathNodeRoom) % ALIGN == 0);
+  // The room's record starts its first block, the owner's part after it.
+  const size_t head = RoundUp(sizeof(XPathNodeRoom) + owner_bytes) + ALIGN - HEADER;
+  if (owner_bytes > FIRST_BLOCK || head > FIRST_BLOCK) return nullptr;
   auto* memory = static_cast<unsigned char*>(CoreAlloc(FIRST_BLOCK));
   if (!memory) return nullptr;
-  auto* block = new (memory) Block{nullptr, memory + FIRST_BLOCK};
-  auto* room = new (memory + RoundUp(sizeof(Block))) XPathNodeRoom;
-  room->blocks_ = block;
+  auto* room = new (memory) XPathNodeRoom;
   room->free_ = memory + head;
   room->end_ = memory + FIRST_BLOCK;
   room->next_block_ = FIRST_BLOCK;
@@ -47,7 +46,7 @@ constinit thread_local XPathNodeRoom* XPathNodeRoom::open_ = nullptr;
 }
 
 uint32_t XPathNodeRoom::BlockCount() const noexcept {
-  uint32_t count = 0;
+  uint32_t count = 1;
   for (const Block* block = blocks_; block; block = block->next) ++count;
   return count;
 }
@@ -59,15 +58,14 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
 
 [[gnu::hot]] void XPathNodeRoom::FreeIfDone() noexcept {
   if (!released_ || live_) return;
-  // The first block holds the room itself: it goes last, so that the next
-  // room to be made takes it back first and each block keeps its part.
-  Block* first = blocks_;
-  for (Block* block = first->next; block;) {
+  // The first block, which holds the room itself, goes last, so that the
+  // next room to be made takes it back first and each block keeps its part.
+  for (Block* block = blocks_; block;) {
     Block* next = block->next;
     CoreFree(block);
     block = next;
   }
-  CoreFree(first);
+  CoreFree(this);
 }
 
 [[gnu::hot]] void* XPathNodeRoom::Take(size_t bytes) noexcept {
@@ -77,9 +75,9 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
     if (size < wanted) size = RoundUp(wanted);
     auto* memory = static_cast<unsigned char*>(CoreAlloc(size));
     if (!memory) return nullptr;
-    // New blocks go second in the chain, the room's own staying first.
-    auto* block = new (memory) Block{blocks_->next, memory + size};
-    blocks_->next = block;
+    // The newest block starts the chain: the one being filled.
+    auto* block = new (memory) Block{blocks_, memory + size};
+    blocks_ = block;
     free_ = memory + RoundUp(sizeof(Block)) + ALIGN - HEADER;
     end_ = memory + size;
     if (next_block_ < LARGEST_BLOCK) next_block_ *= 2;
@@ -105,6 +103,9 @@ void* XPathNodeRoom::Hold(size_t bytes) noexcept {
 }
 
 bool XPathNodeRoom::HoldsInEarlierBlock(const unsigned char* at) const noexcept {
+  if (at >= reinterpret_cast<const unsigned char*>(this) &&
+      at < reinterpret_cast<const unsigned char*>(this) + FIRST_BLOCK)
+    return true;
   for (const Block* block = blocks_; block; block = block->next)
     if (at >= reinterpret_cast<const unsigned char*>(block) && at < block->end) return true;
   return false;

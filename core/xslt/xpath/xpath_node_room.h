@@ -14,10 +14,13 @@
 
 class XPathNodeRoom {
  public:
-  // Null when out of memory.
-  static XPathNodeRoom* Create() noexcept;
+  // Null when out of memory. The owner may keep a record of owner_bytes in
+  // the first block (Owner()), which goes with the room.
+  static XPathNodeRoom* Create(size_t owner_bytes = 0) noexcept;
   // The owner's part: the room goes when its last node has gone too.
   void Release() noexcept;
+  // Where the owner's record lies, eight-byte aligned.
+  void* Owner() noexcept { return this + 1; }
 
   // Nodes made on this thread while the scope lives come from the room.
   class Open {
@@ -58,9 +61,10 @@ class XPathNodeRoom {
   // first, where a name the parser just copied lies.
   bool Holds(const void* memory) const noexcept {
     const auto* at = static_cast<const unsigned char*>(memory);
-    // New blocks go second in the chain: the one being filled is there.
-    const Block* current = blocks_->next ? blocks_->next : blocks_;
-    if (at >= reinterpret_cast<const unsigned char*>(current) && at < end_) return true;
+    // The block being filled: the newest, or the first one, which the room
+    // itself starts.
+    const void* current = blocks_ ? static_cast<const void*>(blocks_) : this;
+    if (at >= static_cast<const unsigned char*>(current) && at < end_) return true;
     return HoldsInEarlierBlock(at);
   }
 
@@ -120,6 +124,7 @@ class XPathNodeRoom {
   bool HoldsInEarlierBlock(const unsigned char* at) const noexcept;
   void FreeIfDone() noexcept;
 
+  // The blocks after the first, the newest first.
   Block* blocks_ = nullptr;
   // Where the current block's free space starts (one header short of the
   // node alignment) and ends.
