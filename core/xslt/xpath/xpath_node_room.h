@@ -38,10 +38,12 @@ class XPathNodeRoom {
   // out of memory or past the core's text limit. Inline while the block has
   // space: a compile copies its source and most of its names through here.
   const uni_char* CopyText(const uni_char* text, size_t length) noexcept {
-    constexpr size_t SHORT_TEXT = 256;
-    if (length <= SHORT_TEXT) {
+    const size_t space = static_cast<size_t>(end_ - free_);
+    // No bound known to the compiler: a short copy of a bounded length
+    // would be expanded into a string move, slower than the library's copy.
+    if (length < space / sizeof(uni_char)) {
       const size_t bytes = ((length + 1) * sizeof(uni_char) + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1);
-      if (static_cast<size_t>(end_ - free_) >= bytes) {
+      if (space >= bytes) {
         auto* copy = reinterpret_cast<uni_char*>(free_);
         free_ += bytes;
         __builtin_memcpy(copy, text, length * sizeof(uni_char));
