@@ -16,7 +16,6 @@ constexpr size_t ALIGN = XPathNodeRoom::NODE_ALIGN;
 // the free space ending where a piece would, one header short of the
 // alignment.
 constexpr size_t FIRST_BLOCK = 1016;
-static_assert(FIRST_BLOCK % XPathNodeRoom::NODE_ALIGN == XPathNodeRoom::NODE_ALIGN - XPathNodeRoom::NODE_HEADER);
 constexpr size_t LARGEST_BLOCK = 16 * 1024;
 static_assert(LARGEST_BLOCK <= UINT16_MAX);
 
@@ -24,6 +23,7 @@ constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + ALIGN - 1) & ~
 
 constexpr size_t HEADER = XPathNodeRoom::NODE_HEADER;
 static_assert(HEADER < ALIGN);
+static_assert(FIRST_BLOCK % ALIGN == ALIGN - HEADER);
 
 }  // namespace
 
@@ -70,6 +70,8 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
 
 [[gnu::hot]] void* XPathNodeRoom::Take(size_t bytes) noexcept {
   if (static_cast<size_t>(end_ - free_) < bytes) {
+    // The block's size below must not wrap.
+    if (bytes > SIZE_MAX - 3 * ALIGN - sizeof(Block)) return nullptr;
     size_t size = next_block_;
     const size_t wanted = RoundUp(sizeof(Block)) + ALIGN - HEADER + bytes;
     if (size < wanted) size = RoundUp(wanted);

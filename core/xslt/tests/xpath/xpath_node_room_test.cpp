@@ -155,7 +155,12 @@ TEST(XPathNodeRoomTest, ABlockThatCannotBeHadAnswersNull) {
     EXPECT_EQ(XPathNodeRoom::AllocateNode(4000), nullptr);
     CoreAllocator::FailNthAllocation(0);
     EXPECT_EQ(room->LiveNodes(), 0u);
-    EXPECT_EQ(XPathNodeRoom::AllocateNode(SIZE_MAX - 8), nullptr);
+    // Sizes near the limit, whose block size would wrap.
+    for (const size_t huge : {SIZE_MAX - 8, SIZE_MAX - 40, SIZE_MAX - 64}) {
+      EXPECT_EQ(XPathNodeRoom::AllocateNode(huge), nullptr) << huge;
+      EXPECT_EQ(room->Hold(huge), nullptr) << huge;
+    }
+    EXPECT_EQ(room->LiveNodes(), 0u);
     void* node = XPathNodeRoom::AllocateNode(4000);
     ASSERT_NE(node, nullptr);
     std::memset(node, 3, 4000);
