@@ -157,6 +157,8 @@ static_assert(alignof(TextBuffer) <= 8 && alignof(XPathNodeItem) <= 8 &&
 // The array of a kind at its offset, or null for none.
 template <class T>
 T* ArrayAt(unsigned char* block, size_t offset, uint32_t count) noexcept {
+  // A block held in an expression's room is only eight-byte aligned.
+  static_assert(alignof(T) <= 8);
   return count ? reinterpret_cast<T*>(block + offset) : nullptr;
 }
 

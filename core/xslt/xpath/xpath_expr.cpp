@@ -166,23 +166,16 @@ class XPathExprEvaluation final : public XPathEvaluation {
 }
 
 [[gnu::hot]] void XPathExpr::DecRef() noexcept {
-  if (--references_ == 0) delete this;
+  if (--references_ == 0) Destroy();
 }
 
 [[gnu::hot]] Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept {
   *out = nullptr;
   if (!input.source) return STATUS_ERROR;
-  XPathNodeRoom* room = XPathNodeRoom::Create();
+  XPathNodeRoom* room = XPathNodeRoom::Create(sizeof(XPathExpr));
   if (!room) return STATUS_NO_MEMORY;
-  XPathExpr* expr = nullptr;
-  {
-    XPathNodeRoom::Open open(room);
-    expr = new (std::nothrow) XPathExpr;
-  }
-  if (!expr) {
-    room->Release();
-    return STATUS_NO_MEMORY;
-  }
+  static_assert(alignof(XPathExpr) <= 8);
+  XPathExpr* expr = new (room->Owner()) XPathExpr;
   expr->room_.room = room;
   if (input.namespaces) {
     expr->namespaces_ = input.namespaces->Map();
@@ -192,18 +185,18 @@ class XPathExprEvaluation final : public XPathEvaluation {
   const size_t length = UniStrLen(input.source);
   const uni_char* source = room->CopyText(input.source, length);
   if (!source) {
-    delete expr;
+    expr->Destroy();
     return STATUS_NO_MEMORY;
   }
   expr->source_ = source;
   expr->source_length_ = static_cast<int32_t>(length);
   const Status status = RecoveryFrame::Run([&] { expr->Compile(input); });
   if (status == STATUS_OK && !expr->root_ && !expr->any_) {
-    delete expr;
+    expr->Destroy();
     return STATUS_ERROR;
   }
   if (status != STATUS_OK) {
-    delete expr;
+    expr->Destroy();
     return status;
   }
   *out = expr;

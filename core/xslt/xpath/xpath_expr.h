@@ -68,10 +68,12 @@ class XPathExpr {
 
  private:
   friend class XPathExprEvaluation;
-  // The expression lives in its own room, beside its nodes and text.
-  XPATH_NODE_ROOM_OPERATORS
+  // The expression is the owner's record of its own room, beside its nodes
+  // and text: made and ended in place, it goes with the room.
   XPathExpr() noexcept = default;
   ~XPathExpr();
+  // Ends the expression; its memory goes with its room.
+  void Destroy() noexcept { this->~XPathExpr(); }
   void Compile(const XPathCompileInput& input);
   // What the any-order producer lacks of each order, by what it guarantees.
   enum Wrap : int32_t { WRAP_UNIQUE = 0, WRAP_ORDERED = 1, WRAP_ORDERED_UNIQUE = 2, WRAPS = 3 };
@@ -90,7 +92,8 @@ class XPathExpr {
   }
   [[nodiscard]] Status MakeProducer(Wrap wrap, XPathNodeProducer** out) noexcept;
 
-  // The nodes' memory; it outlasts the members below.
+  // The nodes' memory, and the expression's own; it outlasts the members
+  // below.
   struct Room {
     ~Room() {
       if (room) room->Release();

@@ -8,43 +8,37 @@
 namespace {
 
 constexpr size_t ALIGN = XPathNodeRoom::NODE_ALIGN;
-// The first two blocks, with the allocator's header, stay within the C
-// library's per-thread cache: a short expression shares the first with its
-// first evaluation and that one's slot arrays, a longer one's evaluation
+// The first block, with the allocator's header, is the largest the C
+// library keeps in its per-thread cache: a short expression shares it with
+// its first evaluation and that one's slot arrays, a longer one's evaluation
 // takes the second, cheap allocations where one larger block would go the
-// library's slow way on every compile. Later ones double.
-constexpr size_t FIRST_BLOCK = 1008;
+// library's slow way on every compile. Later ones double. The size leaves
+// the free space ending where a piece would, one header short of the
+// alignment.
+constexpr size_t FIRST_BLOCK = 1016;
 constexpr size_t LARGEST_BLOCK = 16 * 1024;
 static_assert(LARGEST_BLOCK <= UINT16_MAX);
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + ALIGN - 1) & ~(ALIGN - 1); }
 
-// Before each node: its room, or null for a node of its own block.
-struct alignas(ALIGN) NodeHeader {
-  XPathNodeRoom* room;
-};
-static_assert(sizeof(NodeHeader) == ALIGN);
+constexpr size_t HEADER = XPathNodeRoom::NODE_HEADER;
+static_assert(HEADER < ALIGN);
+static_assert(FIRST_BLOCK % ALIGN == ALIGN - HEADER);
 
 }  // namespace
 
 constinit thread_local XPathNodeRoom* XPathNodeRoom::open_ = nullptr;
 
-struct alignas(ALIGN) XPathNodeRoom::Block {
-  Block* next;
-  const unsigned char* end;
-};
-
 // What every compile runs is marked hot, kept together with the
 // expression's own compile path.
-[[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create() noexcept {
-  static_assert(sizeof(XPathNodeRoom) <= 2 * ALIGN);
-  // The room's own record starts its first block.
-  constexpr size_t head = RoundUp(sizeof(Block)) + RoundUp(sizeof(XPathNodeRoom));
+[[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create(size_t owner_bytes) noexcept {
+  static_assert(sizeof(XPathNodeRoom) % ALIGN == 0);
+  // The room's record starts its first block, the owner's part after it.
+  const size_t head = RoundUp(sizeof(XPathNodeRoom) + owner_bytes) + ALIGN - HEADER;
+  if (owner_bytes > FIRST_BLOCK || head > FIRST_BLOCK) return nullptr;
   auto* memory = static_cast<unsigned char*>(CoreAlloc(FIRST_BLOCK));
   if (!memory) return nullptr;
-  auto* block = new (memory) Block{nullptr, memory + FIRST_BLOCK};
-  auto* room = new (memory + RoundUp(sizeof(Block))) XPathNodeRoom;
-  room->blocks_ = block;
+  auto* room = new (memory) XPathNodeRoom;
   room->free_ = memory + head;
   room->end_ = memory + FIRST_BLOCK;
   room->next_block_ = FIRST_BLOCK;
@@ -52,7 +46,7 @@ struct alignas(ALIGN) XPathNodeRoom::Block {
 }
 
 uint32_t XPathNodeRoom::BlockCount() const noexcept {
-  uint32_t count = 0;
+  uint32_t count = 1;
   for (const Block* block = blocks_; block; block = block->next) ++count;
   return count;
 }
@@ -64,28 +58,29 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
 
 [[gnu::hot]] void XPathNodeRoom::FreeIfDone() noexcept {
   if (!released_ || live_) return;
-  // The first block holds the room itself: it goes last, so that the next
-  // room to be made takes it back first and each block keeps its part.
-  Block* first = blocks_;
-  for (Block* block = first->next; block;) {
+  // The first block, which holds the room itself, goes last, so that the
+  // next room to be made takes it back first and each block keeps its part.
+  for (Block* block = blocks_; block;) {
     Block* next = block->next;
     CoreFree(block);
     block = next;
   }
-  CoreFree(first);
+  CoreFree(this);
 }
 
 [[gnu::hot]] void* XPathNodeRoom::Take(size_t bytes) noexcept {
   if (static_cast<size_t>(end_ - free_) < bytes) {
+    // The block's size below must not wrap.
+    if (bytes > SIZE_MAX - 3 * ALIGN - sizeof(Block)) return nullptr;
     size_t size = next_block_;
-    const size_t wanted = RoundUp(sizeof(Block)) + bytes;
+    const size_t wanted = RoundUp(sizeof(Block)) + ALIGN - HEADER + bytes;
     if (size < wanted) size = RoundUp(wanted);
     auto* memory = static_cast<unsigned char*>(CoreAlloc(size));
     if (!memory) return nullptr;
-    // New blocks go second in the chain, the room's own staying first.
-    auto* block = new (memory) Block{blocks_->next, memory + size};
-    blocks_->next = block;
-    free_ = memory + RoundUp(sizeof(Block));
+    // The newest block starts the chain: the one being filled.
+    auto* block = new (memory) Block{blocks_, memory + size};
+    blocks_ = block;
+    free_ = memory + RoundUp(sizeof(Block)) + ALIGN - HEADER;
     end_ = memory + size;
     if (next_block_ < LARGEST_BLOCK) next_block_ *= 2;
   }
@@ -94,7 +89,7 @@ uint32_t XPathNodeRoom::BlockCount() const noexcept {
   return taken;
 }
 
-[[gnu::hot]] const uni_char* XPathNodeRoom::CopyText(const uni_char* text, size_t length) noexcept {
+const uni_char* XPathNodeRoom::CopyTextSlowly(const uni_char* text, size_t length) noexcept {
   constexpr size_t TEXT_LIMIT = 0x3FFFFFFF;
   if (length > TEXT_LIMIT) return nullptr;
   auto* copy = static_cast<uni_char*>(Take(RoundUp((length + 1) * sizeof(uni_char))));
@@ -109,8 +104,10 @@ void* XPathNodeRoom::Hold(size_t bytes) noexcept {
   return Take(RoundUp(bytes));
 }
 
-bool XPathNodeRoom::Holds(const void* memory) const noexcept {
-  const auto* at = static_cast<const unsigned char*>(memory);
+bool XPathNodeRoom::HoldsInEarlierBlock(const unsigned char* at) const noexcept {
+  if (at >= reinterpret_cast<const unsigned char*>(this) &&
+      at < reinterpret_cast<const unsigned char*>(this) + FIRST_BLOCK)
+    return true;
   for (const Block* block = blocks_; block; block = block->next)
     if (at >= reinterpret_cast<const unsigned char*>(block) && at < block->end) return true;
   return false;
@@ -118,18 +115,20 @@ bool XPathNodeRoom::Holds(const void* memory) const noexcept {
 
 void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes) noexcept {
   if (bytes > SIZE_MAX - 2 * ALIGN) return nullptr;
-  const size_t total = RoundUp(bytes) + sizeof(NodeHeader);
   XPathNodeRoom* room = open_;
-  void* memory = room ? room->Take(total) : CoreAlloc(total);
+  // A node of its own block is at the alignment after the block's start.
+  auto* memory = static_cast<unsigned char*>(room ? room->Take(RoundUp(bytes + HEADER))
+                                                  : CoreAlloc(RoundUp(bytes) + ALIGN));
   if (!memory) return nullptr;
-  auto* header = new (memory) NodeHeader{room};
+  if (!room) memory += ALIGN - HEADER;
+  *reinterpret_cast<XPathNodeRoom**>(memory) = room;
   if (room) ++room->live_;
-  return header + 1;
+  return memory + HEADER;
 }
 
 [[gnu::hot]] void XPathNodeRoom::FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept {
   if (!room) {
-    CoreFree(static_cast<NodeHeader*>(node) - 1);
+    CoreFree(static_cast<unsigned char*>(node) - ALIGN);
     return;
   }
   room->FreeIfDone();

@@ -14,10 +14,13 @@
 
 class XPathNodeRoom {
  public:
-  // Null when out of memory.
-  static XPathNodeRoom* Create() noexcept;
+  // Null when out of memory. The owner may keep a record of owner_bytes in
+  // the first block (Owner()), which goes with the room.
+  static XPathNodeRoom* Create(size_t owner_bytes = 0) noexcept;
   // The owner's part: the room goes when its last node has gone too.
   void Release() noexcept;
+  // Where the owner's record lies, eight-byte aligned.
+  void* Owner() noexcept { return this + 1; }
 
   // Nodes made on this thread while the scope lives come from the room.
   class Open {
@@ -32,22 +35,49 @@ class XPathNodeRoom {
   };
 
   // A terminated copy of the text that lives as long as the room; null when
-  // out of memory or past the core's text limit.
-  const uni_char* CopyText(const uni_char* text, size_t length) noexcept;
+  // out of memory or past the core's text limit. Inline while the block has
+  // space: a compile copies its source and most of its names through here.
+  const uni_char* CopyText(const uni_char* text, size_t length) noexcept {
+    const size_t space = static_cast<size_t>(end_ - free_);
+    // No bound known to the compiler: a short copy of a bounded length
+    // would be expanded into a string move, slower than the library's copy.
+    if (length < space / sizeof(uni_char)) {
+      const size_t bytes = ((length + 1) * sizeof(uni_char) + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1);
+      if (space >= bytes) {
+        auto* copy = reinterpret_cast<uni_char*>(free_);
+        free_ += bytes;
+        __builtin_memcpy(copy, text, length * sizeof(uni_char));
+        copy[length] = 0;
+        return copy;
+      }
+    }
+    return CopyTextSlowly(text, length);
+  }
 
-  // Memory that lives as long as the room, at the node alignment; null when
+  // Memory that lives as long as the room, eight-byte aligned; null when
   // out of memory.
   void* Hold(size_t bytes) noexcept;
 
   // Whether the memory lies in one of the room's blocks: text copied into
-  // the room need not be copied again.
-  bool Holds(const void* memory) const noexcept;
+  // the room need not be copied again. The block being filled is asked
+  // first, where a name the parser just copied lies.
+  bool Holds(const void* memory) const noexcept {
+    const auto* at = static_cast<const unsigned char*>(memory);
+    // The block being filled: the newest, or the first one, which the room
+    // itself starts.
+    const void* current = blocks_ ? static_cast<const void*>(blocks_) : this;
+    if (at >= static_cast<const unsigned char*>(current) && at < end_) return true;
+    return HoldsInEarlierBlock(at);
+  }
 
   // The room open on this thread, or null.
   static XPathNodeRoom* OpenRoom() noexcept { return open_; }
 
-  // Of every node and of the header before it.
+  // Of every node. Its header, its room, is the word before it: the free
+  // space of a block starts one word short of the alignment, and every
+  // piece taken is a whole number of alignments.
   static constexpr size_t NODE_ALIGN = 16;
+  static constexpr size_t NODE_HEADER = sizeof(XPathNodeRoom*);
 
   // The node classes' operator new and delete. Null when out of memory.
   // Inline while the open room's block has space: a compile makes every
@@ -56,14 +86,14 @@ class XPathNodeRoom {
     XPathNodeRoom* room = open_;
     constexpr size_t SMALL = 4096;
     if (room && bytes <= SMALL) {
-      const size_t total = ((bytes + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1)) + NODE_ALIGN;
+      const size_t total = (bytes + NODE_HEADER + NODE_ALIGN - 1) & ~(NODE_ALIGN - 1);
       if (static_cast<size_t>(room->end_ - room->free_) >= total) {
         unsigned char* memory = room->free_;
         room->free_ += total;
         ++room->live_;
         // The header the node is freed by: its room.
         *reinterpret_cast<XPathNodeRoom**>(memory) = room;
-        return memory + NODE_ALIGN;
+        return memory + NODE_HEADER;
       }
     }
     return AllocateNodeSlowly(bytes);
@@ -71,7 +101,7 @@ class XPathNodeRoom {
   static void FreeNode(void* node) noexcept {
     if (!node) return;
     XPathNodeRoom* room =
-        *reinterpret_cast<XPathNodeRoom**>(static_cast<unsigned char*>(node) - NODE_ALIGN);
+        *reinterpret_cast<XPathNodeRoom**>(static_cast<unsigned char*>(node) - NODE_HEADER);
     // Only the last node of a released room frees anything.
     if (room && (--room->live_ || !room->released_)) return;
     FreeNodeSlowly(node, room);
@@ -82,17 +112,24 @@ class XPathNodeRoom {
   uint32_t LiveNodes() const noexcept { return live_; }
 
  private:
-  struct Block;
+  struct alignas(NODE_ALIGN) Block {
+    Block* next;
+    const unsigned char* end;
+  };
   XPathNodeRoom() noexcept = default;
   static void* AllocateNodeSlowly(size_t bytes) noexcept;
   static void FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept;
   // The room open on this thread.
   static constinit thread_local XPathNodeRoom* open_;
   void* Take(size_t bytes) noexcept;
+  const uni_char* CopyTextSlowly(const uni_char* text, size_t length) noexcept;
+  bool HoldsInEarlierBlock(const unsigned char* at) const noexcept;
   void FreeIfDone() noexcept;
 
+  // The blocks after the first, the newest first.
   Block* blocks_ = nullptr;
-  // Where the current block's free space starts and ends.
+  // Where the current block's free space starts (one header short of the
+  // node alignment) and ends.
   unsigned char* free_ = nullptr;
   unsigned char* end_ = nullptr;
   uint32_t live_ = 0;

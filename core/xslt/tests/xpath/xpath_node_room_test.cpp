@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
@@ -29,6 +31,12 @@ TEST(XPathNodeRoomTest, NodesOfAnOpenRoomShareBlocksAlignedAndApart) {
   const size_t sizes[] = {1, 16, 24, 40, 72, 100, 160, 300};
   std::vector<Made> made;
   made.reserve(300);
+  // Texts and held memory of odd sizes between the nodes.
+  std::vector<Made> held;
+  std::vector<std::pair<const uni_char*, size_t>> texts;
+  held.reserve(30);
+  texts.reserve(30);
+  const uni_char letters[] = u"abcdefghijklmnopqrstuvwxyz";
   const uint64_t allocations = CoreAllocator::AllocationCount();
   {
     XPathNodeRoom::Open open(room);
@@ -40,18 +48,38 @@ TEST(XPathNodeRoomTest, NodesOfAnOpenRoomShareBlocksAlignedAndApart) {
         const auto mark = static_cast<unsigned char>(made.size());
         std::memset(memory, mark, bytes);
         made.push_back({memory, bytes, mark});
+        if (bytes == 24) {
+          const size_t length = static_cast<size_t>(round) % 9;
+          const uni_char* copy = room->CopyText(letters + round % 5, length);
+          ASSERT_NE(copy, nullptr);
+          texts.emplace_back(copy, length);
+          const size_t odd = static_cast<size_t>(round) * 7 + 1;
+          auto* memory = static_cast<unsigned char*>(room->Hold(odd));
+          ASSERT_NE(memory, nullptr);
+          EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 8, 0u) << odd;
+          std::memset(memory, 0xAA, odd);
+          held.push_back({memory, odd, 0xAA});
+        }
       }
       if (round == 10) {
         auto* memory = static_cast<unsigned char*>(XPathNodeRoom::AllocateNode(20000));
         ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 16, 0u);
         std::memset(memory, 0xEE, 20000);
         made.push_back({memory, 20000, 0xEE});
       }
     }
   }
-  // Every node still holds what was written into it: none overlaps another.
+  // Every node still holds what was written into it: none overlaps another,
+  // nor a text or held memory.
   for (const Made& node : made)
     for (size_t i = 0; i < node.bytes; ++i) ASSERT_EQ(node.memory[i], node.mark);
+  for (const Made& memory : held)
+    for (size_t i = 0; i < memory.bytes; ++i) ASSERT_EQ(memory.memory[i], memory.mark);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto& [copy, length] = texts[i];
+    EXPECT_TRUE(std::u16string_view(copy) == std::u16string_view(letters + i % 5, length)) << i;
+  }
   // The room tells its own memory, to its blocks' last bytes, from any other.
   for (const Made& node : made) EXPECT_TRUE(room->Holds(node.memory + node.bytes - 1));
   const uni_char* copied = room->CopyText(u"name", 4);
@@ -68,6 +96,8 @@ TEST(XPathNodeRoomTest, NodesOfAnOpenRoomShareBlocksAlignedAndApart) {
   EXPECT_EQ(room->LiveNodes(), 0u);
   room->Release();
   made = std::vector<Made>();
+  held = std::vector<Made>();
+  texts = std::vector<std::pair<const uni_char*, size_t>>();
   EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
 }
 
@@ -95,6 +125,8 @@ TEST(XPathNodeRoomTest, ARoomLastsUntilItsLastNodeAndScopesNest) {
   const uint64_t allocations = CoreAllocator::AllocationCount();
   void* alone = XPathNodeRoom::AllocateNode(64);
   ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(alone) % 16, 0u);
+  std::memset(alone, 4, 64);
   EXPECT_EQ(CoreAllocator::AllocationCount() - allocations, 1u);
   XPathNodeRoom::FreeNode(alone);
   XPathNodeRoom::FreeNode(nullptr);
@@ -123,7 +155,12 @@ TEST(XPathNodeRoomTest, ABlockThatCannotBeHadAnswersNull) {
     EXPECT_EQ(XPathNodeRoom::AllocateNode(4000), nullptr);
     CoreAllocator::FailNthAllocation(0);
     EXPECT_EQ(room->LiveNodes(), 0u);
-    EXPECT_EQ(XPathNodeRoom::AllocateNode(SIZE_MAX - 8), nullptr);
+    // Sizes near the limit, whose block size would wrap.
+    for (const size_t huge : {SIZE_MAX - 8, SIZE_MAX - 40, SIZE_MAX - 64}) {
+      EXPECT_EQ(XPathNodeRoom::AllocateNode(huge), nullptr) << huge;
+      EXPECT_EQ(room->Hold(huge), nullptr) << huge;
+    }
+    EXPECT_EQ(room->LiveNodes(), 0u);
     void* node = XPathNodeRoom::AllocateNode(4000);
     ASSERT_NE(node, nullptr);
     std::memset(node, 3, 4000);
