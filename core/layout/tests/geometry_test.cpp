@@ -1120,6 +1120,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;top:34%;bottom:32px;margin:42% 60%;overflow:auto\">"
        "<br></div>",
        993, 264, 595, 621, 15},
+      // The same scroller sized to fit, its height back where its bar was
+      // found: it dropped its measure for the next pass to take again,
+      // but nothing marked the kept box, so it stayed as wide as in the
+      // window between, without the bar.
+      {"<div id=\"b\" style=\"position:fixed;top:48%;bottom:44px;margin:16% 92%;overflow:auto\">"
+       "<div style=\"width:61px;height:0\">a</div></div>",
+       864, 744, 794, 426, 76},
       // An inline-block kept at the width it settled on inside an absolute
       // box measuring a new room: a percentage width inside took that
       // width and reached past it, and the kept box reported that reach,
