@@ -120,6 +120,9 @@ class ContainerContent : public BoxContent {
   // A child placed while the box measures itself, where the child's reach
   // past the box cannot be told yet.
   virtual void NoteReachWhileMeasuring(const TraversalRect& /*rect*/) noexcept {}
+  // A float placed while the box measures itself grew past the room where
+  // it stands, beside a line or beside other floats.
+  virtual void NoteFloatOutgrewPlace() noexcept {}
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -208,8 +211,9 @@ class ContainerContent : public BoxContent {
   void PlaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   void ReplaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   BlockItem* TakePendingFloat(LayoutContext* context) noexcept;
-  // A float counted beside the open line grew by delta as it measured.
-  void WidenCountedFloat(const BlockItem* float_box, int32_t delta) noexcept;
+  // A float of this box grew by delta as it measured; counted beside the
+  // open line, the line counts it wider.
+  void WidenCountedFloat(BlockItem* float_box, int32_t delta) noexcept;
   // A child block hands over the float it could not place.
   void SetPendingFloat(BlockItem* float_box) noexcept;
   // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.
@@ -285,6 +289,9 @@ class ContainerContent : public BoxContent {
   void InsertItem(LayoutItem* item) noexcept;
   // Where an item goes: after the current item and the floats after it.
   LayoutItem* InsertionPoint(const LayoutItem* item) const noexcept;
+  // A placed float still has room at its width beside the other floats
+  // of its band.
+  bool FitsInItsBand(BlockItem* float_box) noexcept;
   // The waiting float and the floats after it go below the closed line.
   void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;
@@ -391,6 +398,7 @@ class ShrinkToFitContent : public BlockContent {
     return IsShrinkToFit(true) && !(auto_word_ & MEASURED);
   }
   void NoteReachWhileMeasuring(const TraversalRect& rect) noexcept override;
+  void NoteFloatOutgrewPlace() noexcept override;
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;

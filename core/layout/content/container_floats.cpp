@@ -218,11 +218,50 @@ void ContainerContent::ReplaceFloat(LayoutContext* context, CascadeNode* float_n
   PlaceFloat(context, float_node, float_box);
 }
 
-void ContainerContent::WidenCountedFloat(const BlockItem* float_box, int32_t delta) noexcept {
+void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta) noexcept {
   ContainerReflowState* state = reflow_state_;
-  if (!state || !float_box || float_box != state->line_float_counted || delta <= 0) return;
-  state->line_float_extra = static_cast<int32_t>(
-      std::min<int64_t>(int64_t{state->line_float_extra} + delta, INT32_MAX / 2));
+  if (!state || !float_box || delta <= 0) return;
+  const bool counted = float_box == state->line_float_counted;
+  if (counted) {
+    state->line_float_extra = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{state->line_float_extra} + delta, INT32_MAX / 2));
+  }
+  // Placed at the width it had before measuring, the float may no longer
+  // fit where it stands, beside what the line holds or beside the floats
+  // of its band: every box measuring around it counted it there.
+  bool measured_around = false;
+  for (ContainerContent* outer = this; outer && !measured_around;) {
+    measured_around = outer->MeasuresItself();
+    ContentBoxSide* side = outer->Side();
+    outer = side ? side->GetParentContainer() : nullptr;
+  }
+  if (!measured_around) return;
+  const LineItem* line = state->line;
+  const bool past_line =
+      counted && line && line->GetUsedWidth() > 0 &&
+      delta > line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
+  if (!past_line && FitsInItsBand(float_box)) return;
+  for (ContainerContent* outer = this; outer;) {
+    outer->NoteFloatOutgrewPlace();
+    ContentBoxSide* side = outer->Side();
+    outer = side ? side->GetParentContainer() : nullptr;
+  }
+}
+
+bool ContainerContent::FitsInItsBand(BlockItem* float_box) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  const ComputedStyle* float_style = float_box->GetItemStyle();
+  FloatBands* floats = side ? side->GetFloatBands() : nullptr;
+  if (!floats || !style || !float_style || !reflow_state_) return true;
+  const int32_t outer_width = OuterWidth(float_box, float_style);
+  const int32_t top = float_box->GetY() - float_style->marginTop;
+  const int32_t content_width = reflow_state_->content_width;
+  const FloatBand band =
+      floats->GetBandBefore(float_box->GetItemElement(), top, content_extras::Left(style),
+                            content_width, outer_width, OuterHeight(float_box, float_style));
+  // Wider than the whole content box, it stands where it is in any band.
+  return band.y == top && (band.width >= outer_width || band.width >= content_width);
 }
 
 BlockItem* ContainerContent::TakePendingFloat(LayoutContext* context) noexcept {

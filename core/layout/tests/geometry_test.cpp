@@ -117,6 +117,7 @@ const GeometryCase kCases[] = {
     {"percent_margins_in_positioned", 800},
     {"cleared_blocks_beside_floats", 600},
     {"clipping_float_in_shrinking", 600},
+    {"floats_widened_after_placing", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1127,6 +1128,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;top:48%;bottom:44px;margin:16% 92%;overflow:auto\">"
        "<div style=\"width:61px;height:0\">a</div></div>",
        864, 744, 794, 426, 76},
+      // A shrinking float placed beside a line at the width it had before
+      // measuring grew past the room the line left it, or past the float
+      // beside it: the float around it measured it there, where a pass
+      // that knows its width puts it below.
+      {"<div id=\"b\" style=\"display:inline-block;white-space:nowrap;font-size:12px\"><span "
+       "style=\"float:right;margin:1px;padding:1px;border:4px solid #000\">well-known <span "
+       "style=\"float:left;margin:102% 45px;padding:2px;border:3px solid #000;overflow:scroll\">"
+       "<div style=\"float:left\">\u65E5\u672C\u8A9E </div>well-known a x\ty </span></span></div>",
+       249, 759, 0, 0, 249},
+      {"<div style=\"white-space:nowrap;font-size:12px\"><span id=\"b\" style=\"float:right;"
+       "margin:1px;padding:1px;border:4px solid #000\">well-known <span style=\"float:right\">a word "
+       "</span>well-known <span style=\"float:left;margin:102% 45px;padding:2px;border:3px solid "
+       "#000;overflow:scroll\"><div style=\"float:left\">\u65E5\u672C\u8A9E </div>well-known a x\ty "
+       "</span></span></div>",
+       249, 759, 1, 1, 247},
       // An inline-block kept at the width it settled on inside an absolute
       // box measuring a new room: a percentage width inside took that
       // width and reached past it, and the kept box reported that reach,
