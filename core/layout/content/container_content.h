@@ -211,9 +211,10 @@ class ContainerContent : public BoxContent {
   void PlaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   void ReplaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   BlockItem* TakePendingFloat(LayoutContext* context) noexcept;
-  // A float of this box grew by delta as it measured; counted beside the
-  // open line, the line counts it wider.
-  void WidenCountedFloat(BlockItem* float_box, int32_t delta) noexcept;
+  // A float of this box, shown shift_y below where it was placed, grew by
+  // delta as it measured; counted beside the open line, the line counts it
+  // wider.
+  void WidenCountedFloat(BlockItem* float_box, int32_t delta, int32_t shift_y) noexcept;
   // A child block hands over the float it could not place.
   void SetPendingFloat(BlockItem* float_box) noexcept;
   // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.
@@ -291,7 +292,7 @@ class ContainerContent : public BoxContent {
   LayoutItem* InsertionPoint(const LayoutItem* item) const noexcept;
   // A placed float still has room at its width beside the other floats
   // of its band.
-  bool FitsInItsBand(BlockItem* float_box) noexcept;
+  bool FitsInItsBand(BlockItem* float_box, int32_t shift_y) noexcept;
   // The waiting float and the floats after it go below the closed line.
   void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;

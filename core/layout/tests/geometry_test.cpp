@@ -1143,6 +1143,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "#000;overflow:scroll\"><div style=\"float:left\">\u65E5\u672C\u8A9E </div>well-known a x\ty "
        "</span></span></div>",
        249, 759, 1, 1, 247},
+      // Neither a float that outgrows its place inside a box out of the
+      // flow nor one placed where a relative offset does not show it
+      // makes the boxes around measure again: a first layout that did
+      // kept widths the passes after it did not.
+      {"<div style=\"float:left\"><span style=\"position:fixed;width:348px\">x\ty <span "
+       "style=\"float:right;border:3px solid #000\"><div style=\"margin:168px 404px\"></div></span>"
+       "</span>x\ty <span style=\"float:left\">\u65E5\u672C\u8A9E </span></div><span id=\"b\" "
+       "style=\"float:left\"></span>",
+       483, 807, -1, -1},
+      {"<span style=\"position:absolute\">x\ty <div style=\"float:left\">word longer words </div>"
+       "<div id=\"b\"><div style=\"float:right;margin:98% 102%\"></div><div style=\"float:right;"
+       "position:relative;bottom:684px;margin:116% -30000px\">a a </div></div></span>",
+       471, 360, -1, -1},
       // An inline-block kept at the width it settled on inside an absolute
       // box measuring a new room: a percentage width inside took that
       // width and reached past it, and the kept box reported that reach,
