@@ -1143,6 +1143,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "#000;overflow:scroll\"><div style=\"float:left\">\u65E5\u672C\u8A9E </div>well-known a x\ty "
        "</span></span></div>",
        249, 759, 1, 1, 247},
+      // A right float placed at no width beside a scrolling float, in a
+      // shrinking box: grown past the room the scroller left it, it was
+      // counted beside the scroller, where chromium puts it below.
+      {"<div style=\"width:16%\"><div id=\"b\" style=\"display:inline-block;white-space:pre\"><div "
+       "style=\"float:right;overflow:scroll\"></div><div style=\"float:right;font-size:12px\">"
+       "well-known well-known </div></div></div>",
+       888, 282, 0, 0, 142},
       // Neither a float that outgrows its place inside a box out of the
       // flow nor one placed where a relative offset does not show it
       // makes the boxes around measure again: a first layout that did
