@@ -82,8 +82,13 @@ bool LayoutBoxSide::IsRightFloat() noexcept {
 void LayoutBoxSide::WidenBy(int32_t delta) noexcept {
   auto* float_box = box_->IsFloat() ? dynamic_cast<FloatBox*>(box_) : nullptr;
   if (!float_box) return;
+  int16_t shift_x = 0;
+  int32_t shift_y = 0;
+  float_box->GetRelativeShift(&shift_x, &shift_y);
   // The line it stands beside measures it at its new width.
-  if (ContainerContent* parent = GetParentContainer()) parent->WidenCountedFloat(float_box, delta);
+  if (ContainerContent* parent = GetParentContainer()) {
+    parent->WidenCountedFloat(float_box, delta, shift_y);
+  }
   if (float_box->GetFloatFlags() & FloatBox::FLOAT_LEFT) return;
   const int64_t x = int64_t{float_box->GetHorizontalPosition()} - delta;
   float_box->SetHorizontalPosition(static_cast<int16_t>(std::clamp<int64_t>(x, -32768, 32767)));

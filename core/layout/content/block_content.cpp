@@ -284,6 +284,15 @@ void ShrinkToFitContent::NoteReachWhileMeasuring(const TraversalRect& rect) noex
   }
 }
 
+void ShrinkToFitContent::NoteFloatOutgrewPlace() noexcept {
+  if (!MeasuresItself()) return;
+  // At its width the float stands lower, as the next pass places it: the
+  // measure that counted it where it stood is taken again there.
+  auto_word_ &= ~AVAILABLE_KNOWN;
+  SetReflowPending(true);
+  if (ContentBoxSide* side = Side()) side->RecordForReflow();
+}
+
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;

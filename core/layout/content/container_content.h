@@ -122,6 +122,9 @@ class ContainerContent : public BoxContent {
   virtual void NoteReachWhileMeasuring(const TraversalRect& /*rect*/) noexcept {}
   // A percentage width inside took the room the box measures itself in.
   virtual void NoteRoomWidthsWhileMeasuring() noexcept {}
+  // A float placed while the box measures itself grew past the room where
+  // it stands, beside a line or beside other floats.
+  virtual void NoteFloatOutgrewPlace() noexcept {}
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -210,8 +213,10 @@ class ContainerContent : public BoxContent {
   void PlaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   void ReplaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
   BlockItem* TakePendingFloat(LayoutContext* context) noexcept;
-  // A float counted beside the open line grew by delta as it measured.
-  void WidenCountedFloat(const BlockItem* float_box, int32_t delta) noexcept;
+  // A float of this box, shown shift_y below where it was placed, grew by
+  // delta as it measured; counted beside the open line, the line counts it
+  // wider.
+  void WidenCountedFloat(BlockItem* float_box, int32_t delta, int32_t shift_y) noexcept;
   // A child block hands over the float it could not place.
   void SetPendingFloat(BlockItem* float_box) noexcept;
   // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.
@@ -287,6 +292,9 @@ class ContainerContent : public BoxContent {
   void InsertItem(LayoutItem* item) noexcept;
   // Where an item goes: after the current item and the floats after it.
   LayoutItem* InsertionPoint(const LayoutItem* item) const noexcept;
+  // A placed float still has room at its width beside the other floats
+  // of its band.
+  bool FitsInItsBand(BlockItem* float_box, int32_t shift_y) noexcept;
   // The waiting float and the floats after it go below the closed line.
   void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;
@@ -396,6 +404,7 @@ class ShrinkToFitContent : public BlockContent {
   }
   void NoteReachWhileMeasuring(const TraversalRect& rect) noexcept override;
   void NoteRoomWidthsWhileMeasuring() noexcept override { auto_word_ |= ROOM_WIDTHS; }
+  void NoteFloatOutgrewPlace() noexcept override;
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;

@@ -27,6 +27,13 @@ int32_t OuterWidth(BlockItem* box, const ComputedStyle* style) noexcept {
       int64_t(box->GetItemWidth()) + style->marginLeft + style->marginRight, INT32_MIN, INT32_MAX));
 }
 
+// The container whose measure counts what this one measures: none above
+// a box out of the flow.
+ContainerContent* CountingParent(ContainerContent* content) noexcept {
+  ContentBoxSide* side = content->GetBoxSide();
+  return side && !side->IsAbsolutelyPositioned() ? side->GetParentContainer() : nullptr;
+}
+
 int32_t OuterHeight(BlockItem* box, const ComputedStyle* style) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(
       int64_t(box->GetHeight()) + style->marginTop + style->marginBottom, 0, INT32_MAX));
@@ -218,11 +225,48 @@ void ContainerContent::ReplaceFloat(LayoutContext* context, CascadeNode* float_n
   PlaceFloat(context, float_node, float_box);
 }
 
-void ContainerContent::WidenCountedFloat(const BlockItem* float_box, int32_t delta) noexcept {
+void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta, int32_t shift_y) noexcept {
   ContainerReflowState* state = reflow_state_;
-  if (!state || !float_box || float_box != state->line_float_counted || delta <= 0) return;
-  state->line_float_extra = static_cast<int32_t>(
-      std::min<int64_t>(int64_t{state->line_float_extra} + delta, INT32_MAX / 2));
+  if (!state || !float_box || delta <= 0) return;
+  const bool counted = float_box == state->line_float_counted;
+  if (counted) {
+    state->line_float_extra = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{state->line_float_extra} + delta, INT32_MAX / 2));
+  }
+  // Placed at the width it had before measuring, the float may no longer
+  // fit where it stands, beside what the line holds or beside the floats
+  // of its band: every box measuring around it counted it there.
+  bool measured_around = false;
+  for (ContainerContent* outer = this; outer && !measured_around; outer = CountingParent(outer)) {
+    measured_around = outer->MeasuresItself();
+  }
+  if (!measured_around) return;
+  const LineItem* line = state->line;
+  const bool past_line =
+      counted && line && line->GetUsedWidth() > 0 &&
+      delta > line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
+  if (!past_line && FitsInItsBand(float_box, shift_y)) return;
+  for (ContainerContent* outer = this; outer; outer = CountingParent(outer)) {
+    outer->NoteFloatOutgrewPlace();
+  }
+}
+
+bool ContainerContent::FitsInItsBand(BlockItem* float_box, int32_t shift_y) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  const ComputedStyle* float_style = float_box->GetItemStyle();
+  FloatBands* floats = side ? side->GetFloatBands() : nullptr;
+  if (!floats || !style || !float_style || !reflow_state_) return true;
+  const int32_t outer_width = OuterWidth(float_box, float_style);
+  // Where it was placed: a relative shift moves only where it is shown.
+  const int64_t placed = int64_t{float_box->GetY()} - shift_y - float_style->marginTop;
+  const int32_t top = static_cast<int32_t>(std::clamp<int64_t>(placed, INT32_MIN, INT32_MAX));
+  const int32_t content_width = reflow_state_->content_width;
+  const FloatBand band =
+      floats->GetBandBefore(float_box->GetItemElement(), top, content_extras::Left(style),
+                            content_width, outer_width, OuterHeight(float_box, float_style));
+  // Wider than the whole content box, it stands where it is in any band.
+  return band.y == top && (band.width >= outer_width || band.width >= content_width);
 }
 
 BlockItem* ContainerContent::TakePendingFloat(LayoutContext* context) noexcept {

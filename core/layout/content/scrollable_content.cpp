@@ -310,6 +310,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       if (measured) {
         auto_word_ &= AVAILABLE_MASK;
         context->relayout_needed = true;
+        // A box kept as it was has nothing else to mark it: the follow-up
+        // pass lays it out, so that it measures there.
+        SetReflowPending(true);
         Side()->RecordForReflow();
       }
     }

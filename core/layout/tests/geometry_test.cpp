@@ -117,6 +117,7 @@ const GeometryCase kCases[] = {
     {"percent_margins_in_positioned", 800},
     {"cleared_blocks_beside_floats", 600},
     {"clipping_float_in_shrinking", 600},
+    {"floats_widened_after_placing", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1120,6 +1121,48 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"position:fixed;top:34%;bottom:32px;margin:42% 60%;overflow:auto\">"
        "<br></div>",
        993, 264, 595, 621, 15},
+      // The same scroller sized to fit, its height back where its bar was
+      // found: it dropped its measure for the next pass to take again,
+      // but nothing marked the kept box, so it stayed as wide as in the
+      // window between, without the bar.
+      {"<div id=\"b\" style=\"position:fixed;top:48%;bottom:44px;margin:16% 92%;overflow:auto\">"
+       "<div style=\"width:61px;height:0\">a</div></div>",
+       864, 744, 794, 426, 76},
+      // A shrinking float placed beside a line at the width it had before
+      // measuring grew past the room the line left it, or past the float
+      // beside it: the float around it measured it there, where a pass
+      // that knows its width puts it below.
+      {"<div id=\"b\" style=\"display:inline-block;white-space:nowrap;font-size:12px\"><span "
+       "style=\"float:right;margin:1px;padding:1px;border:4px solid #000\">well-known <span "
+       "style=\"float:left;margin:102% 45px;padding:2px;border:3px solid #000;overflow:scroll\">"
+       "<div style=\"float:left\">\u65E5\u672C\u8A9E </div>well-known a x\ty </span></span></div>",
+       249, 759, 0, 0, 249},
+      {"<div style=\"white-space:nowrap;font-size:12px\"><span id=\"b\" style=\"float:right;"
+       "margin:1px;padding:1px;border:4px solid #000\">well-known <span style=\"float:right\">a word "
+       "</span>well-known <span style=\"float:left;margin:102% 45px;padding:2px;border:3px solid "
+       "#000;overflow:scroll\"><div style=\"float:left\">\u65E5\u672C\u8A9E </div>well-known a x\ty "
+       "</span></span></div>",
+       249, 759, 1, 1, 247},
+      // A right float placed at no width beside a scrolling float, in a
+      // shrinking box: grown past the room the scroller left it, it was
+      // counted beside the scroller, where chromium puts it below.
+      {"<div style=\"width:16%\"><div id=\"b\" style=\"display:inline-block;white-space:pre\"><div "
+       "style=\"float:right;overflow:scroll\"></div><div style=\"float:right;font-size:12px\">"
+       "well-known well-known </div></div></div>",
+       888, 282, 0, 0, 142},
+      // Neither a float that outgrows its place inside a box out of the
+      // flow nor one placed where a relative offset does not show it
+      // makes the boxes around measure again: a first layout that did
+      // kept widths the passes after it did not.
+      {"<div style=\"float:left\"><span style=\"position:fixed;width:348px\">x\ty <span "
+       "style=\"float:right;border:3px solid #000\"><div style=\"margin:168px 404px\"></div></span>"
+       "</span>x\ty <span style=\"float:left\">\u65E5\u672C\u8A9E </span></div><span id=\"b\" "
+       "style=\"float:left\"></span>",
+       483, 807, -1, -1},
+      {"<span style=\"position:absolute\">x\ty <div style=\"float:left\">word longer words </div>"
+       "<div id=\"b\"><div style=\"float:right;margin:98% 102%\"></div><div style=\"float:right;"
+       "position:relative;bottom:684px;margin:116% -30000px\">a a </div></div></span>",
+       471, 360, -1, -1},
       // An inline-block kept at the width it settled on inside an absolute
       // box measuring a new room: a percentage width inside took that
       // width and reached past it, and the kept box reported that reach,
