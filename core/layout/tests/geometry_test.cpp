@@ -118,6 +118,7 @@ const GeometryCase kCases[] = {
     {"cleared_blocks_beside_floats", 600},
     {"clipping_float_in_shrinking", 600},
     {"floats_widened_after_placing", 600},
+    {"floats_settling_in_inline_block", 528},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -959,6 +960,30 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:right\"><div style=\"width:144px\"><div style=\"float:right\">"
        "a</div></div>a</div>",
        768, 735, 624, 0, 144},
+      // A shrinking float inside a shrinking box stood where its width
+      // before measuring put it while the box measured the lines after it:
+      // a huge float beside a narrow one hid the room beside the narrow
+      // one from the first layout only.
+      {"<span id=\"b\" style=\"float:right\"><span style=\"display:block;width:144px\"><span "
+       "style=\"display:block;width:596px\"><span style=\"float:left\">a word nowrapnowrapnowrap "
+       "</span><span style=\"float:right\"><div style=\"margin:100000000px\"></div></span></span>"
+       "</span>a </span>",
+       768, 735, -1, -1},
+      // Floats in a float in an inline-block: measured beside floats still
+      // at no width, the inline-block took its widest line unwrapped, wider
+      // than the window.
+      {"<span id=\"b\" style=\"display:inline-block;font-size:12px\"><div style=\"float:left\">"
+       "word word word word </div><div style=\"float:left\"><div style=\"float:left\">word word "
+       "word word </div><div style=\"float:left\">word word word word </div><span style=\"float:"
+       "left\">word word word word </span>word word word word </div></span>",
+       528, 801, 0, 0, 528},
+      // An inline-block measuring once more for a float that settled inside
+      // it was left at that measure, which the scroller around it took for
+      // content wider than itself, and kept a bar the passes after lack.
+      {"<span id=\"b\" style=\"float:left;margin:40px 924px;overflow:auto\"><span style=\"display:"
+       "inline-block\"><span style=\"float:right\"><span style=\"display:inline-block;width:68%\">"
+       "nowrapnowrapnowrap </span></span></span><span style=\"position:fixed\"></span></span>",
+       444, 366, 924, 40, 179},
       // A float that did not fit beside the line it came in moved below it
       // once the line closed; the blocks after it had been kept beside
       // where it stood, so a wide float in one of them stayed too high.
