@@ -10,6 +10,7 @@
 #include "core/xslt/xpath/xpath_node_room.h"
 #include "core/xslt/xpath/xpath_node_set.h"
 #include "core/xslt/xpath/xpath_predicate_filter.h"
+#include "core/xslt/xpath/xpath_tables.h"
 
 namespace {
 
@@ -969,13 +970,15 @@ bool XPathLogical::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 
 Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                     Own<XPathExprNode> right) {
-  if (!HasNodeFace(left.get()))
-    context->RaiseCompileError("expected node-set expression", left->start, left->end);
-  if (!HasNodeFace(right.get()))
-    context->RaiseCompileError("expected node-set expression", right->start, right->end);
-  Own<XPathNodeProducer> a = left->TakeProducer();
-  Own<XPathNodeProducer> b = right->TakeProducer();
+  Own<XPathNodeProducer> a = NodesOf(context, left.get());
+  Own<XPathNodeProducer> b = NodesOf(context, right.get());
   return MakeOfNodes(context, std::move(a), std::move(b));
+}
+
+Own<XPathNodeProducer> XPathUnion::NodesOf(XPathCompileContext* context, XPathExprNode* member) {
+  if (!HasNodeFace(member))
+    context->RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, member->start, member->end);
+  return member->TakeProducer();
 }
 
 Own<XPathExprNode> XPathUnion::MakeOfNodes(XPathCompileContext* context,

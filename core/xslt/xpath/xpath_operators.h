@@ -177,6 +177,8 @@ class XPathUnion final : public XPathExprNode {
   // Of the members' nodes.
   static Own<XPathExprNode> MakeOfNodes(XPathCompileContext* context, Own<XPathNodeProducer> left,
                                         Own<XPathNodeProducer> right);
+  // A member's nodes; "expected node-set expression" for one without.
+  static Own<XPathNodeProducer> NodesOf(XPathCompileContext* context, XPathExprNode* member);
   XPathUnion(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
       : producer_(std::move(producer)) {
     ReserveCollectSlot(context);

@@ -478,20 +478,8 @@ Own<XPathExprNode> XPathParser::ReduceWithPath(int32_t code, Operand& left, Oper
   if (code == XPATH_CODE_UNION) {
     // A path's nodes go in as they are; the other side is checked as Make
     // checks it, left first.
-    Own<XPathNodeProducer> a = std::move(left.path);
-    if (!a) {
-      XPathExprNode* node = left.node.get();
-      if (!(node->GetFlags() & XPATH_EXPR_NODE_SET))
-        RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, node->start, node->end);
-      a = node->TakeProducer();
-    }
-    Own<XPathNodeProducer> b = std::move(right.path);
-    if (!b) {
-      XPathExprNode* node = right.node.get();
-      if (!(node->GetFlags() & XPATH_EXPR_NODE_SET))
-        RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, node->start, node->end);
-      b = node->TakeProducer();
-    }
+    Own<XPathNodeProducer> a = left.path ? std::move(left.path) : XPathUnion::NodesOf(this, left.node.get());
+    Own<XPathNodeProducer> b = right.path ? std::move(right.path) : XPathUnion::NodesOf(this, right.node.get());
     made = XPathUnion::MakeOfNodes(this, std::move(a), std::move(b));
   } else if (code >= XPATH_CODE_LESS && code != XPATH_CODE_AND && code != XPATH_CODE_OR &&
              XPathComparison::TakesNodes(left.node.get()) &&
