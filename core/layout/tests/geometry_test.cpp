@@ -119,6 +119,7 @@ const GeometryCase kCases[] = {
     {"clipping_float_in_shrinking", 600},
     {"floats_widened_after_placing", 600},
     {"floats_settling_in_inline_block", 528},
+    {"floats_widened_beside_right_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1263,6 +1264,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "inline-block\"><div style=\"float:left;margin:312px 10%\"></div>word   spaced   word "
        "</div><span id=\"b\" style=\"display:inline-block\"></span></span></div>",
        951, 258, 213, 15, 0},
+      // A left float widened past the right float beside it once its
+      // content was in, in an inline block measuring a room narrower than
+      // both: a first layout counted it beside that float and took both
+      // widths, where it stands below it.
+      {"<div id=\"b\" style=\"display:inline-block\"><span style=\"float:right;padding:4px\">"
+       "</span><span style=\"float:left\"><div style=\"margin:8px 424px;padding:4px\"><span "
+       "style=\"white-space:pre;font-size:12px\">a </span></div></span></div><div></div>",
+       585, 867, 0, 0, 867},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
