@@ -63,6 +63,18 @@ LayoutNode* PositionedAncestor(const MarkupNode* element) noexcept {
   return nullptr;
 }
 
+// Whether a box that scrolls or clips stands between the element and its
+// containing block: the box neither holds it nor scrolls to it.
+bool ScrollerBeforeContainingBlock(const MarkupNode* element) noexcept {
+  for (MarkupNode* up = element ? element->ParentNode() : nullptr; up; up = up->ParentNode()) {
+    LayoutNode* box = up->GetLayoutBox();
+    if (!box) continue;
+    if (box->IsPositioned()) return false;
+    if (box->GetScrollableContent()) return true;
+  }
+  return false;
+}
+
 // The ancestor whose height a box's vertical offsets and anchors take:
 // the document's own box gives way to the view, as for a box without one.
 LayoutNode* OffsetHeightAncestor(const MarkupNode* element) noexcept {
@@ -496,11 +508,14 @@ bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
 
 // Where the box reaches, told to its container whether the box was laid
 // out or kept, so the container's bounds (and a scrolling box around it)
-// cover it alike. A fixed box reports nothing.
+// cover it alike. A fixed box reports nothing, nor does one whose
+// containing block lies outside a scrolling box around it: its reach,
+// gathered by the boxes inside, would give that box bars.
 void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
   if (!container || IsFixedPositioned()) return;
+  if (ScrollerBeforeContainingBlock(GetElement())) return;
   TraversalRect rect;
   GetPlacedRect(this, cascade->GetStyle(node), &rect);
   const int32_t bottom =

@@ -120,6 +120,7 @@ const GeometryCase kCases[] = {
     {"floats_widened_after_placing", 600},
     {"floats_settling_in_inline_block", 528},
     {"floats_widened_beside_right_floats", 600},
+    {"scrolling_past_outer_positioned", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1272,6 +1273,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "</span><span style=\"float:left\"><div style=\"margin:8px 424px;padding:4px\"><span "
        "style=\"white-space:pre;font-size:12px\">a </span></div></span></div><div></div>",
        585, 867, 0, 0, 867},
+      // An absolute box whose containing block is the window gave the
+      // shrinking scroller around it bars through the float holding it:
+      // at 978 a horizontal one, whose height asked for the vertical bar
+      // that a box kept as it was carried back to 438.
+      {"<span style=\"float:left;height:47px;margin:-100000000px -30000px;overflow:auto\"><div "
+       "id=\"b\" style=\"float:left;width:16%\"><span style=\"position:absolute;right:53px;"
+       "margin:54px 78%\"></span></div><br>a \u65E5\u672C\u8A9E </span>",
+       438, 978, -1, -1, 7},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
