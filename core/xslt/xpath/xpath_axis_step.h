@@ -80,6 +80,7 @@ class XPathStepTest {
 
 class XPathStartNode final : public XPathNodeProducer {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathStartNode)
   XPathStartNode(XPathCompileContext* context, bool root) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
@@ -100,6 +101,7 @@ class XPathStartNode final : public XPathNodeProducer {
 
 class XPathAxisStep : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathAxisStep)
   XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
                 XPathAxis axis) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -186,6 +188,7 @@ class XPathAxisStep : public XPathChainLink {
 // The attribute axis with one expanded name: at most one node an origin.
 class XPathAttributeStep final : public XPathAxisStep {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathAttributeStep)
   // Copies the name; raises STATUS_NO_MEMORY.
   XPathAttributeStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
                      const XmlNsName& name);

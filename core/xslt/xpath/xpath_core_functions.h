@@ -15,6 +15,7 @@
 // position() and last().
 class XPathFnPosition final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnPosition)
   explicit XPathFnPosition(bool is_last) noexcept : is_last_(is_last) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
   uint32_t GetFlags() const noexcept override {
@@ -32,6 +33,7 @@ class XPathAxisStep;
 // count() and sum() over a producer without duplicates.
 class XPathFnCount final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnCount)
   XPathFnCount(XPathCompileContext* context, bool is_sum, Own<XPathNodeProducer> producer) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
   uint32_t GetFlags() const noexcept override;

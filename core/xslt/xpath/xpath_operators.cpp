@@ -239,6 +239,7 @@ namespace {
 
 class XPathCompareNumbers final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareNumbers)
   // dependencies: those of both operands, read by the builder.
   XPathCompareNumbers(XPathCompileContext* context, Own<XPathExprNode> left,
                       Own<XPathExprNode> right, XPathOperator op, uint32_t dependencies) noexcept

@@ -56,6 +56,7 @@ class XPathPredicateFilter : public XPathChainLink {
 
 class XPathLastFilter final : public XPathPredicateFilter {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathLastFilter)
   XPathLastFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
                   bool on_filter_expr) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -76,6 +77,7 @@ class XPathLastFilter final : public XPathPredicateFilter {
 
 class XPathPositionFilter final : public XPathPredicateFilter {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathPositionFilter)
   XPathPositionFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
                       bool on_filter_expr, uint32_t position) noexcept
       : XPathPredicateFilter(context, std::move(input), on_filter_expr), position_(position) {}
@@ -91,6 +93,7 @@ class XPathPositionFilter final : public XPathPredicateFilter {
 
 class XPathGeneralPredicate final : public XPathPredicateFilter {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathGeneralPredicate)
   // depends_on_position: the predicate reads the context position or size,
   // or is a number or a kind known only when it runs.
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
