@@ -220,6 +220,7 @@ class XPathNodeTest : public XPathChainLink {
 
 class XPathTypeTest final : public XPathNodeTest {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathTypeTest)
   XPathTypeTest(Own<XPathNodeProducer> input, uint32_t kinds) noexcept
       : XPathNodeTest(std::move(input)), kinds_(kinds) {}
   bool Test(XPathEvalFrame* context, XPathNodeItem* item) override;
@@ -232,6 +233,7 @@ class XPathTypeTest final : public XPathNodeTest {
 
 class XPathNameTest final : public XPathNodeTest {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathNameTest)
   // A local part of "*" with a URI is any name of the namespace; raises -2.
   XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name);
   bool Test(XPathEvalFrame* context, XPathNodeItem* item) override;

@@ -123,6 +123,7 @@ class XPathArithmetic final : public XPathExprNode {
 
 class XPathNegate final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathNegate)
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> operand);
   explicit XPathNegate(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
@@ -158,6 +159,7 @@ class XPathComparison : public XPathExprNode {
 
 class XPathLogical final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathLogical)
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right, XPathOperator op);
   XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
@@ -176,6 +178,7 @@ class XPathLogical final : public XPathExprNode {
 
 class XPathUnion final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathUnion)
   // "expected node-set expression" for an operand without nodes.
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right);
@@ -209,6 +212,7 @@ class XPathUnion final : public XPathExprNode {
 // taking either name.
 class XPathUnionProducer final : public XPathNodeProducer {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathUnionProducer)
   XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
                      Own<XPathNodeProducer> right) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
