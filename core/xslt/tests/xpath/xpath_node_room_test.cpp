@@ -257,6 +257,9 @@ TEST(XPathNodeRoomTest, AnExpressionLetGoLeavesNothingBehindWhetherItsNodesArePl
       u"//a[. = 'x']",
       u"//processing-instruction('t')",
       u"'a literal of more than a few characters' = //b",
+      u"concat(name(/*), '-', 'b', 'c', substring('de', 2))",
+      u"id('x y z') | id(//a)",
+      u"string-length(normalize-space(translate(' a ', 'a', 'b'))) and not(lang('en'))",
   };
   for (const char16_t* text : texts) {
     for (const bool evaluated : {false, true}) {
