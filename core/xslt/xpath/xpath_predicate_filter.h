@@ -136,6 +136,7 @@ Own<XPathNodeProducer> XPathMakeBorrowingWrapper(XPathCompileContext* context,
 
 class XPathFirstNodeProducer final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFirstNodeProducer)
   XPathFirstNodeProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t order,
                          bool borrow) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -160,6 +161,7 @@ class XPathFirstNodeProducer final : public XPathChainLink {
 
 class XPathListProducer final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathListProducer)
   XPathListProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
                     bool borrow) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -177,6 +179,7 @@ class XPathListProducer final : public XPathChainLink {
 
 class XPathSetProducer final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathSetProducer)
   XPathSetProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
                    bool borrow) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -194,6 +197,7 @@ class XPathSetProducer final : public XPathChainLink {
 
 class XPathDuplicateFilter final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathDuplicateFilter)
   XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
                        bool borrow) noexcept;
   // Between two steps: the path's cost classes pass over it.
