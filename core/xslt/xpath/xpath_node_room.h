@@ -1,7 +1,9 @@
 // XPathNodeRoom: the memory one compiled expression's nodes share. A compile
 // takes its nodes from a few blocks instead of one core allocation a node;
 // the room is freed whole once its owner has let it go and its last node is
-// deleted, so a node that outlives the expression stays valid. Nodes made
+// deleted, so a node that outlives the expression stays valid. An owner
+// whose room holds only plain nodes (owning nothing outside it) may instead
+// let them go with the room unended, once nothing refers to them. Nodes made
 // while no room is open come from the core allocator one by one.
 // Core thread only.
 #pragma once
