@@ -49,7 +49,8 @@ bool SameText(const uni_char* a, const uni_char* b, bool case_sensitive) noexcep
 // The merged test.
 
 struct XPathStepTest::AttributeCondition {
-  XPATH_NODE_ROOM_OPERATORS
+  // Plain in a room: its name and value are the room's then.
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(AttributeCondition)
   ~AttributeCondition() {
     if (!value_in_room) CoreFree(value);
   }

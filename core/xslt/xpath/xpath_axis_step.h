@@ -80,6 +80,7 @@ class XPathStepTest {
 
 class XPathStartNode final : public XPathNodeProducer {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathStartNode)
   XPathStartNode(XPathCompileContext* context, bool root) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
@@ -100,6 +101,7 @@ class XPathStartNode final : public XPathNodeProducer {
 
 class XPathAxisStep : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathAxisStep)
   XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
                 XPathAxis axis) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -186,6 +188,7 @@ class XPathAxisStep : public XPathChainLink {
 // The attribute axis with one expanded name: at most one node an origin.
 class XPathAttributeStep final : public XPathAxisStep {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathAttributeStep)
   // Copies the name; raises STATUS_NO_MEMORY.
   XPathAttributeStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
                      const XmlNsName& name);
@@ -217,6 +220,7 @@ class XPathNodeTest : public XPathChainLink {
 
 class XPathTypeTest final : public XPathNodeTest {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathTypeTest)
   XPathTypeTest(Own<XPathNodeProducer> input, uint32_t kinds) noexcept
       : XPathNodeTest(std::move(input)), kinds_(kinds) {}
   bool Test(XPathEvalFrame* context, XPathNodeItem* item) override;
@@ -229,6 +233,7 @@ class XPathTypeTest final : public XPathNodeTest {
 
 class XPathNameTest final : public XPathNodeTest {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathNameTest)
   // A local part of "*" with a URI is any name of the namespace; raises -2.
   XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name);
   bool Test(XPathEvalFrame* context, XPathNodeItem* item) override;

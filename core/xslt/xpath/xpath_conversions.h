@@ -40,6 +40,7 @@ XPathValue* XPathEvaluateAs(XPathExprNode* node, XPathEvalFrame* context, bool f
 
 class XPathProducerExpr final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathProducerExpr)
   XPathProducerExpr(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
       : producer_(std::move(producer)) {
     ReserveCollectSlot(context);
@@ -79,6 +80,7 @@ class XPathConversion : public XPathExprNode {
 
 class XPathToNumber final : public XPathConversion {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathToNumber)
   // The input itself when it is a number; null converts the context node.
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> input);
   XPathToNumber(XPathCompileContext* context, Own<XPathExprNode> input)
@@ -89,6 +91,7 @@ class XPathToNumber final : public XPathConversion {
 
 class XPathToBoolean final : public XPathConversion {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathToBoolean)
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> input);
   XPathToBoolean(XPathCompileContext* context, Own<XPathExprNode> input)
       : XPathConversion(context, std::move(input), XPATH_KIND_BOOLEAN, XPATH_EXPR_BOOLEAN) {}
@@ -98,6 +101,7 @@ class XPathToBoolean final : public XPathConversion {
 
 class XPathToString final : public XPathConversion {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathToString)
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> input);
   XPathToString(XPathCompileContext* context, Own<XPathExprNode> input)
       : XPathConversion(context, std::move(input), XPATH_KIND_STRING, XPATH_EXPR_STRING) {}

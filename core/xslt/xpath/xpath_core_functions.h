@@ -15,6 +15,7 @@
 // position() and last().
 class XPathFnPosition final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnPosition)
   explicit XPathFnPosition(bool is_last) noexcept : is_last_(is_last) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
   uint32_t GetFlags() const noexcept override {
@@ -32,6 +33,7 @@ class XPathAxisStep;
 // count() and sum() over a producer without duplicates.
 class XPathFnCount final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnCount)
   XPathFnCount(XPathCompileContext* context, bool is_sum, Own<XPathNodeProducer> producer) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
   uint32_t GetFlags() const noexcept override;
@@ -59,6 +61,7 @@ class XPathFnCount final : public XPathExprNode {
 // over the strings of several nodes, in token order with repeats.
 class XPathFnId final : public XPathNodeProducer {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnId)
   // One of producer and operand (a string, or of run-time kind).
   XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> producer,
             Own<XPathExprNode> operand) noexcept;
@@ -99,6 +102,7 @@ class XPathFnId final : public XPathNodeProducer {
 // order, or of the context node.
 class XPathFnName final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnName)
   enum Which : int32_t { LOCAL_NAME = 0, NAMESPACE_URI = 1, NAME = 2 };
   XPathFnName(Which which, Own<XPathNodeProducer> producer) noexcept
       : which_(which), producer_(std::move(producer)) {}
@@ -113,6 +117,7 @@ class XPathFnName final : public XPathExprNode {
 
 class XPathFnNot final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnNot)
   explicit XPathFnNot(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
   uint32_t GetFlags() const noexcept override {
@@ -132,6 +137,7 @@ class XPathFnNot final : public XPathExprNode {
 // lang(): the nearest xml:lang at or above the context node.
 class XPathFnLang final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnLang)
   XPathFnLang(XPathCompileContext* context, Own<XPathExprNode> operand) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
   uint32_t GetFlags() const noexcept override {
@@ -147,6 +153,7 @@ class XPathFnLang final : public XPathExprNode {
 // floor(), ceiling() and round().
 class XPathFnRound final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnRound)
   enum Which : int32_t { FLOOR = 0, CEILING = 1, ROUND = 2 };
   XPathFnRound(Which which, Own<XPathExprNode> operand) noexcept
       : which_(which), operand_(std::move(operand)) {}
@@ -212,6 +219,7 @@ class XPathStringFunction : public XPathExprNode {
 
 class XPathFnConcat final : public XPathStringFunction {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnConcat)
   XPathFnConcat(XPathCompileContext* context, Own<XPathExprNode>* operands, int32_t count)
       : XPathStringFunction(context, XPATH_KIND_STRING, operands, count) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
@@ -221,6 +229,7 @@ class XPathFnConcat final : public XPathStringFunction {
 // starts-with() (which 0) and contains() (which 1).
 class XPathFnStringTest final : public XPathStringFunction {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnStringTest)
   XPathFnStringTest(XPathCompileContext* context, int32_t which, Own<XPathExprNode>* operands)
       : XPathStringFunction(context, XPATH_KIND_BOOLEAN, operands, 2), which_(which) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
@@ -233,6 +242,7 @@ class XPathFnStringTest final : public XPathStringFunction {
 // substring-before() (which 0) and substring-after() (which 1).
 class XPathFnSubstringAround final : public XPathStringFunction {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnSubstringAround)
   XPathFnSubstringAround(XPathCompileContext* context, int32_t which, Own<XPathExprNode>* operands)
       : XPathStringFunction(context, XPATH_KIND_STRING, operands, 2), which_(which) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
@@ -245,6 +255,7 @@ class XPathFnSubstringAround final : public XPathStringFunction {
 // substring(): operands start, length (when given), then the string.
 class XPathFnSubstring final : public XPathStringFunction {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnSubstring)
   XPathFnSubstring(XPathCompileContext* context, Own<XPathExprNode>* operands, int32_t count)
       : XPathStringFunction(context, XPATH_KIND_STRING, operands, count) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
@@ -253,6 +264,7 @@ class XPathFnSubstring final : public XPathStringFunction {
 
 class XPathFnStringLength final : public XPathStringFunction {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnStringLength)
   XPathFnStringLength(XPathCompileContext* context, Own<XPathExprNode>* operand)
       : XPathStringFunction(context, XPATH_KIND_NUMBER, operand, 1) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
@@ -261,6 +273,7 @@ class XPathFnStringLength final : public XPathStringFunction {
 
 class XPathFnNormalizeSpace final : public XPathStringFunction {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnNormalizeSpace)
   XPathFnNormalizeSpace(XPathCompileContext* context, Own<XPathExprNode>* operand)
       : XPathStringFunction(context, XPATH_KIND_STRING, operand, 1) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
@@ -269,6 +282,7 @@ class XPathFnNormalizeSpace final : public XPathStringFunction {
 
 class XPathFnTranslate final : public XPathStringFunction {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFnTranslate)
   XPathFnTranslate(XPathCompileContext* context, Own<XPathExprNode>* operands)
       : XPathStringFunction(context, XPATH_KIND_STRING, operands, 3) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }

@@ -159,6 +159,13 @@ class XPathExprEvaluation final : public XPathEvaluation {
     delete parked;
   }
   if (namespaces_) namespaces_->Release();
+  // Nodes that own nothing outside the room go with it, unvisited: ending
+  // each through its destructor would only walk the tree.
+  if (room_.room->OnlyPlainNodes()) {
+    (void)root_.release();
+    room_.room->ForgetPlainNodes();
+    return;
+  }
   // The wrappers borrow the any-order producer: they go first.
   for (XPathNodeProducer* wrapper : wrappers_)
     if (wrapper != any_) delete wrapper;

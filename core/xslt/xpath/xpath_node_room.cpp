@@ -32,7 +32,7 @@ constinit thread_local XPathNodeRoom* XPathNodeRoom::open_ = nullptr;
 // What every compile runs is marked hot, kept together with the
 // expression's own compile path.
 [[gnu::hot]] XPathNodeRoom* XPathNodeRoom::Create(size_t owner_bytes) noexcept {
-  static_assert(sizeof(XPathNodeRoom) % ALIGN == 0);
+  static_assert(sizeof(XPathNodeRoom) % ALIGN == 0 && sizeof(XPathNodeRoom) <= 32);
   // The room's record starts its first block, the owner's part after it.
   const size_t head = RoundUp(sizeof(XPathNodeRoom) + owner_bytes) + ALIGN - HEADER;
   if (owner_bytes > FIRST_BLOCK || head > FIRST_BLOCK) return nullptr;
@@ -113,7 +113,7 @@ bool XPathNodeRoom::HoldsInEarlierBlock(const unsigned char* at) const noexcept 
   return false;
 }
 
-void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes) noexcept {
+void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes, bool plain) noexcept {
   if (bytes > SIZE_MAX - 2 * ALIGN) return nullptr;
   XPathNodeRoom* room = open_;
   // A node of its own block is at the alignment after the block's start.
@@ -121,8 +121,9 @@ void* XPathNodeRoom::AllocateNodeSlowly(size_t bytes) noexcept {
                                                   : CoreAlloc(RoundUp(bytes) + ALIGN));
   if (!memory) return nullptr;
   if (!room) memory += ALIGN - HEADER;
-  *reinterpret_cast<XPathNodeRoom**>(memory) = room;
-  if (room) ++room->live_;
+  // Only a node in a room is counted plain: the room is what frees it.
+  *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(room) | (room && plain ? PLAIN : 0);
+  if (room) room->CountNode(plain);
   return memory + HEADER;
 }
 

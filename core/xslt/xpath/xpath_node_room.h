@@ -1,7 +1,9 @@
 // XPathNodeRoom: the memory one compiled expression's nodes share. A compile
 // takes its nodes from a few blocks instead of one core allocation a node;
 // the room is freed whole once its owner has let it go and its last node is
-// deleted, so a node that outlives the expression stays valid. Nodes made
+// deleted, so a node that outlives the expression stays valid. An owner
+// whose room holds only plain nodes (owning nothing outside it) may instead
+// let them go with the room unended, once nothing refers to them. Nodes made
 // while no room is open come from the core allocator one by one.
 // Core thread only.
 #pragma once
@@ -81,8 +83,9 @@ class XPathNodeRoom {
 
   // The node classes' operator new and delete. Null when out of memory.
   // Inline while the open room's block has space: a compile makes every
-  // node through here.
-  static void* AllocateNode(size_t bytes) noexcept {
+  // node through here. A plain node owns nothing outside its room: its
+  // destructor does no more than end its children.
+  static void* AllocateNode(size_t bytes, bool plain = false) noexcept {
     XPathNodeRoom* room = open_;
     constexpr size_t SMALL = 4096;
     if (room && bytes <= SMALL) {
@@ -90,22 +93,35 @@ class XPathNodeRoom {
       if (static_cast<size_t>(room->end_ - room->free_) >= total) {
         unsigned char* memory = room->free_;
         room->free_ += total;
-        ++room->live_;
-        // The header the node is freed by: its room.
-        *reinterpret_cast<XPathNodeRoom**>(memory) = room;
+        room->CountNode(plain);
+        // The header the node is freed by: its room, and whether it is plain.
+        *reinterpret_cast<uintptr_t*>(memory) = reinterpret_cast<uintptr_t>(room) | (plain ? PLAIN : 0);
         return memory + NODE_HEADER;
       }
     }
-    return AllocateNodeSlowly(bytes);
+    return AllocateNodeSlowly(bytes, plain);
   }
   static void FreeNode(void* node) noexcept {
     if (!node) return;
-    XPathNodeRoom* room =
-        *reinterpret_cast<XPathNodeRoom**>(static_cast<unsigned char*>(node) - NODE_HEADER);
+    const uintptr_t header =
+        *reinterpret_cast<const uintptr_t*>(static_cast<unsigned char*>(node) - NODE_HEADER);
+    auto* room = reinterpret_cast<XPathNodeRoom*>(header & ~PLAIN);
+    if (!room) {
+      FreeNodeSlowly(node, room);
+      return;
+    }
+    if (!(header & PLAIN) && room->others_ != OTHERS_UNKNOWN) --room->others_;
     // Only the last node of a released room frees anything.
-    if (room && (--room->live_ || !room->released_)) return;
+    if (--room->live_ || !room->released_) return;
     FreeNodeSlowly(node, room);
   }
+
+  // Whether every node left in the room is plain, so that its owner may
+  // let them go with the room without ending them one by one.
+  bool OnlyPlainNodes() const noexcept { return others_ == 0; }
+  // The nodes are let go unended: valid only while OnlyPlainNodes holds,
+  // and once nothing refers to them.
+  void ForgetPlainNodes() noexcept { live_ = 0; }
 
   // The blocks the room has taken from the core allocator.
   uint32_t BlockCount() const noexcept;
@@ -117,7 +133,15 @@ class XPathNodeRoom {
     const unsigned char* end;
   };
   XPathNodeRoom() noexcept = default;
-  static void* AllocateNodeSlowly(size_t bytes) noexcept;
+  static constexpr uintptr_t PLAIN = 1;
+  // Past this many nodes that are not plain the count stops: the room no
+  // longer tells whether all are.
+  static constexpr uint8_t OTHERS_UNKNOWN = 0xFF;
+  void CountNode(bool plain) noexcept {
+    ++live_;
+    if (!plain && others_ != OTHERS_UNKNOWN) ++others_;
+  }
+  static void* AllocateNodeSlowly(size_t bytes, bool plain) noexcept;
   static void FreeNodeSlowly(void* node, XPathNodeRoom* room) noexcept;
   // The room open on this thread.
   static constinit thread_local XPathNodeRoom* open_;
@@ -136,7 +160,22 @@ class XPathNodeRoom {
   // At most the largest block: the record stays within 32 bytes.
   uint16_t next_block_ = 0;
   bool released_ = false;
+  // The live nodes that are not plain, up to OTHERS_UNKNOWN.
+  uint8_t others_ = 0;
 };
+
+// The operators of a node class whose nodes own nothing outside their room
+// (no text, record or object of their own but children and text the room
+// holds). A class deriving from it with more members counts as not plain;
+// one that owns more with no more members declares its own operators.
+#define XPATH_PLAIN_NODE_ROOM_OPERATORS(Class)                                        \
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept {           \
+    return XPathNodeRoom::AllocateNode(bytes, bytes == sizeof(Class));                \
+  }                                                                                   \
+  static void operator delete(void* node) noexcept { XPathNodeRoom::FreeNode(node); } \
+  static void operator delete(void* node, const std::nothrow_t&) noexcept {           \
+    XPathNodeRoom::FreeNode(node);                                                    \
+  }
 
 // The operators every node class inherits.
 #define XPATH_NODE_ROOM_OPERATORS                                                     \

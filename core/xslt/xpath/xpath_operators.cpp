@@ -239,6 +239,7 @@ namespace {
 
 class XPathCompareNumbers final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareNumbers)
   // dependencies: those of both operands, read by the builder.
   XPathCompareNumbers(XPathCompileContext* context, Own<XPathExprNode> left,
                       Own<XPathExprNode> right, XPathOperator op, uint32_t dependencies) noexcept
@@ -275,6 +276,7 @@ class XPathCompareNumbers final : public XPathComparison {
 
 class XPathCompareStrings final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareStrings)
   XPathCompareStrings(XPathCompileContext* context, Own<XPathExprNode> left,
                       Own<XPathExprNode> right, XPathOperator op) noexcept
       : left_(std::move(left)),
@@ -324,6 +326,7 @@ class XPathCompareStrings final : public XPathComparison {
 
 class XPathCompareBooleans final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareBooleans)
   XPathCompareBooleans(XPathCompileContext* context, Own<XPathExprNode> left,
                        Own<XPathExprNode> right, XPathOperator op) noexcept
       : left_(std::move(left)),
@@ -368,6 +371,7 @@ class XPathCompareBooleans final : public XPathComparison {
 
 class XPathCompareNodesNumber final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareNodesNumber)
   // number_flags: the number's, read by the builder.
   XPathCompareNodesNumber(XPathCompileContext* context, Own<XPathNodeProducer> nodes,
                           Own<XPathExprNode> number, XPathOperator op,
@@ -411,6 +415,7 @@ class XPathCompareNodesNumber final : public XPathComparison {
 
 class XPathCompareNodesString final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareNodesString)
   XPathCompareNodesString(XPathCompileContext* context, Own<XPathNodeProducer> nodes,
                           Own<XPathExprNode> text, bool equality) noexcept
       : nodes_(std::move(nodes)),
@@ -502,6 +507,7 @@ int32_t XPathCompareNodesString::MergeIntoStep(XPathStepTest* test, bool* still_
 
 class XPathCompareNodeSetsEqual final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareNodeSetsEqual)
   XPathCompareNodeSetsEqual(XPathCompileContext* context, Own<XPathNodeProducer> left,
                             Own<XPathNodeProducer> right) noexcept
       : left_(std::move(left)),
@@ -567,6 +573,7 @@ class XPathCompareNodeSetsEqual final : public XPathComparison {
 
 class XPathCompareNodeSetsDiffer final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareNodeSetsDiffer)
   XPathCompareNodeSetsDiffer(XPathCompileContext* context, Own<XPathNodeProducer> left,
                              Own<XPathNodeProducer> right) noexcept
       : left_(std::move(left)),
@@ -627,6 +634,7 @@ class XPathCompareNodeSetsDiffer final : public XPathComparison {
 
 class XPathCompareNodeSetsRelational final : public XPathComparison {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathCompareNodeSetsRelational)
   // True when min(low) < max(high), or equal with or_equal.
   XPathCompareNodeSetsRelational(XPathCompileContext* context, Own<XPathNodeProducer> low,
                                  Own<XPathNodeProducer> high, bool or_equal) noexcept

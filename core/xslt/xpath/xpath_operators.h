@@ -36,6 +36,7 @@ XPathOperator XPathMirrorComparison(XPathOperator op) noexcept;
 
 class XPathNumberLiteral final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathNumberLiteral)
   explicit XPathNumberLiteral(double value) noexcept : value_(value) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
   uint32_t GetFlags() const noexcept override { return XPATH_EXPR_NUMBER | XPATH_EXPR_CONSTANT; }
@@ -47,6 +48,7 @@ class XPathNumberLiteral final : public XPathExprNode {
 
 class XPathStringLiteral final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathStringLiteral)
   // Raises STATUS_NO_MEMORY.
   XPathStringLiteral(const uni_char* text, int32_t length);
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
@@ -63,6 +65,7 @@ class XPathStringLiteral final : public XPathExprNode {
 
 class XPathBooleanConstant final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathBooleanConstant)
   explicit XPathBooleanConstant(bool value) noexcept : value_(value) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
   uint32_t GetFlags() const noexcept override { return XPATH_EXPR_BOOLEAN | XPATH_EXPR_CONSTANT; }
@@ -74,6 +77,7 @@ class XPathBooleanConstant final : public XPathExprNode {
 
 class XPathPathExpr final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathPathExpr)
   XPathPathExpr(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
       : producer_(std::move(producer)) {
     ReserveCollectSlot(context);
@@ -95,6 +99,7 @@ class XPathPathExpr final : public XPathExprNode {
 
 class XPathArithmetic final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathArithmetic)
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right, XPathOperator op);
   // flags: the node's own, from its operands' as Make read them.
@@ -118,6 +123,7 @@ class XPathArithmetic final : public XPathExprNode {
 
 class XPathNegate final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathNegate)
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> operand);
   explicit XPathNegate(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
@@ -153,6 +159,7 @@ class XPathComparison : public XPathExprNode {
 
 class XPathLogical final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathLogical)
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right, XPathOperator op);
   XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
@@ -171,6 +178,7 @@ class XPathLogical final : public XPathExprNode {
 
 class XPathUnion final : public XPathExprNode {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathUnion)
   // "expected node-set expression" for an operand without nodes.
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                  Own<XPathExprNode> right);
@@ -204,6 +212,7 @@ class XPathUnion final : public XPathExprNode {
 // taking either name.
 class XPathUnionProducer final : public XPathNodeProducer {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathUnionProducer)
   XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
                      Own<XPathNodeProducer> right) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;

@@ -652,7 +652,15 @@ Own<XPathExprNode> XPathParser::ParsePrimary() {
 }
 
 Own<XPathExprNode> XPathParser::ParseFunctionCall() {
-  const XPathToken name = lexer_.PeekToken().Current();
+  // The fields are read one by one: a copy of the whole token, in wider
+  // pieces than the scan just stored it in, would wait for those stores.
+  const XPathToken& scanned = lexer_.PeekToken().Current();
+  XPathToken name;
+  name.kind = scanned.kind;
+  name.text = scanned.text;
+  name.length = scanned.length;
+  name.location = scanned.location;
+  name.detail = scanned.detail;
   lexer_.Consume();
   lexer_.ConsumeSeenSymbol(1);
   EnterNesting(name);

@@ -56,6 +56,7 @@ class XPathPredicateFilter : public XPathChainLink {
 
 class XPathLastFilter final : public XPathPredicateFilter {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathLastFilter)
   XPathLastFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
                   bool on_filter_expr) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -76,6 +77,7 @@ class XPathLastFilter final : public XPathPredicateFilter {
 
 class XPathPositionFilter final : public XPathPredicateFilter {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathPositionFilter)
   XPathPositionFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
                       bool on_filter_expr, uint32_t position) noexcept
       : XPathPredicateFilter(context, std::move(input), on_filter_expr), position_(position) {}
@@ -91,6 +93,7 @@ class XPathPositionFilter final : public XPathPredicateFilter {
 
 class XPathGeneralPredicate final : public XPathPredicateFilter {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathGeneralPredicate)
   // depends_on_position: the predicate reads the context position or size,
   // or is a number or a kind known only when it runs.
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
@@ -133,6 +136,7 @@ Own<XPathNodeProducer> XPathMakeBorrowingWrapper(XPathCompileContext* context,
 
 class XPathFirstNodeProducer final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathFirstNodeProducer)
   XPathFirstNodeProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t order,
                          bool borrow) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -157,6 +161,7 @@ class XPathFirstNodeProducer final : public XPathChainLink {
 
 class XPathListProducer final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathListProducer)
   XPathListProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
                     bool borrow) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -174,6 +179,7 @@ class XPathListProducer final : public XPathChainLink {
 
 class XPathSetProducer final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathSetProducer)
   XPathSetProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
                    bool borrow) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
@@ -191,6 +197,7 @@ class XPathSetProducer final : public XPathChainLink {
 
 class XPathDuplicateFilter final : public XPathChainLink {
  public:
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathDuplicateFilter)
   XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
                        bool borrow) noexcept;
   // Between two steps: the path's cost classes pass over it.

@@ -194,6 +194,94 @@ TEST(XPathNodeRoomTest, LaterEvaluationsStayOutOfAnOpenRoom) {
   EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
 }
 
+// Test nodes: one plain, one larger class deriving from it, one of the
+// ordinary kind.
+struct PlainNode {
+  XPATH_PLAIN_NODE_ROOM_OPERATORS(PlainNode)
+  virtual ~PlainNode() = default;
+  int64_t word = 0;
+};
+struct GrownNode : PlainNode {
+  int64_t more[2] = {};
+};
+struct OtherNode {
+  XPATH_NODE_ROOM_OPERATORS
+  int64_t word = 0;
+};
+
+// Only nodes of a plain class, made in the room, leave it plain; a class
+// grown from a plain one is not, and once too many other nodes were counted
+// the room never claims it again.
+TEST(XPathNodeRoomTest, ARoomTellsWhetherOnlyPlainNodesAreLeft) {
+  const size_t in_use = CoreAllocator::BytesInUse();
+  XPathNodeRoom* room = XPathNodeRoom::Create();
+  ASSERT_NE(room, nullptr);
+  EXPECT_TRUE(room->OnlyPlainNodes());
+  auto* alone = new (std::nothrow) GrownNode;
+  ASSERT_NE(alone, nullptr);
+  {
+    XPathNodeRoom::Open open(room);
+    auto* plain = new (std::nothrow) PlainNode;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(room->OnlyPlainNodes());
+    PlainNode* grown = new (std::nothrow) GrownNode;
+    ASSERT_NE(grown, nullptr);
+    EXPECT_FALSE(room->OnlyPlainNodes());
+    delete grown;
+    EXPECT_TRUE(room->OnlyPlainNodes());
+    std::vector<OtherNode*> others;
+    for (int i = 0; i < 300; ++i) {
+      others.push_back(new (std::nothrow) OtherNode);
+      ASSERT_NE(others.back(), nullptr);
+    }
+    for (OtherNode* other : others) delete other;
+    EXPECT_FALSE(room->OnlyPlainNodes());
+    EXPECT_EQ(room->LiveNodes(), 1u);
+    delete plain;
+  }
+  // A node made with no room open is the core's, whatever its class.
+  delete alone;
+  room->Release();
+  EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+}
+
+// An expression let go frees all it held, whether its nodes went with the
+// room unvisited or each through its destructor: merged attribute values,
+// literals, processing-instruction targets, wrappers made for a run.
+TEST(XPathNodeRoomTest, AnExpressionLetGoLeavesNothingBehindWhetherItsNodesArePlainOrNot) {
+  const char16_t* const texts[] = {
+      u"//*[position() mod 2 = 0]",
+      u"ancestor-or-self::node()[2]/preceding-sibling::*[last()]",
+      u"count(//a) + sum(//b) div 2",
+      u"//a[@href = 'x'][@name]",
+      u"//a[. = 'x']",
+      u"//processing-instruction('t')",
+      u"'a literal of more than a few characters' = //b",
+      u"concat(name(/*), '-', 'b', 'c', substring('de', 2))",
+      u"id('x y z') | id(//a)",
+      u"string-length(normalize-space(translate(' a ', 'a', 'b'))) and not(lang('en'))",
+  };
+  for (const char16_t* text : texts) {
+    for (const bool evaluated : {false, true}) {
+      const size_t in_use = CoreAllocator::BytesInUse();
+      XPathExpr* expr = nullptr;
+      ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text, nullptr), STATUS_OK);
+      if (evaluated) {
+        // With no context node the run fails, after the wrappers it asks
+        // for are made.
+        XPathEvaluation* evaluation = nullptr;
+        ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+        evaluation->SetRequestedType(XPATH_TYPE_NODE_SNAPSHOT | XPATH_TYPE_DOCUMENT_ORDER);
+        uint32_t type = 0;
+        (void)evaluation->GetResultType(&type);
+        XPathEvaluation::Free(evaluation);
+      }
+      expr->DecRef();
+      EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);
+    }
+  }
+}
+
 // A compile makes many nodes but few allocations: the nodes come from the
 // expression's room. The last row alone makes over sixty nodes.
 TEST(XPathNodeRoomTest, CompilingTakesTheNodesFromTheExpressionsRoom) {
