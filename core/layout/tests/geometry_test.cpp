@@ -1263,6 +1263,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "inline-block\"><div style=\"float:left;margin:312px 10%\"></div>word   spaced   word "
        "</div><span id=\"b\" style=\"display:inline-block\"></span></span></div>",
        951, 258, 213, 15, 0},
+      // A float told the inline-block around it where it reached before
+      // the inline-block had measured itself: the reach past its right
+      // edge, taken against no width, gave the scroller around them a bar
+      // in the first layout only.
+      {"<div id=\"b\" style=\"display:inline-block;margin:0 30000px;overflow:auto\"><div "
+       "style=\"display:inline-block\"><div style=\"float:right;width:14%\">nowrapnowrapnowrap "
+       "</div></div></div>",
+       609, 264, 30000, 0, 179},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
