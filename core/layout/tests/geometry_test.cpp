@@ -119,6 +119,7 @@ const GeometryCase kCases[] = {
     {"clipping_float_in_shrinking", 600},
     {"floats_widened_after_placing", 600},
     {"floats_settling_in_inline_block", 528},
+    {"scrolling_to_text_past_narrow_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
