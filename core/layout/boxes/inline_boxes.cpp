@@ -33,6 +33,13 @@ LayoutNode* ParentElementBox(const MarkupNode* element) noexcept {
 
 int16_t Narrow(int32_t value) noexcept { return static_cast<int16_t>(value); }
 
+// How far content reaching this far passes an edge at the box's size; an
+// unlimited reach stays unlimited.
+uint16_t OverflowPast(uint16_t reach, int32_t size) noexcept {
+  if (reach == 0xFFFF) return reach;
+  return static_cast<uint16_t>(std::clamp<int64_t>(int64_t{reach} - size, 0, 0xFFFF));
+}
+
 InlineLineContainer* LineOf(CascadeNode* node) noexcept {
   InlineLineResolver* resolver = InlineLineResolver::Current();
   return resolver && node ? resolver->GetLineContainer(node) : nullptr;
@@ -413,9 +420,10 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
     placement.top_extra = record->top_extra;
     placement.bottom_extra = record->bottom_extra;
     placement.overflow_left = record->overflow_left;
-    placement.overflow_right = record->overflow_right;
+    placement.overflow_right = OverflowPast(record->reach_right, placement.width);
     placement.overflow_top = record->overflow_top;
-    placement.overflow_bottom = record->overflow_bottom;
+    placement.overflow_bottom =
+        OverflowPast(record->reach_bottom, GetContent() ? GetContent()->GetHeight() : 0);
     if (record->top_or_bottom) {
       placement.line_edge =
           style->verticalAlign == CSS_KW_TOP ? INLINE_BOX_AT_TOP : INLINE_BOX_AT_BOTTOM;
@@ -536,11 +544,7 @@ int32_t InlineBox::ExtendBounds(const LayoutRect& rect, int32_t /*extra*/) noexc
   const int64_t height = int64_t{rect.bottom} - rect.top;
   bool grew = Raise(&record->overflow_left, -x);
   grew = Raise(&record->overflow_top, -y) || grew;
-  grew = Raise(&record->overflow_right,
-               width >= 0x7FFF ? BOUND_UNLIMITED : x + width - content->GetWidth()) ||
-         grew;
-  grew = Raise(&record->overflow_bottom,
-               height >= 0x7FFFFFFF ? BOUND_UNLIMITED : y + height - content->GetHeight()) ||
-         grew;
+  grew = Raise(&record->reach_right, width >= 0x7FFF ? BOUND_UNLIMITED : x + width) || grew;
+  grew = Raise(&record->reach_bottom, height >= 0x7FFFFFFF ? BOUND_UNLIMITED : y + height) || grew;
   return grew ? 1 : 0;
 }

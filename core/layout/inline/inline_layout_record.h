@@ -32,7 +32,10 @@ class InlineLayoutRecord : public LayoutRecord {
   int32_t saved_translation_y = 0;
   int32_t position = 0;
   uint16_t overflow_left = 0;
-  uint16_t overflow_right = 0;
   uint16_t overflow_top = 0;
-  uint16_t overflow_bottom = 0;
+  // How far the content reaches from the box's left and top edges: its
+  // size settles only after its content reported, so the overflow past its
+  // right and bottom is taken when it is placed.
+  uint16_t reach_right = 0;
+  uint16_t reach_bottom = 0;
 };

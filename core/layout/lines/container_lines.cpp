@@ -73,6 +73,28 @@ bool TextRunEndsAtBlock(MarkupNode* container, MarkupNode* first) noexcept {
   return false;
 }
 
+// How far across the line's content reaches, in the container's
+// coordinates, when it passes the line and the box: text wider than its
+// box is overflow that a scrolling box around scrolls to. Only across: the
+// box's height is not yet known while its lines close.
+bool LineReachPastBox(const ContainerReflowState& state, const LineItem* line,
+                      const ComputedStyle* style, int32_t box_width, bool last_line,
+                      TraversalRect* out) noexcept {
+  const int32_t line_start = line->GetInlinePosition();
+  const bool left = state.line_extent_left != INT_MAX && state.line_extent_left < line_start;
+  const bool right = state.line_extent_right > line_start + line->GetWidth();
+  if (!left && !right) return false;
+  const int64_t origin =
+      int64_t{line->GetX()} + LineAlignShift(line, style, last_line) - line_start;
+  const int64_t from = left ? origin + state.line_extent_left : line->GetX();
+  const int64_t to = right ? origin + state.line_extent_right : line->GetX();
+  if (from >= 0 && to <= box_width) return false;
+  out->left = static_cast<int32_t>(std::clamp<int64_t>(from, INT32_MIN, INT32_MAX));
+  out->right = static_cast<int32_t>(std::clamp<int64_t>(to, INT32_MIN, INT32_MAX));
+  out->top = out->bottom = 0;
+  return true;
+}
+
 }  // namespace
 
 BidiResolver* ContainerContent::GetBidiResolver() const noexcept { return bidi_; }
@@ -712,7 +734,10 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         line->SetHeightAtLeast(state->minimum_line_height);
         if (state->waiting_float) MoveWaitingFloat(context, line);
         StoreLineOverflow(line);
-        PlaceChild(context, 0, 0, 0, 0, nullptr);
+        TraversalRect reach;
+        const bool past = LineReachPastBox(*state, line, Style(), GetWidth(),
+                                           reason != CLOSE_NEW_LINE, &reach);
+        PlaceChild(context, 0, 0, 0, 0, past ? &reach : nullptr);
       } else if (current->IsBlockBox() && context->content_classification) {
         const int32_t kind = current->GetContentClass();
         if (kind == 1 && state->figure_lines != -1) ++state->figure_lines;

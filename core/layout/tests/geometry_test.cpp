@@ -121,6 +121,7 @@ const GeometryCase kCases[] = {
     {"floats_settling_in_inline_block", 528},
     {"floats_widened_beside_right_floats", 600},
     {"scrolling_past_outer_positioned", 600},
+    {"scrolling_to_text_past_narrow_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1281,6 +1282,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "id=\"b\" style=\"float:left;width:16%\"><span style=\"position:absolute;right:53px;"
        "margin:54px 78%\"></span></div><br>a \u65E5\u672C\u8A9E </span>",
        438, 978, -1, -1, 7},
+      // A float told the inline-block around it where it reached before
+      // the inline-block had measured itself: the reach past its right
+      // edge, taken against no width, gave the scroller around them a bar
+      // in the first layout only.
+      {"<div id=\"b\" style=\"display:inline-block;margin:0 30000px;overflow:auto\"><div "
+       "style=\"display:inline-block\"><div style=\"float:right;width:14%\">nowrapnowrapnowrap "
+       "</div></div></div>",
+       609, 264, 30000, 0, 179},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);

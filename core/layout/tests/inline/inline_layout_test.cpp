@@ -262,13 +262,13 @@ TEST_F(InlineLayoutTest, OnlyAContainerContentKeepsOverflowBounds) {
   EXPECT_EQ(inline_block->ExtendBounds(LayoutRect{-5, -5, 20, 30}, 0), 1);
   EXPECT_EQ(record->overflow_left, 5);
   EXPECT_EQ(record->overflow_top, 5);
-  EXPECT_EQ(record->overflow_right, 20);
-  EXPECT_EQ(record->overflow_bottom, 30);
+  EXPECT_EQ(record->reach_right, 20);
+  EXPECT_EQ(record->reach_bottom, 30);
   EXPECT_EQ(inline_block->ExtendBounds(LayoutRect{0, 0, 10, 10}, 0), 0);
   // Unlimited width, and a reach beyond the 16-bit mark, are unlimited.
   EXPECT_EQ(inline_block->ExtendBounds(LayoutRect{0, 0, 0x7FFF, 100000}, 0), 1);
-  EXPECT_EQ(record->overflow_right, 0xFFFF);
-  EXPECT_EQ(record->overflow_bottom, 0xFFFF);
+  EXPECT_EQ(record->reach_right, 0xFFFF);
+  EXPECT_EQ(record->reach_bottom, 0xFFFF);
 }
 
 TEST_F(InlineLayoutTest, NarrowingModesEndTheLineAfterWideLinksAndRowsOfCells) {
