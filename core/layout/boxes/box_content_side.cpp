@@ -80,6 +80,10 @@ bool LayoutBoxSide::IsRightFloat() noexcept {
 }
 
 void LayoutBoxSide::WidenBy(int32_t delta) noexcept {
+  // What the content of an inline block reported while the block was
+  // narrower reaches that much less past it: the line takes the bounds
+  // only once the block is done.
+  if (delta > 0 && box_->IsInline()) box_->ResetBounds(delta, 0, 0);
   auto* float_box = box_->IsFloat() ? dynamic_cast<FloatBox*>(box_) : nullptr;
   if (!float_box) return;
   int16_t shift_x = 0;

@@ -544,3 +544,14 @@ int32_t InlineBox::ExtendBounds(const LayoutRect& rect, int32_t /*extra*/) noexc
          grew;
   return grew ? 1 : 0;
 }
+
+void InlineBox::ResetBounds(int32_t dx, int32_t dy, int32_t minimum) noexcept {
+  InlineLayoutRecord* record = GetInlineRecord();
+  if (!record) return;
+  OverflowBounds bounds;
+  bounds.right = record->overflow_right;
+  bounds.bottom = record->overflow_bottom;
+  bounds.Shrink(dx, dy, minimum);
+  record->overflow_right = bounds.right;
+  record->overflow_bottom = bounds.bottom;
+}

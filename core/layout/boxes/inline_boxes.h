@@ -60,6 +60,9 @@ class InlineBox : public LayoutBox {
   // (box coordinates; a width of 0x7FFF or a height of 0x7FFFFFFF is
   // unlimited); 1 when it grew.
   int32_t ExtendBounds(const LayoutRect& rect, int32_t extra) noexcept override;
+  // The record's right and bottom overflow come down by dx and dy, as the
+  // box grows by as much.
+  void ResetBounds(int32_t dx, int32_t dy, int32_t minimum) noexcept override;
   // Where the element starts in its line.
   int32_t GetLineStart() const noexcept { return inline_word_; }
   void SetLineStart(int32_t x) noexcept { inline_word_ = x; }

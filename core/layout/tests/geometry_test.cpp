@@ -119,6 +119,7 @@ const GeometryCase kCases[] = {
     {"clipping_float_in_shrinking", 600},
     {"floats_widened_after_placing", 600},
     {"floats_settling_in_inline_block", 528},
+    {"float_reach_before_inline_block_widens", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1263,6 +1264,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "inline-block\"><div style=\"float:left;margin:312px 10%\"></div>word   spaced   word "
        "</div><span id=\"b\" style=\"display:inline-block\"></span></span></div>",
        951, 258, 213, 15, 0},
+      // A float in an inline block that measures itself told the block how
+      // far it reached while the block was still narrow: once widened, the
+      // block still counted that reach past its edge, and the scroller
+      // around it showed a bar the passes after did not.
+      {"<div style=\"width:48px\"><span id=\"b\" style=\"float:left;overflow:auto\"><span "
+       "style=\"display:inline-block\"><div style=\"overflow:scroll\"><span style=\"position:"
+       "fixed\"></span><span style=\"float:left;width:100000000px\"></span></div><div style=\""
+       "float:right;margin:28px 62%\"></div></span></span></div>",
+       303, 942, 0, 0, 8191},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
