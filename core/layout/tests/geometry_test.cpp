@@ -1273,6 +1273,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "fixed\"></span><span style=\"float:left;width:100000000px\"></span></div><div style=\""
        "float:right;margin:28px 62%\"></div></span></span></div>",
        303, 942, 0, 0, 8191},
+      // The same in a scrolling block of set width, words beside the float.
+      {"<span style=\"float:right;margin:12% 39px\"></span><span style=\"margin:30000px 30000px\">"
+       "</span><div id=\"b\" style=\"width:76px;overflow:auto\"><div style=\"display:"
+       "inline-block\">longer words <div style=\"float:left;width:15px\"></div></div></div>",
+       438, 402, -1, -1, 76},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
