@@ -122,6 +122,7 @@ const GeometryCase kCases[] = {
     {"floats_widened_beside_right_floats", 600},
     {"scrolling_past_outer_positioned", 600},
     {"scrolling_to_text_past_narrow_boxes", 600},
+    {"float_reach_before_inline_block_widens", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1290,6 +1291,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:inline-block\"><div style=\"float:right;width:14%\">nowrapnowrapnowrap "
        "</div></div></div>",
        609, 264, 30000, 0, 179},
+      // A float in an inline block that measures itself told the block how
+      // far it reached while the block was still narrow: once widened, the
+      // block still counted that reach past its edge, and the scroller
+      // around it showed a bar the passes after did not.
+      {"<div style=\"width:48px\"><span id=\"b\" style=\"float:left;overflow:auto\"><span "
+       "style=\"display:inline-block\"><div style=\"overflow:scroll\"><span style=\"position:"
+       "fixed\"></span><span style=\"float:left;width:100000000px\"></span></div><div style=\""
+       "float:right;margin:28px 62%\"></div></span></span></div>",
+       303, 942, 0, 0, 8191},
+      // The same in a scrolling block of set width, words beside the float.
+      {"<span style=\"float:right;margin:12% 39px\"></span><span style=\"margin:30000px 30000px\">"
+       "</span><div id=\"b\" style=\"width:76px;overflow:auto\"><div style=\"display:"
+       "inline-block\">longer words <div style=\"float:left;width:15px\"></div></div></div>",
+       438, 402, -1, -1, 76},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
