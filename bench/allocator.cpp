@@ -36,6 +36,19 @@ void ReplaceInWorkingSet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * REPLACED_PER_ITERATION);
 }
 
+// One block taken and given back at once, as a short-lived object's room is:
+// the cost is the allocator's fixed overhead per call, its accounting included.
+template <void* (*Alloc)(size_t), void (*Free)(void*)>
+void AllocateAndFree(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    void* block = Alloc(size);
+    benchmark::DoNotOptimize(block);
+    Free(block);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void* CoreAllocFn(size_t n) { return CoreAlloc(n); }
 void CoreFreeFn(void* p) { CoreFree(p); }
 void* MallocFn(size_t n) { return std::malloc(n); }
@@ -43,5 +56,7 @@ void FreeFn(void* p) { std::free(p); }
 
 BENCHMARK(ReplaceInWorkingSet<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc")->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(ReplaceInWorkingSet<MallocFn, FreeFn>)->Name("malloc")->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(AllocateAndFree<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc/pair")->Arg(16)->Threads(1)->Threads(4);
+BENCHMARK(AllocateAndFree<MallocFn, FreeFn>)->Name("malloc/pair")->Arg(16)->Threads(1)->Threads(4);
 
 }  // namespace
