@@ -63,7 +63,11 @@ BENCHMARK(ReplaceInWorkingSet<MallocFn, FreeFn>)->Name("malloc")->Arg(16)->Arg(2
 // Alone in the process first, then threaded: one thread, then four at once.
 BENCHMARK(AllocateAndFree<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc/pair")->Args({16, 0});
 BENCHMARK(AllocateAndFree<MallocFn, FreeFn>)->Name("malloc/pair")->Args({16, 0});
-BENCHMARK(AllocateAndFree<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc/pair/threaded")->Args({16, 1})->Threads(1)->Threads(4);
+BENCHMARK(AllocateAndFree<CoreAllocFn, CoreFreeFn>)
+    ->Name("CoreAlloc/pair/threaded")
+    ->Args({16, 1})
+    ->Threads(1)
+    ->Threads(4);
 BENCHMARK(AllocateAndFree<MallocFn, FreeFn>)->Name("malloc/pair/threaded")->Args({16, 1})->Threads(1)->Threads(4);
 
 }  // namespace
