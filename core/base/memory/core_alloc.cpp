@@ -78,13 +78,14 @@ constinit AllocatorState g_state;
 // Whether a limit or an injected failure is armed, read without the lock to
 // choose the path: armed, an allocation reserves its bytes before it asks the
 // C library, so that concurrent ones cannot pass a limit together. A stale
-// answer costs only that reservation: the counters are checked under the lock.
+// answer is safe: one that missed the arming is checked after the C library's
+// call, under the lock, with the size it really took.
 constinit std::atomic<bool> g_guarded{false};
 
 // While the process has one thread nothing can run concurrently, and the lock's
 // atomic exchange would be most of an allocation's accounting: it is skipped.
-// A process never returns to one thread once it has started another, and the
-// start of one orders all that came before it.
+// No section calls anything that starts a thread, and the start of one orders
+// all that came before it.
 class Locked {
  public:
   explicit Locked(CounterLock& lock) noexcept : lock_(__libc_single_threaded ? nullptr : &lock) {
