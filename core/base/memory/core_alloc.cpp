@@ -4,9 +4,9 @@
 #include <sys/single_threaded.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <new>
 #include <thread>
 
