@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
@@ -36,6 +37,22 @@ void ReplaceInWorkingSet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * REPLACED_PER_ITERATION);
 }
 
+// One block taken and given back at once, as a short-lived object's room is:
+// the cost is the allocator's fixed overhead per call, its accounting included.
+// With a second argument of 1 a thread is started and joined first, which
+// leaves the process threaded for good (and so every row after it).
+template <void* (*Alloc)(size_t), void (*Free)(void*)>
+void AllocateAndFree(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  if (state.range(1) == 1 && state.thread_index() == 0) std::thread([] {}).join();
+  for (auto _ : state) {
+    void* block = Alloc(size);
+    benchmark::DoNotOptimize(block);
+    Free(block);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void* CoreAllocFn(size_t n) { return CoreAlloc(n); }
 void CoreFreeFn(void* p) { CoreFree(p); }
 void* MallocFn(size_t n) { return std::malloc(n); }
@@ -43,5 +60,14 @@ void FreeFn(void* p) { std::free(p); }
 
 BENCHMARK(ReplaceInWorkingSet<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc")->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(ReplaceInWorkingSet<MallocFn, FreeFn>)->Name("malloc")->Arg(16)->Arg(256)->Arg(4096);
+// Alone in the process first, then threaded: one thread, then four at once.
+BENCHMARK(AllocateAndFree<CoreAllocFn, CoreFreeFn>)->Name("CoreAlloc/pair")->Args({16, 0});
+BENCHMARK(AllocateAndFree<MallocFn, FreeFn>)->Name("malloc/pair")->Args({16, 0});
+BENCHMARK(AllocateAndFree<CoreAllocFn, CoreFreeFn>)
+    ->Name("CoreAlloc/pair/threaded")
+    ->Args({16, 1})
+    ->Threads(1)
+    ->Threads(4);
+BENCHMARK(AllocateAndFree<MallocFn, FreeFn>)->Name("malloc/pair/threaded")->Args({16, 1})->Threads(1)->Threads(4);
 
 }  // namespace

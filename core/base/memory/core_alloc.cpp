@@ -1,12 +1,14 @@
 #include "core/base/memory/core_alloc.h"
 
 #include <malloc.h>
+#include <sys/single_threaded.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
+#include <thread>
 
 #include "core/base/status/raise.h"
 
@@ -38,22 +40,86 @@ struct AllocatorState {
   size_t reserve_bytes = 0;
 };
 
-// Constant-initialised, so it is usable from the first static constructor on.
-constinit std::mutex g_lock;
+inline void CpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#endif
+}
+
+// Guards the counters only: no section under it calls the C library, so
+// each is a few instructions long and a waiter spins briefly, then yields.
+class CounterLock {
+ public:
+  void lock() noexcept {
+    if (!locked_.exchange(true, std::memory_order_acquire)) return;
+    LockContended();
+  }
+  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+ private:
+  void LockContended() noexcept {
+    for (;;) {
+      for (int spin = 0; spin < 64; ++spin) {
+        if (!locked_.load(std::memory_order_relaxed) && !locked_.exchange(true, std::memory_order_acquire)) return;
+        CpuRelax();
+      }
+      std::this_thread::yield();
+    }
+  }
+
+  std::atomic<bool> locked_{false};
+};
+
+// Constant-initialised, so they are usable from the first static constructor on.
+constinit CounterLock g_lock;
 constinit AllocatorState g_state;
+// Whether a limit or an injected failure is armed, read without the lock to
+// choose the path: armed, an allocation reserves its bytes before it asks the
+// C library, so that concurrent ones cannot pass a limit together. A stale
+// answer is safe: one that missed the arming is checked after the C library's
+// call, under the lock, with the size it really took.
+constinit std::atomic<bool> g_guarded{false};
+
+// While the process has one thread nothing can run concurrently, and the lock's
+// atomic exchange would be most of an allocation's accounting: it is skipped.
+// No section calls anything that starts a thread, and the start of one orders
+// all that came before it.
+class Locked {
+ public:
+  explicit Locked(CounterLock& lock) noexcept : lock_(__libc_single_threaded ? nullptr : &lock) {
+    if (lock_) lock_->lock();
+  }
+  ~Locked() {
+    if (lock_) lock_->unlock();
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  CounterLock* lock_;
+};
 
 BlockHeader* HeaderOf(void* user) {
   return reinterpret_cast<BlockHeader*>(static_cast<char*>(user) - HEADER);
 }
 
-// Called with the lock held.
+// The rest are called with the lock held.
+bool Guarded() { return g_state.heap_limit || g_state.allocation_limit || g_state.fail_countdown; }
+
+void UpdateGuarded() { g_guarded.store(Guarded(), std::memory_order_relaxed); }
+
 bool InjectedFailure() {
   if (g_state.fail_countdown == 0) return false;
   if (g_state.fail_countdown > 1) {
     --g_state.fail_countdown;
     return false;
   }
-  if (!g_state.fail_persistent) g_state.fail_countdown = 0;
+  if (!g_state.fail_persistent) {
+    g_state.fail_countdown = 0;
+    UpdateGuarded();
+  }
   g_state.failure_hit = true;
   return true;
 }
@@ -66,20 +132,57 @@ bool WithinLimits(size_t size, size_t heap_size) {
   return true;
 }
 
-void* AllocateLocked(size_t size, size_t alignment) {
-  if (InjectedFailure()) return nullptr;
-  if (alignment < HEADER) alignment = HEADER;
-  size_t extra = HEADER + (alignment > HEADER ? alignment : 0);
-  if (size > SIZE_MAX - extra) return nullptr;
-  size_t request = size + extra;
-  if (!WithinLimits(size, request)) return nullptr;
-  char* base = static_cast<char*>(std::malloc(request));
-  if (!base) return nullptr;
-  // The heap counts what the block really takes, rounding and the library's
-  // header included, which for small blocks is far more than asked.
+void Count(size_t size, size_t heap_size) {
+  g_state.bytes_in_use += size;
+  g_state.heap_bytes += heap_size;
+}
+
+void Uncount(size_t size, size_t heap_size) {
+  g_state.bytes_in_use -= size;
+  g_state.heap_bytes -= heap_size;
+}
+
+// What a block from the C library really takes: rounding and the library's
+// header included, which for small blocks is far more than asked.
+size_t HeapSizeOf(void* base, size_t request) {
   size_t heap_size = malloc_usable_size(base) + LIBRARY_HEADER;
-  if (heap_size < request) heap_size = request;
-  if (heap_size - size > UINT32_MAX || !WithinLimits(size, heap_size)) {
+  return heap_size < request ? request : heap_size;
+}
+
+void* Allocate(size_t size, size_t alignment) noexcept {
+  if (alignment < HEADER) alignment = HEADER;
+  const size_t extra = HEADER + (alignment > HEADER ? alignment : 0);
+  if (size > SIZE_MAX - extra) {
+    // Still an allocation to the countdown of injected failures.
+    Locked lock(g_lock);
+    (void)InjectedFailure();
+    return nullptr;
+  }
+  const size_t request = size + extra;
+  const bool reserved = g_guarded.load(std::memory_order_relaxed);
+  if (reserved) {
+    Locked lock(g_lock);
+    if (InjectedFailure() || !WithinLimits(size, request)) return nullptr;
+    Count(size, request);
+  }
+  char* base = static_cast<char*>(std::malloc(request));
+  const size_t heap_size = base ? HeapSizeOf(base, request) : 0;
+  bool kept = base && heap_size - size <= UINT32_MAX;
+  {
+    Locked lock(g_lock);
+    if (reserved) {
+      Uncount(size, request);
+    } else if (Guarded() && InjectedFailure()) {
+      // Armed while the C library was asked: checked now, as if just begun.
+      kept = false;
+    }
+    kept = kept && WithinLimits(size, heap_size);
+    if (kept) {
+      Count(size, heap_size);
+      ++g_state.allocation_count;
+    }
+  }
+  if (!kept) {
     std::free(base);
     return nullptr;
   }
@@ -92,23 +195,19 @@ void* AllocateLocked(size_t size, size_t alignment) {
   header->size = size;
   header->offset = static_cast<uint32_t>(user - base);
   header->extra = static_cast<uint32_t>(heap_size - size);
-  g_state.bytes_in_use += size;
-  g_state.heap_bytes += heap_size;
-  ++g_state.allocation_count;
   return user;
 }
 
-void FreeLocked(void* user) {
-  BlockHeader* header = HeaderOf(user);
-  size_t offset = header->offset;
-  g_state.bytes_in_use -= header->size;
-  g_state.heap_bytes -= header->size + header->extra;
+void Free(void* user) noexcept {
+  const BlockHeader* header = HeaderOf(user);
+  const size_t size = header->size;
+  const size_t heap_size = header->size + header->extra;
+  const size_t offset = header->offset;
+  {
+    Locked lock(g_lock);
+    Uncount(size, heap_size);
+  }
   std::free(static_cast<char*>(user) - offset);
-}
-
-void* Allocate(size_t size, size_t alignment) noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return AllocateLocked(size, alignment);
 }
 
 void* NewOrThrow(size_t size, size_t alignment) {
@@ -126,34 +225,41 @@ void* NewOrThrow(size_t size, size_t alignment) {
 void* ResizeInPlace(void* user, size_t size, bool* tried) noexcept {
   // The library rounds a block up by at most a page and its own header.
   constexpr size_t ROUNDING = 4096 + LIBRARY_HEADER;
-  std::lock_guard<std::mutex> lock(g_lock);
   *tried = false;
   BlockHeader* header = HeaderOf(user);
   if (header->offset != HEADER || size > SIZE_MAX - HEADER - ROUNDING) return nullptr;
   const size_t old_size = header->size;
   const size_t old_heap = header->size + header->extra;
-  g_state.bytes_in_use -= old_size;
-  g_state.heap_bytes -= old_heap;
   const size_t request = size + HEADER;
-  // A failure is counted only where a resize is tried, as one allocation.
-  *tried = WithinLimits(size, request + ROUNDING);
-  char* base = *tried && !InjectedFailure()
-                   ? static_cast<char*>(std::realloc(static_cast<char*>(user) - HEADER, request))
-                   : nullptr;
-  if (!base) {
-    g_state.bytes_in_use += old_size;
-    g_state.heap_bytes += old_heap;
-    return nullptr;
+  const size_t most = request + ROUNDING;
+  {
+    Locked lock(g_lock);
+    Uncount(old_size, old_heap);
+    // A failure is counted only where a resize is tried, as one allocation.
+    *tried = WithinLimits(size, most);
+    if (!*tried || InjectedFailure()) {
+      Count(old_size, old_heap);
+      return nullptr;
+    }
+    // The most the resized block can take stands for the old one meanwhile.
+    Count(size, most);
   }
-  size_t heap_size = malloc_usable_size(base) + LIBRARY_HEADER;
-  if (heap_size < request) heap_size = request;
+  char* base = static_cast<char*>(std::realloc(static_cast<char*>(user) - HEADER, request));
+  const size_t heap_size = base ? HeapSizeOf(base, request) : 0;
+  {
+    Locked lock(g_lock);
+    Uncount(size, most);
+    if (!base) {
+      Count(old_size, old_heap);
+      return nullptr;
+    }
+    Count(size, heap_size);
+    ++g_state.allocation_count;
+  }
   header = reinterpret_cast<BlockHeader*>(base);
   header->size = size;
   header->offset = static_cast<uint32_t>(HEADER);
   header->extra = static_cast<uint32_t>(heap_size - size);
-  g_state.bytes_in_use += size;
-  g_state.heap_bytes += heap_size;
-  ++g_state.allocation_count;
   return base + HEADER;
 }
 
@@ -162,9 +268,7 @@ void* ResizeInPlace(void* user, size_t size, bool* tried) noexcept {
 void* CoreAlloc(size_t bytes) noexcept { return Allocate(bytes, HEADER); }
 
 void CoreFree(void* block) noexcept {
-  if (!block) return;
-  std::lock_guard<std::mutex> lock(g_lock);
-  FreeLocked(block);
+  if (block) Free(block);
 }
 
 void* CoreRealloc(void* block, size_t bytes) noexcept {
@@ -187,74 +291,91 @@ void* AllocateOrRaise(size_t bytes) {
 }
 
 void CoreAllocator::SetLimits(size_t heap_limit, size_t allocation_limit) noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   g_state.heap_limit = heap_limit;
   g_state.allocation_limit = allocation_limit;
+  UpdateGuarded();
 }
 
 size_t CoreAllocator::HeapLimit() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   return g_state.heap_limit;
 }
 
 size_t CoreAllocator::AllocationLimit() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   return g_state.allocation_limit;
 }
 
 size_t CoreAllocator::BytesInUse() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   return g_state.bytes_in_use;
 }
 
 size_t CoreAllocator::HeapBytes() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   return g_state.heap_bytes;
 }
 
 uint64_t CoreAllocator::AllocationCount() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   return g_state.allocation_count;
 }
 
 void CoreAllocator::Trim() noexcept { malloc_trim(0); }
 
 size_t CoreAllocator::FillReserve() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (g_state.reserve) return g_state.reserve_bytes;
+  {
+    Locked lock(g_lock);
+    if (g_state.reserve) return g_state.reserve_bytes;
+  }
   // Take what can be had, halving down to 4 KB.
   for (size_t size = RESERVE_BYTES; size >= 4096; size /= 2) {
-    g_state.reserve = AllocateLocked(size, HEADER);
-    if (g_state.reserve) {
-      g_state.reserve_bytes = size;
-      return size;
+    void* block = Allocate(size, HEADER);
+    if (!block) continue;
+    size_t held = size;
+    {
+      Locked lock(g_lock);
+      if (!g_state.reserve) {
+        g_state.reserve = block;
+        g_state.reserve_bytes = size;
+        return size;
+      }
+      // Another thread filled it meanwhile.
+      held = g_state.reserve_bytes;
     }
+    Free(block);
+    return held;
   }
   return 0;
 }
 
 void CoreAllocator::ReleaseReserve() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (!g_state.reserve) return;
-  FreeLocked(g_state.reserve);
-  g_state.reserve = nullptr;
-  g_state.reserve_bytes = 0;
+  void* block = nullptr;
+  {
+    Locked lock(g_lock);
+    block = g_state.reserve;
+    g_state.reserve = nullptr;
+    g_state.reserve_bytes = 0;
+  }
+  if (block) Free(block);
 }
 
 size_t CoreAllocator::ReserveBytes() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   return g_state.reserve_bytes;
 }
 
 void CoreAllocator::FailNthAllocation(uint64_t nth, bool persistent) noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   g_state.fail_countdown = nth;
   g_state.fail_persistent = persistent;
   g_state.failure_hit = false;
+  UpdateGuarded();
 }
 
 bool CoreAllocator::InjectedFailureHit() noexcept {
-  std::lock_guard<std::mutex> lock(g_lock);
+  Locked lock(g_lock);
   return g_state.failure_hit;
 }
 

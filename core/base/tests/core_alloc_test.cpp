@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/base/status/raise.h"
@@ -222,6 +225,170 @@ TEST(CoreAllocTest, ReserveFillsReleasesAndFillsAgain) {
   CoreAllocator::SetLimits(0, 0);
   CoreAllocator::ReleaseReserve();
   CoreAllocator::Trim();
+}
+
+// Several threads allocating and freeing at once. The work itself must not
+// allocate beyond what it counts, so it keeps its blocks in fixed arrays.
+constexpr int THREADS = 4;
+constexpr int BLOCKS = 64;
+
+// Starts the threads, lets them go together once all are running, and calls
+// between(true) before that and between(false) once all have done their work
+// but before any of them ends (and frees its own thread state).
+template <class Work, class Between>
+void RunAtOnce(Work work, Between between) {
+  std::atomic<int> ready{0};
+  std::atomic<int> done{0};
+  std::atomic<bool> go{false};
+  std::atomic<bool> finish{false};
+  std::vector<std::thread> threads;
+  threads.reserve(THREADS);
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      work(t);
+      done.fetch_add(1);
+      while (!finish.load()) std::this_thread::yield();
+    });
+  }
+  while (ready.load() < THREADS) std::this_thread::yield();
+  between(/*started=*/true);
+  go.store(true);
+  while (done.load() < THREADS) std::this_thread::yield();
+  between(/*started=*/false);
+  finish.store(true);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Sizes from small through a page and past it, resized in place or moved.
+size_t SizeFor(int t, int i) { return size_t(1) + size_t((t * 131 + i * 977) % 9000); }
+
+TEST(CoreAllocThreadsTest, CountersAreExactOnceConcurrentWorkIsDone) {
+  const size_t bytes_before = CoreAllocator::BytesInUse();
+  const size_t heap_before = CoreAllocator::HeapBytes();
+  std::array<std::atomic<uint64_t>, THREADS> allocations{};
+  size_t bytes_at_start = 0;
+  size_t heap_at_start = 0;
+  uint64_t count_at_start = 0;
+  RunAtOnce(
+      [&](int t) {
+        std::array<void*, BLOCKS> blocks{};
+        uint64_t made = 0;
+        for (int round = 0; round < 200; ++round) {
+          for (int i = 0; i < BLOCKS; ++i) {
+            if (blocks[i] && (round + i) % 3 == 0) {
+              blocks[i] = CoreRealloc(blocks[i], SizeFor(t, i + round));
+            } else {
+              CoreFree(blocks[i]);
+              blocks[i] = (i % 5 == 0) ? ::operator new(SizeFor(t, i), std::align_val_t(64)) : CoreAlloc(SizeFor(t, i));
+            }
+            ++made;  // every call above is one counted allocation or in-place resize
+          }
+          for (int i = round % 2; i < BLOCKS; i += 2) {
+            CoreFree(blocks[i]);
+            blocks[i] = nullptr;
+          }
+        }
+        for (void* block : blocks) CoreFree(block);
+        allocations[t] = made;
+      },
+      [&](bool started) {
+        if (started) {
+          bytes_at_start = CoreAllocator::BytesInUse();
+          heap_at_start = CoreAllocator::HeapBytes();
+          count_at_start = CoreAllocator::AllocationCount();
+          return;
+        }
+        uint64_t made = 0;
+        for (const auto& count : allocations) made += count;
+        EXPECT_EQ(CoreAllocator::AllocationCount() - count_at_start, made);
+        EXPECT_EQ(CoreAllocator::BytesInUse(), bytes_at_start);
+        EXPECT_EQ(CoreAllocator::HeapBytes(), heap_at_start);
+      });
+  EXPECT_EQ(CoreAllocator::BytesInUse(), bytes_before);
+  EXPECT_EQ(CoreAllocator::HeapBytes(), heap_before);
+}
+
+// Threads racing to fill both limits never see the counters pass them, and
+// together fill the allocation limit to within one block of it.
+TEST(CoreAllocThreadsTest, LimitsHoldUnderConcurrentAllocations) {
+  constexpr size_t ROOM = 256 * 1024;
+  struct Case {
+    bool heap;
+    size_t size;
+  };
+  for (Case c : {Case{false, 100}, Case{false, 3000}, Case{true, 40}, Case{true, 5000}}) {
+    const auto counted = [&] { return c.heap ? CoreAllocator::HeapBytes() : CoreAllocator::BytesInUse(); };
+    std::atomic<int> over{0};
+    // Room for the whole limit in each thread: a thread stops only when refused.
+    std::vector<std::vector<void*>> held(THREADS, std::vector<void*>(ROOM / c.size + 1));
+    size_t most = 0;
+    size_t limit = 0;
+    RunAtOnce(
+        [&](int t) {
+          size_t count = 0;
+          for (int round = 0; round < 20; ++round) {
+            while (count < held[t].size()) {
+              void* block = CoreAlloc(c.size);
+              if (counted() > limit) over.fetch_add(1);
+              if (!block) break;
+              held[t][count++] = block;
+            }
+            // Give back half (now and then all), so the threads refill the room against each other.
+            const size_t keep = round % 4 == 3 ? 0 : count / 2;
+            while (count > keep) {
+              CoreFree(held[t][--count]);
+              held[t][count] = nullptr;
+            }
+          }
+          while (count < held[t].size()) {
+            void* block = CoreAlloc(c.size);
+            if (!block) break;
+            held[t][count++] = block;
+          }
+        },
+        [&](bool started) {
+          if (started) {
+            limit = counted() + ROOM;
+            c.heap ? CoreAllocator::SetLimits(limit, 0) : CoreAllocator::SetLimits(0, limit);
+          } else {
+            most = counted();
+          }
+        });
+    CoreAllocator::SetLimits(0, 0);
+    EXPECT_EQ(over.load(), 0) << c.size;
+    EXPECT_LE(most, limit) << c.size;
+    if (!c.heap) {
+      EXPECT_GT(most + c.size, limit) << c.size << "-byte blocks fill the limit";
+    }
+    for (const auto& blocks : held)
+      for (void* block : blocks) CoreFree(block);
+  }
+}
+
+TEST(CoreAllocThreadsTest, InjectedFailureFiresOnceAcrossThreads) {
+  constexpr uint64_t NTH = 150;
+  for (bool persistent : {false, true}) {
+    std::atomic<int> refused{0};
+    RunAtOnce(
+        [&](int) {
+          std::array<void*, BLOCKS> blocks{};
+          for (void*& block : blocks) {
+            block = CoreAlloc(24);
+            if (!block) refused.fetch_add(1);
+          }
+          for (void* block : blocks) CoreFree(block);
+        },
+        [&](bool started) {
+          if (started) CoreAllocator::FailNthAllocation(NTH, persistent);
+        });
+    EXPECT_TRUE(CoreAllocator::InjectedFailureHit());
+    CoreAllocator::FailNthAllocation(0);
+    // The countdown starts once the threads are waiting: only their blocks count.
+    const int attempts = THREADS * BLOCKS;
+    EXPECT_EQ(refused.load(), persistent ? attempts - int(NTH - 1) : 1) << persistent;
+  }
 }
 
 }  // namespace
