@@ -120,6 +120,7 @@ const GeometryCase kCases[] = {
     {"floats_widened_after_placing", 600},
     {"floats_settling_in_inline_block", 528},
     {"floats_widened_beside_right_floats", 600},
+    {"absolute_filling_its_room_in_scroller", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1272,6 +1273,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "</span><span style=\"float:left\"><div style=\"margin:8px 424px;padding:4px\"><span "
        "style=\"white-space:pre;font-size:12px\">a </span></div></span></div><div></div>",
        585, 867, 0, 0, 867},
+      // An absolute box that took all its room was kept at that width with
+      // the reach its float had while the box measured at no width: the
+      // scroller showed a bar in a first layout for content that fits it.
+      {"<div id=\"b\" style=\"overflow:auto\"><div style=\"float:left\"><span style=\"position:absolute;"
+       "left:100px\"><div style=\"float:right;width:300px;height:5px\"></div></span></div></div><div>word</div>",
+       400, 600, 0, 0, 400},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
