@@ -123,6 +123,7 @@ const GeometryCase kCases[] = {
     {"scrolling_past_outer_positioned", 600},
     {"scrolling_to_text_past_narrow_boxes", 600},
     {"float_reach_before_inline_block_widens", 600},
+    {"absolute_filling_its_room_in_scroller", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1305,6 +1306,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "</span><div id=\"b\" style=\"width:76px;overflow:auto\"><div style=\"display:"
        "inline-block\">longer words <div style=\"float:left;width:15px\"></div></div></div>",
        438, 402, -1, -1, 76},
+      // An absolute box that took all its room was kept at that width with
+      // the reach its float had while the box measured at no width: the
+      // scroller showed a bar in a first layout for content that fits it.
+      {"<div id=\"b\" style=\"overflow:auto\"><div style=\"float:left\"><span style=\"position:absolute;"
+       "left:100px\"><div style=\"float:right;width:300px;height:5px\"></div></span></div></div><div>word</div>",
+       400, 600, 0, 0, 400},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
