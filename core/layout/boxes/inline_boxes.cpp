@@ -31,7 +31,11 @@ LayoutNode* ParentElementBox(const MarkupNode* element) noexcept {
   return nullptr;
 }
 
-int16_t Narrow(int32_t value) noexcept { return static_cast<int16_t>(value); }
+// The record's fields are 16 bits: a box taller than they reach keeps their
+// limit rather than wrapping to a height of the other sign.
+int16_t Narrow(int32_t value) noexcept {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
 
 // How far content reaching this far passes an edge at the box's size; an
 // unlimited reach stays unlimited.

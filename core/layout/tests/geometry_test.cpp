@@ -1312,6 +1312,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"overflow:auto\"><div style=\"float:left\"><span style=\"position:absolute;"
        "left:100px\"><div style=\"float:right;width:300px;height:5px\"></div></span></div></div><div>word</div>",
        400, 600, 0, 0, 400},
+      // An inline block taller than a line's 16-bit fields wrapped to a
+      // height of the other sign once the float in it took a percentage of
+      // its full width: the scroller kept the bar it found while the block
+      // was narrower and still fitted, and a new window dropped it.
+      {"<div id=\"b\" style=\"float:left;height:804px;overflow:auto\"><div style=\"width:572px\">"
+       "<div style=\"display:inline-block\"><span style=\"float:left;margin:86% 100000000px\"></span>"
+       "</div></div></div>",
+       501, 945, 0, 0, 587},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -1382,6 +1390,32 @@ TEST_F(GeometryTest, HugeOffsetsAndMarginsGiveClampedBoxes) {
   EXPECT_GE(boxes.back().y, ContainerContent::HEIGHT_MAX);
   EXPECT_LE(boxes.back().y, ContainerContent::HEIGHT_MAX + 2 * 30001);
   harness_->Unload();
+}
+
+// A line's height is a 16-bit field: an inline block taller than it
+// reaches fills the line to the field's end from the line's top, and the
+// block after starts below; a wrapped height left the line at its text's
+// and set the box far below it, or cut it short.
+TEST_F(GeometryTest, AnInlineBlockTallerThanALineReachesFillsTheLineToItsLimit) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  for (const char* height : {"40000px", "70000px", "100000000px"}) {
+    SCOPED_TRACE(height);
+    ASSERT_TRUE(harness_->Load(head + "<div id=\"a\">word <span id=\"b\" style=\"display:inline-block;"
+                                      "width:10px;height:" + height + "\"></span></div><div id=\"c\">"
+                                      "word</div></body></html>",
+                               600))
+        << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> boxes = harness_->Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].height, INT16_MAX);
+    EXPECT_EQ(boxes[1].y, 0);
+    EXPECT_EQ(boxes[2].y, INT16_MAX);
+    harness_->Unload();
+  }
 }
 
 }  // namespace
