@@ -7,23 +7,6 @@
 #include "core/xslt/xpath/xpath_messages.h"
 #include "core/xslt/xpath/xpath_node_item.h"
 
-void XPathLexer::Init(const uni_char* source, int32_t length) noexcept {
-  source_ = source;
-  length_ = length;
-  short_ = length <= 0xFFFE;
-  Reset();
-}
-
-void XPathLexer::Reset() noexcept {
-  position_ = 0;
-  // Only the kind says whether a token is there; the scan sets the rest.
-  for (XPathToken& token : tokens_) {
-    token.kind = XPATH_TOKEN_NONE;
-    token.location = XPathToken::NO_LOCATION;
-  }
-  current_ = 0;
-}
-
 void XPathLexer::PeekTokenTrapped() noexcept {
   (void)RecoveryFrame::Run([&] { PeekToken(); });
 }

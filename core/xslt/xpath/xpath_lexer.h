@@ -59,8 +59,23 @@ inline bool XPathToken::Is(const char* what) const noexcept {
 
 class XPathLexer {
  public:
-  void Init(const uni_char* source, int32_t length) noexcept;
-  void Reset() noexcept;
+  // Both inline: in the parser's constructor the stores of a fresh lexer's
+  // tokens and those of the rewind fall together.
+  void Init(const uni_char* source, int32_t length) noexcept {
+    source_ = source;
+    length_ = length;
+    short_ = length <= 0xFFFE;
+    Reset();
+  }
+  void Reset() noexcept {
+    position_ = 0;
+    // Only the kind says whether a token is there; the scan sets the rest.
+    for (XPathToken& token : tokens_) {
+      token.kind = XPATH_TOKEN_NONE;
+      token.location = XPathToken::NO_LOCATION;
+    }
+    current_ = 0;
+  }
   // Scans the next token when none is pending; raises on a syntax error.
   XPathLexer& PeekToken() {
     if (tokens_[current_].kind == XPATH_TOKEN_NONE) Scan();

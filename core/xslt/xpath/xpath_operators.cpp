@@ -40,10 +40,12 @@ uint32_t ProducerDependencies(const XPathNodeProducer* producer) noexcept {
 
 // The flags that decide a comparison's form. A path, union or id() call
 // answers from its kind: its full flags would walk its whole chain.
-uint32_t FormFlags(XPathExprNode* node) noexcept {
-  if (node->ResultKind() == XPATH_KIND_NODE_SET && node->PeekProducer()) return XPATH_EXPR_NODE_SET;
+uint32_t FormFlags(XPathExprNode* node, int32_t kind) noexcept {
+  if (kind == XPATH_KIND_NODE_SET && node->PeekProducer()) return XPATH_EXPR_NODE_SET;
   return node->GetFlags();
 }
+
+uint32_t FormFlags(XPathExprNode* node) noexcept { return FormFlags(node, node->ResultKind()); }
 
 bool IsNodeSetFlags(uint32_t flags) noexcept {
   return (flags & (XPATH_EXPR_NODE_SET | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NODE_SET;
@@ -892,8 +894,11 @@ Own<XPathExprNode> XPathComparison::MakeOfNodes(XPathCompileContext* context,
 Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                          Own<XPathExprNode> right, XPathOperator op) {
   Own<XPathExprNode> made;
-  const uint32_t lf = FormFlags(left.get());
-  const uint32_t rf = FormFlags(right.get());
+  // Each operand's kind is asked once: the form is chosen from it.
+  const int32_t left_kind = left->ResultKind();
+  const int32_t right_kind = right->ResultKind();
+  const uint32_t lf = FormFlags(left.get(), left_kind);
+  const uint32_t rf = FormFlags(right.get(), right_kind);
   const bool left_set = IsNodeSetFlags(lf);
   const bool right_set = IsNodeSetFlags(rf);
   if ((lf | rf) & XPATH_EXPR_RUNTIME) {
@@ -902,8 +907,7 @@ Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPath
     Own<XPathNodeProducer> a = left->TakeProducer();
     Own<XPathNodeProducer> b = right->TakeProducer();
     return CompareNodeSets(context, std::move(a), std::move(b), op);
-  } else if ((left->ResultKind() == XPATH_KIND_BOOLEAN ||
-              right->ResultKind() == XPATH_KIND_BOOLEAN) &&
+  } else if ((left_kind == XPATH_KIND_BOOLEAN || right_kind == XPATH_KIND_BOOLEAN) &&
              (!IsRelational(op) || left_set || right_set)) {
     left = XPathToBoolean::Make(context, std::move(left));
     right = XPathToBoolean::Make(context, std::move(right));
@@ -913,8 +917,8 @@ Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPath
   } else if (right_set) {
     return CompareNodesWithValue(context, right->TakeProducer(), std::move(left),
                                  XPathMirrorComparison(op));
-  } else if (!IsRelational(op) && left->ResultKind() != XPATH_KIND_NUMBER &&
-             right->ResultKind() != XPATH_KIND_NUMBER) {
+  } else if (!IsRelational(op) && left_kind != XPATH_KIND_NUMBER &&
+             right_kind != XPATH_KIND_NUMBER) {
     left = XPathToString::Make(context, std::move(left));
     right = XPathToString::Make(context, std::move(right));
     made = MakeOwn<XPathCompareStrings>(context, std::move(left), std::move(right), op);

@@ -162,7 +162,8 @@ class XPathStepBuilder {
     // last() reverses a child step, never a descendant one.
     if (fused_ && last_call) Split();
     const XPathNodeProducer* input = chain_.get();
-    chain_ = XPathPredicateFilter::Make(parser_, std::move(chain_), std::move(predicate), false);
+    chain_ = XPathPredicateFilter::Make(parser_, std::move(chain_), std::move(predicate), false,
+                                        last_call);
     if (fused_ && chain_.get() != input &&
         static_cast<XPathPredicateFilter*>(chain_.get())->CountsPositions())
       Split();

@@ -215,10 +215,11 @@ int32_t XPathPositionFilter::TestCandidate(XPathEvalFrame* context, XPathNodeIte
 
 XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context,
                                              Own<XPathNodeProducer> input, bool on_filter_expr,
-                                             Own<XPathExprNode> predicate, bool depends_on_position)
+                                             Own<XPathExprNode> predicate, int32_t kind,
+                                             bool depends_on_position)
     : XPathPredicateFilter(context, std::move(input), on_filter_expr),
       predicate_(std::move(predicate)),
-      kind_(predicate_->ResultKind()),
+      kind_(kind),
       kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)),
       depends_on_position_(depends_on_position) {
   if (kind_ == XPATH_KIND_NODE_SET) producer_ = predicate_->TakeProducer();
@@ -294,12 +295,23 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
                                                   Own<XPathNodeProducer> input,
                                                   Own<XPathExprNode> predicate,
                                                   bool on_filter_expr) {
+  // Only last() itself is a last call, and it is a number. Asked before the
+  // call: the predicate may be moved into its parameter first.
+  const bool last_call =
+      predicate->ResultKind() == XPATH_KIND_NUMBER && predicate->IsLastCall();
+  return Make(context, std::move(input), std::move(predicate), on_filter_expr, last_call);
+}
+
+Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
+                                                  Own<XPathNodeProducer> input,
+                                                  Own<XPathExprNode> predicate,
+                                                  bool on_filter_expr, bool last_call) {
+  // Kind and flags are read once here; the filter made is handed them.
   const uint32_t flags = predicate->GetFlags();
-  const int32_t kind = predicate->ResultKind();
+  int32_t kind = predicate->ResultKind();
   const bool needs_size = (flags & XPATH_EXPR_NEEDS_SIZE) != 0;
   const bool needs_position = (flags & XPATH_EXPR_NEEDS_POSITION) || kind == XPATH_KIND_NUMBER ||
                               kind == XPATH_KIND_UNKNOWN;
-  const bool last_call = predicate->IsLastCall();
   if (!on_filter_expr && input->FamilyKind() == XPATH_CHAIN_AXIS_STEP &&
       kind == XPATH_KIND_BOOLEAN && !needs_size && !needs_position) {
     // [@a='x'] the tree view answers itself; [@a!='x'] it narrows.
@@ -338,9 +350,12 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context,
       AsPosition(predicate->EvaluateNumber(nullptr, true), &position)) {
     made = MakeOwn<XPathPositionFilter>(context, std::move(input), on_filter_expr, position);
   } else {
-    if (kind == XPATH_KIND_STRING) predicate = XPathToBoolean::Make(context, std::move(predicate));
+    if (kind == XPATH_KIND_STRING) {
+      predicate = XPathToBoolean::Make(context, std::move(predicate));
+      kind = XPATH_KIND_BOOLEAN;
+    }
     made = MakeOwn<XPathGeneralPredicate>(context, std::move(input), on_filter_expr,
-                                          std::move(predicate), needs_size || needs_position);
+                                          std::move(predicate), kind, needs_size || needs_position);
   }
   if (!made) RaiseNoMemory();
   return made;

@@ -16,6 +16,11 @@ class XPathPredicateFilter : public XPathChainLink {
   // Builds the kind the predicate asks for; takes both.
   static Own<XPathNodeProducer> Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
                                      Own<XPathExprNode> predicate, bool on_filter_expr);
+  // The same, for a caller that has asked the predicate whether it is
+  // last() already.
+  static Own<XPathNodeProducer> Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                     Own<XPathExprNode> predicate, bool on_filter_expr,
+                                     bool last_call);
   // A step's predicate that is a position, as its number would make it.
   static Own<XPathNodeProducer> MakeForPosition(XPathCompileContext* context,
                                                 Own<XPathNodeProducer> input, uint32_t position);
@@ -94,10 +99,11 @@ class XPathPositionFilter final : public XPathPredicateFilter {
 class XPathGeneralPredicate final : public XPathPredicateFilter {
  public:
   XPATH_PLAIN_NODE_ROOM_OPERATORS(XPathGeneralPredicate)
-  // depends_on_position: the predicate reads the context position or size,
-  // or is a number or a kind known only when it runs.
+  // kind: the predicate's result kind. depends_on_position: the predicate
+  // reads the context position or size, or is a number or a kind known only
+  // when it runs.
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
-                        bool on_filter_expr, Own<XPathExprNode> predicate,
+                        bool on_filter_expr, Own<XPathExprNode> predicate, int32_t kind,
                         bool depends_on_position);
   // A step's predicate that tests for a node of the producer.
   XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,

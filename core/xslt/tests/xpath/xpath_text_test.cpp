@@ -993,6 +993,30 @@ TEST_F(XPathTextTest, ANumberPredicateIsThePositionItNames) {
   }
 }
 
+// A predicate's kind decides how it filters: a string or boolean by its
+// truth, a number as a position, last() alone as the last node; on a step
+// and on a filter expression alike, comparisons of each form included.
+TEST_F(XPathTextTest, APredicateFiltersAsItsKindSays) {
+  const OracleDocument document{"kinds",
+                                "<r><e n='1'/><e n='2'><e n='3'/><e/></e><f n='2'/><e n='5'/></r>"};
+  XmlTree tree(document.xml, false);
+  ASSERT_TRUE(tree.view);
+  const char* const rows[] = {
+      "//e[string(@n)]",           "//e[concat(@n, '')]",     "(//e)[string(@n)]",
+      "//e[last()]",               "(//e)[last()]",           "//e[(last())]",
+      "//e[last() - 1]",           "(//e)[last() - 1]",       "//*[position() mod 2 = 0]",
+      "(//e)[position() mod 2 = 1]", "//e[@n = 2 or position() = 1]", "//*[number(@n) = 2]",
+      "//e[@n > 2]",               "//e['x' = 'x']",          "//e[true() = @n]",
+      "//e[1 = position()]",       "(//*)[@n != '2']",        "//e[position() < last()]",
+  };
+  std::string error;
+  const std::vector<std::string> lines = AskLxmlOver(document, rows, &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    ExpectLxmlLine(tree, rows[i], lines[i], true);
+  }
+}
+
 // [@name] alone goes into its step's test where the step can take it, as
 // [@name = 'literal'] does; elsewhere it builds what [attribute::name]
 // builds. Either way it selects what libxml2 selects, with spaces anywhere,
