@@ -473,8 +473,12 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     LineItem* line = state->line;
     bool new_line = !line;
     if (line) {
+      // Held to the field's range like the band's height: a line taller
+      // than that still fits a band that reads as open.
       const int32_t metric_height =
-          state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent + state->line_descent;
+          state->line_ascent == LINE_METRIC_NONE
+              ? 0
+              : Clamp16(int64_t(state->line_ascent) + state->line_descent);
       const int32_t used = line->GetUsedWidth();
       new_line =
           (used > 0 && line->GetWidth() - used < length) || state->band_height < metric_height;

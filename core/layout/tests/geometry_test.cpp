@@ -124,6 +124,7 @@ const GeometryCase kCases[] = {
     {"scrolling_to_text_past_narrow_boxes", 600},
     {"float_reach_before_inline_block_widens", 600},
     {"absolute_filling_its_room_in_scroller", 600},
+    {"float_beside_box_past_line_fields", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1320,6 +1321,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"display:inline-block\"><span style=\"float:left;margin:86% 100000000px\"></span>"
        "</div></div></div>",
        501, 945, 0, 0, 587},
+      // An inline block taller than a line's 16-bit fields, once its list
+      // item's percentage margin took the inner block's full width: its
+      // ascent and descent, each at the limit, added up past the height of
+      // an open band, so it went below the words it fits beside, and the
+      // float's width hung on whether a pass before had seen it short.
+      {"<span id=\"b\" style=\"float:left\">  spaced   <div style=\"display:inline-block;width:11px;"
+       "border:4px solid #000\"><span style=\"display:inline-block\"><span style=\"display:list-item;"
+       "margin:108% 100000000px\"></span></span></div></span>",
+       468, 510, 0, 0, 81},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
