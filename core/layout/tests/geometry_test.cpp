@@ -1330,6 +1330,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "border:4px solid #000\"><span style=\"display:inline-block\"><span style=\"display:list-item;"
        "margin:108% 100000000px\"></span></span></div></span>",
        468, 510, 0, 0, 81},
+      // An absolute box far wider than the window, in a scrolling float in
+      // an inline block: the scroller around them showed a horizontal bar
+      // in the first layout only (70 px high, 55 after the way back).
+      {"<div id=\"b\" style=\"width:196px;overflow:auto\"><div style=\"display:inline-block\">  "
+       "spaced   nowrapnowrapnowrap <span style=\"float:right;width:50px;overflow:scroll\"><span "
+       "style=\"position:absolute;width:100000000px\"></span></span></div></div>",
+       906, 894, 0, 0, 196},
+      // A scrolling float inside a fixed box that is the containing block
+      // of an absolute box in the float: the float showed a bar for it in
+      // the first layout only.
+      {"<span style=\"position:fixed;height:100000000px\"><span id=\"b\" style=\"float:left;"
+       "margin:2px 100000000px;overflow:auto\"><div style=\"float:right\"><div style=\""
+       "position:absolute;right:40%;width:23px\"></div><span style=\"left:56%\"></span></div>"
+       "</span></span>",
+       576, 405, 32767, 2, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
