@@ -279,8 +279,13 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // A box inside that is still measuring itself is laid out narrower,
   // and so taller, than it will be: the bar its height asks for now is
   // shown, and kept only when a later pass asks for it again. A box that
-  // sizes to fit measures beside its own bar and keeps it as it was.
-  const bool settling = state->settling_inside && !(scroll_flags_ & SIZES_TO_FIT);
+  // sizes to fit in a room that leaves its content nothing, or that
+  // measures again in this room, measures beside its own bar and keeps
+  // it as it was.
+  const bool roomless =
+      static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) <= content_extras::Horizontal(style);
+  const bool settling = state->settling_inside &&
+                        !((scroll_flags_ & SIZES_TO_FIT) && (roomless || (scroll_flags_ & MEASURED_AGAIN)));
   auto limit = [&](int64_t bound) {
     const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound;
     h = std::min(h, bound);
@@ -323,6 +328,19 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
                  (style->HasMaxHeight() && style->maxHeight >= 0 && h > style->maxHeight));
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
+  // A box that sizes to fit measured beside a bar asked for only while a
+  // box inside was still measuring: content that no longer needs it
+  // leaves the box a bar too wide, so it measures again without it, once
+  // for a room.
+  const uint32_t withheld = VERTICAL_WITHHELD | VERTICAL_SHOWN;
+  if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (scroll_flags_ & withheld) == withheld &&
+      !(scroll_flags_ & (VERTICAL_NEEDED | MEASURED_AGAIN)) && (auto_word_ & MEASURED) &&
+      !(auto_word_ & AUTO_WIDTH)) {
+    scroll_flags_ |= MEASURED_AGAIN;
+    auto_word_ &= AVAILABLE_MASK;
+    context->relayout_needed = true;
+    Side()->RecordForReflow();
+  }
   // The content grew taller only once the box had measured itself, as a
   // percentage inside took the width a box within settled on: its width
   // was found without the bar it now needs. It measures again, as a new

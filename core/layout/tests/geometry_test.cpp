@@ -125,6 +125,7 @@ const GeometryCase kCases[] = {
     {"float_reach_before_inline_block_widens", 600},
     {"absolute_filling_its_room_in_scroller", 600},
     {"float_beside_box_past_line_fields", 600},
+    {"scroller_around_measuring_inline_block", 864},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1345,6 +1346,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:40%;width:23px\"></div><span style=\"left:56%\"></span></div>"
        "</span></span>",
        576, 405, 32767, 2, 0},
+      // A shrinking scroller measured while an inline block inside it was
+      // still measuring itself, its float's percentage margins taken of
+      // the room and so tall: the scroller kept the bar that height asked
+      // for, and its width beside it, in the first layout only.
+      {"<div id=\"b\" style=\"float:left;height:804px;overflow:auto\"><div style=\"width:572px\">"
+       "<div style=\"display:inline-block\"><span style=\"float:left;margin:86% 44px\"></span></div>"
+       "</div></div>",
+       864, 744, 0, 0, 572},
+      // The same scroller around a float whose percentage margins take the
+      // scroller's own width: it measures again once, and keeps the bar
+      // that measure asks for, as every later pass does.
+      {"<span style=\"float:right;height:688px;overflow:auto\"><div id=\"b\" style=\"float:right;"
+       "margin:84% 84%\">word <div style=\"display:inline-block\"></div></div></span>",
+       984, 975, 896, 33, 40},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
