@@ -279,8 +279,12 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // A box inside that is still measuring itself is laid out narrower,
   // and so taller, than it will be: the bar its height asks for now is
   // shown, and kept only when a later pass asks for it again. A box that
-  // sizes to fit measures beside its own bar and keeps it as it was.
-  const bool settling = state->settling_inside && !(scroll_flags_ & SIZES_TO_FIT);
+  // sizes to fit measures beside its own bar and keeps it as it was, save
+  // the bar it finds while measuring itself, once for a room.
+  const bool measuring = (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED);
+  const bool settling =
+      state->settling_inside &&
+      (!(scroll_flags_ & SIZES_TO_FIT) || (measuring && !(scroll_flags_ & MEASURED_AGAIN)));
   auto limit = [&](int64_t bound) {
     const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound;
     h = std::min(h, bound);
@@ -330,6 +334,18 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   if (!setup && state->settling_inside && (scroll_flags_ & SIZES_TO_FIT) &&
       (scroll_flags_ & VERTICAL_NEEDED) && !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) &&
       (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
+    scroll_flags_ |= MEASURED_AGAIN;
+    auto_word_ &= AVAILABLE_MASK;
+    context->relayout_needed = true;
+    Side()->RecordForReflow();
+    NoteSettling(Side()->GetParentContainer());
+  } else if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (scroll_flags_ & VERTICAL_WITHHELD) &&
+             (scroll_flags_ & VERTICAL_SHOWN) &&
+             !(scroll_flags_ & (VERTICAL_NEEDED | MEASURED_AGAIN)) && (auto_word_ & MEASURED) &&
+             !(auto_word_ & AUTO_WIDTH)) {
+    // The bar the measure held the content beside was asked for only by a
+    // box inside that had not settled: settled, the content fits without
+    // it, and the box measures again barless, as a later pass would.
     scroll_flags_ |= MEASURED_AGAIN;
     auto_word_ &= AVAILABLE_MASK;
     context->relayout_needed = true;
