@@ -1071,6 +1071,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "well-known <span style=\"display:list-item;margin:0 840px;border:3px solid #000;"
        "overflow:scroll\"><br></span></div></div>",
        720, 474, -1579, 402, 1715},
+      // The same in a shrinking scroller: it measured itself beside that
+      // bar and kept it, 15 px wider than every later pass at that width.
+      {"<div id=\"b\" style=\"position:absolute;left:62%;height:88%;overflow:auto\"><div "
+       "style=\"float:right;margin:8% 84%\"><div style=\"height:408px\"></div>x y "
+       "well-known</div></div>",
+       777, 477, 481, 0, 52},
       // A shrinking scroller whose content grew taller only after it had
       // measured itself, as a percentage margin inside took the width its
       // float settled on: the first layout kept the width found without
