@@ -125,6 +125,7 @@ const GeometryCase kCases[] = {
     {"float_reach_before_inline_block_widens", 600},
     {"absolute_filling_its_room_in_scroller", 600},
     {"float_beside_box_past_line_fields", 600},
+    {"scrollers_holding_positioned_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1330,6 +1331,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "border:4px solid #000\"><span style=\"display:inline-block\"><span style=\"display:list-item;"
        "margin:108% 100000000px\"></span></span></div></span>",
        468, 510, 0, 0, 81},
+      // A relative scroller narrower than the absolute box it holds at 501
+      // has a horizontal bar, whose height asks for the vertical one.
+      {"<div style=\"position:relative;overflow:auto;width:50%;height:30px\"><div id=\"b\">word</div>"
+       "<div style=\"position:absolute;left:300px;top:0;width:50px;height:10px\"></div></div>",
+       501, 801, 0, 0, 235},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
