@@ -938,9 +938,11 @@ bool ContainerContent::AddChildBottom(CascadeNode* /*child*/, int32_t bottom,
   return true;
 }
 
-void ContainerContent::ReportPositionedExtent(int32_t bottom,
-                                              const TraversalRect* overflow) noexcept {
+void ContainerContent::ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow,
+                                              bool held) noexcept {
   (void)AddChildBottom(nullptr, bottom, overflow, false);
+  // The boxes up to the scrolling one carry the reach in their bounds.
+  if (held && overflow) AddOverflow(*overflow);
 }
 
 void ContainerContent::AddOverflow(const TraversalRect& rect) noexcept {

@@ -204,8 +204,10 @@ class ContainerContent : public BoxContent {
                           bool keep_minimum) noexcept;
   // Width that may shrink away at a line end, counted like whitespace.
   void AddShrinkable(int32_t width) noexcept;
-  // A positioned child's bottom as it extends the container's overflow.
-  void ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow) noexcept;
+  // A positioned child's bottom as it extends the container's overflow;
+  // held when a scrolling box around holds it, which then scrolls to it.
+  void ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow,
+                              bool held) noexcept;
 
   // Floats, clearance and out-of-flow children.
   int32_t BeginFloat(LayoutContext* context, CascadeNode* float_node,
@@ -610,6 +612,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   ContentScrollbar* GetHorizontalBar() const noexcept { return horizontal_; }
   // Whether the vertical bar stands on the left of the box.
   bool VerticalBarOnLeft() const noexcept;
+  // Whether the content is laid out while this box, or one that sizes to
+  // fit around it, measures itself: in a room it will not keep.
+  bool LaysOutToMeasure() noexcept { return IsShrinkToFit(true) || InsideMeasure(); }
   // The bottom margin of the last layout: an inline block holding the
   // box sits on its margin edge, read after the style has gone.
   int32_t GetMarginBottom() const noexcept { return margin_bottom_; }

@@ -501,9 +501,8 @@ void ScrollableContent::PlaceChild(LayoutContext* context, int32_t positive, int
 bool ScrollableContent::AddChildBottom(CascadeNode* child, int32_t bottom,
                                        const TraversalRect* overflow, bool is_float) noexcept {
   ContentBoxSide* side = Side();
-  // A positioned box reports without a child node, once, from its own
-  // layout: a relayout that keeps it would not report it again, so its
-  // extent gives the scroll bars nothing.
+  // A positioned box reports without a child node; its reach comes in as
+  // overflow when this box holds it.
   if (child && !(is_float && side && !side->IsFloatRoot())) {
     if (overflow) RaiseExtents(*overflow);
     TraversalRect edge;

@@ -75,6 +75,15 @@ bool ScrollerBeforeContainingBlock(const MarkupNode* element) noexcept {
   return false;
 }
 
+// The nearest box around the element that scrolls or clips.
+ScrollableContent* NearestScroller(const MarkupNode* element) noexcept {
+  for (MarkupNode* up = element ? element->ParentNode() : nullptr; up; up = up->ParentNode()) {
+    LayoutNode* box = up->GetLayoutBox();
+    if (ScrollableContent* scroller = box ? box->GetScrollableContent() : nullptr) return scroller;
+  }
+  return nullptr;
+}
+
 // The ancestor whose height a box's vertical offsets and anchors take:
 // the document's own box gives way to the view, as for a box without one.
 LayoutNode* OffsetHeightAncestor(const MarkupNode* element) noexcept {
@@ -510,7 +519,12 @@ bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
 // out or kept, so the container's bounds (and a scrolling box around it)
 // cover it alike. A fixed box reports nothing, nor does one whose
 // containing block lies outside a scrolling box around it: its reach,
-// gathered by the boxes inside, would give that box bars.
+// gathered by the boxes inside, would give that box bars. A scrolling box
+// that is or holds the containing block scrolls to the box, once it lays
+// out in its own room (placed while it measures, the box reaches where it
+// will not stay), when a side places it across (at its static place it
+// reports where the line stood when it was laid out) and against a block:
+// an inline containing block is measured from the pass before.
 void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
@@ -520,7 +534,10 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   GetPlacedRect(this, cascade->GetStyle(node), &rect);
   const int32_t bottom =
       (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
-  container->ReportPositionedExtent(bottom, &rect);
+  ScrollableContent* scroller = NearestScroller(GetElement());
+  const bool held = scroller && !scroller->LaysOutToMeasure() &&
+                    !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR));
+  container->ReportPositionedExtent(bottom, &rect, held);
 }
 
 int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {

@@ -126,6 +126,7 @@ const GeometryCase kCases[] = {
     {"absolute_filling_its_room_in_scroller", 600},
     {"float_beside_box_past_line_fields", 600},
     {"scroller_around_measuring_inline_block", 864},
+    {"scrollers_holding_positioned_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1366,6 +1367,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span style=\"float:right;height:688px;overflow:auto\"><div id=\"b\" style=\"float:right;"
        "margin:84% 84%\">word <div style=\"display:inline-block\"></div></div></span>",
        984, 975, 896, 33, 40},
+      // A relative scroller narrower than the absolute box it holds at 501
+      // has a horizontal bar, whose height asks for the vertical one.
+      {"<div style=\"position:relative;overflow:auto;width:50%;height:30px\"><div id=\"b\">word</div>"
+       "<div style=\"position:absolute;left:300px;top:0;width:50px;height:10px\"></div></div>",
+       501, 801, 0, 0, 235},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
