@@ -18,6 +18,7 @@ constexpr uint8_t ASCII_NAME_START = 1;
 // Without the colon, which the scanner takes itself.
 constexpr uint8_t ASCII_NAME_CHAR = 2;
 constexpr uint8_t ASCII_SPACE = 4;
+constexpr uint8_t ASCII_DIGIT = 8;
 
 struct AsciiClasses {
   uint8_t of[0x80] = {};
@@ -32,6 +33,7 @@ struct AsciiClasses {
       if (start) of[c] |= ASCII_NAME_START;
       if (start || (c >= '0' && c <= '9') || c == '-' || c == '.') of[c] |= ASCII_NAME_CHAR;
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') of[c] |= ASCII_SPACE;
+      if (c >= '0' && c <= '9') of[c] |= ASCII_DIGIT;
     }
     for (const char c : {'(', ')', '[', ']', '@', ','})
       single_kind[int(c)] = XPATH_TOKEN_PUNCTUATION;
@@ -214,6 +216,10 @@ void XPathLexer::Scan() {
       ScanAsciiName(start);
       return;
     }
+    if (ASCII_CLASSES.of[c] & ASCII_DIGIT) {
+      ScanNumber(start);
+      return;
+    }
   }
   ScanOther(start);
 }
@@ -263,16 +269,22 @@ void XPathLexer::ScanOther(int32_t start) {
     return;
   }
   if (XPathIsDigit(c) || c == u'.') {
-    int32_t end = start;
-    while (end < length && XPathIsDigit(source[end])) ++end;
-    if (At(end, u'.')) {
-      ++end;
-      while (end < length && XPathIsDigit(source[end])) ++end;
-    }
-    SetToken(XPATH_TOKEN_NUMBER, start, end, start, end);
+    ScanNumber(start);
     return;
   }
   ScanName(start);
+}
+
+void XPathLexer::ScanNumber(int32_t start) {
+  const uni_char* source = source_;
+  const int32_t length = length_;
+  int32_t end = start;
+  while (end < length && XPathIsDigit(source[end])) ++end;
+  if (At(end, u'.')) {
+    ++end;
+    while (end < length && XPathIsDigit(source[end])) ++end;
+  }
+  SetToken(XPATH_TOKEN_NUMBER, start, end, start, end);
 }
 
 inline void XPathLexer::FinishName(int32_t start, int32_t end, uint32_t colon_detail) {

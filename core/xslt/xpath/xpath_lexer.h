@@ -148,6 +148,9 @@ class XPathLexer {
   // Tokens other than one character or a name starting in ASCII.
   void ScanOther(int32_t start);
   void ScanName(int32_t start);
+  // Digits, a point and digits after it: from a digit, or a point with a
+  // digit after it.
+  void ScanNumber(int32_t start);
   // A name from an ASCII start, read out of the scan's own path so that the
   // one-character tokens save no registers.
   void ScanAsciiName(int32_t start);

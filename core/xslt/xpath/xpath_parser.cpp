@@ -652,6 +652,24 @@ Own<XPathExprNode> XPathParser::ParsePrimary() {
   RaiseParseError(XPATH_MSG_UNEXPECTED_TOKEN, token);
 }
 
+// Inline in both of its callers: a call of its own made compiling calls
+// with arguments measurably slower.
+[[gnu::always_inline]] inline Own<XPathExprNode> XPathParser::BindFunctionCall(
+    const XPathToken& name, Own<XPathExprNode>* arguments, int32_t count) {
+  const uint32_t end = lexer_.Previous().End();
+  if (name.Colon() < 0) {
+    // A core function is found from the text as it lies; its name is made
+    // only for a message or an extension's look-up.
+    const XPathCoreFunctionRow* row = XPathFindCoreFunction(name.text, name.length);
+    if (row && count >= row->min_arguments && (row->max_arguments < 0 || count <= row->max_arguments))
+      return Located(XPathFunctionCall::BindCore(this, row, arguments, count), name.Start(), end);
+  }
+  const int32_t local_length = ResolveQName(name, name.length);
+  Own<XPathExprNode> call =
+      XPathFunctionCall::Bind(this, last_name_, local_length, arguments, count, name.Start(), end);
+  return Located(std::move(call), name.Start(), end);
+}
+
 Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   // The fields are read one by one: a copy of the whole token, in wider
   // pieces than the scan just stored it in, would wait for those stores.
@@ -665,6 +683,13 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   lexer_.Consume();
   lexer_.ConsumeSeenSymbol(1);
   EnterNesting(name);
+  if (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, ")")) {
+    // No arguments, as in position() and last(): no list to keep them in.
+    lexer_.Consume();
+    LeaveNesting();
+    Own<XPathExprNode> none;
+    return BindFunctionCall(name, &none, 0);
+  }
   constexpr int32_t GROWTH = 10;
   // Calls with few arguments, nearly all of them, keep them on the stack,
   // in an array small enough to clear and drop cheaply.
@@ -674,45 +699,30 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   Own<XPathExprNode>* arguments = few;
   int32_t count = 0;
   int32_t capacity = FEW;
-  if (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, ")")) {
-    lexer_.Consume();
-  } else {
-    for (;;) {
-      Own<XPathExprNode> argument = ParseExpr(XPATH_CODE_OR);
-      if (count == capacity) {
-        Own<Own<XPathExprNode>[]> grown =
-            MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(capacity + GROWTH));
-        if (!grown) RaiseNoMemory();
-        for (int32_t i = 0; i < count; ++i) grown[i] = std::move(arguments[i]);
-        grown_arguments = std::move(grown);
-        arguments = grown_arguments.get();
-        capacity += GROWTH;
-      }
-      arguments[count++] = std::move(argument);
-      const XPathToken& token = lexer_.PeekToken().Current();
-      if (token.Is(XPATH_TOKEN_PUNCTUATION, ",")) {
-        lexer_.Consume();
-        continue;
-      }
-      if (!token.Is(XPATH_TOKEN_PUNCTUATION, ")"))
-        RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, token);
-      lexer_.Consume();
-      break;
+  for (;;) {
+    Own<XPathExprNode> argument = ParseExpr(XPATH_CODE_OR);
+    if (count == capacity) {
+      Own<Own<XPathExprNode>[]> grown =
+          MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(capacity + GROWTH));
+      if (!grown) RaiseNoMemory();
+      for (int32_t i = 0; i < count; ++i) grown[i] = std::move(arguments[i]);
+      grown_arguments = std::move(grown);
+      arguments = grown_arguments.get();
+      capacity += GROWTH;
     }
+    arguments[count++] = std::move(argument);
+    const XPathToken& token = lexer_.PeekToken().Current();
+    if (token.Is(XPATH_TOKEN_PUNCTUATION, ",")) {
+      lexer_.Consume();
+      continue;
+    }
+    if (!token.Is(XPATH_TOKEN_PUNCTUATION, ")"))
+      RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, token);
+    lexer_.Consume();
+    break;
   }
   LeaveNesting();
-  const uint32_t end = lexer_.Previous().End();
-  if (name.Colon() < 0) {
-    // A core function is found from the text as it lies; its name is made
-    // only for a message or an extension's look-up.
-    const XPathCoreFunctionRow* row = XPathFindCoreFunction(name.text, name.length);
-    if (row && count >= row->min_arguments && (row->max_arguments < 0 || count <= row->max_arguments))
-      return Located(XPathFunctionCall::BindCore(this, row, arguments, count), name.Start(), end);
-  }
-  const int32_t local_length = ResolveQName(name, name.length);
-  Own<XPathExprNode> call =
-      XPathFunctionCall::Bind(this, last_name_, local_length, arguments, count, name.Start(), end);
-  return Located(std::move(call), name.Start(), end);
+  return BindFunctionCall(name, arguments, count);
 }
 
 Own<XPathExprNode> XPathParser::PushVariableRef(const XPathToken& token) {

@@ -94,6 +94,10 @@ class XPathParser : public XPathCompileContext {
   [[gnu::noinline]] Own<XPathExprNode> ReduceBeforeBarePath(int32_t code, Own<XPathExprNode> left);
   Own<XPathExprNode> ParsePrimary();
   Own<XPathExprNode> ParseFunctionCall();
+  // The call of the name token's function on the arguments read, whose ")"
+  // is the previous token.
+  Own<XPathExprNode> BindFunctionCall(const XPathToken& name, Own<XPathExprNode>* arguments,
+                                      int32_t count);
   Own<XPathExprNode> PushVariableRef(const XPathToken& token);
   // With path, a location path that is the whole predicate goes there as
   // its producer (null returned).

@@ -513,6 +513,11 @@ const FailureRow FAILURES[] = {
     {"name('a')", "compilation error (characters 6-8, \"'a'\"): expected node-set expression"},
     {"sum(1 + 2)", "compilation error (characters 5-9, \"1 + 2\"): expected node-set expression"},
     {"foo()", "compilation error (characters 1-5, \"foo()\"): unknown function called: 'foo'"},
+    {"p:foo()",
+     "compilation error (characters 1-7, \"p:foo()\"): unknown function called: '{ urn:p, foo }'"},
+    {"count( )",
+     "compilation error (characters 1-8, \"count( )\"): wrong number of arguments to function "
+     "'count'"},
     {"p:foo(1)",
      "compilation error (characters 1-8, \"p:foo(1)\"): unknown function called: '{ urn:p, foo }'"},
     {"p:count(//a)",
@@ -684,6 +689,26 @@ TEST_F(XPathTextTest, CoreFunctionsAreFoundByTheirLength) {
   for (const std::u16string other : {u"floar", u"falsf", u"cbunt", u"concau", u"substring-beforx"})
     EXPECT_EQ(XPathFindCoreFunction(other.c_str(), static_cast<int32_t>(other.size())), nullptr)
         << xpath_test::Utf8(other.c_str());
+}
+
+// A name that differs from a core one in any single place, or in case, is
+// none, wherever in the name the difference lies.
+TEST_F(XPathTextTest, CoreFunctionsDifferAtAnyCharacter) {
+  for (int32_t row = 0; row < XPATH_CORE_FUNCTION_COUNT; ++row) {
+    const std::string name = XPATH_CORE_FUNCTION_ROWS[row].name;
+    std::u16string text(name.begin(), name.end());
+    const int32_t length = static_cast<int32_t>(text.size());
+    ASSERT_EQ(XPathFindCoreFunction(text.c_str(), length), &XPATH_CORE_FUNCTION_ROWS[row]) << name;
+    for (int32_t at = 0; at < length; ++at) {
+      const char16_t others[] = {u'#', static_cast<char16_t>(text[at] ^ 0x20),
+                                 static_cast<char16_t>(text[at] | 0x100)};
+      for (const char16_t other : others) {
+        std::u16string changed = text;
+        changed[at] = other;
+        EXPECT_EQ(XPathFindCoreFunction(changed.c_str(), length), nullptr) << name << " at " << at;
+      }
+    }
+  }
 }
 
 // «@a/@b» and its kind can select nothing; the builder proves it so.
