@@ -1330,6 +1330,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "border:4px solid #000\"><span style=\"display:inline-block\"><span style=\"display:list-item;"
        "margin:108% 100000000px\"></span></span></div></span>",
        468, 510, 0, 0, 81},
+      // A float that outgrew a narrow room by a percentage width inside
+      // kept that width in a room as wide as it: the percentage took the
+      // narrow room, and a first layout there measures it in the new one.
+      {"<span style=\"float:left\"><div id=\"b\" style=\"display:inline-block;width:26%;"
+       "margin:-100000000px 404px;padding:7px;border:2px solid #000\"></div></span>",
+       402, 930, 404, -3, 259},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
