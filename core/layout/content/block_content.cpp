@@ -238,10 +238,12 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   // otherwise in a room of its own width than in the room it was found in.
   // Found in a wider room and wider than its widest line, the box took
   // part of its width from that room (percentages inside): a room of its
-  // own width gives another, as it does to a first layout there.
+  // own width gives another, as it does to a first layout there. Wider
+  // than the room it was found in by such a percentage, it took that
+  // width from the room too.
   const int32_t last_room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   if (known && GetUsedWidth() == target && target >= minimum &&
-      (last_room == target || GetUsedWidth() > last_room ||
+      (last_room == target || (GetUsedWidth() > last_room && !(auto_word_ & ROOM_WIDTHS)) ||
        (!(auto_word_ & ROOM_WIDTHS) && int64_t{GetUsedWidth()} - Horizontal(style) <= maximum))) {
     // The box fits this room as it is: the room is the one it fitted last,
     // or a later pass in a room it measured before would keep a width

@@ -1372,6 +1372,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:relative;overflow:auto;width:50%;height:30px\"><div id=\"b\">word</div>"
        "<div style=\"position:absolute;left:300px;top:0;width:50px;height:10px\"></div></div>",
        501, 801, 0, 0, 235},
+      // A float that outgrew a narrow room by a percentage width inside
+      // kept that width in a room as wide as it: the percentage took the
+      // narrow room, and a first layout there measures it in the new one.
+      {"<span style=\"float:left\"><div id=\"b\" style=\"display:inline-block;width:26%;"
+       "margin:-100000000px 404px;padding:7px;border:2px solid #000\"></div></span>",
+       402, 930, 404, -3, 259},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
