@@ -127,6 +127,7 @@ const GeometryCase kCases[] = {
     {"float_beside_box_past_line_fields", 600},
     {"scroller_around_measuring_inline_block", 864},
     {"scrollers_holding_positioned_boxes", 600},
+    {"floats_overflowing_set_width_in_shrinking", 528},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1372,6 +1373,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:relative;overflow:auto;width:50%;height:30px\"><div id=\"b\">word</div>"
        "<div style=\"position:absolute;left:300px;top:0;width:50px;height:10px\"></div></div>",
        501, 801, 0, 0, 235},
+      // A float overflowing a block of set width in a fixed box, below the
+      // block's first line: the box measured it beside its own last line
+      // in every pass after the first (169 px at the way back).
+      {"<span id=\"b\" style=\"position:fixed\"><div style=\"width:24px;height:49px\">a <div "
+       "style=\"float:left\">longer words </div></div>x\ty well-known </span>",
+       528, 801, 0, 0, 118},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
