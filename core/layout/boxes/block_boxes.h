@@ -388,6 +388,8 @@ class FloatBox : public BlockBox {
   static constexpr uint32_t FLOAT_MAY_SHRINK = 1u << 16;
   static constexpr uint32_t FLOAT_LEFT = 1u << 17;
   static constexpr uint32_t FLOAT_CLEARS = 1u << 20;
+  // Its container has a set width, which the float may overflow.
+  static constexpr uint32_t FLOAT_IN_SET_WIDTH = 1u << 21;
 
   FloatEntry* GetFloatEntry() noexcept { return &float_entry_; }
   uint32_t GetFloatFlags() const noexcept { return float_flags_; }

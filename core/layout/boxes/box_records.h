@@ -237,9 +237,12 @@ class FloatList : public ListHead {
   // before it, never beside its own. *right_gap, when given, is the room
   // between the right floats that narrow the band and the band's given
   // right end: floats of a narrower block inside stand clear of it.
+  // *unmeasured, when given, is what floats inside a block of set width
+  // below the asking box take of the band.
   int32_t GetFreeBand(LayoutNode* asking, int32_t* y, int32_t* left, int32_t* width, bool strict,
                       int32_t minimum_width, int32_t line_height,
-                      const MarkupNode* outside = nullptr, int32_t* right_gap = nullptr) noexcept;
+                      const MarkupNode* outside = nullptr, int32_t* right_gap = nullptr,
+                      int32_t* unmeasured = nullptr) noexcept;
   // The top of the last float's margin box, 0 without floats.
   int32_t GetLastFloatTop(LayoutNode* asking) noexcept;
   // The bottom of the floats the clear value (65 left, 66 right, 11 both)

@@ -40,9 +40,12 @@ struct FloatBand {
   // Room right of the right floats that narrow it: they belong to a
   // narrower block inside, and a shrinking box needs none of it.
   int32_t right_gap = 0;
+  // What floats inside a block of set width take: that block's width is
+  // what a shrinking box measures of it.
+  int32_t unmeasured = 0;
   // What the floats take of the given width, for a shrinking box's measure.
   int32_t Intrusion(int32_t content_width) const noexcept {
-    return content_width - width - right_gap;
+    return content_width - width - right_gap - unmeasured;
   }
 };
 

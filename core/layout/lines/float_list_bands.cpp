@@ -17,7 +17,8 @@ FloatBand FloatListBands::GetBandBefore(const MarkupNode* element, int32_t y, in
   if (!list_) return band;
   const int32_t next =
       list_->GetFreeBand(asking_, &band.y, &band.x, &band.width, strict_, std::max(width, 0),
-                         std::max(height, 0), element, &band.right_gap);
+                         std::max(height, 0), element, &band.right_gap,
+                         &band.unmeasured);
   // A band that keeps its width past the line field's range reads as open.
   band.height = std::clamp(next, 0, 0x7FFF);
   return band;

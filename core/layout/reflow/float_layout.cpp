@@ -107,6 +107,10 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   const bool laid_out_before = SaveGeometry(record, context, *style);
 
   float_flags_ = PlacementFlags(*style);
+  if (ContentBoxSide* outer = container->GetBoxSide()) {
+    const ComputedStyle* outer_style = outer->GetStyle();
+    if (outer_style && outer_style->width >= 0) float_flags_ |= FLOAT_IN_SET_WIDTH;
+  }
   int32_t status = AsLayoutStatus(container->BeginFloat(context, node, this));
   if (status != LAYOUT_CONTINUE) return status;
   // The container places the float at its width, which the content knows.

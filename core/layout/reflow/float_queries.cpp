@@ -24,6 +24,29 @@ MarkupNode* StepUp(MarkupNode* element, int64_t* x, int64_t* y) noexcept {
   return element->ParentNode();
 }
 
+// A float inside a block of set width below the asking box: that block
+// gives a shrinking box its set width and its floats overflow it, so they
+// narrow the asking box's lines but take nothing of its measure.
+bool InsideSetWidthBlock(const LayoutNode* asking, const FloatBox* box) noexcept {
+  const MarkupNode* top = asking ? asking->GetElement() : nullptr;
+  const MarkupNode* element = box->GetElement();
+  if (!(box->GetFloatFlags() & FloatBox::FLOAT_IN_SET_WIDTH) || !top || !element) return false;
+  bool below = false;
+  for (element = element->ParentNode(); element && element != top; element = element->ParentNode()) {
+    const LayoutNode* node = element->GetLayoutBox();
+    if (node && node->IsBlockContainer()) below = true;
+  }
+  return below && element == top;
+}
+
+void CountEdge(bool is_left, int64_t edge, int64_t* left, int64_t* right) noexcept {
+  if (is_left) {
+    *left = std::max(*left, edge);
+  } else {
+    *right = std::min(*right, edge);
+  }
+}
+
 // A box heading its own formatting context keeps the floats outside it
 // out.
 bool ClosesToOuterFloats(const MarkupNode* element) noexcept {
@@ -142,7 +165,7 @@ void FloatList::MovedWithin(const MarkupNode* element) noexcept {
 int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_io,
                                int32_t* width_io, bool strict_in, int32_t minimum_width,
                                int32_t line_height, const MarkupNode* outside,
-                               int32_t* right_gap) noexcept {
+                               int32_t* right_gap, int32_t* unmeasured) noexcept {
   const int64_t given_left = *left_io;
   const int64_t given_right = given_left + *width_io;
   const int64_t w = minimum_width;
@@ -153,6 +176,8 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
   int64_t left = given_left, right = given_right;
   int64_t left_candidate = INT32_MAX, right_candidate = INT32_MAX;
   int64_t right_reach = INT64_MIN;
+  // The edges the floats a shrinking box measures give.
+  int64_t counted_left = given_left, counted_right = given_right;
   // Each restart moves y strictly down to a float's top or bottom, so the
   // query ends after at most two restarts a float.
   bool restart = true;
@@ -163,6 +188,8 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
     left_candidate = INT32_MAX;
     right_candidate = INT32_MAX;
     right_reach = INT64_MIN;
+    counted_left = given_left;
+    counted_right = given_right;
     int64_t lowest_top = UNSET;
     int64_t left_overlap = UNSET, right_overlap = UNSET;
     for (ListItem* item = Last(); item && !restart; item = item->Previous()) {
@@ -194,6 +221,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
         if (candidate <= g.top) continue;
         if ((strict || !may_shrink) && room >= w) {
           (is_left ? left : right) = edge;
+          if (!InsideSetWidthBlock(asking, box)) CountEdge(is_left, edge, &counted_left, &counted_right);
           if (!is_left) right_reach = std::max(right_reach, reach);
           continue;
         }
@@ -205,6 +233,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       } else {
         (is_left ? left_overlap : right_overlap) = g.bottom;
         (is_left ? left : right) = edge;
+        if (!InsideSetWidthBlock(asking, box)) CountEdge(is_left, edge, &counted_left, &counted_right);
         if (!is_left) right_reach = std::max(right_reach, reach);
         if ((!strict && may_shrink) || room >= w) continue;
         const int64_t other = is_left ? right_overlap : left_overlap;
@@ -222,6 +251,13 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
                      ? 0
                      : static_cast<int32_t>(
                            std::clamp<int64_t>(given_right - right_reach, 0, given_right - right));
+  }
+  if (unmeasured) {
+    // Never more than the band lost beyond the right gap.
+    const int64_t taken = given_right - given_left - (right - left) - (right_gap ? *right_gap : 0);
+    const int64_t counted = std::max<int64_t>(counted_right - counted_left, 0);
+    *unmeasured =
+        static_cast<int32_t>(std::clamp<int64_t>(counted - (right - left), 0, std::max<int64_t>(taken, 0)));
   }
   return Clamp32(std::min(left_candidate, right_candidate) - y);
 }

@@ -127,6 +127,7 @@ const GeometryCase kCases[] = {
     {"float_beside_box_past_line_fields", 600},
     {"scroller_around_measuring_inline_block", 864},
     {"scrollers_holding_positioned_boxes", 600},
+    {"floats_overflowing_set_width_in_shrinking", 528},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1378,6 +1379,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span style=\"float:left\"><div id=\"b\" style=\"display:inline-block;width:26%;"
        "margin:-100000000px 404px;padding:7px;border:2px solid #000\"></div></span>",
        402, 930, 404, -3, 259},
+      // A float overflowing a block of set width in a fixed box, below the
+      // block's first line: the box measured it beside its own last line
+      // in every pass after the first (169 px at the way back).
+      {"<span id=\"b\" style=\"position:fixed\"><div style=\"width:24px;height:49px\">a <div "
+       "style=\"float:left\">longer words </div></div>x\ty well-known </span>",
+       528, 801, 0, 0, 118},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
