@@ -221,7 +221,9 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
         if (candidate <= g.top) continue;
         if ((strict || !may_shrink) && room >= w) {
           (is_left ? left : right) = edge;
-          if (!InsideSetWidthBlock(asking, box)) CountEdge(is_left, edge, &counted_left, &counted_right);
+          if (unmeasured && !InsideSetWidthBlock(asking, box)) {
+            CountEdge(is_left, edge, &counted_left, &counted_right);
+          }
           if (!is_left) right_reach = std::max(right_reach, reach);
           continue;
         }
@@ -233,7 +235,9 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       } else {
         (is_left ? left_overlap : right_overlap) = g.bottom;
         (is_left ? left : right) = edge;
-        if (!InsideSetWidthBlock(asking, box)) CountEdge(is_left, edge, &counted_left, &counted_right);
+        if (unmeasured && !InsideSetWidthBlock(asking, box)) {
+          CountEdge(is_left, edge, &counted_left, &counted_right);
+        }
         if (!is_left) right_reach = std::max(right_reach, reach);
         if ((!strict && may_shrink) || room >= w) continue;
         const int64_t other = is_left ? right_overlap : left_overlap;
