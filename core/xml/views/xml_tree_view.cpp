@@ -1,6 +1,16 @@
 #include "core/xml/views/xml_tree_view.h"
 
+#include <atomic>
+
 #include "core/xml/xml_names.h"
+
+namespace {
+
+std::atomic<uint64_t> next_view_serial{1};
+
+}  // namespace
+
+XmlTreeView::XmlTreeView() noexcept : serial_(next_view_serial.fetch_add(1, std::memory_order_relaxed)) {}
 
 XmlTreeAttributeList::~XmlTreeAttributeList() = default;
 XmlTreeNamespaceList::~XmlTreeNamespaceList() = default;

@@ -66,7 +66,7 @@ struct XmlTreeNameWalk {
 
 class XmlTreeView {
  public:
-  XmlTreeView() noexcept = default;
+  XmlTreeView() noexcept;
   XmlTreeView(const XmlTreeView&) = delete;
   XmlTreeView& operator=(const XmlTreeView&) = delete;
 
@@ -170,6 +170,10 @@ class XmlTreeView {
   // Deletes the navigator.
   virtual ~XmlTreeView();
 
+  // Never the same for two views, even for one made where another was
+  // freed: what a holder of data derived from a view checks before use.
+  uint64_t Serial() const noexcept { return serial_; }
+
  protected:
   // Takes the navigator that serves the derived operations over this view.
   void SetNavigator(Own<XmlTreeView> navigator) noexcept { navigator_ = std::move(navigator); }
@@ -177,4 +181,5 @@ class XmlTreeView {
 
  private:
   Own<XmlTreeView> navigator_;
+  uint64_t serial_;
 };

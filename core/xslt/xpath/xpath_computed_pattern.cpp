@@ -12,6 +12,9 @@ constexpr uint32_t FIRST_CAPACITY = 32;
 
 }  // namespace
 
+XPathPatternNodeIndex::XPathPatternNodeIndex(uint64_t pattern, XmlTreeView* tree) noexcept
+    : pattern_(pattern), tree_(tree), tree_serial_(tree->Serial()) {}
+
 XPathPatternNodeIndex::~XPathPatternNodeIndex() {
   for (uint32_t i = 0; i < capacity_; ++i)
     if (table_[i]) table_[i]->Release(nullptr);
@@ -83,8 +86,15 @@ void XPathPatternCache::ForgetTree(XmlTreeView* tree) noexcept {
 }
 
 XPathPatternNodeIndex* XPathPatternCache::Find(uint64_t pattern, XmlTreeView* tree) noexcept {
+  const uint64_t serial = tree->Serial();
   Own<XPathPatternNodeIndex>* link = &head_;
   while (*link) {
+    if ((*link)->tree_ == tree && (*link)->tree_serial_ != serial) {
+      // Its view was freed and this one made in its place.
+      Own<XPathPatternNodeIndex> gone = std::move(*link);
+      *link = std::move(gone->next);
+      continue;
+    }
     if ((*link)->pattern_ == pattern && (*link)->tree_ == tree) {
       if (link != &head_) {
         Own<XPathPatternNodeIndex> found = std::move(*link);

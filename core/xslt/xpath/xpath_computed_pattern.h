@@ -2,9 +2,10 @@
 // its ancestors (positions, variables, id() and the like). It is evaluated
 // once per tree as a node-set from the tree's root, and a node matches when
 // it is in that set. The sets live in an XPathPatternCache, one index per
-// pattern and tree, so a tree that goes away takes its indexes with it
-// (ForgetTree) and no index outlives the view it points into. Core thread
-// only.
+// pattern and tree. A tree that goes away takes its indexes with it when
+// its owner says so (ForgetTree); one it does not is told by the view's
+// serial, so a view made later where the dead one was never meets its
+// index. Core thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class XPathPatternNodeIndex {
  public:
   enum : int32_t { EMPTY = 0, FILLING = 1, COMPLETE = 2 };
 
-  XPathPatternNodeIndex(uint64_t pattern, XmlTreeView* tree) noexcept : pattern_(pattern), tree_(tree) {}
+  XPathPatternNodeIndex(uint64_t pattern, XmlTreeView* tree) noexcept;
   ~XPathPatternNodeIndex();
   XPathPatternNodeIndex(const XPathPatternNodeIndex&) = delete;
   XPathPatternNodeIndex& operator=(const XPathPatternNodeIndex&) = delete;
@@ -37,7 +38,9 @@ class XPathPatternNodeIndex {
   void Grow();
 
   uint64_t pattern_;
+  // Compared only, never followed: the view may be gone.
   XmlTreeView* tree_;
+  uint64_t tree_serial_;
   XPathNodeItem** table_ = nullptr;
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
@@ -47,11 +50,12 @@ class XPathPatternCache {
  public:
   [[nodiscard]] static Status Make(Own<XPathPatternCache>* out) noexcept;
   ~XPathPatternCache();
-  // Drops every index of the tree.
+  // Drops every index of the tree (and of any dead view at its address).
   void ForgetTree(XmlTreeView* tree) noexcept;
   // Drops every index.
   void Clear() noexcept { head_.reset(); }
-  // Found entries move to the front; null when there is none.
+  // Found entries move to the front; null when there is none. Indexes of
+  // a dead view that stood where this one stands are dropped on the way.
   XPathPatternNodeIndex* Find(uint64_t pattern, XmlTreeView* tree) noexcept;
   // Raises STATUS_NO_MEMORY.
   XPathPatternNodeIndex* FindOrAdd(uint64_t pattern, XmlTreeView* tree);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -471,8 +472,9 @@ TEST_F(XPathPatternTest, PatternsThatAreNotPatternsFailWithTheirMessages) {
   }
 }
 
-// Whether the pattern matches the node found by the expression.
-bool MatchesAt(XmlTree& tree, XPathMatchPattern* pattern, const char* where, XPathPatternCache* cache) {
+// Whether the pattern matches the node the expression finds from the root.
+bool MatchesAt(XmlTreeView* view, XmlTreeNode tree_root, XPathMatchPattern* pattern, const char* where,
+               XPathPatternCache* cache) {
   XPathExpr* expr = nullptr;
   const std::u16string text = Wide16(where);
   EXPECT_EQ(XPathExpr::MakeWithNamespaces(&expr, text.c_str(), nullptr), STATUS_OK) << where;
@@ -480,7 +482,7 @@ bool MatchesAt(XmlTree& tree, XPathMatchPattern* pattern, const char* where, XPa
   XPathEvaluation* evaluation = nullptr;
   EXPECT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
   XPathNodeRef* root = nullptr;
-  EXPECT_EQ(XPathNodeRef::Make(&root, tree.view.get(), tree.Root()), STATUS_OK);
+  EXPECT_EQ(XPathNodeRef::Make(&root, view, tree_root), STATUS_OK);
   EXPECT_EQ(evaluation->SetContext(root, 1, 1), STATUS_OK);
   evaluation->SetRequestedType(XPATH_TYPE_SINGLE_NODE | XPATH_TYPE_DOCUMENT_ORDER);
   XPathNodeRef* node = nullptr;
@@ -498,6 +500,10 @@ bool MatchesAt(XmlTree& tree, XPathMatchPattern* pattern, const char* where, XPa
   XPathEvaluation::Free(evaluation);
   expr->DecRef();
   return matched;
+}
+
+bool MatchesAt(XmlTree& tree, XPathMatchPattern* pattern, const char* where, XPathPatternCache* cache) {
+  return MatchesAt(tree.view.get(), tree.Root(), pattern, where, cache);
 }
 
 TEST_F(XPathPatternTest, AnAttributeStepAfterAnAncestorWithoutItsConditionDoesNotMatch) {
@@ -559,6 +565,37 @@ TEST_F(XPathPatternTest, ComputedPatternsKeepOneNodeSetPerTreeUntilTheTreeIsForg
   EXPECT_TRUE(MatchesAt(two, second.pattern.get(), "//e", cache.get()) == false);
   EXPECT_TRUE(MatchesAt(one, second.pattern.get(), "//e[2]", cache.get()));
   EXPECT_EQ(cache->Count(), 3u);
+}
+
+TEST_F(XPathPatternTest, AViewMadeWhereAFreedOneStoodNeverMeetsTheFreedOnesNodeSets) {
+  // Nobody tells the cache the first view went; the second takes its
+  // address, as the heap often gives it.
+  XmlTree one("<r><e/><e c='1'/></r>", false);
+  XmlTree two("<r><e/><f/><e xml:id='x'/><e/></r>", false);
+  ASSERT_TRUE(one.view && two.view);
+  Own<XPathPatternCache> cache;
+  ASSERT_EQ(XPathPatternCache::Make(&cache), STATUS_OK);
+  Compiled second = CompilePattern("e[2]");
+  Compiled by_id = CompilePattern("id('x')");
+  ASSERT_EQ(second.status, STATUS_OK);
+  ASSERT_EQ(by_id.status, STATUS_OK);
+  alignas(DocTreeXmlView) unsigned char place[sizeof(DocTreeXmlView)];
+  auto* view = new (place) DocTreeXmlView(&one.kind.document, nullptr);
+  XmlTreeNode root = DocTreeXmlView::NodeFor(one.kind.document.Root());
+  EXPECT_TRUE(MatchesAt(view, root, second.pattern.get(), "//e[2]", cache.get()));
+  EXPECT_FALSE(MatchesAt(view, root, by_id.pattern.get(), "//e[2]", cache.get()));
+  EXPECT_EQ(cache->Count(), 2u);
+  view->~DocTreeXmlView();
+  view = new (place) DocTreeXmlView(&two.kind.document, nullptr);
+  root = DocTreeXmlView::NodeFor(two.kind.document.Root());
+  EXPECT_TRUE(MatchesAt(view, root, second.pattern.get(), "//e[2]", cache.get()));
+  EXPECT_FALSE(MatchesAt(view, root, second.pattern.get(), "//e[1]", cache.get()));
+  EXPECT_TRUE(MatchesAt(view, root, by_id.pattern.get(), "//e[2]", cache.get()));
+  // The freed view's sets went on the way; only the new view's are left.
+  EXPECT_EQ(cache->Count(), 2u);
+  cache->ForgetTree(view);
+  EXPECT_EQ(cache->Count(), 0u);
+  view->~DocTreeXmlView();
 }
 
 TEST_F(XPathPatternTest, OutOfMemoryWhileCompilingOrMatchingAnswersMinusTwo) {
