@@ -153,6 +153,9 @@ TEST_F(XPathExtensionCallTest, ArgumentsAndResultsOfEveryKind) {
       {"x:echo(//e)/text()", "N:3 /1/1/1 /1/2/1 /1/3/1"},
       {"count(x:echo(x:echo(//e)))", "n:4008000000000000"},
       {"//e[x:join(@n) = '2']", "N:1 /1/2"},
+      // Attributes keep their names after the handles they came in are gone.
+      {"x:echo(//@n)[2]", "N:1 /1/2/@n"},
+      {"count(x:echo(//@n) | //@n)", "n:4008000000000000"},
   };
   for (const bool block : {false, true}) {
     extensions.block = block;
