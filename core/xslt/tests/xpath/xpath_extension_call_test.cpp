@@ -156,6 +156,8 @@ TEST_F(XPathExtensionCallTest, ArgumentsAndResultsOfEveryKind) {
       // Attributes keep their names after the handles they came in are gone.
       {"x:echo(//@n)[2]", "N:1 /1/2/@n"},
       {"count(x:echo(//@n) | //@n)", "n:4008000000000000"},
+      // The first node is behind echo's block: the string read goes on after it.
+      {"x:join(x:echo(//e)[3])", "s:\"c\""},
   };
   for (const bool block : {false, true}) {
     extensions.block = block;
