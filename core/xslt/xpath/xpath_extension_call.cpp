@@ -596,8 +596,10 @@ int32_t XPathExtensionCall::DynamicResultKind(XPathEvalFrame* context, bool firs
   if (!bits) RaiseNoMemory();
   for (int32_t i = 0; i < core_->count; ++i) {
     uint32_t& kind = context->Integer(core_->kinds + static_cast<uint32_t>(i));
-    if (progress <= static_cast<uint32_t>(i) && !kind) {
-      const bool fresh = progress == static_cast<uint32_t>(i);
+    // Not known yet: asked afresh, or asked on after the block that
+    // stopped its first asking.
+    if (!kind && progress <= static_cast<uint32_t>(i) + 1) {
+      const bool fresh = progress <= static_cast<uint32_t>(i);
       progress = static_cast<uint32_t>(i) + 1;
       XPathExprNode* runtime = core_->arguments[i]->RunTimeExpr();
       kind = runtime ? BitsOfKind(runtime->DynamicResultKind(context, fresh))
