@@ -47,8 +47,8 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
   blocking->on = !whole;
   blocking->seed = seed;
   blocking->blocked = false;
-  // Only the budget's own blocks make it grow.
   XPathEvalState state;
+  // Only the budget's own blocks make it grow.
   auto after_block = [&] {
     if (!blocking->blocked) Grow(&state, &budget);
     blocking->blocked = false;
