@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(RecoveryFrame::Run([&] { map->Set(u"p", u"urn:p"); }) == STATUS_OK);
     xpath_grammar::FuzzExtensions table;
     table.TakeNodes(view, root);
-    // Read last, so that the inputs made before variables came in still
-    // make the same text and tree.
+    // Read after everything else the bytes make, so that the blocks change
+    // without changing the text or the tree.
     const uint32_t seed = 0x9E3779B9u ^ bytes.Next();
     XPathParser parser(text.c_str(), static_cast<int32_t>(text.size()), map);
     parser.SetExtensions(&table);
