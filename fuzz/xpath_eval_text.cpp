@@ -1,10 +1,11 @@
 // Expressions made from the grammar over random trees, evaluated once whole
-// and once with the run's budget spent at random points, the budget doubling
-// after each block: every block goes on where it stopped, and the answers
-// are the same. A whole run longer than WHOLE_STEPS is not compared: nested
-// predicates over paths from the root cost the node count to the power of
-// their depth in any evaluator, and a few levels over a small tree take
-// minutes.
+// and once with random blocking: the run's budget spent at random points,
+// the budget doubling after each of its blocks, and the variables and
+// extension functions blocking at random: every block goes on where it
+// stopped, and the answers are the same. A whole run longer than
+// WHOLE_STEPS is not compared: nested predicates over paths from the root
+// cost the node count to the power of their depth in any evaluator, and a
+// few levels over a small tree take minutes.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,10 +40,19 @@ void Grow(XPathEvalState* state, uint64_t* budget) {
 // scalar; "error" or "memory" for a failed run. A run without a budget
 // stops at WHOLE_STEPS and answers TOO_LONG.
 std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlotCounts& counts,
-                XmlTreeView* view, XmlTreeNode root, uint64_t budget) {
+                XmlTreeView* view, XmlTreeNode root, uint64_t budget,
+                xpath_grammar::Blocking* blocking, uint32_t seed) {
   const bool whole = budget == 0;
   if (whole) budget = WHOLE_STEPS;
+  blocking->on = !whole;
+  blocking->seed = seed;
+  blocking->blocked = false;
   XPathEvalState state;
+  // Only the budget's own blocks make it grow.
+  auto after_block = [&] {
+    if (!blocking->blocked) Grow(&state, &budget);
+    blocking->blocked = false;
+  };
   UniString error;
   state.SetErrorText(&error);
   if (state.Prepare(counts) != STATUS_OK) return "prepare";
@@ -59,7 +69,7 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
       XPathNodeItem* item = nullptr;
       status = XPathNodeProducer::NextTrapped(producer, &item, &frame);
       if (status == STATUS_XPATH_BLOCKED && !whole) {
-        Grow(&state, &budget);
+        after_block();
         continue;
       }
       if (status != STATUS_XPATH_DONE || !item) break;
@@ -77,7 +87,7 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
       status = XPathExprNode::EvaluateAsTrapped(expr, &value, &frame, first, nullptr);
       first = false;
       if (status == STATUS_XPATH_BLOCKED && !whole) {
-        Grow(&state, &budget);
+        after_block();
         continue;
       }
       if (status != STATUS_XPATH_DONE) break;
@@ -86,6 +96,15 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
         status = STATUS_NO_MEMORY;
       out = std::to_string(value->kind) + ":";
       for (const uni_char* c = text.CStr(); *c; ++c) out += std::to_string(*c) + ",";
+      // A variable's nodes, in document order.
+      if (status == STATUS_XPATH_DONE && value->kind == XPathValue::NODE_SET) {
+        if (RecoveryFrame::Run([&] { value->set->Sort(&frame); }) != STATUS_OK) {
+          status = STATUS_NO_MEMORY;
+        } else {
+          for (uint32_t i = 0; i < value->set->Count(); ++i)
+            out += " " + std::to_string(value->set->At(i)->Node());
+        }
+      }
       state.Release(&frame, value);
       break;
     }
@@ -118,7 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XPathNamespaceMap* map = XPathNamespaceMap::Make();
     Check(map != nullptr);
     Check(RecoveryFrame::Run([&] { map->Set(u"p", u"urn:p"); }) == STATUS_OK);
+    xpath_grammar::FuzzExtensions table;
+    table.TakeNodes(view, root);
+    // Read after everything else the bytes make, so that the blocks change
+    // without changing the text or the tree.
+    const uint32_t seed = 0x9E3779B9u ^ bytes.Next();
     XPathParser parser(text.c_str(), static_cast<int32_t>(text.size()), map);
+    parser.SetExtensions(&table);
     Own<XPathExprNode> expr;
     Own<XPathNodeProducer> producer;
     const Status compiled = RecoveryFrame::Run([&] {
@@ -131,9 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (compiled != STATUS_OK) return;
     XPathSlotCounts counts;
     parser.TakeSlotCounts(&counts);
-    const std::string whole = Run(expr.get(), producer.get(), counts, view, root, 0);
+    const std::string whole = Run(expr.get(), producer.get(), counts, view, root, 0, &table.blocking, seed);
     if (whole == TOO_LONG) return;
-    const std::string resumed = Run(expr.get(), producer.get(), counts, view, root, budget);
+    const std::string resumed = Run(expr.get(), producer.get(), counts, view, root, budget, &table.blocking, seed);
     Check(whole == resumed);
   });
   return 0;

@@ -1,8 +1,10 @@
 // XPath text through the lexer, the parser and the function binder: random
-// bytes and expressions made from the grammar. Nothing crashes; a failure's
-// message begins with one of the three prefixes; compiling the same text
-// again gives the same answer, message, slot counts, kind and flags.
+// bytes and expressions made from the grammar, with variables and extension
+// functions known to the compile when the first byte asks. Nothing crashes;
+// a failure's message begins with one of the four prefixes; compiling the
+// same text again gives the same answer, message, slot counts and tree.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core/xslt/xpath/xpath_namespace_map.h"
 #include "core/xslt/xpath/xpath_parser.h"
 #include "core/xslt/xpath/xpath_pattern_alternatives.h"
+#include "core/xslt/xpath/xpath_tables.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/xpath_grammar.h"
 
@@ -23,24 +26,41 @@ struct Outcome {
   Status status = STATUS_OK;
   std::u16string message;
   XPathSlotCounts counts;
-  int32_t kind = -1;
-  uint32_t flags = 0;
+  std::string tree;
 };
 
-Outcome Compile(const std::u16string& text, XPathNamespaceMap* map) {
+Outcome Compile(const std::u16string& text, XPathNamespaceMap* map,
+                XPathExtensions* extensions) {
   Outcome outcome;
   UniString error;
+  // The references' entries outlive the tree they serve.
+  XPathParser parser(text.c_str(), static_cast<int32_t>(text.size()), map);
+  parser.SetErrorText(&error);
+  parser.SetExtensions(extensions);
   outcome.status = RecoveryFrame::Run([&] {
-    XPathParser parser(text.c_str(), static_cast<int32_t>(text.size()), map);
-    parser.SetErrorText(&error);
     Own<XPathExprNode> expr = parser.ParseTopExpr();
     parser.TakeSlotCounts(&outcome.counts);
-    outcome.kind = expr->ResultKind();
-    outcome.flags = expr->GetFlags();
+    xpath_grammar::DumpTree(expr.get(), &outcome.tree);
   });
   outcome.message = error.CStr();
   return outcome;
 }
+
+// The texts before the first number of the message formats: a syntax
+// error's, a parse error's, and a compilation error's located at its text
+// or, where no place is known, saying so.
+struct Prefixes {
+  std::string texts[4];
+  Prefixes() {
+    auto head = [](const char* format) { return std::string(format, std::strcspn(format, "%")); };
+    texts[0] = head(XPATH_MSG_SYNTAX_PREFIX);
+    texts[1] = head(XPATH_MSG_PARSE_PREFIX);
+    texts[2] = head(XPATH_MSG_COMPILE_PREFIX) + head(XPATH_MSG_COMPILE_LOCATION);
+    char unknown[80];
+    std::snprintf(unknown, sizeof unknown, XPATH_MSG_COMPILE_PREFIX, XPATH_MSG_UNKNOWN_LOCATION);
+    texts[3] = unknown;
+  }
+};
 
 bool StartsWith(const std::u16string& text, const char* prefix) {
   for (size_t i = 0; prefix[i]; ++i)
@@ -62,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   XPathNamespaceMap* map = (data[0] & 2) ? XPathNamespaceMap::Make() : nullptr;
   if (map) Check(RecoveryFrame::Run([&] { map->Set(u"p", u"urn:p"); }) == STATUS_OK);
-  const Outcome first = Compile(text, map);
-  const Outcome second = Compile(text, map);
+  xpath_grammar::FuzzExtensions table;
+  XPathExtensions* extensions = (data[0] & 4) ? &table : nullptr;
+  const Outcome first = Compile(text, map, extensions);
+  const Outcome second = Compile(text, map, extensions);
   if (map) map->Release();
   Check(first.status == STATUS_OK || first.status == STATUS_ERROR);
   Check(first.status == second.status);
@@ -71,11 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (first.status == STATUS_OK) {
     Check(first.message.empty());
     Check(std::memcmp(&first.counts, &second.counts, sizeof first.counts) == 0);
-    Check(first.kind == second.kind && first.flags == second.flags);
+    Check(first.tree == second.tree);
   } else {
-    Check(StartsWith(first.message, "syntax error at offset ") ||
-          StartsWith(first.message, "parse error (") ||
-          StartsWith(first.message, "compilation error ("));
+    static const Prefixes prefixes;
+    bool known = false;
+    for (const std::string& prefix : prefixes.texts) known = known || StartsWith(first.message, prefix.c_str());
+    Check(known);
   }
   // The text as a match pattern: cut without reading past its end (an
   // exact copy, no terminator), every alternative inside it, the cursor

@@ -54,7 +54,9 @@ enum ArgumentState : uint32_t {
   ARG_RESOLVING = 1,
   ARG_KNOWN = 2,
   ARG_READING = 3,
-  ARG_SINGLE = 4
+  ARG_SINGLE = 4,
+  // A Get of the first node that blocked: the next one goes on from there.
+  ARG_FIRST_BLOCKED = 5
 };
 constexpr uint32_t ARG_NO_MEMORY = 0xFFFFFFFFu;
 
@@ -255,6 +257,17 @@ Status XPathArgumentEvaluation::NextItem(XPathEvalFrame* frame, XPathNodeItem** 
   return STATUS_XPATH_DONE;
 }
 
+Status XPathArgumentEvaluation::FirstItem(XPathEvalFrame* frame, XPathNodeItem** item) noexcept {
+  // Each Get starts at the first node, but one that blocked goes on where
+  // it stopped: starting again would reset what blocked it (an extension
+  // call's progress), which could then block it again without end.
+  uint32_t& state = frame_->Integer(state_);
+  state = state == ARG_FIRST_BLOCKED ? ARG_READING : ARG_KNOWN;
+  const Status status = NextItem(frame, item);
+  frame_->Integer(state_) = status == STATUS_XPATH_BLOCKED ? ARG_FIRST_BLOCKED : ARG_KNOWN;
+  return status;
+}
+
 Status XPathArgumentEvaluation::GetBoolean(bool* out) noexcept {
   if (!frame_) return STATUS_ERROR;
   XPathEvalFrame frame;
@@ -263,13 +276,11 @@ Status XPathArgumentEvaluation::GetBoolean(bool* out) noexcept {
   Status status = Resolve(&frame, &kind);
   if (status != STATUS_XPATH_DONE) return Answer(status);
   if (producer_) {
-    frame_->Integer(state_) = ARG_KNOWN;
     XPathNodeItem* item = nullptr;
-    status = NextItem(&frame, &item);
+    status = FirstItem(&frame, &item);
     if (status != STATUS_XPATH_DONE) return Answer(status);
     *out = item != nullptr;
     if (item) item->Release(&frame);
-    frame_->Integer(state_) = ARG_KNOWN;
     return STATUS_XPATH_DONE;
   }
   XPathValue* value = nullptr;
@@ -288,9 +299,8 @@ Status XPathArgumentEvaluation::GetString(const uni_char** out) noexcept {
   if (status != STATUS_XPATH_DONE) return Answer(status);
   TextBuffer& text = frame_->Text(text_);
   if (producer_) {
-    frame_->Integer(state_) = ARG_KNOWN;
     XPathNodeItem* item = nullptr;
-    status = NextItem(&frame, &item);
+    status = FirstItem(&frame, &item);
     if (status != STATUS_XPATH_DONE) return Answer(status);
     text.Clear();
     status = RecoveryFrame::Run([&] {
@@ -298,7 +308,6 @@ Status XPathArgumentEvaluation::GetString(const uni_char** out) noexcept {
       if (item) item->AppendStringValue(&text);
     });
     if (item) item->Release(&frame);
-    frame_->Integer(state_) = ARG_KNOWN;
     if (status != STATUS_OK) return Answer(status);
     *out = text.CStr();
     return STATUS_XPATH_DONE;
@@ -587,8 +596,10 @@ int32_t XPathExtensionCall::DynamicResultKind(XPathEvalFrame* context, bool firs
   if (!bits) RaiseNoMemory();
   for (int32_t i = 0; i < core_->count; ++i) {
     uint32_t& kind = context->Integer(core_->kinds + static_cast<uint32_t>(i));
-    if (progress <= static_cast<uint32_t>(i) && !kind) {
-      const bool fresh = progress == static_cast<uint32_t>(i);
+    // Not known yet: asked afresh, or asked on after the block that
+    // stopped its first asking.
+    if (!kind && progress <= static_cast<uint32_t>(i) + 1) {
+      const bool fresh = progress <= static_cast<uint32_t>(i);
       progress = static_cast<uint32_t>(i) + 1;
       XPathExprNode* runtime = core_->arguments[i]->RunTimeExpr();
       kind = runtime ? BitsOfKind(runtime->DynamicResultKind(context, fresh))

@@ -86,6 +86,8 @@ class XPathArgumentEvaluation final : public XPathEvaluation {
   Status EvaluateValue(XPathEvalFrame* frame, XPathValue** value) noexcept;
   // The next node of the node-set form, with one reference (null at the end).
   Status NextItem(XPathEvalFrame* frame, XPathNodeItem** item) noexcept;
+  // The first node of the node-set form, for the Gets that read one.
+  Status FirstItem(XPathEvalFrame* frame, XPathNodeItem** item) noexcept;
   Status Answer(Status status) noexcept;
   void InitFrame(XPathEvalFrame* frame) noexcept;
 

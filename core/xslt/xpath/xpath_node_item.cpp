@@ -159,6 +159,12 @@ void XPathNodeItem::CopyFrom(const XPathNodeItem& other) {
   if (&other == this) return;
   if (other.kind_ == XPATH_NODE_ATTRIBUTE) {
     SetAttribute(other.tree_, other.node_, other.name_);
+    // A name the other item owns goes with it (a handle's heap item, freed
+    // while the copy is still in a list): the copy needs its own.
+    if (other.name_.Owns() && !name_.Owns() && name_.MakeOwning() != STATUS_OK) {
+      name_.SetShallow(nullptr, nullptr, nullptr);
+      RaiseNoMemory();
+    }
   } else if (other.kind_ == XPATH_NODE_NAMESPACE) {
     SetNamespace(other.tree_, other.node_, other.name_.Local(), other.name_.Uri());
   } else {

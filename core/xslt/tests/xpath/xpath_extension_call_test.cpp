@@ -100,9 +100,36 @@ class TestFunction final : public XPathFunction {
   bool block_;
 };
 
+// $root: the document node, after one block when blocking; its kind is
+// known only when it runs.
+class RootProvider final : public XPathVariableProvider {
+ public:
+  RootProvider(XmlTreeView* tree, XmlTreeNode root, bool block) : tree_(tree), root_(root), block_(block) {}
+  uint32_t ResultType(const uint32_t*, int32_t) override { return 15; }
+  uint32_t Flags() override { return block_ ? XPATH_PROVIDER_MAY_BLOCK : 0; }
+  Status Read(XPathFunctionResult* result, void*, XPathSlotObject** slot) override {
+    if (!*slot) *slot = new (std::nothrow) Progress;
+    auto* progress = static_cast<Progress*>(*slot);
+    if (!progress) return XPATH_CALL_NO_MEMORY;
+    if (block_ && progress->calls++ == 0) return XPATH_CALL_BLOCKED;
+    if (result->BeginNodeSet(true) != STATUS_OK) return XPATH_CALL_NO_MEMORY;
+    XPathNodeRef* ref = nullptr;
+    if (XPathNodeRef::Make(&ref, tree_, root_) != STATUS_OK) return XPATH_CALL_NO_MEMORY;
+    int32_t stop = 0;
+    return result->AddNode(ref, &stop) == STATUS_OK ? XPATH_CALL_DONE : XPATH_CALL_NO_MEMORY;
+  }
+
+ private:
+  XmlTreeView* tree_;
+  XmlTreeNode root_;
+  bool block_;
+};
+
 class TestExtensions final : public XPathExtensions {
  public:
   bool block = false;
+  XmlTreeView* tree = nullptr;
+  XmlTreeNode root{};
   Status FindFunction(Own<XPathFunction>* out, const XmlNsName& name) noexcept override {
     if (!name.Uri() || std::u16string_view(name.Uri()) != u"urn:x") return STATUS_ERROR;
     for (const char16_t* known : {u"join", u"add", u"truth", u"echo", u"text", u"broken"}) {
@@ -112,8 +139,10 @@ class TestExtensions final : public XPathExtensions {
     }
     return STATUS_ERROR;
   }
-  Status FindVariable(Own<XPathVariableProvider>*, const XmlNsName&) noexcept override {
-    return STATUS_ERROR;
+  Status FindVariable(Own<XPathVariableProvider>* out, const XmlNsName& name) noexcept override {
+    if (name.Uri() || std::u16string_view(name.Local()) != u"root") return STATUS_ERROR;
+    *out = MakeOwn<RootProvider>(tree, root, block);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
 };
 
@@ -123,6 +152,8 @@ class XPathExtensionCallTest : public doctree_test::DoctreeFixture {
     DoctreeFixture::SetUp();
     tree = std::make_unique<XmlTree>("<r><e n='1'>a</e><e n='2'>b</e><e n='3'>c</e></r>", false);
     options.prefixes["x"] = "urn:x";
+    extensions.tree = tree->view.get();
+    extensions.root = tree->Root();
   }
   void TearDown() override {
     tree.reset();
@@ -153,6 +184,13 @@ TEST_F(XPathExtensionCallTest, ArgumentsAndResultsOfEveryKind) {
       {"x:echo(//e)/text()", "N:3 /1/1/1 /1/2/1 /1/3/1"},
       {"count(x:echo(x:echo(//e)))", "n:4008000000000000"},
       {"//e[x:join(@n) = '2']", "N:1 /1/2"},
+      // Attributes keep their names after the handles they came in are gone.
+      {"x:echo(//@n)[2]", "N:1 /1/2/@n"},
+      {"count(x:echo(//@n) | //@n)", "n:4008000000000000"},
+      // The first node is behind echo's block: the string read goes on after it.
+      {"x:join(x:echo(//e)[3])", "s:\"c\""},
+      // The kind of echo's argument is asked on after the block that stopped it.
+      {"x:join(x:echo($root))", "s:\"abc\""},
   };
   for (const bool block : {false, true}) {
     extensions.block = block;
