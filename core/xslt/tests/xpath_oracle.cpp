@@ -164,9 +164,9 @@ std::vector<std::string> AskXmllint(const std::string& xml, const std::vector<st
   }
   files["commands.txt"] = commands;
   const std::string script =
-      "for f in \"$0\"/q*.txt; do [ -e \"$f\" ] || break; xmllint --xpath \"$(cat \"$f\")\" "
+      "for f in \"$0\"/q*.txt; do [ -e \"$f\" ] || break; xmllint --nocdata --xpath \"$(cat \"$f\")\" "
       "\"$0/doc.xml\" 2>&1; printf '" + mark.substr(0, mark.size() - 1) + "\\n'; done; "
-      "printf '<<shell>>\\n'; xmllint --shell \"$0/doc.xml\" <\"$0/commands.txt\" 2>&1";
+      "printf '<<shell>>\\n'; xmllint --nocdata --shell \"$0/doc.xml\" <\"$0/commands.txt\" 2>&1";
   nimbo_testing::OneShotOracle xmllint;
   if (!xmllint.Run({"sh", "-c", script, "{dir}"}, files)) {
     *error = xmllint.Error();

@@ -535,7 +535,9 @@ std::string XPathToNode(const std::string& path) {
   std::string xpath;
   size_t at = 0;
   while (at < path.size()) {
-    const size_t end = std::min(path.find('/', at + 1), path.size());
+    // An attribute ends the path, and its namespace URI may hold slashes.
+    const size_t end =
+        path[at + 1] == '@' ? path.size() : std::min(path.find('/', at + 1), path.size());
     const std::string step = path.substr(at + 1, end - at - 1);
     if (step[0] != '@') {
       xpath += "/node()[" + step + "]";
@@ -566,32 +568,34 @@ std::string XmllintNumber(const std::string& line, bool shell) {
   return text;
 }
 
-// Every function row against xmllint too: a value as it prints it, a
-// number's text as well, and a node-set by its count and by the count of its
-// union with the nodes found here, equal only when both hold the same nodes.
-// Namespace nodes are new at each step in libxml2 and never join a union:
-// theirs are compared by count.
-TEST_F(XPathTextTest, XmllintAgreesOnEveryFunctionRow) {
-  auto trees = BuildTrees(FunctionDocuments(), false);
-  EvalOptions options = OptionsWith(FunctionPrefixes());
-  std::map<std::string, std::string> number_texts(std::begin(XMLLINT_NUMBER_TEXTS),
-                                                  std::end(XMLLINT_NUMBER_TEXTS));
-  int32_t compared = 0;
-  for (const OracleDocument& document : FunctionDocuments()) {
+// Rows against xmllint too: a value as it prints it, a number's text as
+// well, and a node-set by its count and by the count of its union with the
+// nodes found here, equal only when both hold the same nodes. Namespace
+// nodes are new at each step in libxml2 and never join a union: theirs are
+// compared by count. Rows with an answer of their own must differ from
+// xmllint's somewhere; *number_texts maps rows to the text xmllint gives
+// for their number, each one taken off as it is met.
+void CheckAgainstXmllint(const std::vector<OracleDocument>& documents,
+                         const std::vector<std::pair<std::string, std::string>>& prefixes,
+                         const std::vector<TextRow>& rows, bool row_documents,
+                         std::map<std::string, std::string>* number_texts, int32_t* compared) {
+  auto trees = BuildTrees(documents, row_documents);
+  EvalOptions options = OptionsWith(prefixes);
+  for (const OracleDocument& document : documents) {
     struct Query {
       const TextRow* row;
       std::string xpath;
       std::string expected;
     };
     std::vector<Query> queries;
-    for (const TextRow& row : FUNCTION_ROWS) {
+    for (const TextRow& row : rows) {
       if (row.document != document.name) continue;
       XmlTree& tree = *trees[row.document];
       const xpath_test::Evaluation got =
           EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
       ASSERT_EQ(got.status, STATUS_OK) << row.xpath;
       auto ask = [&](const std::string& xpath, const std::string& kind, std::string value) {
-        if (!xpath_test::XmllintNeedsShell(xpath, FunctionPrefixes())) {
+        if (!xpath_test::XmllintNeedsShell(xpath, prefixes)) {
           queries.push_back({&row, xpath, "xpath " + value});
           return;
         }
@@ -610,7 +614,7 @@ TEST_F(XPathTextTest, XmllintAgreesOnEveryFunctionRow) {
           ask(row.xpath, "string", got.text);
           break;
         case 'n': {
-          const bool shell = xpath_test::XmllintNeedsShell(row.xpath, FunctionPrefixes());
+          const bool shell = xpath_test::XmllintNeedsShell(row.xpath, prefixes);
           ask(row.xpath, "number", XmllintNumber(got.line, shell));
           const std::string as_string = "string(" + row.xpath + ")";
           const xpath_test::Evaluation text =
@@ -639,11 +643,11 @@ TEST_F(XPathTextTest, XmllintAgreesOnEveryFunctionRow) {
     for (const Query& query : queries) xpaths.push_back(query.xpath);
     std::string error;
     const std::vector<std::string> answers =
-        xpath_test::AskXmllint(document.xml, xpaths, FunctionPrefixes(), &error);
+        xpath_test::AskXmllint(document.xml, xpaths, prefixes, &error);
     ASSERT_EQ(answers.size(), queries.size()) << document.name << ": " << error;
     for (size_t i = 0; i < queries.size(); ++i) {
       const Query& query = queries[i];
-      auto number_text = number_texts.find(query.row->xpath);
+      auto number_text = number_texts->find(query.row->xpath);
       if (!query.row->own.empty()) {
         // libxml2 differs on these rows already; every answer of its own
         // must differ in something asked.
@@ -654,19 +658,45 @@ TEST_F(XPathTextTest, XmllintAgreesOnEveryFunctionRow) {
         while (i + 1 < queries.size() && queries[i + 1].row == query.row) ++i;
         continue;
       }
-      if (number_text != number_texts.end() && query.xpath != query.row->xpath) {
+      if (number_text != number_texts->end() && query.xpath != query.row->xpath) {
         const std::string head = query.expected.substr(0, query.expected.find(' ') + 1);
         EXPECT_EQ(answers[i], head + number_text->second) << query.xpath;
         EXPECT_NE(answers[i], query.expected) << query.xpath << ": xmllint now agrees";
-        number_texts.erase(number_text);
+        number_texts->erase(number_text);
         continue;
       }
       EXPECT_EQ(answers[i], query.expected) << document.name << ": " << query.xpath;
-      ++compared;
+      ++*compared;
     }
   }
+}
+
+TEST_F(XPathTextTest, XmllintAgreesOnEveryFunctionRow) {
+  std::map<std::string, std::string> number_texts(std::begin(XMLLINT_NUMBER_TEXTS),
+                                                  std::end(XMLLINT_NUMBER_TEXTS));
+  int32_t compared = 0;
+  CheckAgainstXmllint(FunctionDocuments(), FunctionPrefixes(),
+                      std::vector<TextRow>(std::begin(FUNCTION_ROWS), std::end(FUNCTION_ROWS)),
+                      false, &number_texts, &compared);
   EXPECT_TRUE(number_texts.empty()) << number_texts.begin()->first << " is no row";
   EXPECT_GT(compared, 240);
+}
+
+// XPath I's rows against xmllint as well, but for those with an exponent,
+// which fail to compile here.
+TEST_F(XPathTextTest, XmllintAgreesOnNotationRows) {
+  std::vector<TextRow> rows;
+  for (const TextRow& row : xpath_test::RowsAsText())
+    if (CompileText(row.xpath, OptionsWith(xpath_test::RowPrefixes())).status == STATUS_OK)
+      rows.push_back(row);
+  // A number's text here is the shortest that reads back as the same number;
+  // libxml2 writes 15 significant digits.
+  std::map<std::string, std::string> number_texts = {{"0.1 + 0.2", "0.3"}};
+  int32_t compared = 0;
+  CheckAgainstXmllint(xpath_test::RowDocuments(), xpath_test::RowPrefixes(), rows, true,
+                      &number_texts, &compared);
+  EXPECT_TRUE(number_texts.empty()) << number_texts.begin()->first << " is no row";
+  EXPECT_GT(compared, 300);
 }
 
 struct FailureRow {
