@@ -1,5 +1,8 @@
 #include "core/xslt/tests/xpath_oracle.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -121,6 +124,111 @@ std::vector<std::string> AskLxml(const std::vector<OracleDocument>& documents, c
   std::istringstream out(oracle.Output());
   for (std::string line; std::getline(out, line);) lines.push_back(line);
   if (lines.size() != rows.size()) *error = "the oracle answered " + std::to_string(lines.size()) + " rows";
+  return lines;
+}
+
+bool XmllintNeedsShell(const std::string& xpath,
+                       const std::vector<std::pair<std::string, std::string>>& prefixes) {
+  for (const auto& prefix : prefixes) {
+    const std::string named = prefix.first + ":";
+    for (size_t at = xpath.find(named); at != std::string::npos; at = xpath.find(named, at + 1)) {
+      const char before = at ? xpath[at - 1] : ' ';
+      if (!std::isalnum(static_cast<unsigned char>(before)) && before != '-' && before != '_' &&
+          before != '.')
+        return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> AskXmllint(const std::string& xml, const std::vector<std::string>& xpaths,
+                                    const std::vector<std::pair<std::string, std::string>>& prefixes,
+                                    std::string* error) {
+  // The shell's texts as commands, the others one file each, all run in one
+  // go; an end mark follows each --xpath answer (an empty node-set ends
+  // xmllint with status 10).
+  const std::string mark = "<<end of answer>>\n";
+  std::map<std::string, std::string> files = {{"doc.xml", xml}};
+  std::string commands;
+  for (const auto& [prefix, uri] : prefixes) commands += "setns " + prefix + "=" + uri + "\n";
+  size_t in_shell = 0;
+  for (size_t i = 0; i < xpaths.size(); ++i) {
+    if (XmllintNeedsShell(xpaths[i], prefixes)) {
+      commands += "xpath " + xpaths[i] + "\n";
+      ++in_shell;
+    } else {
+      char name[32];
+      std::snprintf(name, sizeof name, "q%06zu.txt", i);
+      files[name] = xpaths[i];
+    }
+  }
+  files["commands.txt"] = commands;
+  const std::string script =
+      "for f in \"$0\"/q*.txt; do [ -e \"$f\" ] || break; xmllint --nocdata --xpath \"$(cat \"$f\")\" "
+      "\"$0/doc.xml\" 2>&1; printf '" + mark.substr(0, mark.size() - 1) + "\\n'; done; "
+      "printf '<<shell>>\\n'; xmllint --nocdata --shell \"$0/doc.xml\" <\"$0/commands.txt\" 2>&1";
+  nimbo_testing::OneShotOracle xmllint;
+  if (!xmllint.Run({"sh", "-c", script, "{dir}"}, files)) {
+    *error = xmllint.Error();
+    return {};
+  }
+  const std::string& out = xmllint.Output();
+  const size_t shell_start = out.find("<<shell>>\n");
+  if (shell_start == std::string::npos) {
+    *error = "xmllint's shell did not start: " + out;
+    return {};
+  }
+  std::vector<std::string> printed;
+  for (size_t at = 0; at < shell_start;) {
+    const size_t end = out.find(mark, at);
+    if (end == std::string::npos || end > shell_start) break;
+    std::string answer = out.substr(at, end - at);
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    printed.push_back("xpath " + answer);
+    at = end + mark.size();
+  }
+  // Each shell answer follows the prompt its command was read at; setns
+  // answers nothing, and the last prompt meets the end of the commands.
+  const std::string prompt = "/ > ";
+  std::vector<std::string> shown;
+  const std::string shell = out.substr(shell_start + 10);
+  for (size_t at = shell.find(prompt); at != std::string::npos;) {
+    const size_t start = at + prompt.size();
+    const size_t next = shell.find(prompt, start);
+    std::string answer =
+        shell.substr(start, next == std::string::npos ? std::string::npos : next - start);
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    shown.push_back(answer);
+    at = next;
+  }
+  if (!shown.empty()) shown.pop_back();
+  shown.erase(shown.begin(),
+              shown.begin() + static_cast<std::ptrdiff_t>(std::min(prefixes.size(), shown.size())));
+  if (printed.size() + in_shell != xpaths.size() || shown.size() != in_shell) {
+    *error = "xmllint answered " + std::to_string(printed.size()) + " texts and " +
+             std::to_string(shown.size()) + " shell commands of " + std::to_string(xpaths.size());
+    return {};
+  }
+  const char* const heads[][2] = {{"Object is a number : ", "number "},
+                                  {"Object is a string : ", "string "},
+                                  {"Object is a Boolean : ", "boolean "}};
+  std::vector<std::string> lines;
+  size_t next_printed = 0;
+  size_t next_shown = 0;
+  for (const std::string& xpath : xpaths) {
+    if (!XmllintNeedsShell(xpath, prefixes)) {
+      lines.push_back(printed[next_printed++]);
+      continue;
+    }
+    std::string answer = shown[next_shown++];
+    for (const auto& head : heads) {
+      if (answer.rfind(head[0], 0) == 0) {
+        answer = head[1] + answer.substr(std::string(head[0]).size());
+        break;
+      }
+    }
+    lines.push_back(answer);
+  }
   return lines;
 }
 

@@ -4,6 +4,10 @@
 // bound, resumption and out of memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -80,6 +84,21 @@ const std::vector<OracleDocument>& FunctionDocuments() {
        "xmlns=''/></r>"},
       {"prices",
        "<r><price>1.5</price><price> 2 </price><bad>x</bad><neg>-0</neg><s>  a \n b\t</s></r>"},
+
+      // The ids of a DTD that declares one for x alone.
+      {"dtd x ids",
+       "<!DOCTYPE r [<!ATTLIST x id ID #IMPLIED>]><r><x id='a'>A</x><x id='b'>b a</x><y "
+       "id='c'/></r>"},
+      // id without a namespace names an ID on XHTML, SVG and WML elements and on
+      // a stylesheet, with no DTD; elsewhere, or in a namespace, it does not.
+      {"markup ids",
+       "<r><h:p xmlns:h='http://www.w3.org/1999/xhtml' id='h'>H</h:p><s:g "
+       "xmlns:s='http://www.w3.org/2000/svg' id='s'/><w:card "
+       "xmlns:w='http://www.wapforum.org/2001/wml' id='w'/><plain id='p'/><s:g xmlns:s='http://www.w3.org/2000/svg' xmlns:q='urn:q' q:id='q'/>"
+       "<x:stylesheet xmlns:x='http://www.w3.org/1999/XSL/Transform' id='t'><x:template "
+       "id='u'/></x:stylesheet></r>"},
+      {"xhtml ids",
+       "<html xmlns='http://www.w3.org/1999/xhtml'><body><p id='a'>A</p><p id='b'/></body></html>"},
   };
   return documents;
 }
@@ -193,6 +212,10 @@ const TextRow FUNCTION_ROWS[] = {
     {"ids", "//@id[2]"},
     {"ids", "count(//@xml:id[position() = 1])"},
     {"ids", "count(id('a b a'))"},
+    {"dtd x ids", "count(id('a b a'))"},
+    {"dtd x ids", "id('a b a')"},
+    {"dtd x ids", "id('c b')"},
+    {"dtd x ids", "string(id(//x[2]))"},
     // More tokens, and a longer text, than a short list keeps at hand.
     {"ids", "count(id('a b q d x a b q d x a b q d x a b q d x'))"},
     {"ids", "id(' a b q d x a b q d x a b q d x a b q d x ')"},
@@ -270,9 +293,18 @@ const TextRow FUNCTION_ROWS[] = {
     {"names", "name(//p:x/namespace::p)"},
     {"names", "local-name(//p:x/namespace::p)"},
     {"names", "namespace-uri(//p:x/namespace::p)"},
+    {"names", "//p:x/namespace::*", true},
     {"names", "name(//none)"},
     {"names", "name(//*)"},
     {"names", "//*[local-name() = 'x']"},
+    // ids of markup languages without a DTD, which libxml2 does not take as
+    // ids.
+    {"markup ids", "id('u q p w t s h')", false, "N:4 /1/1 /1/2 /1/3 /1/6"},
+    {"markup ids", "count(id('h s w p q t u'))", false, "n:4010000000000000"},
+    {"markup ids", "string(id('h'))", false, "s:\"H\""},
+    {"markup ids", "id('p q u')"},
+    {"xhtml ids", "id('b a')", false, "N:2 /1/1/1 /1/1/2"},
+    {"xhtml ids", "count(id('a b a'))", false, "n:4000000000000000"},
 };
 
 std::map<std::string, std::unique_ptr<XmlTree>> BuildTrees(
@@ -469,7 +501,7 @@ TEST_F(XPathTextTest, XmllintAgreesOnStringFunctions) {
   auto trees = BuildTrees(FunctionDocuments(), false);
   int32_t asked = 0;
   for (const TextRow& row : FUNCTION_ROWS) {
-    if (row.xpath.find(':') != std::string::npos) continue;
+    if (row.xpath.find(':') != std::string::npos || !row.own.empty()) continue;
     XmlTree& tree = *trees[row.document];
     const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), row.xpath);
     ASSERT_EQ(got.status, STATUS_OK) << row.xpath;
@@ -488,6 +520,183 @@ TEST_F(XPathTextTest, XmllintAgreesOnStringFunctions) {
     ++asked;
   }
   EXPECT_GT(asked, 30);
+}
+
+// Rows whose number text xmllint writes otherwise: numbers are written here
+// without an exponent, where libxml2 uses one above 1e9 and below 1e-5.
+const std::pair<const char*, const char*> XMLLINT_NUMBER_TEXTS[] = {
+    {"number('999999999999999') + 1", "1e+15"},
+    {"number('9007199254740993')", "9.00719925474099e+15"},
+    {"123456789012345 * 10 + 6", "1.23456789012346e+15"},
+};
+
+// A node found here, named by its child positions for xmllint.
+std::string XPathToNode(const std::string& path) {
+  std::string xpath;
+  size_t at = 0;
+  while (at < path.size()) {
+    // An attribute ends the path, and its namespace URI may hold slashes.
+    const size_t end =
+        path[at + 1] == '@' ? path.size() : std::min(path.find('/', at + 1), path.size());
+    const std::string step = path.substr(at + 1, end - at - 1);
+    if (step[0] != '@') {
+      xpath += "/node()[" + step + "]";
+    } else if (step[1] != '{') {
+      xpath += "/" + step;
+    } else {
+      const size_t close = step.find('}');
+      xpath += "/@*[local-name() = '" + step.substr(close + 1) + "'][namespace-uri() = '" +
+               step.substr(2, close - 2) + "']";
+    }
+    at = end;
+  }
+  return xpath;
+}
+
+// A number as xmllint prints it: %g, and the shell drops the sign of zero.
+std::string XmllintNumber(const std::string& line, bool shell) {
+  double value = std::nan("");
+  if (line != "n:nan") {
+    const uint64_t bits = std::stoull(line.substr(2), nullptr, 16);
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0 && shell) return "0";
+  char text[40];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// Rows against xmllint too: a value as it prints it, a number's text as
+// well, and a node-set by its count and by the count of its union with the
+// nodes found here, equal only when both hold the same nodes. Namespace
+// nodes are new at each step in libxml2 and never join a union: theirs are
+// compared by count. Rows with an answer of their own must differ from
+// xmllint's somewhere; *number_texts maps rows to the text xmllint gives
+// for their number, each one taken off as it is met.
+void CheckAgainstXmllint(const std::vector<OracleDocument>& documents,
+                         const std::vector<std::pair<std::string, std::string>>& prefixes,
+                         const std::vector<TextRow>& rows, bool row_documents,
+                         std::map<std::string, std::string>* number_texts, int32_t* compared) {
+  auto trees = BuildTrees(documents, row_documents);
+  EvalOptions options = OptionsWith(prefixes);
+  for (const OracleDocument& document : documents) {
+    struct Query {
+      const TextRow* row;
+      std::string xpath;
+      std::string expected;
+    };
+    std::vector<Query> queries;
+    for (const TextRow& row : rows) {
+      if (row.document != document.name) continue;
+      XmlTree& tree = *trees[row.document];
+      const xpath_test::Evaluation got =
+          EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+      ASSERT_EQ(got.status, STATUS_OK) << row.xpath;
+      auto ask = [&](const std::string& xpath, const std::string& kind, std::string value) {
+        if (!xpath_test::XmllintNeedsShell(xpath, prefixes)) {
+          queries.push_back({&row, xpath, "xpath " + value});
+          return;
+        }
+        if (kind == "string") {
+          for (char& c : value)
+            if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+          if (value.size() >= 40) value = value.substr(0, 40) + "...";
+        }
+        queries.push_back({&row, xpath, kind + " " + value});
+      };
+      switch (got.line[0]) {
+        case 'b':
+          ask(row.xpath, "boolean", got.line.substr(2));
+          break;
+        case 's':
+          ask(row.xpath, "string", got.text);
+          break;
+        case 'n': {
+          const bool shell = xpath_test::XmllintNeedsShell(row.xpath, prefixes);
+          ask(row.xpath, "number", XmllintNumber(got.line, shell));
+          const std::string as_string = "string(" + row.xpath + ")";
+          const xpath_test::Evaluation text =
+              EvaluateText(tree.view.get(), tree.Root(), as_string, options);
+          ASSERT_EQ(text.status, STATUS_OK) << as_string;
+          ask(as_string, "string", text.text);
+          break;
+        }
+        default: {
+          const std::string count = got.line.substr(2, got.line.find(' ') - 2);
+          ask("count(" + row.xpath + ")", "number", count);
+          // The root is counted but has no path.
+          std::string joined = got.paths.size() < std::stoul(count) ? " | /" : "";
+          for (const std::string& path : got.paths) {
+            if (path.rfind("ns(", 0) == 0) {
+              joined.clear();
+              break;
+            }
+            joined += " | " + XPathToNode(path);
+          }
+          if (!joined.empty()) ask("count((" + row.xpath + ")" + joined + ")", "number", count);
+        }
+      }
+    }
+    std::vector<std::string> xpaths;
+    for (const Query& query : queries) xpaths.push_back(query.xpath);
+    std::string error;
+    const std::vector<std::string> answers =
+        xpath_test::AskXmllint(document.xml, xpaths, prefixes, &error);
+    ASSERT_EQ(answers.size(), queries.size()) << document.name << ": " << error;
+    for (size_t i = 0; i < queries.size(); ++i) {
+      const Query& query = queries[i];
+      auto number_text = number_texts->find(query.row->xpath);
+      if (!query.row->own.empty()) {
+        // libxml2 differs on these rows already; every answer of its own
+        // must differ in something asked.
+        bool differs = false;
+        for (size_t j = i; j < queries.size() && queries[j].row == query.row; ++j)
+          differs |= answers[j] != queries[j].expected;
+        EXPECT_TRUE(differs) << query.row->xpath << ": xmllint now agrees";
+        while (i + 1 < queries.size() && queries[i + 1].row == query.row) ++i;
+        continue;
+      }
+      if (number_text != number_texts->end() && query.xpath != query.row->xpath) {
+        const std::string head = query.expected.substr(0, query.expected.find(' ') + 1);
+        EXPECT_EQ(answers[i], head + number_text->second) << query.xpath;
+        EXPECT_NE(answers[i], query.expected) << query.xpath << ": xmllint now agrees";
+        number_texts->erase(number_text);
+        continue;
+      }
+      EXPECT_EQ(answers[i], query.expected) << document.name << ": " << query.xpath;
+      ++*compared;
+    }
+  }
+}
+
+TEST_F(XPathTextTest, XmllintAgreesOnEveryFunctionRow) {
+  std::map<std::string, std::string> number_texts(std::begin(XMLLINT_NUMBER_TEXTS),
+                                                  std::end(XMLLINT_NUMBER_TEXTS));
+  int32_t compared = 0;
+  CheckAgainstXmllint(FunctionDocuments(), FunctionPrefixes(),
+                      std::vector<TextRow>(std::begin(FUNCTION_ROWS), std::end(FUNCTION_ROWS)),
+                      false, &number_texts, &compared);
+  EXPECT_TRUE(number_texts.empty()) << number_texts.begin()->first << " is no row";
+  EXPECT_GT(compared, 240);
+}
+
+// XPath I's rows against xmllint as well, but for those with an exponent,
+// which fail to compile here.
+TEST_F(XPathTextTest, XmllintAgreesOnNotationRows) {
+  std::vector<TextRow> rows;
+  for (const TextRow& row : xpath_test::RowsAsText())
+    if (CompileText(row.xpath, OptionsWith(xpath_test::RowPrefixes())).status == STATUS_OK)
+      rows.push_back(row);
+  // A number's text here is the shortest that reads back as the same number;
+  // libxml2 writes 15 significant digits.
+  std::map<std::string, std::string> number_texts = {{"0.1 + 0.2", "0.3"}};
+  int32_t compared = 0;
+  CheckAgainstXmllint(xpath_test::RowDocuments(), xpath_test::RowPrefixes(), rows, true,
+                      &number_texts, &compared);
+  EXPECT_TRUE(number_texts.empty()) << number_texts.begin()->first << " is no row";
+  EXPECT_GT(compared, 300);
 }
 
 struct FailureRow {
