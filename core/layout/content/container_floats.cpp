@@ -184,7 +184,10 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   if (context->paged_medium != PAGED_NONE) {
     if (LayoutPageList* pages = side->GetPageList()) (void)pages->SetCurrentPageAt(0);
   }
-  if (line && outer_width > 0 && !state->waiting_float) {
+  // A shrinking float is placed at no width before it measures: beside the
+  // line it is counted all the same, so that its widening reaches the
+  // line's measure.
+  if (line && outer_width >= 0 && !state->waiting_float) {
     const int32_t line_top = line->GetY();
     const int32_t line_bottom = line_top + line->GetHeight();
     const bool beside = line->GetHeight() > 0 ? top < line_bottom : top == line_top;
