@@ -244,10 +244,18 @@ void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta, in
     measured_around = outer->MeasuresItself();
   }
   if (!measured_around) return;
-  const LineItem* line = state->line;
+  LineItem* line = state->line;
   const bool past_line =
       counted && line && line->GetUsedWidth() > 0 &&
       delta > line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
+  if (counted && line && !past_line) {
+    // The line it stands beside gives up the room it grew into: what
+    // follows on the line wraps there, as it does beside the float at its
+    // final width.
+    const ComputedStyle* float_style = float_box->GetItemStyle();
+    const bool right = float_style && float_style->cssFloat == CSS_KW_RIGHT;
+    line->Place(right ? line->GetX() : line->GetX() + delta, line->GetWidth() - delta, line->GetY());
+  }
   if (!past_line && FitsInItsBand(float_box, shift_y)) return;
   for (ContainerContent* outer = this; outer; outer = CountingParent(outer)) {
     outer->NoteFloatOutgrewPlace();
