@@ -184,7 +184,10 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   if (context->paged_medium != PAGED_NONE) {
     if (LayoutPageList* pages = side->GetPageList()) (void)pages->SetCurrentPageAt(0);
   }
-  if (line && outer_width > 0 && !state->waiting_float) {
+  // A shrinking float is placed at no width before it measures: beside the
+  // line it is counted all the same, so that its widening reaches the
+  // line's measure.
+  if (line && outer_width >= 0 && !state->waiting_float) {
     const int32_t line_top = line->GetY();
     const int32_t line_bottom = line_top + line->GetHeight();
     const bool beside = line->GetHeight() > 0 ? top < line_bottom : top == line_top;
@@ -241,10 +244,18 @@ void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta, in
     measured_around = outer->MeasuresItself();
   }
   if (!measured_around) return;
-  const LineItem* line = state->line;
+  LineItem* line = state->line;
   const bool past_line =
       counted && line && line->GetUsedWidth() > 0 &&
       delta > line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
+  if (counted && line && !past_line) {
+    // The line it stands beside gives up the room it grew into: what
+    // follows on the line wraps there, as it does beside the float at its
+    // final width.
+    const ComputedStyle* float_style = float_box->GetItemStyle();
+    const bool right = float_style && float_style->cssFloat == CSS_KW_RIGHT;
+    line->Place(right ? line->GetX() : line->GetX() + delta, line->GetWidth() - delta, line->GetY());
+  }
   if (!past_line && FitsInItsBand(float_box, shift_y)) return;
   for (ContainerContent* outer = this; outer; outer = CountingParent(outer)) {
     outer->NoteFloatOutgrewPlace();

@@ -128,6 +128,8 @@ const GeometryCase kCases[] = {
     {"scroller_around_measuring_inline_block", 864},
     {"scrollers_holding_positioned_boxes", 600},
     {"floats_overflowing_set_width_in_shrinking", 528},
+    {"shrinking_float_widening_beside_its_line", 633},
+    {"floats_widening_beside_lines_in_inline_blocks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1385,6 +1387,23 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:fixed\"><div style=\"width:24px;height:49px\">a <div "
        "style=\"float:left\">longer words </div></div>x\ty well-known </span>",
        528, 801, 0, 0, 118},
+      // A shrinking float placed at no width beside a line, then widened,
+      // was left out of the measure of the shrinking box around it: the
+      // box kept only the line's width (199 px, 284 with the float) in a
+      // relayout, where no other float asked for a second measure.
+      {"<div style=\"float:left\"><div style=\"width:80px;margin:908px 0px\"><div style=\"float:left\">"
+       "word word word word </div><div style=\"float:left\">word word word word </div></div>longer "
+       "words well-known <div style=\"float:left\">a a a word </div></div><span style=\"float:left\">"
+       "<div id=\"b\"></div></span>",
+       633, 477, 284, 0, 0},
+      // A float widened beside a line an inline block still laid out while
+      // measuring: the line kept the room the float grew into, and the
+      // block measured the line's words and the float side by side past
+      // its room (409 px in a room of 369) in the first layout only.
+      {"<div id=\"b\" style=\"display:inline-block;font-size:12px\">a <span style=\"margin:24px 36px;"
+       "padding:2px\">word <div style=\"float:right;margin:48px 37px;padding:8px;border:1px solid "
+       "#000;font-size:13px\">longer words </div>word </span>longer words </div>",
+       369, 285, 0, 0, 369},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
