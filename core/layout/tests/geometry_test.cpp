@@ -128,6 +128,7 @@ const GeometryCase kCases[] = {
     {"scroller_around_measuring_inline_block", 864},
     {"scrollers_holding_positioned_boxes", 600},
     {"floats_overflowing_set_width_in_shrinking", 528},
+    {"float_after_words_in_shrinking", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1385,6 +1386,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:fixed\"><div style=\"width:24px;height:49px\">a <div "
        "style=\"float:left\">longer words </div></div>x\ty well-known </span>",
        528, 801, 0, 0, 118},
+      // A shrinking float after words, in an inline block: placed before it
+      // had measured its width, the line left it out of the box's measure,
+      // and only a pass that knew the float's width from before counted it
+      // (175 px in every pass after the first).
+      {"<span id=\"b\" style=\"display:inline-block\">well-known <div style=\"float:left\">word "
+       "word word word </div><div style=\"width:80px\"><div style=\"float:left\">word word word "
+       "word </div><div style=\"float:left\">word word word word </div></div></span>",
+       846, 798, 0, 0, 265},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
