@@ -130,6 +130,7 @@ const GeometryCase kCases[] = {
     {"floats_overflowing_set_width_in_shrinking", 528},
     {"shrinking_float_widening_beside_its_line", 633},
     {"floats_widening_beside_lines_in_inline_blocks", 600},
+    {"float_after_words_in_shrinking", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1404,6 +1405,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "padding:2px\">word <div style=\"float:right;margin:48px 37px;padding:8px;border:1px solid "
        "#000;font-size:13px\">longer words </div>word </span>longer words </div>",
        369, 285, 0, 0, 369},
+      // A shrinking float after words, in an inline block: placed before it
+      // had measured its width, the line left it out of the box's measure,
+      // and only a pass that knew the float's width from before counted it
+      // (175 px in every pass after the first).
+      {"<span id=\"b\" style=\"display:inline-block\">well-known <div style=\"float:left\">word "
+       "word word word </div><div style=\"width:80px\"><div style=\"float:left\">word word word "
+       "word </div><div style=\"float:left\">word word word word </div></div></span>",
+       846, 798, 0, 0, 265},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
