@@ -128,6 +128,7 @@ const GeometryCase kCases[] = {
     {"scroller_around_measuring_inline_block", 864},
     {"scrollers_holding_positioned_boxes", 600},
     {"floats_overflowing_set_width_in_shrinking", 528},
+    {"inline_blocks_wrapping_past_floats_in_shrinking", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1384,7 +1385,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // in every pass after the first (169 px at the way back).
       {"<span id=\"b\" style=\"position:fixed\"><div style=\"width:24px;height:49px\">a <div "
        "style=\"float:left\">longer words </div></div>x\ty well-known </span>",
-       528, 801, 0, 0, 118},
+       528, 801, 0, 0, 118},      // An inline block laid out on a line beside a float, then moved to
+      // the next line, told the shrinking box its width beside that float
+      // too: only a first layout, which lays the block out, was 15 px wider.
+      {"<div id=\"b\" style=\"position:fixed;left:219px\"><span style=\"float:right;width:74%;"
+       "padding:8px\"></span>a <div style=\"display:inline-block;margin-left:118%;padding:8px\">x"
+       "</div></div>",
+       399, 633, 219, 0, 159},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
