@@ -251,7 +251,11 @@ void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t flags, int32_t
   // that keeps it would not report it again.
   if (box_->IsAbsolutelyPositioned()) return;
   box_->ReportContentWidths(context, 1, minimum, maximum, 0, 0);
-  if (flags & WIDTH_REQUEST_SHRINK) box_->ReportMeasuredWidth(context, width);
+  // An inline block is measured with the line it lands on, beside that
+  // line's floats; laid out, it may not yet know which line that is.
+  if ((flags & WIDTH_REQUEST_SHRINK) && !box_->IsInlineBlock()) {
+    box_->ReportMeasuredWidth(context, width);
+  }
 }
 
 void LayoutBoxSide::ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept,

@@ -131,6 +131,7 @@ const GeometryCase kCases[] = {
     {"shrinking_float_widening_beside_its_line", 633},
     {"floats_widening_beside_lines_in_inline_blocks", 600},
     {"float_after_words_in_shrinking", 600},
+    {"inline_blocks_wrapping_past_floats_in_shrinking", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1413,6 +1414,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "word word word </div><div style=\"width:80px\"><div style=\"float:left\">word word word "
        "word </div><div style=\"float:left\">word word word word </div></div></span>",
        846, 798, 0, 0, 265},
+       528, 801, 0, 0, 118},      // An inline block laid out on a line beside a float, then moved to
+      // the next line, told the shrinking box its width beside that float
+      // too: only a first layout, which lays the block out, was 15 px wider.
+      {"<div id=\"b\" style=\"position:fixed;left:219px\"><span style=\"float:right;width:74%;"
+       "padding:8px\"></span>a <div style=\"display:inline-block;margin-left:118%;padding:8px\">x"
+       "</div></div>",
+       399, 633, 219, 0, 159},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
