@@ -184,7 +184,9 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   if (context->paged_medium != PAGED_NONE) {
     if (LayoutPageList* pages = side->GetPageList()) (void)pages->SetCurrentPageAt(0);
   }
-  if (line && outer_width > 0 && !state->waiting_float) {
+  // A shrinking float not yet measured stands at no width: it is counted
+  // all the same, so that the width it finds is added once known.
+  if (line && outer_width >= 0 && !state->waiting_float) {
     const int32_t line_top = line->GetY();
     const int32_t line_bottom = line_top + line->GetHeight();
     const bool beside = line->GetHeight() > 0 ? top < line_bottom : top == line_top;

@@ -128,6 +128,7 @@ const GeometryCase kCases[] = {
     {"scroller_around_measuring_inline_block", 864},
     {"scrollers_holding_positioned_boxes", 600},
     {"floats_overflowing_set_width_in_shrinking", 528},
+    {"float_after_text_in_shrinking_box", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1385,6 +1386,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:fixed\"><div style=\"width:24px;height:49px\">a <div "
        "style=\"float:left\">longer words </div></div>x\ty well-known </span>",
        528, 801, 0, 0, 118},
+      // A shrinking float placed beside a line before it measured stood
+      // at no width and was not counted: the box around took the line
+      // alone (90 px) in every pass that measured it again.
+      {"<div id=\"b\" style=\"float:left\">well-known<div style=\"float:left\">a</div><div "
+       "style=\"width:1px\"><div style=\"float:left;width:1px;height:20px\"></div><div "
+       "style=\"float:left\">word</div></div></div>",
+       906, 864, 0, 0, 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
