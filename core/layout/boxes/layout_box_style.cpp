@@ -233,6 +233,9 @@ void LayoutBox::ReportMeasuredWidth(LayoutContext* context, int32_t width) noexc
       cascade && record ? cascade->GetContainer(record->GetCascadeNode()) : nullptr;
   // A percentage of the width being found says nothing of it.
   if (!style || !container || IsPercentageWidth(style->width)) return;
+  // An inline block is counted by the line it ends on, beside that line's
+  // floats: reported now, it took the floats beside a line it may not fit.
+  if (IsInlineBlock()) return;
   int32_t g = 0;
   if (!(style->layoutFlags & DROP_MARGIN_LEFT)) g += style->marginLeft;
   if (!(style->layoutFlags & DROP_MARGIN_RIGHT)) g += style->marginRight;

@@ -129,6 +129,7 @@ const GeometryCase kCases[] = {
     {"scrollers_holding_positioned_boxes", 600},
     {"floats_overflowing_set_width_in_shrinking", 528},
     {"float_after_text_in_shrinking_box", 800},
+    {"inline_block_below_float_in_shrinking_box", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1393,6 +1394,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"width:1px\"><div style=\"float:left;width:1px;height:20px\"></div><div "
        "style=\"float:left\">word</div></div></div>",
        906, 864, 0, 0, 100},
+      // An inline block that fits beside no float reported its width
+      // with the floats beside the line it was tried on: the box around
+      // it grew past its room (251 px in 249) in the first layout only.
+      {"<div id=\"b\" style=\"float:left\"><div style=\"float:left\">longer words well-known</div>"
+       "a <div style=\"display:inline-block;margin:24% 122%\">well-known</div></div>",
+       249, 759, 0, 0, 249},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
