@@ -132,6 +132,8 @@ const GeometryCase kCases[] = {
     {"floats_widening_beside_lines_in_inline_blocks", 600},
     {"float_after_words_in_shrinking", 600},
     {"inline_blocks_wrapping_past_floats_in_shrinking", 600},
+    {"float_after_text_in_shrinking_box", 800},
+    {"inline_block_below_float_in_shrinking_box", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1421,6 +1423,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "padding:8px\"></span>a <div style=\"display:inline-block;margin-left:118%;padding:8px\">x"
        "</div></div>",
        399, 633, 219, 0, 159},
+      // A shrinking float placed beside a line before it measured stood
+      // at no width and was not counted: the box around took the line
+      // alone (90 px) in every pass that measured it again.
+      {"<div id=\"b\" style=\"float:left\">well-known<div style=\"float:left\">a</div><div "
+       "style=\"width:1px\"><div style=\"float:left;width:1px;height:20px\"></div><div "
+       "style=\"float:left\">word</div></div></div>",
+       906, 864, 0, 0, 100},
+      // An inline block that fits beside no float reported its width
+      // with the floats beside the line it was tried on: the box around
+      // it grew past its room (251 px in 249) in the first layout only.
+      {"<div id=\"b\" style=\"float:left\"><div style=\"float:left\">longer words well-known</div>"
+       "a <div style=\"display:inline-block;margin:24% 122%\">well-known</div></div>",
+       249, 759, 0, 0, 249},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
