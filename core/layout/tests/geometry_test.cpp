@@ -1416,7 +1416,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "word word word </div><div style=\"width:80px\"><div style=\"float:left\">word word word "
        "word </div><div style=\"float:left\">word word word word </div></div></span>",
        846, 798, 0, 0, 265},
-       528, 801, 0, 0, 118},      // An inline block laid out on a line beside a float, then moved to
+      // An inline block laid out on a line beside a float, then moved to
       // the next line, told the shrinking box its width beside that float
       // too: only a first layout, which lays the block out, was 15 px wider.
       {"<div id=\"b\" style=\"position:fixed;left:219px\"><span style=\"float:right;width:74%;"
