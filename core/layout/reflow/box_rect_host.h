@@ -71,6 +71,9 @@ class BoxRectHost {
 // Answer bits of LayoutBox::GetOffsetFromAncestor, and its flags.
 inline constexpr int32_t OFFSET_PASSED_INLINE = 1;
 inline constexpr int32_t OFFSET_PASSED_FIXED = 2;
+// An inline box on the way whose place the walk could not add: the host
+// knows none and no line of its container holds it.
+inline constexpr int32_t OFFSET_INLINE_UNPLACED = 4;
 inline constexpr int32_t OFFSET_KEEP_SCROLL = 1;
 inline constexpr int32_t OFFSET_STOP_AT_INLINE = 2;
 inline constexpr int32_t OFFSET_WITHIN_ANCESTOR = 4;

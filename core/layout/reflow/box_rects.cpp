@@ -57,12 +57,17 @@ bool HasOwnGeometry(const LayoutNode* box) noexcept {
 }
 
 // The block container the element's lines lie in: the nearest one above
-// every inline box the element is inside.
+// every inline box the element is inside. An inline-block holds its own
+// lines: what is inside it is on none of the lines around it.
 MarkupNode* LineContainerOf(const MarkupNode* element) noexcept {
   MarkupNode* found = nullptr;
   for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
     const LayoutNode* box = up->GetLayoutBox();
     if (!box) continue;
+    if (box->IsInlineBlock()) {
+      if (!found) found = up;
+      break;
+    }
     if (box->IsInline()) {
       found = nullptr;
     } else if (!found && box->IsBlockContainer()) {
@@ -128,6 +133,8 @@ int32_t LayoutBox::GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNod
           // origin, as the lines hold it.
           px = placed.left;
           py = placed.top;
+        } else {
+          answer |= OFFSET_INLINE_UNPLACED;
         }
       } else if (box->IsTableOrPart()) {
         int32_t tx = 0, ty = 0;
@@ -172,7 +179,8 @@ int32_t LayoutBox::GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNod
 namespace {
 
 // Where a fragment search over the container's lines puts the rectangle:
-// the container's own offset, or for kind 4 only what positioning adds.
+// the container's own offset, or for kind 4 none, the fragments being in
+// the container's coordinates already.
 struct ContainerOffset {
   int64_t x = 0;
   int64_t y = 0;
@@ -181,20 +189,6 @@ struct ContainerOffset {
 
 ContainerOffset OffsetOfLineContainer(BoxRectHost* host, LayoutBox* container, int32_t kind) {
   ContainerOffset offset;
-  if (container->IsAbsolutelyPositioned()) {
-    // Lines of a positioned container count from where it was placed.
-    const auto* block = static_cast<const BlockBox*>(static_cast<LayoutNode*>(container));
-    const ComputedStyle* style = host->GetElementStyle(container->GetElement());
-    const bool fixed = container->IsFixedPositioned();
-    if (fixed || (style && (style->left != ComputedStyle::AUTO_16 ||
-                            style->right != ComputedStyle::AUTO_16))) {
-      offset.x = -block->GetHorizontalPosition();
-    }
-    if (fixed || (style && (style->top != ComputedStyle::AUTO_32 ||
-                            style->bottom != ComputedStyle::AUTO_32))) {
-      offset.y = -block->GetVerticalPosition();
-    }
-  }
   if (kind == BOX_RECT_OFFSET) return offset;
   if (container->IsFixedPositioned()) {
     int32_t vx = 0, vy = 0;
@@ -328,7 +322,15 @@ bool LayoutBox::ComputeRect(int32_t kind, LayoutRect* out, ListHead* list, int32
       }
       int32_t ox = 0, oy = 0;
       answer = GetOffsetFromAncestor(&ox, &oy, nullptr, OFFSET_STOP_AT_INLINE);
-      if (!(answer & OFFSET_PASSED_INLINE)) {
+      if (answer & OFFSET_PASSED_INLINE) {
+        // A box inside inline-blocks (a float or block in one) is on no
+        // line: it stands at its place in them, and they where their lines
+        // hold them. Inside a span whose place is unknown only the lines
+        // can tell.
+        ox = oy = 0;
+        answer = GetOffsetFromAncestor(&ox, &oy, nullptr, 0);
+      }
+      if (!(answer & OFFSET_INLINE_UNPLACED)) {
         dx = ox;
         dy = oy;
         placed = true;

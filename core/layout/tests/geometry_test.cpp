@@ -134,6 +134,7 @@ const GeometryCase kCases[] = {
     {"inline_blocks_wrapping_past_floats_in_shrinking", 600},
     {"float_after_text_in_shrinking_box", 800},
     {"inline_block_below_float_in_shrinking_box", 800},
+    {"boxes_in_positioned_inline_blocks", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
