@@ -10,7 +10,10 @@ std::atomic<uint64_t> next_view_serial{1};
 
 }  // namespace
 
-XmlTreeView::XmlTreeView() noexcept : serial_(next_view_serial.fetch_add(1, std::memory_order_relaxed)) {}
+uint64_t XmlTreeView::Serial() const noexcept {
+  if (!serial_) serial_ = next_view_serial.fetch_add(1, std::memory_order_relaxed);
+  return serial_;
+}
 
 XmlTreeAttributeList::~XmlTreeAttributeList() = default;
 XmlTreeNamespaceList::~XmlTreeNamespaceList() = default;

@@ -66,7 +66,7 @@ struct XmlTreeNameWalk {
 
 class XmlTreeView {
  public:
-  XmlTreeView() noexcept;
+  XmlTreeView() noexcept = default;
   XmlTreeView(const XmlTreeView&) = delete;
   XmlTreeView& operator=(const XmlTreeView&) = delete;
 
@@ -172,7 +172,9 @@ class XmlTreeView {
 
   // Never the same for two views, even for one made where another was
   // freed: what a holder of data derived from a view checks before use.
-  uint64_t Serial() const noexcept { return serial_; }
+  // Drawn when first asked: most views never are, and making one stays
+  // free of it.
+  uint64_t Serial() const noexcept;
 
  protected:
   // Takes the navigator that serves the derived operations over this view.
@@ -181,5 +183,5 @@ class XmlTreeView {
 
  private:
   Own<XmlTreeView> navigator_;
-  uint64_t serial_;
+  mutable uint64_t serial_ = 0;
 };
