@@ -116,10 +116,17 @@ std::string Page(Bytes& in) {
          body + "</body></html>";
 }
 
+constexpr int32_t kLevels = 20;
+
 void CheckClamped(const std::vector<geometry_testing::ElementBox>& boxes) {
   for (const auto& box : boxes) {
+    // A box's x and its relative shift are 16 bits each against its
+    // container; a page x sums them over at most 9 levels (7 generated, html
+    // and body), so anything far past that is a wrapped field.
+    Check(box.x >= -kLevels * 0x8000 && box.x <= kLevels * 0x8000);
     Check(box.width >= 0 && box.width <= 0xFFFF);
     Check(box.height >= 0);
+    Check(static_cast<int64_t>(box.y) + box.height <= INT32_MAX);
   }
 }
 
