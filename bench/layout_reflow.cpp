@@ -13,9 +13,9 @@
 // The peer in the same run is Debian's headless chromium on the same page,
 // timed inside the page: the root hidden and shown again with offsetHeight
 // read (its first layout), and the body's width switched to 600 px and back
-// with offsetHeight read (its relayout), each the median of 7, per 1,000
-// of our boxes, cross-checked by the "Layout" events of chromium's own
-// trace of the same run. It is skipped with an error when chromium cannot
+// with offsetHeight read (its relayout), each the median of 7 in a run and
+// of 5 runs, per 1,000 of our boxes, cross-checked by the "Layout" events of
+// chromium's own traces of those runs. It is skipped with an error when chromium cannot
 // run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -258,21 +258,31 @@ void BM_ChromiumPeer(benchmark::State& state) {
     return;
   }
   const double thousands = static_cast<double>(bench.CountBoxes()) / 1000.0;
-  double first = 0, again = 0, traced_first = -1, traced_again = -1;
+  // Five browser runs, each figure the median over them: one run's in-page
+  // median of 7 still moves with whatever else the machine does.
+  constexpr int kRuns = 5;
+  std::vector<double> firsts, agains, traced_firsts, traced_agains;
   std::string error;
   for (auto _ : state) {
-    if (!ChromiumTimes(&first, &again, &traced_first, &traced_again, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
+    for (int run = 0; run < kRuns; ++run) {
+      double first = 0, again = 0, traced_first = -1, traced_again = -1;
+      if (!ChromiumTimes(&first, &again, &traced_first, &traced_again, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      firsts.push_back(first);
+      agains.push_back(again);
+      if (traced_first >= 0) traced_firsts.push_back(traced_first);
+      if (traced_again >= 0) traced_agains.push_back(traced_again);
     }
   }
-  state.counters["chromium_first_layout_ms_per_1000_boxes"] = first / thousands;
-  state.counters["chromium_relayout_ms_per_1000_boxes"] = again / thousands;
-  // The cross-check: -1 when the trace held no such layouts.
+  state.counters["chromium_first_layout_ms_per_1000_boxes"] = Median(firsts) / thousands;
+  state.counters["chromium_relayout_ms_per_1000_boxes"] = Median(agains) / thousands;
+  // The cross-check: -1 when no run's trace held such layouts.
   state.counters["chromium_traced_first_layout_ms_per_1000_boxes"] =
-      traced_first < 0 ? -1 : traced_first / thousands;
+      traced_firsts.empty() ? -1 : Median(traced_firsts) / thousands;
   state.counters["chromium_traced_relayout_ms_per_1000_boxes"] =
-      traced_again < 0 ? -1 : traced_again / thousands;
+      traced_agains.empty() ? -1 : Median(traced_agains) / thousands;
 }
 
 BENCHMARK(BM_FullReflowAt800)->Unit(benchmark::kMillisecond);
