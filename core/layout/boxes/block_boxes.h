@@ -384,7 +384,8 @@ class FloatBox : public BlockBox {
   ~FloatBox() override;
   bool IsFloat() const noexcept override { return true; }
   FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
-  // The placement word: the outer edge in the low 16 bits, then these.
+  // The placement flags. Set together with an outer edge in the low 16
+  // bits; the edge itself is kept apart.
   static constexpr uint32_t FLOAT_MAY_SHRINK = 1u << 16;
   static constexpr uint32_t FLOAT_LEFT = 1u << 17;
   static constexpr uint32_t FLOAT_CLEARS = 1u << 20;
@@ -393,8 +394,11 @@ class FloatBox : public BlockBox {
 
   FloatEntry* GetFloatEntry() noexcept { return &float_entry_; }
   uint32_t GetFloatFlags() const noexcept { return float_flags_; }
-  void SetFloatFlags(uint32_t flags) noexcept { float_flags_ = flags; }
-  int16_t GetOuterEdge() const noexcept { return static_cast<int16_t>(float_flags_ & 0xFFFF); }
+  void SetFloatFlags(uint32_t flags) noexcept {
+    float_flags_ = flags & 0xFFFF0000u;
+    outer_edge_ = static_cast<int16_t>(flags & 0xFFFF);
+  }
+  int32_t GetOuterEdge() const noexcept { return outer_edge_; }
   int16_t GetMarginTop() const noexcept { return margin_top_; }
   int16_t GetMarginSum() const noexcept { return margin_sum_; }
   int16_t GetMarginRight() const noexcept { return margin_right_; }
@@ -427,6 +431,9 @@ class FloatBox : public BlockBox {
   void CompleteOuterEdge(const ComputedStyle& style) noexcept;
 
   uint32_t float_flags_ = 0;
+  // From where the float is shown to its outer edge where it was placed:
+  // a far relative shift and a far margin together pass 16 bits.
+  int32_t outer_edge_ = 0;
   FormattingContextLists context_;
   int16_t margin_top_ = 0;
   int16_t margin_sum_ = 0;

@@ -68,7 +68,7 @@ void FloatBox::CompleteOuterEdge(const ComputedStyle& style) noexcept {
   } else {
     edge += style.marginLeft;
   }
-  float_flags_ = (float_flags_ & 0xFFFF0000u) | static_cast<uint16_t>(Clamp16(edge));
+  outer_edge_ = Clamp32(edge);
 }
 
 int32_t FloatBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
@@ -107,6 +107,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   const bool laid_out_before = SaveGeometry(record, context, *style);
 
   float_flags_ = PlacementFlags(*style);
+  outer_edge_ = 0;
   if (ContentBoxSide* outer = container->GetBoxSide()) {
     const ComputedStyle* outer_style = outer->GetStyle();
     if (outer_style && outer_style->width >= 0) float_flags_ |= FLOAT_IN_SET_WIDTH;
@@ -122,7 +123,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   GetBoxSide()->SetBoxWidth(content->GetWidth());
   SetMargins(style->marginTop, Clamp16(int32_t{style->marginTop} + style->marginBottom));
   margin_right_ = style->marginRight;
-  float_flags_ &= 0xFFFF0000u;
+  outer_edge_ = 0;
   container->PlaceFloat(context, node, this);
 
   ApplyRelativeOffset(context, node);
@@ -132,8 +133,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   if (dx != 0 || dy != 0) {
     // Shown shifted, with its outer edges where it was placed.
     SetHorizontalPosition(Clamp16(int64_t{GetHorizontalPosition()} + dx));
-    const int16_t edge = (float_flags_ & FLOAT_LEFT) ? Clamp16(-int32_t{dx}) : dx;
-    float_flags_ = (float_flags_ & 0xFFFF0000u) | static_cast<uint16_t>(edge);
+    outer_edge_ = (float_flags_ & FLOAT_LEFT) ? -int32_t{dx} : dx;
     y_ = Clamp32(int64_t{y_} + dy);
     SetMargins(Clamp16(int64_t{margin_top_} + dy), margin_sum_);
   }

@@ -135,6 +135,7 @@ const GeometryCase kCases[] = {
     {"float_after_text_in_shrinking_box", 800},
     {"inline_block_below_float_in_shrinking_box", 800},
     {"boxes_in_positioned_inline_blocks", 800},
+    {"relative_float_shifted_past_its_margins", 831},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1437,6 +1438,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:left\"><div style=\"float:left\">longer words well-known</div>"
        "a <div style=\"display:inline-block;margin:24% 122%\">well-known</div></div>",
        249, 759, 0, 0, 249},
+      // A float shifted far by its relative offset, with margins as far
+      // the other way: its outer edge, kept from where it is shown, ran
+      // past what the edge could hold and narrowed the line beside the
+      // other float, so the word wrapped below it in the first layout.
+      {"<div id=\"b\" style=\"display:inline-block\"><div style=\"float:right;position:relative;"
+       "left:-40000px;margin:0 -40000px;padding:5px;height:16px\"><div style=\"margin:0 30000px\">"
+       "</div></div><div style=\"float:left;width:352px;height:20px\"></div>a</div>",
+       831, 555, 0, 0, 362},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
