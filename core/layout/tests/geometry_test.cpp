@@ -1437,6 +1437,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:left\"><div style=\"float:left\">longer words well-known</div>"
        "a <div style=\"display:inline-block;margin:24% 122%\">well-known</div></div>",
        249, 759, 0, 0, 249},
+      // A scroller of its own width kept the bar it found at another width
+      // where its content needs the bar only beside it: the text no longer
+      // fitted beside the float in the room the bar left, so the bar
+      // stayed (the float at 172 on the way back).
+      {"<span style=\"position:fixed;width:24%;height:58px;overflow:auto\"><span id=\"b\" "
+       "style=\"float:right;width:13px;height:47px\"></span>nowrapnowrapnowrap </span>",
+       837, 735, 187, 0, 13},
+      {"<div style=\"height:58px;margin-right:637px;overflow:auto\"><div id=\"b\" "
+       "style=\"float:right;width:13px;height:47px\"></div>nowrapnowrapnowrap </div>",
+       837, 735, 187, 0, 13},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
