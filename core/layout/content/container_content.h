@@ -646,6 +646,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // The height the vertical bar was last weighed against, HEIGHT_AUTO for
   // none; INT32_MAX before the first weighing.
   int32_t bar_bound_ = INT32_MAX;
+  // The width the content was last laid out at.
+  int32_t laid_width_ = INT32_MAX;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

@@ -192,7 +192,13 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   // A box that sizes to fit around this one measures each new room with
   // this box barless, as in the first layout at that room: a bar kept from
   // the last room would narrow the content and the percentages it measures.
-  const bool was_needed = (scroll_flags_ & VERTICAL_NEEDED) && !InsideMeasure();
+  // A box of its own width laid out at a new one starts barless too, as
+  // a first layout there: the bar kept from the old width narrows the
+  // content, which may then need the bar only because it has it.
+  const bool new_width = !(scroll_flags_ & SIZES_TO_FIT) && width_ != laid_width_;
+  laid_width_ = width_;
+  if (new_width) ClearScrollbarFound();
+  const bool was_needed = (scroll_flags_ & VERTICAL_NEEDED) && !InsideMeasure() && !new_width;
   scroll_flags_ &= ~(VERTICAL_SHOWN | VERTICAL_NEEDED | HORIZONTAL_SHOWN | X_AUTO | Y_AUTO);
   if (style->overflowX == CSS_KW_AUTO) scroll_flags_ |= X_AUTO;
   if (style->overflowY == CSS_KW_AUTO) scroll_flags_ |= Y_AUTO;

@@ -1446,6 +1446,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "left:-40000px;margin:0 -40000px;padding:5px;height:16px\"><div style=\"margin:0 30000px\">"
        "</div></div><div style=\"float:left;width:352px;height:20px\"></div>a</div>",
        831, 555, 0, 0, 362},
+      // A scroller of its own width kept the bar it found at another width
+      // where its content needs the bar only beside it: the text no longer
+      // fitted beside the float in the room the bar left, so the bar
+      // stayed (the float at 172 on the way back).
+      {"<span style=\"position:fixed;width:24%;height:58px;overflow:auto\"><span id=\"b\" "
+       "style=\"float:right;width:13px;height:47px\"></span>nowrapnowrapnowrap </span>",
+       837, 735, 187, 0, 13},
+      {"<div style=\"height:58px;margin-right:637px;overflow:auto\"><div id=\"b\" "
+       "style=\"float:right;width:13px;height:47px\"></div>nowrapnowrapnowrap </div>",
+       837, 735, 187, 0, 13},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
