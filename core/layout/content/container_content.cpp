@@ -124,6 +124,10 @@ bool IsRootElement(MarkupNode* element) noexcept {
   return element && (element->Type() == HTML_ELEMENT_HTML || element->Type() == HTML_ELEMENT_BODY);
 }
 
+bool IsFloatEntry(LayoutItem* item) noexcept {
+  return item->IsBlockBox() && static_cast<BlockItem*>(item)->IsFloatBox();
+}
+
 }  // namespace
 
 ContainerContent::ContainerContent() noexcept : width_a_(EMPTY_SO_FAR), content_class_(2) {}
@@ -236,7 +240,15 @@ bool ContainerContent::IsRunInPending() const noexcept {
   return reflow_state_ && reflow_state_->run_in;
 }
 
-bool ContainerContent::IsEmpty() const noexcept { return LastItemWithContent() == nullptr; }
+// Floats stand outside the flow: a block holding only floats is empty to
+// the margins around it.
+bool ContainerContent::IsEmpty() const noexcept {
+  for (LayoutItem* item = static_cast<LayoutItem*>(items_.Last()); item;
+       item = item->PreviousItem()) {
+    if (item->HasContent(false) && !IsFloatEntry(item)) return false;
+  }
+  return true;
+}
 
 int32_t ContainerContent::GetFitPercent() const noexcept {
   int32_t percent = 100;
@@ -308,7 +320,7 @@ int32_t ContainerContent::CollapseBottomMargin(CascadeNode* node, LayoutContext*
   }
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.Last()); item;
        item = item->PreviousItem()) {
-    if (!item->HasContent(false)) continue;
+    if (!item->HasContent(false) || IsFloatEntry(item)) continue;
     const int32_t status = item->CollapseBottomMargin(node, context, margins, true);
     if (status == CONTENT_NO_MEMORY) return status;
     if (status == CONTENT_STOP) return CONTENT_STOP;
@@ -328,7 +340,7 @@ int32_t ContainerContent::CollapseTopMargin(CascadeNode* node, LayoutContext* co
   if (include_own) FoldTop(style, margins);
   if (width_a_ & TOP_SEPARATED) return CONTENT_STOP;
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.First()); item; item = item->NextItem()) {
-    if (!item->HasContent(false)) continue;
+    if (!item->HasContent(false) || IsFloatEntry(item)) continue;
     const int32_t status = item->CollapseTopMargin(node, context, margins, true);
     if (status == CONTENT_NO_MEMORY) return status;
     if (status == CONTENT_STOP) return CONTENT_STOP;

@@ -131,6 +131,8 @@ struct ContainerReflowState {
   // The float counted last in that extra: placed before it measured, it
   // adds what it grows by once it knows its width.
   const BlockItem* line_float_counted = nullptr;
+  // Whether that float stands beside the line, not only after its words.
+  bool line_float_beside = false;
   // A shrinking box inside began to measure itself in this pass: what
   // holds it was laid out beside widths it will not keep.
   bool settling_inside = false;
