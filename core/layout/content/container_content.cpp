@@ -341,15 +341,16 @@ int32_t ContainerContent::CollapseTopMargin(CascadeNode* node, LayoutContext* co
   if (width_a_ & TOP_SEPARATED) return CONTENT_STOP;
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.First()); item; item = item->NextItem()) {
     if (!item->HasContent(false) || IsFloatEntry(item)) continue;
-    const int32_t status = item->CollapseTopMargin(node, context, margins, true);
+    int32_t status = item->CollapseTopMargin(node, context, margins, true);
+    // A child the margins collapse through brings its bottom margins too;
+    // the walk goes on to what follows it.
+    if (status == CONTENT_UNCHANGED) status = item->CollapseBottomMargin(node, context, margins, true);
     if (status == CONTENT_NO_MEMORY) return status;
     if (status == CONTENT_STOP) return CONTENT_STOP;
   }
-  if (IsEmpty()) {
-    if (include_own) FoldBottom(style, margins);
-    return CONTENT_UNCHANGED;
-  }
-  return CONTENT_STOP;
+  // An empty box stands where its top margins put it, as if its bottom
+  // were bordered: its own bottom margin joins only what follows it.
+  return IsEmpty() ? CONTENT_UNCHANGED : CONTENT_STOP;
 }
 
 // The layout cycle.

@@ -136,6 +136,7 @@ const GeometryCase kCases[] = {
     {"inline_block_below_float_in_shrinking_box", 800},
     {"boxes_in_positioned_inline_blocks", 800},
     {"margins_through_float_only_blocks", 600},
+    {"collapsed_through_blocks_at_their_top_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
