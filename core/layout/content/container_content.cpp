@@ -997,6 +997,7 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
                          child_style->pageBreakAfter != CSS_KW_AVOID);
   }
   if (context->content_classification) CountLine();
+  state->cleared_item = nullptr;
   state->line_width = 0;
   state->left_float_share = 0;
   state->right_float_share = 0;
@@ -1009,6 +1010,11 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
     FloatBands* floats = Side()->GetFloatBands();
     const int32_t clear_y = floats ? floats->GetClearanceY(child_style->clear, state->y) : state->y;
     if (clear_y > state->y) {
+      state->cleared_item = child;
+      state->cleared_flow_y = state->y;
+      state->cleared_top = clear_y;
+      state->cleared_pending_positive = std::max(state->pending_positive, state->pending_quirk);
+      state->cleared_pending_negative = state->pending_negative;
       if (width_a_ & EMPTY_SO_FAR) width_a_ = (width_a_ & ~EMPTY_SO_FAR) | TOP_SEPARATED;
       state->pending_positive = 0;
       state->pending_negative = 0;
@@ -1140,7 +1146,18 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
   LayoutItem* current = state->current_item;
   if (current && current->IsBlockBox()) {
     BlockItem* block = static_cast<BlockItem*>(current);
-    block->SetPosition(block->GetX(), block->GetY() + growth);
+    int64_t y = int64_t{block->GetY()} + growth;
+    if (current == state->cleared_item) {
+      // Clearance only brings the block's top down to the floats' bottom:
+      // where its margins, with those above it, would put it lower, they
+      // decide, and none of it is clearance.
+      const int64_t uncleared = int64_t{state->cleared_flow_y} +
+                                std::max<int32_t>(state->cleared_pending_positive, merged) -
+                                std::max<int32_t>(state->cleared_pending_negative, negative);
+      y = std::max<int64_t>(state->cleared_top, uncleared);
+    }
+    block->SetPosition(block->GetX(),
+                       static_cast<int32_t>(std::clamp<int64_t>(y, HEIGHT_MIN, HEIGHT_MAX)));
     // Floats it placed before its margin was known moved with it.
     if (FloatBands* floats = side->GetFloatBands()) floats->MovedWithin(block->GetItemElement());
   }
