@@ -138,6 +138,7 @@ const GeometryCase kCases[] = {
     {"margins_through_float_only_blocks", 600},
     {"collapsed_through_blocks_at_their_top_margins", 600},
     {"cleared_blocks_with_first_child_margins", 600},
+    {"absolute_in_inline_body", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
