@@ -124,6 +124,10 @@ bool IsRootElement(MarkupNode* element) noexcept {
   return element && (element->Type() == HTML_ELEMENT_HTML || element->Type() == HTML_ELEMENT_BODY);
 }
 
+bool IsFloatEntry(LayoutItem* item) noexcept {
+  return item->IsBlockBox() && static_cast<BlockItem*>(item)->IsFloatBox();
+}
+
 }  // namespace
 
 ContainerContent::ContainerContent() noexcept : width_a_(EMPTY_SO_FAR), content_class_(2) {}
@@ -236,7 +240,15 @@ bool ContainerContent::IsRunInPending() const noexcept {
   return reflow_state_ && reflow_state_->run_in;
 }
 
-bool ContainerContent::IsEmpty() const noexcept { return LastItemWithContent() == nullptr; }
+// Floats stand outside the flow: a block holding only floats is empty to
+// the margins around it.
+bool ContainerContent::IsEmpty() const noexcept {
+  for (LayoutItem* item = static_cast<LayoutItem*>(items_.Last()); item;
+       item = item->PreviousItem()) {
+    if (item->HasContent(false) && !IsFloatEntry(item)) return false;
+  }
+  return true;
+}
 
 int32_t ContainerContent::GetFitPercent() const noexcept {
   int32_t percent = 100;
@@ -308,7 +320,7 @@ int32_t ContainerContent::CollapseBottomMargin(CascadeNode* node, LayoutContext*
   }
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.Last()); item;
        item = item->PreviousItem()) {
-    if (!item->HasContent(false)) continue;
+    if (!item->HasContent(false) || IsFloatEntry(item)) continue;
     const int32_t status = item->CollapseBottomMargin(node, context, margins, true);
     if (status == CONTENT_NO_MEMORY) return status;
     if (status == CONTENT_STOP) return CONTENT_STOP;
@@ -328,16 +340,17 @@ int32_t ContainerContent::CollapseTopMargin(CascadeNode* node, LayoutContext* co
   if (include_own) FoldTop(style, margins);
   if (width_a_ & TOP_SEPARATED) return CONTENT_STOP;
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.First()); item; item = item->NextItem()) {
-    if (!item->HasContent(false)) continue;
-    const int32_t status = item->CollapseTopMargin(node, context, margins, true);
+    if (!item->HasContent(false) || IsFloatEntry(item)) continue;
+    int32_t status = item->CollapseTopMargin(node, context, margins, true);
+    // A child the margins collapse through brings its bottom margins too;
+    // the walk goes on to what follows it.
+    if (status == CONTENT_UNCHANGED) status = item->CollapseBottomMargin(node, context, margins, true);
     if (status == CONTENT_NO_MEMORY) return status;
     if (status == CONTENT_STOP) return CONTENT_STOP;
   }
-  if (IsEmpty()) {
-    if (include_own) FoldBottom(style, margins);
-    return CONTENT_UNCHANGED;
-  }
-  return CONTENT_STOP;
+  // An empty box stands where its top margins put it, as if its bottom
+  // were bordered: its own bottom margin joins only what follows it.
+  return IsEmpty() ? CONTENT_UNCHANGED : CONTENT_STOP;
 }
 
 // The layout cycle.
@@ -984,6 +997,7 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
                          child_style->pageBreakAfter != CSS_KW_AVOID);
   }
   if (context->content_classification) CountLine();
+  state->cleared_item = nullptr;
   state->line_width = 0;
   state->left_float_share = 0;
   state->right_float_share = 0;
@@ -996,6 +1010,11 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
     FloatBands* floats = Side()->GetFloatBands();
     const int32_t clear_y = floats ? floats->GetClearanceY(child_style->clear, state->y) : state->y;
     if (clear_y > state->y) {
+      state->cleared_item = child;
+      state->cleared_flow_y = state->y;
+      state->cleared_top = clear_y;
+      state->cleared_pending_positive = std::max(state->pending_positive, state->pending_quirk);
+      state->cleared_pending_negative = state->pending_negative;
       if (width_a_ & EMPTY_SO_FAR) width_a_ = (width_a_ & ~EMPTY_SO_FAR) | TOP_SEPARATED;
       state->pending_positive = 0;
       state->pending_negative = 0;
@@ -1127,7 +1146,18 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
   LayoutItem* current = state->current_item;
   if (current && current->IsBlockBox()) {
     BlockItem* block = static_cast<BlockItem*>(current);
-    block->SetPosition(block->GetX(), block->GetY() + growth);
+    int64_t y = int64_t{block->GetY()} + growth;
+    if (current == state->cleared_item) {
+      // Clearance only brings the block's top down to the floats' bottom:
+      // where its margins, with those above it, would put it lower, they
+      // decide, and none of it is clearance.
+      const int64_t uncleared = int64_t{state->cleared_flow_y} +
+                                std::max<int32_t>(state->cleared_pending_positive, merged) -
+                                std::max<int32_t>(state->cleared_pending_negative, negative);
+      y = std::max<int64_t>(state->cleared_top, uncleared);
+    }
+    block->SetPosition(block->GetX(),
+                       static_cast<int32_t>(std::clamp<int64_t>(y, HEIGHT_MIN, HEIGHT_MAX)));
     // Floats it placed before its margin was known moved with it.
     if (FloatBands* floats = side->GetFloatBands()) floats->MovedWithin(block->GetItemElement());
   }

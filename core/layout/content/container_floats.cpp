@@ -167,10 +167,13 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   FloatBands* floats = side->GetFloatBands();
   const int32_t left = content_extras::Left(style);
   int32_t top = float_box->GetY();
+  const int32_t asked_top = top;
   const int16_t line_intrusion = state->float_intrusion;
   FloatBand band{left, top, state->content_width, 0x7FFF};
+  bool lowered_by_earlier = false;
   if (floats) {
     top = std::max(top, floats->GetLowestFloatTop());
+    lowered_by_earlier = top > asked_top && float_style->clear == CSS_KW_NONE;
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
@@ -191,6 +194,11 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     const int32_t line_top = line->GetY();
     const int32_t line_bottom = line_top + line->GetHeight();
     const bool beside = line->GetHeight() > 0 ? top < line_bottom : top == line_top;
+    // Held below the line only by the top of a float before it, it still
+    // follows the line's words: a shrinking box measures them together,
+    // or the line would wrap it away from them at the width found.
+    const bool follows = !beside && lowered_by_earlier && line->GetUsedWidth() > 0 &&
+                         (line->GetHeight() > 0 ? asked_top < line_bottom : asked_top == line_top);
     if (beside) {
       const int32_t floor = line->GetUsedWidth() - line->GetTrailingWhitespace();
       const int32_t width = std::max(line->GetWidth() - outer_width, floor);
@@ -200,6 +208,8 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
       line->Place(line_x, width, line_top);
       state->saved_float_intrusion =
           static_cast<int16_t>(Clamp16(int64_t(state->saved_float_intrusion) + outer_width));
+    }
+    if (beside || follows) {
       if (state->line_float_extra == 0) state->line_float_intrusion = line_intrusion;
       // What a shrinking box measures: a percentage margin refers to the
       // width being found, so only the float's fixed parts count.
@@ -211,6 +221,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
       state->line_float_extra = static_cast<int32_t>(std::clamp<int64_t>(
           int64_t{state->line_float_extra} + std::max<int64_t>(measured, 0), 0, INT32_MAX / 2));
       state->line_float_counted = float_box;
+      state->line_float_beside = beside;
     }
   }
   float_box->SetPosition(x + float_style->marginLeft, top + float_style->marginTop);
@@ -245,10 +256,12 @@ void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta, in
   }
   if (!measured_around) return;
   LineItem* line = state->line;
+  // Only a float standing beside the line takes room from it.
+  const bool beside = counted && state->line_float_beside;
   const bool past_line =
-      counted && line && line->GetUsedWidth() > 0 &&
+      beside && line && line->GetUsedWidth() > 0 &&
       delta > line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
-  if (counted && line && !past_line) {
+  if (beside && line && !past_line) {
     // The line it stands beside gives up the room it grew into: what
     // follows on the line wraps there, as it does beside the float at its
     // final width.

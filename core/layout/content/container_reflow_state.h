@@ -49,6 +49,14 @@ struct ContainerReflowState {
   int32_t minimum_height = HEIGHT_AUTO;
   int16_t clearance_margin = 0;
   int32_t band_height = 0x7FFF;
+  // The block moved down by clearance, the flow and the margins above it
+  // as they stood before, and where the clearance put its top: the top
+  // margins its first children bring decide again whether it needs any.
+  const LayoutItem* cleared_item = nullptr;
+  int32_t cleared_flow_y = 0;
+  int32_t cleared_top = 0;
+  int16_t cleared_pending_positive = 0;
+  int16_t cleared_pending_negative = 0;
 
   // The open line.
   LineItem* line = nullptr;
@@ -131,6 +139,8 @@ struct ContainerReflowState {
   // The float counted last in that extra: placed before it measured, it
   // adds what it grows by once it knows its width.
   const BlockItem* line_float_counted = nullptr;
+  // Whether that float stands beside the line, not only after its words.
+  bool line_float_beside = false;
   // A shrinking box inside began to measure itself in this pass: what
   // holds it was laid out beside widths it will not keep.
   bool settling_inside = false;

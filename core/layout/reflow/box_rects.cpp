@@ -72,6 +72,9 @@ MarkupNode* LineContainerOf(const MarkupNode* element) noexcept {
       found = nullptr;
     } else if (!found && box->IsBlockContainer()) {
       found = up;
+      // Out of the flow it holds its own lines, whatever inline boxes it
+      // stands in.
+      if (box->IsAbsolutelyPositioned() || box->IsFloat()) break;
     }
   }
   return found;
@@ -117,6 +120,9 @@ int32_t LayoutBox::GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNod
       if (box->IsBlockContainer()) {
         px = static_cast<const BlockBox*>(box)->GetHorizontalPosition();
         py = static_cast<const BlockBox*>(box)->GetVerticalPosition();
+      } else if (box->IsInline() && horizontal != ADDING && vertical != ADDING) {
+        // A box its offsets place in both directions takes nothing from
+        // the inline boxes around it: their place is not needed.
       } else if (box->IsInline()) {
         answer |= OFFSET_PASSED_INLINE;
         if (flags & OFFSET_STOP_AT_INLINE) break;

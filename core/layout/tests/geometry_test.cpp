@@ -136,6 +136,10 @@ const GeometryCase kCases[] = {
     {"inline_block_below_float_in_shrinking_box", 800},
     {"boxes_in_positioned_inline_blocks", 800},
     {"relative_float_shifted_past_its_margins", 831},
+    {"margins_through_float_only_blocks", 600},
+    {"collapsed_through_blocks_at_their_top_margins", 600},
+    {"cleared_blocks_with_first_child_margins", 600},
+    {"absolute_in_inline_body", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
