@@ -1100,6 +1100,20 @@ void ContainerContent::ReturnToMark(const PlacementMark& mark) noexcept {
   }
 }
 
+namespace {
+
+// Nothing of it stands in the flow: floats, or nothing at all.
+bool HoldsOnlyFloats(ContainerContent* content) noexcept {
+  for (ListItem* item = content->Items().First(); item; item = item->Next()) {
+    LayoutItem* at = static_cast<LayoutItem*>(item);
+    if (at->IsBlockBox() && static_cast<BlockItem*>(at)->IsFloatBox()) continue;
+    if (at->HasContent(false)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t positive,
                                            int32_t negative, int32_t kept, int32_t quirk,
                                            bool no_move) noexcept {
@@ -1128,8 +1142,21 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
   if (current && current->IsBlockBox()) {
     BlockItem* block = static_cast<BlockItem*>(current);
     block->SetPosition(block->GetX(), block->GetY() + growth);
-    // Floats it placed before its margin was known moved with it.
-    if (FloatBands* floats = side->GetFloatBands()) floats->MovedWithin(block->GetItemElement());
+    // Floats it placed before its margin was known moved with it. Raised
+    // above an earlier float's top, one with nothing in the flow beside it
+    // takes its place again where it may stand.
+    if (FloatBands* floats = side->GetFloatBands()) {
+      floats->MovedWithin(block->GetItemElement());
+      const ComputedStyle* block_style = block->GetItemStyle();
+      const MarkupNode* element = block->GetItemElement();
+      const LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+      ContainerContent* inner = box ? box->GetContainerContent() : nullptr;
+      if (growth < 0 && block_style && inner && HoldsOnlyFloats(inner)) {
+        floats->SettleRaisedFloats(
+            block->GetItemElement(), block->GetX() + content_extras::Left(block_style),
+            block->GetItemWidth() - content_extras::Horizontal(block_style));
+      }
+    }
   }
 }
 

@@ -122,6 +122,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   GetBoxSide()->SetBoxWidth(content->GetWidth());
   SetMargins(style->marginTop, Clamp16(int32_t{style->marginTop} + style->marginBottom));
   margin_right_ = style->marginRight;
+  margin_left_ = style->marginLeft;
   float_flags_ &= 0xFFFF0000u;
   container->PlaceFloat(context, node, this);
 

@@ -135,6 +135,7 @@ const GeometryCase kCases[] = {
     {"float_after_text_in_shrinking_box", 800},
     {"inline_block_below_float_in_shrinking_box", 800},
     {"boxes_in_positioned_inline_blocks", 800},
+    {"floats_raised_by_negative_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1437,6 +1438,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:left\"><div style=\"float:left\">longer words well-known</div>"
        "a <div style=\"display:inline-block;margin:24% 122%\">well-known</div></div>",
        249, 759, 0, 0, 249},
+      // A float in a block that then moved up by its negative margin went
+      // up with it, above the top of the float before it; a later float
+      // as high was placed beside that float only when it already knew
+      // its height, from the pass before.
+      {"<span style=\"float:right;width:2%\"></span>words <div style=\"margin:-100px 52px\"><span "
+       "style=\"float:left;width:45px\"></span></div><div id=\"b\" style=\"float:right;width:9px;"
+       "height:300px\"></div>",
+       732, 504, 723, 0, 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
