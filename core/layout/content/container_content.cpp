@@ -1143,18 +1143,19 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
     BlockItem* block = static_cast<BlockItem*>(current);
     block->SetPosition(block->GetX(), block->GetY() + growth);
     // Floats it placed before its margin was known moved with it. Raised
-    // above an earlier float's top, one with nothing in the flow beside it
-    // takes its place again where it may stand.
+    // above an earlier float's top, one takes its place again where it may
+    // stand, if the block's lines did not wrap beside its height.
     if (FloatBands* floats = side->GetFloatBands()) {
       floats->MovedWithin(block->GetItemElement());
       const ComputedStyle* block_style = block->GetItemStyle();
       const MarkupNode* element = block->GetItemElement();
       const LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
       ContainerContent* inner = box ? box->GetContainerContent() : nullptr;
-      if (growth < 0 && block_style && inner && HoldsOnlyFloats(inner)) {
+      if (growth < 0 && block_style && inner) {
         floats->SettleRaisedFloats(
             block->GetItemElement(), block->GetX() + content_extras::Left(block_style),
-            block->GetItemWidth() - content_extras::Horizontal(block_style));
+            block->GetItemWidth() - content_extras::Horizontal(block_style),
+            !HoldsOnlyFloats(inner));
       }
     }
   }

@@ -39,8 +39,8 @@ void FloatListBands::MovedWithin(const MarkupNode* element) noexcept {
 }
 
 void FloatListBands::SettleRaisedFloats(const MarkupNode* element, int32_t left,
-                                        int32_t content_width) noexcept {
-  if (list_) list_->SettleRaisedFloats(asking_, element, left, content_width, strict_);
+                                        int32_t content_width, bool beside_flow) noexcept {
+  if (list_) list_->SettleRaisedFloats(asking_, element, left, content_width, strict_, beside_flow);
 }
 
 void FloatListBands::RegisterFloat(BlockItem* float_item) noexcept {

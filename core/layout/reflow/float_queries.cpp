@@ -276,7 +276,7 @@ int32_t FloatList::GetLastFloatTop(LayoutNode* asking) noexcept {
 }
 
 void FloatList::SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element, int32_t left,
-                                   int32_t content_width, bool strict) noexcept {
+                                   int32_t content_width, bool strict, bool beside_flow) noexcept {
   if (!element) return;
   ListItem* first = nullptr;
   for (ListItem* item = Last(); item; item = item->Previous()) {
@@ -287,6 +287,10 @@ void FloatList::SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element
       const LayoutNode* box = at->GetLayoutBox();
       if (box && box->IsBlockContainer()) return;
     }
+    // The element's lines were laid out beside the floats where they
+    // stood: only one without height, which gives them no band, may go.
+    FloatBox* box = FloatAt(item);
+    if (beside_flow && int64_t{box->GetHeight()} + box->GetMarginSum() > 0) return;
     first = item;
   }
   if (!first || !first->Previous()) return;

@@ -1446,6 +1446,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:left;width:45px\"></span></div><div id=\"b\" style=\"float:right;width:9px;"
        "height:300px\"></div>",
        732, 504, 723, 0, 9},
+      // So did one that takes no height in a block with words of its own.
+      {"<span style=\"float:right;width:2%\"></span>words <div style=\"margin:-100px 52px\"><span "
+       "style=\"float:left;width:45px\"></span>a </div><div id=\"b\" style=\"float:right;width:9px;"
+       "height:300px\"></div>",
+       732, 504, 723, 0, 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
