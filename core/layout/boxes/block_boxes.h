@@ -402,6 +402,7 @@ class FloatBox : public BlockBox {
   int16_t GetMarginTop() const noexcept { return margin_top_; }
   int16_t GetMarginSum() const noexcept { return margin_sum_; }
   int16_t GetMarginRight() const noexcept { return margin_right_; }
+  int16_t GetMarginLeft() const noexcept { return margin_left_; }
   void SetMargins(int16_t top, int16_t sum) noexcept {
     margin_top_ = top;
     margin_sum_ = sum;
@@ -438,6 +439,7 @@ class FloatBox : public BlockBox {
   int16_t margin_top_ = 0;
   int16_t margin_sum_ = 0;
   int16_t margin_right_ = 0;
+  int16_t margin_left_ = 0;
   FloatRecord record_;
   FloatEntry float_entry_;
 };

@@ -245,6 +245,14 @@ class FloatList : public ListHead {
                       int32_t* unmeasured = nullptr) noexcept;
   // The top of the last float's margin box, 0 without floats.
   int32_t GetLastFloatTop(LayoutNode* asking) noexcept;
+  // The last floats, those inside the element, were placed in its content
+  // box (left and width given in the asking box's coordinates) before its
+  // top margin was known, and it moved up with them: each one now above
+  // the float before it is placed again at that float's top or below.
+  // Left alone when any of them stands in a block inside the element, or
+  // takes height while the element holds content in the flow.
+  void SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element, int32_t left,
+                          int32_t content_width, bool strict, bool beside_flow) noexcept;
   // The bottom of the floats the clear value (65 left, 66 right, 11 both)
   // clears, NONE when nothing is to be cleared.
   int32_t GetClearance(LayoutNode* asking, int32_t clear) noexcept;

@@ -1158,8 +1158,22 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
     }
     block->SetPosition(block->GetX(),
                        static_cast<int32_t>(std::clamp<int64_t>(y, HEIGHT_MIN, HEIGHT_MAX)));
-    // Floats it placed before its margin was known moved with it.
-    if (FloatBands* floats = side->GetFloatBands()) floats->MovedWithin(block->GetItemElement());
+    // Floats it placed before its margin was known moved with it. Raised
+    // above an earlier float's top, one takes its place again where it may
+    // stand, if the block's lines did not wrap beside its height.
+    if (FloatBands* floats = side->GetFloatBands()) {
+      floats->MovedWithin(block->GetItemElement());
+      const ComputedStyle* block_style = block->GetItemStyle();
+      const MarkupNode* element = block->GetItemElement();
+      const LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+      ContainerContent* inner = box ? box->GetContainerContent() : nullptr;
+      if (growth < 0 && block_style && inner) {
+        floats->SettleRaisedFloats(
+            block->GetItemElement(), block->GetX() + content_extras::Left(block_style),
+            block->GetItemWidth() - content_extras::Horizontal(block_style),
+            !inner->IsEmpty());
+      }
+    }
   }
 }
 

@@ -111,6 +111,12 @@ class FloatBands {
   virtual void RegisterFloat(BlockItem* /*float_item*/) noexcept {}
   // The block holding the last floats placed moved down or up with them.
   virtual void MovedWithin(const MarkupNode* /*element*/) noexcept {}
+  // The block holding the last floats placed moved up with them: those
+  // now above the floats before them are placed again (left and width
+  // are the block's content box), unless they take height beside content
+  // of the block in the flow.
+  virtual void SettleRaisedFloats(const MarkupNode* /*element*/, int32_t /*left*/,
+                                  int32_t /*content_width*/, bool /*beside_flow*/) noexcept {}
 };
 
 // One ancestor as ResolveHeight sees it, from the element's containing

@@ -38,6 +38,11 @@ void FloatListBands::MovedWithin(const MarkupNode* element) noexcept {
   if (list_) list_->MovedWithin(element);
 }
 
+void FloatListBands::SettleRaisedFloats(const MarkupNode* element, int32_t left,
+                                        int32_t content_width, bool beside_flow) noexcept {
+  if (list_) list_->SettleRaisedFloats(asking_, element, left, content_width, strict_, beside_flow);
+}
+
 void FloatListBands::RegisterFloat(BlockItem* float_item) noexcept {
   if (!list_) return;
   if (FloatBox* box = dynamic_cast<FloatBox*>(float_item)) list_->RegisterFloat(box);

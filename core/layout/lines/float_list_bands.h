@@ -27,6 +27,8 @@ class FloatListBands : public FloatBands {
   // Only float boxes join the list.
   void RegisterFloat(BlockItem* float_item) noexcept override;
   void MovedWithin(const MarkupNode* element) noexcept override;
+  void SettleRaisedFloats(const MarkupNode* element, int32_t left, int32_t content_width,
+                          bool beside_flow) noexcept override;
 
  private:
   FloatList* list_;

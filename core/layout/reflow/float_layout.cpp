@@ -123,6 +123,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   GetBoxSide()->SetBoxWidth(content->GetWidth());
   SetMargins(style->marginTop, Clamp16(int32_t{style->marginTop} + style->marginBottom));
   margin_right_ = style->marginRight;
+  margin_left_ = style->marginLeft;
   outer_edge_ = 0;
   container->PlaceFloat(context, node, this);
 

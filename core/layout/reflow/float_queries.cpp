@@ -275,6 +275,57 @@ int32_t FloatList::GetLastFloatTop(LayoutNode* asking) noexcept {
   return Clamp32(int64_t{v} - last->GetMarginTop());
 }
 
+void FloatList::SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element, int32_t left,
+                                   int32_t content_width, bool strict, bool beside_flow) noexcept {
+  if (!element) return;
+  ListItem* first = nullptr;
+  for (ListItem* item = Last(); item; item = item->Previous()) {
+    const MarkupNode* inside = FloatAt(item)->GetElement();
+    if (!inside || !element->IsAncestorOf(inside)) break;
+    // A block between them has a content box of its own.
+    for (const MarkupNode* at = inside->ParentNode(); at && at != element; at = at->ParentNode()) {
+      const LayoutNode* box = at->GetLayoutBox();
+      if (box && box->IsBlockContainer()) return;
+    }
+    // The element's lines were laid out beside the floats where they
+    // stood: only one without height, which gives them no band, may go.
+    FloatBox* box = FloatAt(item);
+    if (beside_flow && int64_t{box->GetHeight()} + box->GetMarginSum() > 0) return;
+    first = item;
+  }
+  if (!first || !first->Previous()) return;
+  ListHead taken;
+  while (first) {
+    ListItem* next = first->Next();
+    first->AppendTo(&taken);
+    first = next;
+  }
+  while (ListItem* item = taken.First()) {
+    FloatBox* box = FloatAt(item);
+    const int32_t lowest = GetLastFloatTop(asking);
+    const FloatGeometry g = GeometryOf(asking, box);
+    if (g.top < lowest) {
+      // Its style went with its pass: the margins it kept tell its width.
+      const int32_t outer_width = static_cast<int32_t>(std::clamp<int64_t>(
+          int64_t{box->GetWidth()} + box->GetMarginLeft() + box->GetMarginRight(), 0, INT32_MAX));
+      const int32_t outer_height = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{box->GetHeight()} + box->GetMarginSum(), 0, INT32_MAX));
+      int32_t y = lowest;
+      int32_t x = left;
+      int32_t width = content_width;
+      (void)GetFreeBand(asking, &y, &x, &width, strict, outer_width, outer_height);
+      int64_t placed_x = x;
+      if (!(box->GetFloatFlags() & FloatBox::FLOAT_LEFT)) {
+        placed_x = int64_t{x} + width - outer_width;
+      }
+      const int64_t dx = placed_x + box->GetMarginLeft() - g.h;
+      const int64_t dy = int64_t{y} - g.top;
+      box->SetPosition(Clamp32(box->GetX() + dx), Clamp32(box->GetY() + dy));
+    }
+    RegisterFloat(box);
+  }
+}
+
 int32_t FloatList::GetClearance(LayoutNode* asking, int32_t clear) noexcept {
   FloatBox* last = GetLastFloat();
   if (!last) return NONE;

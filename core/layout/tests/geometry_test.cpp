@@ -140,6 +140,7 @@ const GeometryCase kCases[] = {
     {"collapsed_through_blocks_at_their_top_margins", 600},
     {"cleared_blocks_with_first_child_margins", 600},
     {"absolute_in_inline_body", 600},
+    {"floats_raised_by_negative_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1460,6 +1461,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"height:58px;margin-right:637px;overflow:auto\"><div id=\"b\" "
        "style=\"float:right;width:13px;height:47px\"></div>nowrapnowrapnowrap </div>",
        837, 735, 187, 0, 13},
+      // A float in a block that then moved up by its negative margin went
+      // up with it, above the top of the float before it; a later float
+      // as high was placed beside that float only when it already knew
+      // its height, from the pass before.
+      {"<span style=\"float:right;width:2%\"></span>words <div style=\"margin:-100px 52px\"><span "
+       "style=\"float:left;width:45px\"></span></div><div id=\"b\" style=\"float:right;width:9px;"
+       "height:300px\"></div>",
+       732, 504, 723, 0, 9},
+      // So did one that takes no height in a block with words of its own.
+      {"<span style=\"float:right;width:2%\"></span>words <div style=\"margin:-100px 52px\"><span "
+       "style=\"float:left;width:45px\"></span>a </div><div id=\"b\" style=\"float:right;width:9px;"
+       "height:300px\"></div>",
+       732, 504, 723, 0, 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
