@@ -180,6 +180,12 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   // width marks are set again. True when the box was laid out before.
   bool SaveGeometry(BlockLayoutRecord* record, LayoutContext* context,
                     const ComputedStyle& style) noexcept;
+  // Laid out in pages: a positioned block's content breaks against the
+  // pages from the first one, and once the block is done the flow's page
+  // is current again (for a box out of the flow the page at the
+  // container's place, for a container the page at the box's bottom).
+  void StartOnFirstPage(CascadeNode* node, LayoutContext* context) noexcept;
+  void ReturnToFlowPage(CascadeNode* node, LayoutContext* context) noexcept;
 
  private:
   // The end of a layout whose subtree was skipped.

@@ -68,6 +68,10 @@ bool LayoutBoxSide::IsFloatRoot() noexcept {
 
 bool LayoutBoxSide::IsTableCell() noexcept { return box_->IsTableCell(); }
 
+LayoutPageList* LayoutBoxSide::GetPageList() noexcept {
+  return ReflowHost::Current()->GetPageList();
+}
+
 bool LayoutBoxSide::IsFloatingOrPositioned() noexcept {
   return box_->IsFloat() || box_->IsPositioned();
 }
@@ -83,7 +87,8 @@ void LayoutBoxSide::WidenBy(int32_t delta) noexcept {
   // What reached past the right edge was measured from the narrower box: an
   // absolute box kept at its new width would otherwise report content past
   // an edge that now holds it.
-  if (auto* block = delta > 0 && box_->IsAbsolutelyPositioned() ? dynamic_cast<BlockLevelBox*>(box_) : nullptr) {
+  if (auto* block = delta > 0 && box_->IsAbsolutelyPositioned() ? dynamic_cast<BlockLevelBox*>(box_)
+                                                                : nullptr) {
     block->ResetBounds(delta, 0, 0);
   }
   auto* float_box = box_->IsFloat() ? dynamic_cast<FloatBox*>(box_) : nullptr;

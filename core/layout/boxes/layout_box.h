@@ -77,6 +77,8 @@ class LayoutBoxSide final : public ContentBoxSide {
                          int32_t position) noexcept override;
   bool IsFloatRoot() noexcept override;
   bool IsTableCell() noexcept override;
+  // The pages of the document being laid out.
+  LayoutPageList* GetPageList() noexcept override;
   bool IsFloatingOrPositioned() noexcept override;
   bool IsFloat() noexcept override;
   bool IsRightFloat() noexcept override;

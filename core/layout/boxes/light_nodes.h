@@ -83,6 +83,10 @@ class TextBox : public ElementNode, public TextBoxWords {
   // numbers as right to left.
   bool GetTextSelectionStart(TextSelectionPoint* point, bool right_to_left_numbers) const noexcept;
   bool GetTextSelectionEnd(TextSelectionPoint* point) const noexcept;
+  // The same ends as the selection code takes them, with the offset in
+  // the node's text; a nonzero value counts numbers as right to left.
+  bool GetSelectionStart(SelectionPoint* point, int32_t value) noexcept override;
+  bool GetSelectionEnd(SelectionPoint* point, int32_t value) noexcept override;
   int32_t GetLaidOutWidth() const noexcept { return width_; }
   int32_t GetStartPosition() const noexcept { return start_; }
 

@@ -13,6 +13,7 @@
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
+#include "core/layout/content/page_break_item.h"
 #include "core/layout/inline/inline_metrics.h"
 #include "core/layout/markers/list_marker.h"
 #include "core/layout/reflow/block_layout_record.h"
@@ -283,6 +284,7 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
   }
 
   ResetStackingList();
+  if (IsPositioned()) StartOnFirstPage(node, context);
   ClearBounds();
   GetBoxSide()->ClearResults();
   status = AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
@@ -433,6 +435,39 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   return kept ? LAYOUT_CONTINUE : LAYOUT_ABORT;
 }
 
+namespace {
+
+LayoutPageList* PagesAround(CascadeNode* node, LayoutContext* context,
+                            ContainerContent** container) noexcept {
+  if (!context || context->paged_medium != PAGED_PAGINATE || !node) return nullptr;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  *container = cascade ? cascade->GetContainer(node) : nullptr;
+  ContentBoxSide* side = *container ? (*container)->GetBoxSide() : nullptr;
+  return side ? side->GetPageList() : nullptr;
+}
+
+}  // namespace
+
+void BlockBox::StartOnFirstPage(CascadeNode* node, LayoutContext* context) noexcept {
+  ContainerContent* container = nullptr;
+  if (LayoutPageList* pages = PagesAround(node, context, &container)) {
+    (void)pages->SetCurrentPageAt(0);
+  }
+}
+
+void BlockBox::ReturnToFlowPage(CascadeNode* node, LayoutContext* context) noexcept {
+  ContainerContent* container = nullptr;
+  LayoutPageList* pages = PagesAround(node, context, &container);
+  if (!pages) return;
+  if (IsPositioned() || IsFloat()) {
+    if (const ContainerReflowState* state = container->GetReflowState()) {
+      (void)pages->SetCurrentPageAt(state->y);
+    }
+  } else if (GetContainerContent()) {
+    (void)pages->SetCurrentPageAt(Clamp32(int64_t{y_} + GetHeight()));
+  }
+}
+
 int32_t BlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   BlockLayoutRecord* record = GetBlockRecord();
   BoxContent* content = GetContent();
@@ -446,6 +481,7 @@ int32_t BlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   ChangeChain::Flush(&record->changes, context);
   status = PlaceAfterContent(node, context);
   if (status != LAYOUT_CONTINUE) return status;
+  ReturnToFlowPage(node, context);
   InvalidateChanges(context, value);
   horizontal_ |= HORIZONTAL_LAID_OUT;
   DropLayoutRecords();

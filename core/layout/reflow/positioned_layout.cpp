@@ -494,6 +494,7 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
   }
   ClearBounds();
   ResetStackingList();
+  StartOnFirstPage(node, context);
   int32_t status = content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
   if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   if (status != LAYOUT_CONTINUE) return status;
@@ -551,6 +552,7 @@ int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) no
   InvalidateChanges(context, value);
   // Placed against the right before its content gave it its width.
   (void)RepositionAfterMove(context);
+  ReturnToFlowPage(record->GetCascadeNode(), context);
   if (!RegisterWithContainingBlock()) return LAYOUT_ABORT;
   ReportExtent(record->GetCascadeNode());
   horizontal_ |= HORIZONTAL_LAID_OUT;

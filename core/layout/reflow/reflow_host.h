@@ -12,6 +12,7 @@
 
 class CascadeNode;
 class LayoutPageDocument;
+class LayoutPageList;
 class MarkupNode;
 struct LayoutContext;
 
@@ -51,6 +52,9 @@ class ReflowHost {
   // made without the cascade have nothing to close.
   virtual int32_t CloseChainBelow(CascadeNode* node, LayoutContext* context);
   virtual bool RecomputeFor(CascadeNode* node, MarkupNode* element, LayoutContext* context);
+  // The pages of the document laid out in a paged medium; null when it
+  // has none.
+  virtual LayoutPageList* GetPageList() { return nullptr; }
 
   // The installed host, or one with the answers above.
   static ReflowHost* Current() noexcept;

@@ -19,6 +19,7 @@
 #include "core/layout/text/font_run_cursor.h"
 #include "core/layout/text/layout_view.h"
 #include "core/layout/text/text_words.h"
+#include "core/layout/traversal/selection_point.h"
 #include "core/style/computed/computed_style.h"
 
 namespace {
@@ -450,4 +451,32 @@ bool TextBox::GetTextSelectionEnd(TextSelectionPoint* point) const noexcept {
   }
   point->valid = true;
   return true;
+}
+
+namespace {
+
+// A text end as the selection code holds it: resolved to its word, the
+// offset in the node's text taken from there.
+bool ToSelectionPoint(const TextSelectionPoint& end, SelectionPoint* point) noexcept {
+  const uni_char* text = end.element->GetTextOrNewline();
+  point->element = end.element;
+  point->wordStart = text ? text + end.word_start : nullptr;
+  point->wordOffset = end.offset;
+  point->position = end.position;
+  point->atElement = 0;
+  point->resolved = 1;
+  point->Normalize();
+  return true;
+}
+
+}  // namespace
+
+bool TextBox::GetSelectionStart(SelectionPoint* point, int32_t value) noexcept {
+  TextSelectionPoint start;
+  return point && GetTextSelectionStart(&start, value != 0) && ToSelectionPoint(start, point);
+}
+
+bool TextBox::GetSelectionEnd(SelectionPoint* point, int32_t /*value*/) noexcept {
+  TextSelectionPoint end;
+  return point && GetTextSelectionEnd(&end) && ToSelectionPoint(end, point);
 }

@@ -11,9 +11,11 @@
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/page_break_item.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_reports.h"
 #include "core/layout/reflow/positioned_box.h"
+#include "core/layout/reflow/reflow_host.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_doubles.h"
@@ -616,6 +618,50 @@ TEST_F(PositionedLayoutTest, TopAndBottomSetWithAnAutoHeightFillTheContainingBlo
   ASSERT_EQ(Run(*root_), CONTENT_DONE);
   EXPECT_EQ(Box(part)->GetY(), 10);
   EXPECT_EQ(part.style->height, 130 - 10 - 20);
+}
+
+// The pages of a paged pass: every page it is asked to make current, and
+// room enough that nothing breaks.
+class PageLog : public LayoutPageList {
+ public:
+  int32_t GetCurrentPageTop() noexcept override { return 0; }
+  int32_t GetCurrentPageBottom() noexcept override { return 1 << 20; }
+  bool CloseCurrentPage(int32_t) noexcept override { return false; }
+  bool SetCurrentPageAt(int32_t y) noexcept override {
+    made_current.push_back(y);
+    return true;
+  }
+  int32_t GetCurrentPageNumber() noexcept override { return 1; }
+  std::vector<int32_t> made_current;
+};
+
+class PagedHost : public ReflowHost {
+ public:
+  explicit PagedHost(LayoutPageList* pages) : pages_(pages) { ReflowHost::Install(this); }
+  ~PagedHost() override { ReflowHost::Install(nullptr); }
+  LayoutPageList* GetPageList() override { return pages_; }
+
+ private:
+  LayoutPageList* pages_;
+};
+
+TEST_F(PositionedLayoutTest, InPagesEachBlockLeavesTheFlowOnItsPage) {
+  PageLog pages;
+  PagedHost host(&pages);
+  Part& part = Positioned();
+  part.style->height = 20;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  // Not paged: no page is asked for.
+  EXPECT_TRUE(pages.made_current.empty());
+
+  context_.paged_medium = PAGED_PAGINATE;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  // The relative block's content starts on the first page, and the flow
+  // block in it leaves the page at its bottom (10 of padding + 100); the
+  // positioned box starts on the first page too and leaves the page at
+  // its container's place, under the flow block; so does the relative
+  // block in the root.
+  EXPECT_EQ(pages.made_current, (std::vector<int32_t>{0, 110, 0, 110, 110}));
 }
 
 TEST_F(PositionedLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRecord) {

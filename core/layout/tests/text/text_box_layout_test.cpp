@@ -18,6 +18,7 @@
 #include "core/layout/tests/layout_fixture.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/layout/text/text_words.h"
+#include "core/layout/traversal/selection_point.h"
 
 namespace layout_test {
 namespace {
@@ -357,6 +358,68 @@ TEST_F(TextBoxLayoutTest, SelectionPointsLieAtTheTextsEnds) {
   EXPECT_EQ(end.position, 18 + 30);
   TextBox empty(node);
   EXPECT_FALSE(empty.GetTextSelectionStart(&start, false));
+}
+
+TEST_F(TextBoxLayoutTest, TheNodesSelectionEndsAreTheTextsEnds) {
+  const std::u16string text = u"ab cd";
+  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 5, false, false, false);
+  ASSERT_NE(node, nullptr);
+  roots_.push_back(node);
+  element_ = node;
+  Build(200, {u"xx ", text}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  LayoutNode* box = boxes_[1].get();
+  const uni_char* chars = node->GetTextOrNewline();
+  SelectionPoint start;
+  SelectionPoint end;
+  ASSERT_TRUE(box->GetSelectionStart(&start, 0));
+  ASSERT_TRUE(box->GetSelectionEnd(&end, 0));
+  EXPECT_EQ(start.element, node);
+  EXPECT_EQ(start.offset, 0);
+  EXPECT_EQ(start.wordStart, chars);
+  EXPECT_EQ(start.position, 18);
+  // The end's offset is in the node's text, past the last word.
+  EXPECT_EQ(end.element, node);
+  EXPECT_EQ(end.offset, 5);
+  EXPECT_EQ(end.wordStart, chars + 3);
+  EXPECT_EQ(end.wordOffset, 2);
+  EXPECT_EQ(end.position, 18 + 30);
+  // The selection code finds the same words from the offsets alone.
+  node->SetLayoutBox(box);
+  for (const SelectionPoint& point : {start, end}) {
+    SelectionPoint again;
+    again.element = node;
+    ASSERT_TRUE(again.SetOffset(point.offset));
+    ASSERT_TRUE(again.Resolve());
+    EXPECT_EQ(again.wordStart, point.wordStart);
+    EXPECT_EQ(again.wordOffset, point.wordOffset);
+  }
+  node->SetLayoutBox(nullptr);
+  // A box without words leaves the point as it was.
+  TextBox empty(node);
+  SelectionPoint untouched;
+  EXPECT_FALSE(static_cast<LayoutNode&>(empty).GetSelectionStart(&untouched, 0));
+  EXPECT_FALSE(static_cast<LayoutNode&>(empty).GetSelectionEnd(&untouched, 0));
+  EXPECT_EQ(untouched.element, nullptr);
+}
+
+TEST_F(TextBoxLayoutTest, TheNodesValueCountsNeutralsAsRightToLeft) {
+  // "!" is neutral: only a nonzero value makes the start lie past the
+  // first word (its space is carried by an empty word of its own).
+  const std::u16string text = u"! ab";
+  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 4, false, false, false);
+  ASSERT_NE(node, nullptr);
+  roots_.push_back(node);
+  element_ = node;
+  Build(200, {text}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  LayoutNode* box = boxes_[0].get();
+  SelectionPoint start;
+  ASSERT_TRUE(box->GetSelectionStart(&start, 0));
+  EXPECT_EQ(start.position, 0);
+  ASSERT_TRUE(box->GetSelectionStart(&start, 1));
+  EXPECT_EQ(start.position, 6);
+  EXPECT_EQ(start.offset, 0);
 }
 
 TEST_F(TextBoxLayoutTest, WordsAreKeptWithTheirWidthsAcrossPasses) {
