@@ -293,7 +293,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   const bool settling = state->settling_inside &&
                         !((scroll_flags_ & SIZES_TO_FIT) && (roomless || (scroll_flags_ & MEASURED_AGAIN)));
   auto limit = [&](int64_t bound) {
-    const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound;
+    // Content past the end of a child (text in a block of no height)
+    // asks for the bar too.
+    const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound || content_height_ > bound;
     h = std::min(h, bound);
     if (!needed || !(scroll_flags_ & Y_AUTO)) return;
     scroll_flags_ |= VERTICAL_NEEDED;

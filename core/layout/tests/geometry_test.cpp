@@ -135,6 +135,7 @@ const GeometryCase kCases[] = {
     {"float_after_text_in_shrinking_box", 800},
     {"inline_block_below_float_in_shrinking_box", 800},
     {"boxes_in_positioned_inline_blocks", 800},
+    {"scroller_bar_for_text_past_an_empty_block", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
