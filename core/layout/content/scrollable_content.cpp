@@ -274,6 +274,11 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     if (scroll_flags_ & BAR_BESIDE) across = std::max(0, across - VerticalWidth());
     if (auto_word_ & AUTO_WIDTH) {
       across = std::max(across, static_cast<int32_t>(auto_word_ & AVAILABLE_MASK));
+      // Nor narrower than its narrowest content, within the field the
+      // measure keeps, wider than the room.
+      if (!style->HasMaxWidth()) {
+        across = std::max(across, std::min(state->content_minimum, MEASURED_LIMIT));
+      }
     }
     if ((scroll_flags_ & X_AUTO) && GetScrollContentWidth() > across) {
       scroll_flags_ |= HORIZONTAL_SHOWN;

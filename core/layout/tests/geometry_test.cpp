@@ -1448,6 +1448,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"height:58px;margin-right:637px;overflow:auto\"><div id=\"b\" "
        "style=\"float:right;width:13px;height:47px\"></div>nowrapnowrapnowrap </div>",
        837, 735, 187, 0, 13},
+      // A shrinking scroller measuring in a room narrower than its
+      // narrowest content weighed a horizontal bar against the room: the
+      // box is as wide as that content, which does not overflow it, but
+      // the bar's height asked for the vertical one (813 px on the way back).
+      {"<div style=\"float:left\">longer words longer words <span id=\"b\" style=\"float:left;"
+       "height:49px;border:3px solid #000;overflow:auto\">x y <span style=\"float:left;"
+       "width:792px\"><span style=\"display:inline-block\"></span></span></span></div>",
+       738, 423, 0, 20, 798},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
