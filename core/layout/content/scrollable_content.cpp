@@ -274,6 +274,11 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     if (scroll_flags_ & BAR_BESIDE) across = std::max(0, across - VerticalWidth());
     if (auto_word_ & AUTO_WIDTH) {
       across = std::max(across, static_cast<int32_t>(auto_word_ & AVAILABLE_MASK));
+      // Nor narrower than its narrowest content, within the field the
+      // measure keeps, wider than the room.
+      if (!style->HasMaxWidth()) {
+        across = std::max(across, std::min(state->content_minimum, MEASURED_LIMIT));
+      }
     }
     if ((scroll_flags_ & X_AUTO) && GetScrollContentWidth() > across) {
       scroll_flags_ |= HORIZONTAL_SHOWN;
@@ -293,7 +298,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   const bool settling = state->settling_inside &&
                         !((scroll_flags_ & SIZES_TO_FIT) && (roomless || (scroll_flags_ & MEASURED_AGAIN)));
   auto limit = [&](int64_t bound) {
-    const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound;
+    // Content past the end of a child (text in a block of no height)
+    // asks for the bar too.
+    const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound || content_height_ > bound;
     h = std::min(h, bound);
     if (!needed || !(scroll_flags_ & Y_AUTO)) return;
     scroll_flags_ |= VERTICAL_NEEDED;

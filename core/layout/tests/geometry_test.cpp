@@ -141,6 +141,7 @@ const GeometryCase kCases[] = {
     {"cleared_blocks_with_first_child_margins", 600},
     {"absolute_in_inline_body", 600},
     {"floats_raised_by_negative_margins", 600},
+    {"scroller_bar_for_text_past_an_empty_block", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1474,6 +1475,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:left;width:45px\"></span>a </div><div id=\"b\" style=\"float:right;width:9px;"
        "height:300px\"></div>",
        732, 504, 723, 0, 9},
+      // A shrinking scroller measuring in a room narrower than its
+      // narrowest content weighed a horizontal bar against the room: the
+      // box is as wide as that content, which does not overflow it, but
+      // the bar's height asked for the vertical one (813 px on the way back).
+      {"<div style=\"float:left\">longer words longer words <span id=\"b\" style=\"float:left;"
+       "height:49px;border:3px solid #000;overflow:auto\">x y <span style=\"float:left;"
+       "width:792px\"><span style=\"display:inline-block\"></span></span></span></div>",
+       738, 423, 0, 20, 798},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
