@@ -39,6 +39,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/paint/paint_traversal.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
@@ -301,6 +302,79 @@ TEST_F(PageLayoutTest, ABlockInsideAnInlineBlockIsPlacedWithTheInlineBlocksLine)
   EXPECT_EQ(in.x, ib.x + 5);
   EXPECT_EQ(in.y, ib.y + 5);
   EXPECT_EQ(in.height, 13);
+}
+
+// Boxes inside lines (a span among words, inlines nested in one another,
+// inline-blocks and what lies inside them, one of them in a span) answer their rectangles from
+// the lines of their container, placed with the container: a relative one
+// 10 px in, 3 px right and 5 px down, below a 20 px block, with 4 px of
+// padding above its line. They are where the whole page's walk finds
+// them.
+TEST_F(PageLayoutTest, BoxesInLinesAreFoundInTheLinesOfTheirContainer) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 } #top { height: 20px }"
+      " #c { margin-left: 10px; padding-top: 4px; position: relative; left: 3px; top: 5px }"
+      "</style></head><body><div id=top></div>"
+      "<div id=c>aaaa <span id=s>bbb</span> <span id=o>cc <b id=i>dd</b></span> "
+      "<span id=ib style='display:inline-block'>ee <b id=deep>ff</b></span> <span id=o2>gg "
+      "<span id=ib2 style='display:inline-block'>hh <b id=deep2>ii</b></span></span></div>"
+      "</body></html>",
+      240);
+  struct Case {
+    const char* id;
+    Rect rect;
+  } cases[] = {
+      {"s", {13 + 30, 29, 18, 13}},
+      {"o", {13 + 54, 29, 30, 13}},
+      {"i", {13 + 72, 29, 12, 13}},
+      {"ib", {13 + 90, 29, 30, 13}},
+      // Found in the inline-block's own lines, which lie where it does.
+      {"deep", {13 + 108, 29, 12, 13}},
+      {"o2", {13 + 126, 29, 48, 13}},
+      {"ib2", {13 + 144, 29, 30, 13}},
+      // The inline-block is placed in the span around it, and the span in
+      // the lines.
+      {"deep2", {13 + 162, 29, 12, 13}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), c.rect) << c.id;
+    EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), Box(c.id)) << c.id;
+  }
+  DocumentView* view = page_->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  // A paint under way has the view translated; the answers do not move
+  // and the paint's translation is left as it was.
+  for (int32_t shift : {0, -300}) {
+    SCOPED_TRACE(shift);
+    view->SetTranslation(5, shift);
+    for (const Case& c : cases) EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), c.rect) << c.id;
+    int32_t x = 0, y = 0;
+    view->GetTranslation(&x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, shift);
+  }
+  view->SetTranslation(0, 0);
+}
+
+// A span wrapped over two lines lists one rectangle a line, in the
+// document; the rectangle of all is their union. 10 characters a line.
+TEST_F(PageLayoutTest, AWrappedSpanListsARectangleOnEachLine) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<div style='height: 7px'></div><p>aaaa <span id=w>bb cccc</span></p></body></html>",
+      60);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("w")->GetLayoutBox());
+  ListHead list;
+  ASSERT_TRUE(box->GetRects(BOX_RECT_BORDER, &list));
+  std::vector<Rect> listed;
+  for (ListItem* item = list.First(); item; item = item->Next()) {
+    const LayoutRect& r = static_cast<BoxRectItem*>(item)->rect;
+    listed.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  list.DeleteAll();
+  EXPECT_EQ(listed, (std::vector<Rect>{{30, 7, 12, 13}, {0, 20, 24, 13}}));
+  EXPECT_EQ(Computed("w", BOX_RECT_BORDER), (Rect{0, 7, 42, 26}));
+  EXPECT_EQ(Computed("w", BOX_RECT_BORDER), Box("w"));
 }
 
 // Boxes that size to fit what they hold have their width once a single
