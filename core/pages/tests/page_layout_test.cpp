@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -305,11 +306,17 @@ TEST_F(PageLayoutTest, ABlockInsideAnInlineBlockIsPlacedWithTheInlineBlocksLine)
 }
 
 // Boxes inside lines (a span among words, inlines nested in one another,
-// inline-blocks and what lies inside them, one of them in a span) answer their rectangles from
-// the lines of their container, placed with the container: a relative one
-// 10 px in, 3 px right and 5 px down, below a 20 px block, with 4 px of
-// padding above its line. They are where the whole page's walk finds
-// them.
+// inline-blocks and what lies inside them, one of them in a span) answer
+// their rectangles from the lines of their container, placed with the
+// container: a relative one 10 px in, 3 px right and 5 px down, below a
+// 20 px block, with 4 px of padding above its line. They are where the
+// whole page's walk finds them.
+//
+// The x and widths are chromium's, taken by hand: the same page in
+// headless chromium with "DejaVu Sans Mono" 10px (6.02 px a character)
+// and 13px lines, getBoundingClientRect of each element. Its inline-blocks
+// also have our tops and heights; its spans are its font's 11 px box one
+// pixel below the line's top, where ours are the test view's 13 px one.
 TEST_F(PageLayoutTest, BoxesInLinesAreFoundInTheLinesOfTheirContainer) {
   LoadAndLayOut(
       "<html><head><style>body { margin: 0 } div { margin: 0 } #top { height: 20px }"
@@ -322,23 +329,30 @@ TEST_F(PageLayoutTest, BoxesInLinesAreFoundInTheLinesOfTheirContainer) {
       240);
   struct Case {
     const char* id;
-    Rect rect;
-  } cases[] = {
-      {"s", {13 + 30, 29, 18, 13}},
-      {"o", {13 + 54, 29, 30, 13}},
-      {"i", {13 + 72, 29, 12, 13}},
-      {"ib", {13 + 90, 29, 30, 13}},
+    double x, width;
+  } chromium[] = {
+      {"s", 43.11, 18.06},
+      {"o", 67.20, 30.11},
+      {"i", 85.27, 12.05},
+      {"ib", 103.34, 30.11},
       // Found in the inline-block's own lines, which lie where it does.
-      {"deep", {13 + 108, 29, 12, 13}},
-      {"o2", {13 + 126, 29, 48, 13}},
-      {"ib2", {13 + 144, 29, 30, 13}},
+      {"deep", 121.41, 12.05},
+      {"o2", 139.48, 48.17},
+      {"ib2", 157.55, 30.11},
       // The inline-block is placed in the span around it, and the span in
       // the lines.
-      {"deep2", {13 + 162, 29, 12, 13}},
+      {"deep2", 175.61, 12.05},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), c.rect) << c.id;
-    EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), Box(c.id)) << c.id;
+  std::map<std::string, Rect> ours;
+  for (const Case& c : chromium) {
+    SCOPED_TRACE(c.id);
+    const Rect rect = Computed(c.id, BOX_RECT_BORDER);
+    EXPECT_LE(std::abs(rect.x - c.x), 1.0) << rect;
+    EXPECT_LE(std::abs(rect.width - c.width), 1.0) << rect;
+    EXPECT_EQ(rect.y, 29);
+    EXPECT_EQ(rect.height, 13);
+    EXPECT_EQ(rect, Box(c.id));
+    ours[c.id] = rect;
   }
   DocumentView* view = page_->GetDocumentView();
   ASSERT_NE(view, nullptr);
@@ -347,7 +361,8 @@ TEST_F(PageLayoutTest, BoxesInLinesAreFoundInTheLinesOfTheirContainer) {
   for (int32_t shift : {0, -300}) {
     SCOPED_TRACE(shift);
     view->SetTranslation(5, shift);
-    for (const Case& c : cases) EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), c.rect) << c.id;
+    for (const auto& [id, rect] : ours)
+      EXPECT_EQ(Computed(id.c_str(), BOX_RECT_BORDER), rect) << id;
     int32_t x = 0, y = 0;
     view->GetTranslation(&x, &y);
     EXPECT_EQ(x, 5);
@@ -358,6 +373,8 @@ TEST_F(PageLayoutTest, BoxesInLinesAreFoundInTheLinesOfTheirContainer) {
 
 // A span wrapped over two lines lists one rectangle a line, in the
 // document; the rectangle of all is their union. 10 characters a line.
+// Chromium, in the font of the test above, gives the two at x 30.11 and 0,
+// 12.05 and 24.09 wide, 13 px apart.
 TEST_F(PageLayoutTest, AWrappedSpanListsARectangleOnEachLine) {
   LoadAndLayOut(
       "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
