@@ -193,8 +193,11 @@ int32_t PageBoxRects::FindElementBounds(LayoutNode* container, MarkupNode* eleme
   view->GetTranslation(&saved_x, &saved_y);
   view->SetTranslation(0, 0);
   int32_t answer = 0;
+  // A failed walk leaves the caller's list as it was.
+  ListHead fragments;
   {
-    PageStyledWalk<FragmentListingWalk> walk(hosts_, view, element, WalkMode(mode), list);
+    PageStyledWalk<FragmentListingWalk> walk(hosts_, view, element, WalkMode(mode),
+                                             list ? &fragments : nullptr);
     walk.charStart = first;
     walk.charEnd = second;
     // The walk starts at the container, not at the root.
@@ -216,6 +219,8 @@ int32_t PageBoxRects::FindElementBounds(LayoutNode* container, MarkupNode* eleme
   }
   view->SetTranslation(saved_x, saved_y);
   chain.DeleteAll();
+  if (answer == 1 && list) list->AppendAll(&fragments);
+  fragments.DeleteAll();
   return answer;
 }
 

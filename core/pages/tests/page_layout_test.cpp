@@ -394,6 +394,28 @@ TEST_F(PageLayoutTest, AWrappedSpanListsARectangleOnEachLine) {
   EXPECT_EQ(Computed("w", BOX_RECT_BORDER), Box("w"));
 }
 
+// Out of memory anywhere in the search, the wrapped span answers false
+// with no rectangle listed, or both of its rectangles.
+TEST_F(PageLayoutTest, OutOfMemoryInTheLinesSearchListsNothing) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<p>aaaa <span id=w>bb cccc</span></p></body></html>",
+      60);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("w")->GetLayoutBox());
+  const uint64_t runs = SweepAllocationFailures([&] {
+    ListHead list;
+    if (!box->GetRects(BOX_RECT_BORDER, &list)) {
+      EXPECT_TRUE(list.IsEmpty());
+      return;
+    }
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(static_cast<BoxRectItem*>(list.First())->rect, (LayoutRect{30, 0, 42, 13}));
+    EXPECT_EQ(static_cast<BoxRectItem*>(list.Last())->rect, (LayoutRect{0, 13, 24, 26}));
+    list.DeleteAll();
+  });
+  EXPECT_GT(runs, 0u);
+}
+
 // Boxes that size to fit what they hold have their width once a single
 // reflow returns, however many passes that takes: a script reading the
 // layout at once reads the final one.
