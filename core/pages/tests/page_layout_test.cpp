@@ -394,6 +394,40 @@ TEST_F(PageLayoutTest, AWrappedSpanListsARectangleOnEachLine) {
   EXPECT_EQ(Computed("w", BOX_RECT_BORDER), Box("w"));
 }
 
+// Each kind asks the lines for its own edges: the content rectangles of a
+// wrapped span lose its left border on the first line only and its right
+// padding on the last only; the bounding ones are its border rectangles.
+// Chromium's client rectangles of the span, in the font of the tests
+// above, are at x 30.11 and 0, 14.05 and 27.09 wide.
+TEST_F(PageLayoutTest, TheKindsOfAWrappedSpanTakeItsEdgesOnTheirLines) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<p>aaaa <span id=w style='border-left: 2px solid; padding-right: 3px'>bb cccc</span>"
+      "</p></body></html>",
+      60);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("w")->GetLayoutBox());
+  struct Case {
+    int32_t kind;
+    std::vector<Rect> rects;
+  } cases[] = {
+      {BOX_RECT_BORDER, {{30, 0, 14, 13}, {0, 13, 27, 13}}},
+      {BOX_RECT_CONTENT, {{32, 0, 12, 13}, {0, 13, 24, 13}}},
+      {BOX_RECT_BOUNDING, {{30, 0, 14, 13}, {0, 13, 27, 13}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ListHead list;
+    ASSERT_TRUE(box->GetRects(c.kind, &list));
+    std::vector<Rect> listed;
+    for (ListItem* item = list.First(); item; item = item->Next()) {
+      const LayoutRect& r = static_cast<BoxRectItem*>(item)->rect;
+      listed.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    list.DeleteAll();
+    EXPECT_EQ(listed, c.rects);
+  }
+}
+
 // Out of memory anywhere in the search, the wrapped span answers false
 // with no rectangle listed, or both of its rectangles.
 TEST_F(PageLayoutTest, OutOfMemoryInTheLinesSearchListsNothing) {
