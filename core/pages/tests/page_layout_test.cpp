@@ -392,6 +392,12 @@ TEST_F(PageLayoutTest, AWrappedSpanListsARectangleOnEachLine) {
   EXPECT_EQ(listed, (std::vector<Rect>{{30, 7, 12, 13}, {0, 20, 24, 13}}));
   EXPECT_EQ(Computed("w", BOX_RECT_BORDER), (Rect{0, 7, 42, 26}));
   EXPECT_EQ(Computed("w", BOX_RECT_BORDER), Box("w"));
+  // A script's client rectangles are these, in the view.
+  OwningPtrVector<LayoutRect> client;
+  ASSERT_EQ(ById("w")->GetClientRects(page_->GetMarkupDocument(), 4, &client), STATUS_OK);
+  ASSERT_EQ(client.GetCount(), 2);
+  EXPECT_EQ(*client.Get(0), (LayoutRect{30, 7, 42, 20}));
+  EXPECT_EQ(*client.Get(1), (LayoutRect{0, 20, 24, 33}));
 }
 
 // Each kind asks the lines for its own edges: the content rectangles of a
