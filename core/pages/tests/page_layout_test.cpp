@@ -456,6 +456,28 @@ TEST_F(PageLayoutTest, OutOfMemoryInTheLinesSearchListsNothing) {
   EXPECT_GT(runs, 0u);
 }
 
+// Out of memory while the place of an inline-block in a span is sought,
+// what lies inside it answers false, never a rectangle somewhere else.
+TEST_F(PageLayoutTest, OutOfMemoryPlacingAnInlineBlockGivesNoRectangleInIt) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 }</style></head><body>"
+      "<div>aaaa <span>gg <span style='display:inline-block'>hh <b id=in>ii</b></span></span>"
+      "</div></body></html>",
+      240);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("in")->GetLayoutBox());
+  const uint64_t runs = SweepAllocationFailures([&] {
+    ListHead list;
+    if (!box->GetRects(BOX_RECT_BORDER, &list)) {
+      EXPECT_TRUE(list.IsEmpty());
+      return;
+    }
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(static_cast<BoxRectItem*>(list.First())->rect, (LayoutRect{66, 0, 78, 13}));
+    list.DeleteAll();
+  });
+  EXPECT_GT(runs, 0u);
+}
+
 // Boxes that size to fit what they hold have their width once a single
 // reflow returns, however many passes that takes: a script reading the
 // layout at once reads the final one.
