@@ -400,6 +400,31 @@ TEST_F(PageLayoutTest, AWrappedSpanListsARectangleOnEachLine) {
   EXPECT_EQ(*client.Get(1), (LayoutRect{0, 20, 24, 33}));
 }
 
+// Inline elements inside a block inside a span, and inside a block inside
+// an inline-block inside a span: each is found in the lines that hold it,
+// where the whole page's walk finds it too. The span's block begins on the
+// second line (at 9 + 13); the inline-block, two lines high, sits on the
+// line below with its first line at 48.
+TEST_F(PageLayoutTest, InlinesInBlocksInsideInlinesAreFoundInTheirLines) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 }</style></head><body>"
+      "<div style='height: 9px'></div><div style='margin-left: 5px'>aa <span>bb<div>cc "
+      "<b id=x>dd</b></div>ee</span></div><div>aa <span>b <span style='display:inline-block'>"
+      "xx<div>yy <i id=z>zz</i></div></span></span></div></body></html>",
+      240);
+  struct Case {
+    const char* id;
+    Rect rect;
+  } cases[] = {
+      {"x", {5 + 18, 22, 12, 13}},
+      {"z", {30 + 18, 48 + 13, 12, 13}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), c.rect) << c.id;
+    EXPECT_EQ(Box(c.id), c.rect) << c.id;
+  }
+}
+
 // Each kind asks the lines for its own edges: the content rectangles of a
 // wrapped span lose its left border on the first line only and its right
 // padding on the last only; the bounding ones are its border rectangles.
