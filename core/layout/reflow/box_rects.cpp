@@ -354,11 +354,19 @@ bool LayoutBox::ComputeRect(int32_t kind, LayoutRect* out, ListHead* list, int32
     const int32_t mode = kind == BOX_RECT_CONTENT  ? BOUNDS_CONTENT
                          : kind == BOX_RECT_BORDER ? BOUNDS_BORDER
                                                    : BOUNDS_PAINTED;
+    ListItem* before = list ? list->Last() : nullptr;
     if (host->FindElementBounds(container, element, mode, first, second, out, list) != 1) {
       *out = LayoutRect{};
       return false;
     }
     const ContainerOffset offset = OffsetOfLineContainer(host, container, kind);
+    if (offset.answer & OFFSET_INLINE_UNPLACED) {
+      // The lines lie in an inline-block whose own place is not known (its
+      // search ran out of memory): the fragments would land elsewhere.
+      *out = LayoutRect{};
+      while (list && list->Last() != before) delete list->Last()->Unlink();
+      return false;
+    }
     dx = offset.x;
     dy = offset.y;
     answer = offset.answer;

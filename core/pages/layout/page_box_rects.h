@@ -1,8 +1,8 @@
 // PageBoxRects: what the rectangle queries of a page's boxes read beyond
 // the boxes: an element's style from a cascade chain made for the query,
 // the document's mode, the page's view size, scroll position and document
-// size, and the offset parent. Inline boxes and the fragments of lines are
-// not placed here (their queries answer false).
+// size, the offset parent, and where boxes inside lines lie: the element
+// rectangle walk over their line container's lines, from its origin.
 //
 // Core thread only.
 #pragma once
@@ -29,12 +29,12 @@ class PageBoxRects final : public BoxRectHost {
   void GetDocumentSize(int32_t* width, int32_t* height) override;
   void GetViewPosition(int32_t* x, int32_t* y) override;
   bool GetScrollState(LayoutNode*, BoxScrollState*) override { return false; }
-  bool GetInlinePosition(LayoutNode*, int32_t*, int32_t*) override { return false; }
+  // From the origin of the box's containing element: its line container,
+  // or the inline box it lies in (that one's border rectangle).
+  bool GetInlinePosition(LayoutNode* box, int32_t* x, int32_t* y) override;
   MarkupNode* FindOffsetParent(MarkupNode* element) override;
-  int32_t FindElementBounds(LayoutNode*, MarkupNode*, int32_t, int32_t, int32_t, LayoutRect*,
-                            ListHead*) override {
-    return 0;
-  }
+  int32_t FindElementBounds(LayoutNode* container, MarkupNode* element, int32_t mode, int32_t first,
+                            int32_t second, LayoutRect* out, ListHead* list) override;
 
   // The chain of the last style question goes.
   void DropChain() noexcept { chain_.DeleteAll(); }

@@ -231,11 +231,6 @@ TEST_F(PageComputedStyleTest, ValuesAsWrittenEqualChromiumsComputedStyle) {
       {"center", "text-align", "center is plain text alignment, not -webkit-center"},
       {"hr_noshade", "border-top-style", "a rule without shade is a grey box without borders"},
       {"strong_in_h1", "font-weight", "b and strong are bold, not bolder than their parent"},
-      // Open: an image without a source and without alt text is laid out
-      // as nothing, so it has no rectangle to give its size from; chromium
-      // keeps the size its attributes ask for.
-      {"img_space", "width", "no rectangle for an empty image"},
-      {"img_space", "height", "no rectangle for an empty image"},
   };
   auto deviates = [&](const std::string& id, const std::string& property) {
     for (const Deviation& d : deviations)

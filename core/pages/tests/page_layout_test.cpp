@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -39,6 +40,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/paint/paint_traversal.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
@@ -301,6 +303,204 @@ TEST_F(PageLayoutTest, ABlockInsideAnInlineBlockIsPlacedWithTheInlineBlocksLine)
   EXPECT_EQ(in.x, ib.x + 5);
   EXPECT_EQ(in.y, ib.y + 5);
   EXPECT_EQ(in.height, 13);
+}
+
+// Boxes inside lines (a span among words, inlines nested in one another,
+// inline-blocks and what lies inside them, one of them in a span) answer
+// their rectangles from the lines of their container, placed with the
+// container: a relative one 10 px in, 3 px right and 5 px down, below a
+// 20 px block, with 4 px of padding above its line. They are where the
+// whole page's walk finds them.
+//
+// The x and widths are chromium's, taken by hand: the same page in
+// headless chromium with "DejaVu Sans Mono" 10px (6.02 px a character)
+// and 13px lines, getBoundingClientRect of each element. Its inline-blocks
+// also have our tops and heights; its spans are its font's 11 px box one
+// pixel below the line's top, where ours are the test view's 13 px one.
+TEST_F(PageLayoutTest, BoxesInLinesAreFoundInTheLinesOfTheirContainer) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 } #top { height: 20px }"
+      " #c { margin-left: 10px; padding-top: 4px; position: relative; left: 3px; top: 5px }"
+      "</style></head><body><div id=top></div>"
+      "<div id=c>aaaa <span id=s>bbb</span> <span id=o>cc <b id=i>dd</b></span> "
+      "<span id=ib style='display:inline-block'>ee <b id=deep>ff</b></span> <span id=o2>gg "
+      "<span id=ib2 style='display:inline-block'>hh <b id=deep2>ii</b></span></span></div>"
+      "</body></html>",
+      240);
+  struct Case {
+    const char* id;
+    double x, width;
+  } chromium[] = {
+      {"s", 43.11, 18.06},
+      {"o", 67.20, 30.11},
+      {"i", 85.27, 12.05},
+      {"ib", 103.34, 30.11},
+      // Found in the inline-block's own lines, which lie where it does.
+      {"deep", 121.41, 12.05},
+      {"o2", 139.48, 48.17},
+      {"ib2", 157.55, 30.11},
+      // The inline-block is placed in the span around it, and the span in
+      // the lines.
+      {"deep2", 175.61, 12.05},
+  };
+  std::map<std::string, Rect> ours;
+  for (const Case& c : chromium) {
+    SCOPED_TRACE(c.id);
+    const Rect rect = Computed(c.id, BOX_RECT_BORDER);
+    EXPECT_LE(std::abs(rect.x - c.x), 1.0) << rect;
+    EXPECT_LE(std::abs(rect.width - c.width), 1.0) << rect;
+    EXPECT_EQ(rect.y, 29);
+    EXPECT_EQ(rect.height, 13);
+    EXPECT_EQ(rect, Box(c.id));
+    ours[c.id] = rect;
+  }
+  DocumentView* view = page_->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  // A paint under way has the view translated; the answers do not move
+  // and the paint's translation is left as it was.
+  for (int32_t shift : {0, -300}) {
+    SCOPED_TRACE(shift);
+    view->SetTranslation(5, shift);
+    for (const auto& [id, rect] : ours)
+      EXPECT_EQ(Computed(id.c_str(), BOX_RECT_BORDER), rect) << id;
+    int32_t x = 0, y = 0;
+    view->GetTranslation(&x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, shift);
+  }
+  view->SetTranslation(0, 0);
+}
+
+// A span wrapped over two lines lists one rectangle a line, in the
+// document; the rectangle of all is their union. 10 characters a line.
+// Chromium, in the font of the test above, gives the two at x 30.11 and 0,
+// 12.05 and 24.09 wide, 13 px apart.
+TEST_F(PageLayoutTest, AWrappedSpanListsARectangleOnEachLine) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<div style='height: 7px'></div><p>aaaa <span id=w>bb cccc</span></p></body></html>",
+      60);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("w")->GetLayoutBox());
+  ListHead list;
+  ASSERT_TRUE(box->GetRects(BOX_RECT_BORDER, &list));
+  std::vector<Rect> listed;
+  for (ListItem* item = list.First(); item; item = item->Next()) {
+    const LayoutRect& r = static_cast<BoxRectItem*>(item)->rect;
+    listed.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  list.DeleteAll();
+  EXPECT_EQ(listed, (std::vector<Rect>{{30, 7, 12, 13}, {0, 20, 24, 13}}));
+  EXPECT_EQ(Computed("w", BOX_RECT_BORDER), (Rect{0, 7, 42, 26}));
+  EXPECT_EQ(Computed("w", BOX_RECT_BORDER), Box("w"));
+  // A script's client rectangles are these, in the view.
+  OwningPtrVector<LayoutRect> client;
+  ASSERT_EQ(ById("w")->GetClientRects(page_->GetMarkupDocument(), 4, &client), STATUS_OK);
+  ASSERT_EQ(client.GetCount(), 2);
+  EXPECT_EQ(*client.Get(0), (LayoutRect{30, 7, 42, 20}));
+  EXPECT_EQ(*client.Get(1), (LayoutRect{0, 20, 24, 33}));
+}
+
+// Inline elements inside a block inside a span, and inside a block inside
+// an inline-block inside a span: each is found in the lines that hold it,
+// where the whole page's walk finds it too. The span's block begins on the
+// second line (at 9 + 13); the inline-block, two lines high, sits on the
+// line below with its first line at 48.
+TEST_F(PageLayoutTest, InlinesInBlocksInsideInlinesAreFoundInTheirLines) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 }</style></head><body>"
+      "<div style='height: 9px'></div><div style='margin-left: 5px'>aa <span>bb<div>cc "
+      "<b id=x>dd</b></div>ee</span></div><div>aa <span>b <span style='display:inline-block'>"
+      "xx<div>yy <i id=z>zz</i></div></span></span></div></body></html>",
+      240);
+  struct Case {
+    const char* id;
+    Rect rect;
+  } cases[] = {
+      {"x", {5 + 18, 22, 12, 13}},
+      {"z", {30 + 18, 48 + 13, 12, 13}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Computed(c.id, BOX_RECT_BORDER), c.rect) << c.id;
+    EXPECT_EQ(Box(c.id), c.rect) << c.id;
+  }
+}
+
+// Each kind asks the lines for its own edges: the content rectangles of a
+// wrapped span lose its left border on the first line only and its right
+// padding on the last only; the bounding ones are its border rectangles.
+// Chromium's client rectangles of the span, in the font of the tests
+// above, are at x 30.11 and 0, 14.05 and 27.09 wide.
+TEST_F(PageLayoutTest, TheKindsOfAWrappedSpanTakeItsEdgesOnTheirLines) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<p>aaaa <span id=w style='border-left: 2px solid; padding-right: 3px'>bb cccc</span>"
+      "</p></body></html>",
+      60);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("w")->GetLayoutBox());
+  struct Case {
+    int32_t kind;
+    std::vector<Rect> rects;
+  } cases[] = {
+      {BOX_RECT_BORDER, {{30, 0, 14, 13}, {0, 13, 27, 13}}},
+      {BOX_RECT_CONTENT, {{32, 0, 12, 13}, {0, 13, 24, 13}}},
+      {BOX_RECT_BOUNDING, {{30, 0, 14, 13}, {0, 13, 27, 13}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ListHead list;
+    ASSERT_TRUE(box->GetRects(c.kind, &list));
+    std::vector<Rect> listed;
+    for (ListItem* item = list.First(); item; item = item->Next()) {
+      const LayoutRect& r = static_cast<BoxRectItem*>(item)->rect;
+      listed.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    list.DeleteAll();
+    EXPECT_EQ(listed, c.rects);
+  }
+}
+
+// Out of memory anywhere in the search, the wrapped span answers false
+// with no rectangle listed, or both of its rectangles.
+TEST_F(PageLayoutTest, OutOfMemoryInTheLinesSearchListsNothing) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<p>aaaa <span id=w>bb cccc</span></p></body></html>",
+      60);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("w")->GetLayoutBox());
+  const uint64_t runs = SweepAllocationFailures([&] {
+    ListHead list;
+    if (!box->GetRects(BOX_RECT_BORDER, &list)) {
+      EXPECT_TRUE(list.IsEmpty());
+      return;
+    }
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(static_cast<BoxRectItem*>(list.First())->rect, (LayoutRect{30, 0, 42, 13}));
+    EXPECT_EQ(static_cast<BoxRectItem*>(list.Last())->rect, (LayoutRect{0, 13, 24, 26}));
+    list.DeleteAll();
+  });
+  EXPECT_GT(runs, 0u);
+}
+
+// Out of memory while the place of an inline-block in a span is sought,
+// what lies inside it answers false, never a rectangle somewhere else.
+TEST_F(PageLayoutTest, OutOfMemoryPlacingAnInlineBlockGivesNoRectangleInIt) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 }</style></head><body>"
+      "<div>aaaa <span>gg <span style='display:inline-block'>hh <b id=in>ii</b></span></span>"
+      "</div></body></html>",
+      240);
+  LayoutBox* box = static_cast<LayoutBox*>(ById("in")->GetLayoutBox());
+  const uint64_t runs = SweepAllocationFailures([&] {
+    ListHead list;
+    if (!box->GetRects(BOX_RECT_BORDER, &list)) {
+      EXPECT_TRUE(list.IsEmpty());
+      return;
+    }
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(static_cast<BoxRectItem*>(list.First())->rect, (LayoutRect{66, 0, 78, 13}));
+    list.DeleteAll();
+  });
+  EXPECT_GT(runs, 0u);
 }
 
 // Boxes that size to fit what they hold have their width once a single
