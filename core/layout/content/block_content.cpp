@@ -41,6 +41,19 @@ void NoteRoomWidths(ContainerContent* holder) noexcept {
   if (holder && holder->MeasuresItself()) holder->NoteRoomWidthsWhileMeasuring();
 }
 
+// Whether a percentage in `parent` takes its part of the room a shrinking
+// box is measuring itself in: no box of a set width stands between them.
+bool TakesMeasuringRoom(ContainerContent* parent) noexcept {
+  for (ContainerContent* holder = parent; holder;) {
+    if (holder->IsShrinkToFit(false)) return holder->MeasuresItself();
+    ContentBoxSide* side = holder->GetBoxSide();
+    const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+    if (!style || style->width >= 0) return false;
+    holder = side->GetParentContainer();
+  }
+  return false;
+}
+
 }  // namespace
 
 // BlockContent.
@@ -96,7 +109,14 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
       containing = ParentContentWidth();
     }
     if (IsPercentWidth(style->width) && !side->TreatsPercentageAsAuto()) {
-      w = std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
+      // A box on a line takes nothing of the room its shrinking box is
+      // measured in: that box's width would then follow the room, and a
+      // relayout would take its part of the width laid out before. It
+      // gets its share once the shrinking box has its width.
+      const bool measured_in_room = side->SitsOnLine() && TakesMeasuringRoom(parent);
+      w = measured_in_room
+              ? 0
+              : std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
       NoteRoomWidths(parent);
     } else if (style->width != ComputedStyle::AUTO_16 && parent && parent->IsMeasuring()) {
       w = 0;

@@ -135,6 +135,7 @@ const GeometryCase kCases[] = {
     {"float_after_text_in_shrinking_box", 800},
     {"inline_block_below_float_in_shrinking_box", 800},
     {"boxes_in_positioned_inline_blocks", 800},
+    {"percent_inline_blocks_in_shrinking", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1277,7 +1278,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // percentage inside took of the wider room it measured in.
       {"<span style=\"float:right;margin:-100000000px 28%;padding:6px;overflow:scroll\"><div "
        "id=\"b\" style=\"display:inline-block;width:74%\"></div></span>",
-       654, 498, 257, -32747, 142},
+       654, 498, 450, -32747, 0},
       // A percentage width in a fixed box tells that box alone, not the
       // floats around it, that its measure followed the room.
       {"<div style=\"float:left\"><span style=\"float:left\"><span style=\"position:fixed;"
@@ -1385,7 +1386,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // narrow room, and a first layout there measures it in the new one.
       {"<span style=\"float:left\"><div id=\"b\" style=\"display:inline-block;width:26%;"
        "margin:-100000000px 404px;padding:7px;border:2px solid #000\"></div></span>",
-       402, 930, 404, -3, 259},
+       402, 930, 404, -3, 232},
       // A float overflowing a block of set width in a fixed box, below the
       // block's first line: the box measured it beside its own last line
       // in every pass after the first (169 px at the way back).
@@ -1437,6 +1438,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:left\"><div style=\"float:left\">longer words well-known</div>"
        "a <div style=\"display:inline-block;margin:24% 122%\">well-known</div></div>",
        249, 759, 0, 0, 249},
+      // Percentage inline blocks in shrinking boxes inside shrinking boxes
+      // took their part of the room each box measured in, and that room was
+      // the width the box around had in the pass before: each relayout took
+      // the percentage of one level more (164, 36, then 7 px at 747).
+      {"<span style=\"float:left\"><div id=\"b\" style=\"float:left\"><span style=\"display:"
+       "inline-block\"><span style=\"display:inline-block;width:22%\"></span></span><div style="
+       "\"width:0\"><span style=\"display:inline-block;width:126%\"></span></div></div></span>",
+       747, 855, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
