@@ -42,13 +42,14 @@ void NoteRoomWidths(ContainerContent* holder) noexcept {
 }
 
 // Whether a percentage in `parent` takes its part of the room a shrinking
-// box is measuring itself in: no box of a set width stands between them.
+// box is measuring itself in: no box of a set width stands between them,
+// nor a positioned one, whose width its own containing block gives.
 bool TakesMeasuringRoom(ContainerContent* parent) noexcept {
   for (ContainerContent* holder = parent; holder;) {
     if (holder->IsShrinkToFit(false)) return holder->MeasuresItself();
     ContentBoxSide* side = holder->GetBoxSide();
     const ComputedStyle* style = side ? side->GetStyle() : nullptr;
-    if (!style || style->width >= 0) return false;
+    if (!style || style->width >= 0 || side->IsAbsolutelyPositioned()) return false;
     holder = side->GetParentContainer();
   }
   return false;
