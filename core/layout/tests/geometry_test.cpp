@@ -1446,6 +1446,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "inline-block\"><span style=\"display:inline-block;width:22%\"></span></span><div style="
        "\"width:0\"><span style=\"display:inline-block;width:126%\"></span></div></div></span>",
        747, 855, 0, 0, 0},
+      // An inline block as wide as the room it measured in kept the lines
+      // it laid out there, where a percentage inline block inside waited
+      // for its width: only the first layout left that box at no width.
+      // (Chromium widens the box to the words inside: no width is checked.)
+      {"<div style=\"display:list-item;position:fixed;left:28px;top:22px;margin:52% 304px;"
+       "padding:1px;overflow:scroll;font-size:13px\"><div style=\"display:inline-block;margin:"
+       "200px 832px;padding:1px;border:3px solid #000;overflow:scroll\"><span id=\"b\" style=\""
+       "display:inline-block;width:58%;height:47px;margin:45px 26px;padding:6px;overflow:scroll;"
+       "white-space:pre-wrap;font-size:12px\">nowrapnowrapnowrap </span><br>longer words </div>"
+       "<br></div>",
+       579, 465, 1195, 573, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
