@@ -41,6 +41,20 @@ void NoteRoomWidths(ContainerContent* holder) noexcept {
   if (holder && holder->MeasuresItself()) holder->NoteRoomWidthsWhileMeasuring();
 }
 
+// The shrinking box measuring itself whose room a percentage in `parent`
+// would take: none when a box of a set width stands between them, nor a
+// positioned one, whose width its own containing block gives.
+ContainerContent* MeasuringRoomHolder(ContainerContent* parent) noexcept {
+  for (ContainerContent* holder = parent; holder;) {
+    if (holder->IsShrinkToFit(false)) return holder->MeasuresItself() ? holder : nullptr;
+    ContentBoxSide* side = holder->GetBoxSide();
+    const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+    if (!style || style->width >= 0 || side->IsAbsolutelyPositioned()) return nullptr;
+    holder = side->GetParentContainer();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // BlockContent.
@@ -96,7 +110,13 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
       containing = ParentContentWidth();
     }
     if (IsPercentWidth(style->width) && !side->TreatsPercentageAsAuto()) {
-      w = std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
+      // A box on a line takes nothing of the room its shrinking box is
+      // measured in: that box's width would then follow the room, and a
+      // relayout would take its part of the width laid out before. It
+      // gets its share once the shrinking box has its width.
+      ContainerContent* holder = side->SitsOnLine() ? MeasuringRoomHolder(parent) : nullptr;
+      if (holder) holder->NotePercentageWaiting();
+      w = holder ? 0 : std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
       NoteRoomWidths(parent);
     } else if (style->width != ComputedStyle::AUTO_16 && parent && parent->IsMeasuring()) {
       w = 0;
@@ -242,7 +262,10 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
   // than the room it was found in by such a percentage, it took that
   // width from the room too.
   const int32_t last_room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
-  if (known && GetUsedWidth() == target && target >= minimum &&
+  // A percentage inside that waited for the settled width gets it in a
+  // pass at that width, even one as wide as the room.
+  const bool waiting = (auto_word_ & PERCENTAGE_WAITING) && !(auto_word_ & MEASURED);
+  if (known && !waiting && GetUsedWidth() == target && target >= minimum &&
       (last_room == target || (GetUsedWidth() > last_room && !(auto_word_ & ROOM_WIDTHS)) ||
        (!(auto_word_ & ROOM_WIDTHS) && int64_t{GetUsedWidth()} - Horizontal(style) <= maximum))) {
     // The box fits this room as it is: the room is the one it fitted last,
@@ -311,7 +334,9 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
     // One that took all its room keeps what it laid out while measuring,
     // where the reach of its children past it went untold.
     const bool untold = (auto_word_ & REACH_UNTOLD) && !(auto_word_ & MEASURED);
-    if (side && (side->IsFloat() || untold ||
+    // A percentage inside waited for the width the box settled on.
+    const bool waiting = (auto_word_ & PERCENTAGE_WAITING) && !(auto_word_ & MEASURED);
+    if (side && (side->IsFloat() || untold || waiting ||
                  GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK))) {
       side->MarkDirty();
     }

@@ -122,6 +122,8 @@ class ContainerContent : public BoxContent {
   virtual void NoteReachWhileMeasuring(const TraversalRect& /*rect*/) noexcept {}
   // A percentage width inside took the room the box measures itself in.
   virtual void NoteRoomWidthsWhileMeasuring() noexcept {}
+  // A percentage width inside waits for the width the box settles on.
+  virtual void NotePercentageWaiting() noexcept {}
   // A float placed while the box measures itself grew past the room where
   // it stands, beside a line or beside other floats.
   virtual void NoteFloatOutgrewPlace() noexcept {}
@@ -396,6 +398,8 @@ class ShrinkToFitContent : public BlockContent {
   static constexpr uint32_t REACH_UNTOLD = 1u << 20;
   // The widths the measure found follow the room: a percentage width took it.
   static constexpr uint32_t ROOM_WIDTHS = 1u << 21;
+  // A percentage width inside took no width while the box measured.
+  static constexpr uint32_t PERCENTAGE_WAITING = 1u << 22;
 
   int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
   bool IsShrinkToFit(bool only_when_auto) const noexcept override {
@@ -406,6 +410,7 @@ class ShrinkToFitContent : public BlockContent {
   }
   void NoteReachWhileMeasuring(const TraversalRect& rect) noexcept override;
   void NoteRoomWidthsWhileMeasuring() noexcept override { auto_word_ |= ROOM_WIDTHS; }
+  void NotePercentageWaiting() noexcept override { auto_word_ |= PERCENTAGE_WAITING; }
   void NoteFloatOutgrewPlace() noexcept override;
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;

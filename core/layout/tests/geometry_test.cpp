@@ -142,6 +142,7 @@ const GeometryCase kCases[] = {
     {"absolute_in_inline_body", 600},
     {"floats_raised_by_negative_margins", 600},
     {"scroller_bar_for_text_past_an_empty_block", 600},
+    {"percent_inline_blocks_in_shrinking", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1284,7 +1285,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // percentage inside took of the wider room it measured in.
       {"<span style=\"float:right;margin:-100000000px 28%;padding:6px;overflow:scroll\"><div "
        "id=\"b\" style=\"display:inline-block;width:74%\"></div></span>",
-       654, 498, 257, -32747, 142},
+       654, 498, 450, -32747, 0},
       // A percentage width in a fixed box tells that box alone, not the
       // floats around it, that its measure followed the room.
       {"<div style=\"float:left\"><span style=\"float:left\"><span style=\"position:fixed;"
@@ -1392,7 +1393,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // narrow room, and a first layout there measures it in the new one.
       {"<span style=\"float:left\"><div id=\"b\" style=\"display:inline-block;width:26%;"
        "margin:-100000000px 404px;padding:7px;border:2px solid #000\"></div></span>",
-       402, 930, 404, -3, 259},
+       402, 930, 404, -3, 232},
       // A float overflowing a block of set width in a fixed box, below the
       // block's first line: the box measured it beside its own last line
       // in every pass after the first (169 px at the way back).
@@ -1483,6 +1484,25 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:49px;border:3px solid #000;overflow:auto\">x y <span style=\"float:left;"
        "width:792px\"><span style=\"display:inline-block\"></span></span></span></div>",
        738, 423, 0, 20, 798},
+      // Percentage inline blocks in shrinking boxes inside shrinking boxes
+      // took their part of the room each box measured in, and that room was
+      // the width the box around had in the pass before: each relayout took
+      // the percentage of one level more (164, 36, then 7 px at 747).
+      {"<span style=\"float:left\"><div id=\"b\" style=\"float:left\"><span style=\"display:"
+       "inline-block\"><span style=\"display:inline-block;width:22%\"></span></span><div style="
+       "\"width:0\"><span style=\"display:inline-block;width:126%\"></span></div></div></span>",
+       747, 855, 0, 0, 0},
+      // An inline block as wide as the room it measured in kept the lines
+      // it laid out there, where a percentage inline block inside waited
+      // for its width: only the first layout left that box at no width.
+      // (Chromium widens the box to the words inside: no width is checked.)
+      {"<div style=\"display:list-item;position:fixed;left:28px;top:22px;margin:52% 304px;"
+       "padding:1px;overflow:scroll;font-size:13px\"><div style=\"display:inline-block;margin:"
+       "200px 832px;padding:1px;border:3px solid #000;overflow:scroll\"><span id=\"b\" style=\""
+       "display:inline-block;width:58%;height:47px;margin:45px 26px;padding:6px;overflow:scroll;"
+       "white-space:pre-wrap;font-size:12px\">nowrapnowrapnowrap </span><br>longer words </div>"
+       "<br></div>",
+       579, 465, 1195, 573, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
