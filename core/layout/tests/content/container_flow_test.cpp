@@ -221,7 +221,7 @@ TEST_F(ContainerFlowTest, EmptyBlockLetsBothMarginsCollapseThrough) {
     int32_t top, bottom;
     MarginAccumulators seen;
   };
-  const Row rows[] = {{10, 30, {30, 0, 0}}, {-10, 30, {30, 10, 0}}, {-5, -25, {0, 25, 0}}};
+  const Row rows[] = {{10, 30, {10, 0, 0}}, {-10, 30, {0, 10, 0}}, {-5, -25, {0, 5, 0}}};
   for (const Row& row : rows) {
     Reset();
     side_->style.marginTop = static_cast<int16_t>(row.top);
@@ -230,9 +230,11 @@ TEST_F(ContainerFlowTest, EmptyBlockLetsBothMarginsCollapseThrough) {
     EXPECT_TRUE(content_->IsEmpty());
     MarginAccumulators margins;
     EXPECT_EQ(content_->CollapseTopMargin(nullptr, &context_, &margins, true), CONTENT_UNCHANGED);
-    // The parent sees one margin: the larger positive less the larger negative.
+    // The parent places it at its top margin alone: a block the margins
+    // collapse through stands where its top border would be.
     EXPECT_EQ(margins, row.seen);
-    // Its own bottom margin waits for what follows.
+    // Its own bottom margin waits for what follows, and collapses with the
+    // top one there.
     EXPECT_EQ(side_->bottom_margin,
               (std::vector<int32_t>{std::max(row.bottom, 0), std::max(-row.bottom, 0), 0}));
     EXPECT_EQ(content_->GetHeight(), 0);
