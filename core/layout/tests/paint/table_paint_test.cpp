@@ -468,7 +468,7 @@ TEST_F(EmptySlotsTest, TheTablesEdgesRunOverSlotsNoCellFills) {
 }
 
 // Collapsed tables whose outer edges are grooved and ridged, with a wide
-// sunken line inside the grid. Chromium draws such outer edges grooved
+// sunken line inside one grid and a raised one inside another. Chromium draws such outer edges grooved
 // and ridged as they are; these rows keep our rule that an outer edge
 // sinks or rises whole.
 const char kGrooved[] =
@@ -482,6 +482,8 @@ const char kGrooved[] =
     "<table style=\"border:6px groove #ff0000\"><tr><td><span></span></td>"
     "<td style=\"border-left:3px inset #0000ff\"><span></span></td></tr></table>"
     "<table style=\"border:6px ridge #00ff00\"><tr><td><span></span></td></tr></table>"
+    "<table><tr><td><span></span></td>"
+    "<td style=\"border-left:3px outset #ffff00\"><span></span></td></tr></table>"
     "</body></html>";
 
 class GroovedEdgesTest : public TablePaintTest {
@@ -500,6 +502,7 @@ TEST_F(GroovedEdgesTest, TheOuterEdgesSinkAndRiseWhereLinesInsideTheGridDoNot) {
       {"grooved edge", 0xFF0000, CSS_KW_INSET, 6},
       {"ridged edge", 0x00FF00, CSS_KW_OUTSET, 4},
       {"sunken line inside", 0x0000FF, CSS_KW_GROOVE, 1},
+      {"raised line inside", 0xFFFF00, CSS_KW_RIDGE, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -3,6 +3,7 @@
 // block moves or changes size, and relatively positioned blocks.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -65,11 +66,17 @@ class InvalidationRecorder : public InvalidationTarget {
   std::vector<BoxRect> rects;
 };
 
-// A cascade whose nodes head a z-order list the test holds.
+// A cascade whose nodes head a z-order list the test holds, and which
+// gives a node the float lists the test names for it.
 class StackingCascade : public CascadeDouble {
  public:
   ZOrderList* GetStackingContext(CascadeNode*) override { return &list; }
+  FormattingContextLists* GetFormattingContext(CascadeNode* node) override {
+    auto it = formatting.find(node);
+    return it != formatting.end() ? it->second : CascadeDouble::GetFormattingContext(node);
+  }
   ZOrderList list;
+  std::map<CascadeNode*, FormattingContextLists*> formatting;
 };
 
 struct Part {
@@ -433,6 +440,33 @@ TEST_F(FloatLayoutTest, ARelativeFloatIsShownShiftedWithItsOuterEdgesWhereItWasP
   EXPECT_EQ(shifted.content->layouts, 1);
 }
 
+TEST_F(FloatLayoutTest, AMovedBlockLaysOutItsUnchangedChildrenAgainOnlyBesideFloats) {
+  AddFloat(CSS_KW_LEFT, 50, 10);
+  Part& above = Add(root_);
+  above.style->height = 20;
+  Part& moved = Add(root_);
+  moved.style->height = 30;
+  Part& inner = Add(&moved);
+  inner.style->height = 10;
+  for (bool floats : {false, true}) {
+    SCOPED_TRACE(floats ? "floats in its lists" : "no floats");
+    cascade_.formatting[moved.node.get()] = floats ? root_->box->GetFormattingContext() : nullptr;
+    above.style->marginBottom = 0;
+    above.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    const int moved_before = moved.content->layouts;
+    const int inner_before = inner.content->layouts;
+    // The block above keeps its size; only its margin moves the next one.
+    above.style->marginBottom = 5;
+    above.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    EXPECT_EQ(moved.box->GetY(), 25);
+    EXPECT_EQ(moved.content->layouts - moved_before, 1);
+    // Its child stays where it was in it, but floats may now reach it.
+    EXPECT_EQ(inner.content->layouts - inner_before, floats ? 1 : 0);
+  }
+}
+
 TEST_F(FloatLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRecord) {
   AddFloat<RelativeFloatBox>(CSS_KW_LEFT, 50, 30).style->position = CSS_KW_RELATIVE;
   Part& right = AddFloat(CSS_KW_RIGHT, 40, 20);
@@ -508,6 +542,19 @@ TEST_F(PositionedLayoutTest, BothSidesAutoStandAtTheStaticPlaceAndShrinkToWhatIs
   EXPECT_EQ(box->GetBoxSide()->GetBoxWidth(), 200 - 12 - 3 - 10 + 3);
   // Out of the flow: the block is as high as its padding and flow child.
   EXPECT_EQ(block_->box->GetHeight(), 110);
+}
+
+TEST_F(PositionedLayoutTest, BothSidesAutoNeverShrinkBelowNothing) {
+  Part& part = Positioned();
+  part.style->marginLeft = 100;
+  part.style->marginRight = 90;
+  part.style->paddingLeft = 3;
+  part.style->height = 20;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  // 200 - 190 - 3 is 7, and the static left offset of 10 takes it below
+  // 0: only the padding is left.
+  EXPECT_EQ(Box(part)->GetBoxSide()->GetBoxWidth(), 3);
+  EXPECT_EQ(Box(part)->GetX(), 110);
 }
 
 TEST_F(PositionedLayoutTest, AnAutoWidthLeavesRoomForTheOffsetsGiven) {

@@ -176,6 +176,15 @@ TEST_F(BoxRectsTest, TheRootAndTheBodyInBothModes) {
   EXPECT_EQ(Rect(body_, BOX_RECT_OFFSET), (LayoutRect{0, 0, 240, 2000}));
 }
 
+TEST_F(BoxRectsTest, WithoutScrollingTheScrollRectangleIsTheBoxsOwnSize) {
+  // The view's scroll position belongs to the root, not to a plain box.
+  host_.view_x = 30;
+  host_.view_y = 70;
+  EXPECT_EQ(Rect(div_, BOX_RECT_SCROLL), (LayoutRect{0, 0, 200, 100}));
+  div_->ExtendBounds(LayoutRect{0, 0, 400, 300}, 0);
+  EXPECT_EQ(Rect(div_, BOX_RECT_SCROLL), (LayoutRect{0, 0, 200, 100}));
+}
+
 TEST_F(BoxRectsTest, PositionedAndFixedContainersChangeTheWalk) {
   // Left set: the horizontal offset waits for a positioned container (the
   // relative body) and passes over the div.
