@@ -173,7 +173,11 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     top = std::max(top, floats->GetLowestFloatTop());
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
-    state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
+    // Floats that wait below the line, and those after them, move down
+    // with it once it closes: their band is not the one beside the line.
+    if (!state->waiting_float) {
+      state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
+    }
   }
   top = band.y;
   int32_t x = band.x;

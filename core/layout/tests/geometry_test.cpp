@@ -135,6 +135,7 @@ const GeometryCase kCases[] = {
     {"float_after_text_in_shrinking_box", 800},
     {"inline_block_below_float_in_shrinking_box", 800},
     {"boxes_in_positioned_inline_blocks", 800},
+    {"floats_after_a_float_waiting_below_a_line", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1437,6 +1438,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div id=\"b\" style=\"float:left\"><div style=\"float:left\">longer words well-known</div>"
        "a <div style=\"display:inline-block;margin:24% 122%\">well-known</div></div>",
        249, 759, 0, 0, 249},
+      // A float after one that waits below the line took its band beside
+      // that one where it still stood on the line: the line measured that
+      // float's width too, and the shrinking box around grew past its room
+      // (260 px in 240; 1605 in 846, where a relayout gave 846).
+      {"<div id=\"b\" style=\"float:left\">well-known <div style=\"float:left\"><span "
+       "style=\"display:inline-block;width:170px;height:20px\"></span></div><div "
+       "style=\"float:left\"></div></div>",
+       240, 600, 0, 0, 240},
+      {"<div id=\"b\" style=\"float:left;\">word word aword word word wordword word word "
+       "wordwell-known a\u65E5\u672C\u8A9E longer words longer words<div style=\"float:left;\">word "
+       "word word word word word word word word word word word word word word word word word</div>"
+       "<div style=\"float:left;\"></div></div>",
+       846, 798, 0, 0, 846},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
