@@ -173,11 +173,8 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     top = std::max(top, floats->GetLowestFloatTop());
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
-    // Floats after one that waits below the line move down with it once
-    // the line closes: their band is not the one beside the line.
-    if (!state->waiting_float || state->waiting_float == float_box) {
-      state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
-    }
+    if (state->waiting_float == float_box) state->waiting_line_intrusion = line_intrusion;
+    state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
   int32_t x = band.x;
