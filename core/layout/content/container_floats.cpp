@@ -176,6 +176,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     lowered_by_earlier = top > asked_top && float_style->clear == CSS_KW_NONE;
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
+    if (state->waiting_float == float_box) state->waiting_line_intrusion = line_intrusion;
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;

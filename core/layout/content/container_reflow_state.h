@@ -130,6 +130,9 @@ struct ContainerReflowState {
   BlockItem* waiting_float = nullptr;
   // The waiting float's top margin edge, kept as its record may go first.
   int32_t waiting_float_top = 0;
+  // The floats' room beside the line when a float began to wait: the
+  // floats placed after it take bands of where they stood, not the line's.
+  int16_t waiting_line_intrusion = 0;
   int16_t float_intrusion = 0;
   int16_t saved_float_intrusion = 0;
   // What floats placed beside the open line after it began take from it,

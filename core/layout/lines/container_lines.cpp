@@ -724,7 +724,13 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         if ((state->width_flags & WIDTH_REQUEST_SHRINK) && used > 0) {
           // Floats that came after its start stand beside it too, and the
           // floats before them are those it began beside.
-          if (state->line_float_extra > 0) state->float_intrusion = state->line_float_intrusion;
+          if (state->line_float_extra > 0) {
+            state->float_intrusion = state->line_float_intrusion;
+          } else if (state->waiting_float) {
+            // The floats that wait below move down with it and the floats
+            // after them too: the bands they took do not stand beside it.
+            state->float_intrusion = state->waiting_line_intrusion;
+          }
           ApplyMeasuredWidth(context, static_cast<int32_t>(std::min<int64_t>(
                                           int64_t{used} + state->line_float_extra, INT32_MAX / 2)));
         }

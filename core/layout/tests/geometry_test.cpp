@@ -143,6 +143,7 @@ const GeometryCase kCases[] = {
     {"floats_raised_by_negative_margins", 600},
     {"scroller_bar_for_text_past_an_empty_block", 600},
     {"percent_inline_blocks_in_shrinking", 600},
+    {"floats_after_a_float_waiting_below_a_line", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1503,6 +1504,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "white-space:pre-wrap;font-size:12px\">nowrapnowrapnowrap </span><br>longer words </div>"
        "<br></div>",
        579, 465, 1195, 573, -1},
+      // A float after one that waits below the line took its band beside
+      // that one where it still stood on the line: the line measured that
+      // float's width too, and the shrinking box around grew past its room
+      // (260 px in 240; 1605 in 846, where a relayout gave 846).
+      {"<div id=\"b\" style=\"float:left\">well-known <div style=\"float:left\"><span "
+       "style=\"display:inline-block;width:170px;height:20px\"></span></div><div "
+       "style=\"float:left\"></div></div>",
+       240, 600, 0, 0, 240},
+      {"<div id=\"b\" style=\"float:left;\">word word aword word word wordword word word "
+       "wordwell-known a\u65E5\u672C\u8A9E longer words longer words<div style=\"float:left;\">word "
+       "word word word word word word word word word word word word word word word word word</div>"
+       "<div style=\"float:left;\"></div></div>",
+       846, 798, 0, 0, 846},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
