@@ -46,10 +46,14 @@ bool PageLayoutPages::CloseCurrentPage(int32_t y) noexcept {
     page->SetBottomLimit(limit);
     page->SetHeight(limit);
   }
-  // The next page starts where the current one now ends; a page that
-  // would not start lower is refused by the list.
-  PageRecord* next = page_->PageAt(ClampToInt32(int64_t{page->Top()} + page->Height()), true);
-  if (!next || next == page || next->Top() <= page->Top()) return false;
+  // The next page starts where the current one now ends. A page after it
+  // that starts elsewhere was cut by an earlier pass: a fresh one goes
+  // between, so the pages still follow each other from here. The list
+  // refuses a page that would start no lower.
+  PageRecord* next = page->NextPage();
+  if (!next || int64_t{next->Top()} != int64_t{page->Top()} + page->Height())
+    next = page_->AppendPage(page);
+  if (!next) return false;
   page_->SetCurrentPage(next);
   return true;
 }

@@ -29,8 +29,9 @@ class PageLayoutPages final : public LayoutPageList {
   // INT32_MAX without a current page.
   int32_t GetCurrentPageBottom() noexcept override;
   // An open current page ends above y (never shorter than the view shows);
-  // the page after it becomes current, appended when there is none. False
-  // without a current page or when no further page can be made.
+  // the page that starts where it ends becomes current, made when there is
+  // none. False without a current page or when no further page can be
+  // made.
   bool CloseCurrentPage(int32_t y) noexcept override;
   // The current page stays when it holds y; else the page that does, with
   // pages appended down to it. False when none can be made.

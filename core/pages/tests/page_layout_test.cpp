@@ -626,8 +626,8 @@ class PagedLayoutTest : public PageLayoutTest {
 
 TEST_F(PagedLayoutTest, ATallBlockGetsPagesDownToItsBottom) {
   LayOutPaged("<style>body { margin: 0 } div { height: 700px }</style><div></div>", 320, 320);
-  EXPECT_EQ(Pages(), (std::vector<Page>{
-                         {0, 320, PAGE_OPEN}, {320, 320, PAGE_OPEN}, {640, 320, PAGE_OPEN}}));
+  EXPECT_EQ(Pages(),
+            (std::vector<Page>{{0, 320, PAGE_OPEN}, {320, 320, PAGE_OPEN}, {640, 320, PAGE_OPEN}}));
   EXPECT_EQ(page_->GetCurrentPage(), page_->GetPageByNumber(3)) << "the page of the bottom";
 
   // The next paged pass starts from the first page again, at the height
