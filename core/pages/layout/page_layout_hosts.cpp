@@ -327,6 +327,10 @@ int32_t PageLayoutHosts::RunRootPass(LayoutContext* context, MarkupNode* resume)
     DropChain();
     return LAYOUT_PASS_DONE;
   }
+  // A fresh paged pass cuts the page from its first page again; one that
+  // goes on from a resume point or re-paginates keeps the pages it made.
+  if (!resume && context->paged_medium == PAGED_PAGINATE && !page_->ResetPages())
+    return STATUS_NO_MEMORY.Value();
   reflowing_ = true;
   pass_context_ = context;
   const int32_t answer = LayOutDocumentBox(box, content, node, context, resume);
@@ -529,6 +533,11 @@ MarkupDocState* PageLayoutHosts::GetParseState() {
 
 void PageLayoutHosts::SetBlinking() { page_->SetTicking(true); }
 
+int32_t PageLayoutHosts::GetMediaType() {
+  const int32_t medium = page_->GetMediaType();
+  return medium & MEDIUM_PAGED_MASK ? medium : MEDIUM_SCREEN;
+}
+
 uint32_t PageLayoutHosts::GetFlags() {
   return image_content_.ShowsImages() ? DOCUMENT_FLAG_SHOWS_IMAGES : 0;
 }
@@ -648,6 +657,13 @@ void PageLayoutHosts::MarkDirty(MarkupNode* element, LayoutPageDocument*) {
 
 void PageLayoutHosts::MarkStructureDirty(MarkupNode* element, LayoutPageDocument*) {
   if (element) element->MarkStructureDirty(&tree_view_, 0);
+}
+
+LayoutPageList* PageLayoutHosts::GetPageList() {
+  // Outside a paged pass the boxes see no pages, so nothing pages a
+  // screen layout.
+  if (!pass_context_ || !(pass_context_->medium & MEDIUM_PAGED_MASK)) return nullptr;
+  return &pages_;
 }
 
 bool PageLayoutHosts::IsLayoutSuspended(LayoutPageDocument*) { return page_->IsLayoutSuspended(); }

@@ -40,6 +40,7 @@
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_invalidation.h"
+#include "core/pages/layout/page_layout_pages.h"
 #include "core/pages/layout/page_layout_paint.h"
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/layout/page_list_markers.h"
@@ -200,7 +201,9 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool IsSelectionEmpty(const SelectionRange* range) override { return !range || range->IsEmpty(); }
   // List-style images show where the page shows images.
   uint32_t GetFlags() override;
-  int32_t GetMediaType() override { return MEDIUM_SCREEN; }
+  // A page shown in a paged medium lays out in pages; any other medium
+  // lays out as the screen.
+  int32_t GetMediaType() override;
   bool WindowAsksNarrowing() override { return false; }
   int32_t GetWindowLayoutMode() override { return LayoutMode(); }
   bool TopDeclinesNarrowing() override { return false; }
@@ -268,6 +271,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool ApplyElementStyle(LayoutContext* context, MarkupNode* element) override;
   void MarkDirty(MarkupNode* element, LayoutPageDocument* document) override;
   void MarkStructureDirty(MarkupNode* element, LayoutPageDocument* document) override;
+  // The page's own page list, while a pass lays the page out in pages.
+  LayoutPageList* GetPageList() override;
 
   // TraversalDocumentHost.
   bool IsLayoutSuspended(LayoutPageDocument* document) override;
@@ -335,6 +340,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageLayoutPaint paint_{page_, this};
   PageElementLayout element_layout_{page_, this};
   PageInvalidation invalidation_{page_};
+  PageLayoutPages pages_{page_, &invalidation_};
   PageListMarkers list_markers_{page_};
   PagePluginHost plugins_{page_};
   ChainLayoutCascade layout_cascade_;

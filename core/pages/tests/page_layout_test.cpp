@@ -43,6 +43,7 @@
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
+#include "core/pages/display/page_record.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/element_activation.h"
@@ -788,6 +789,88 @@ TEST_F(PageLayoutTest, SparsePagesLayOutAndRebuildTheSame) {
     ASSERT_EQ(page_->Reflow(true, false, false), 0);
     EXPECT_EQ(hosts_->DocumentHeight(), c.height);
   }
+}
+
+// A page shown in a paged medium is cut into the page document's own page
+// records as its layout reaches them; a screen page gets none.
+struct Page {
+  int32_t top, height, limit;
+  bool operator==(const Page&) const = default;
+};
+
+void PrintTo(const Page& page, std::ostream* out) {
+  *out << page.top << "+" << page.height << " limit " << page.limit;
+}
+
+class PagedLayoutTest : public PageLayoutTest {
+ protected:
+  // The markup laid out in pages of the layout height, the view showing
+  // the visible height of them.
+  void LayOutPaged(const std::string& markup, int32_t page_height, int32_t visible_height) {
+    Load(markup);
+    setting_.window.SetPresentationMode(true);
+    page_->GetMarkupDocument()->State()->AddModeFlags(MEDIA_PROJECTION);
+    setting_.view.SetViewSize(240, visible_height);
+    setting_.view.SetLayoutSize(240, page_height);
+    ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  }
+  std::vector<Page> Pages() {
+    std::vector<Page> pages;
+    for (ListItem* item = page_->GetPageList()->First(); item; item = item->Next()) {
+      auto* page = static_cast<PageRecord*>(item);
+      pages.push_back({page->Top(), page->Height(), page->BottomLimit()});
+    }
+    return pages;
+  }
+};
+
+TEST_F(PagedLayoutTest, ATallBlockGetsPagesDownToItsBottom) {
+  LayOutPaged("<style>body { margin: 0 } div { height: 700px }</style><div></div>", 320, 320);
+  EXPECT_EQ(Pages(),
+            (std::vector<Page>{{0, 320, PAGE_OPEN}, {320, 320, PAGE_OPEN}, {640, 320, PAGE_OPEN}}));
+  EXPECT_EQ(page_->GetCurrentPage(), page_->GetPageByNumber(3)) << "the page of the bottom";
+
+  // The next paged pass starts from the first page again, at the height
+  // the view now lays out.
+  setting_.view.SetLayoutSize(240, 400);
+  hosts_->MarkRootForReflow(page_->GetRootElement());
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Pages(), (std::vector<Page>{{0, 400, PAGE_OPEN}, {400, 400, PAGE_OPEN}}));
+}
+
+// A line that crosses the page bottom closes the page above it, in document
+// positions though its container lies lower, and never shorter than the
+// view shows.
+TEST_F(PagedLayoutTest, ALineAcrossThePageBottomClosesThePageAboveIt) {
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "a<br>";
+  const std::string markup =
+      "<style>body { margin: 0 } div { height: 100px } p { margin: 0 }</style><div></div><p>" +
+      lines;
+  struct Case {
+    int32_t visible;
+    std::vector<Page> pages;
+  };
+  // The 17th line of the paragraph at 100 starts at 308 and crosses 320.
+  const Case cases[] = {
+      {200, {{0, 307, 307}, {307, 320, PAGE_OPEN}}},
+      {320, {{0, 320, 320}, {320, 320, PAGE_OPEN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visible);
+    LayOutPaged(markup, 320, c.visible);
+    EXPECT_EQ(Pages(), c.pages);
+    EXPECT_EQ(page_->GetCurrentPage(), page_->GetPageByNumber(2));
+  }
+}
+
+TEST_F(PagedLayoutTest, AScreenPageGetsNoPages) {
+  Load("<style>body { margin: 0 } div { height: 700px }</style><div></div>");
+  setting_.view.SetLayoutSize(240, 320);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(hosts_->DocumentHeight(), 700);
+  EXPECT_TRUE(Pages().empty());
+  EXPECT_EQ(page_->GetCurrentPage(), nullptr);
 }
 
 // A size attribute changed on an element that takes it as style rebuilds

@@ -1,11 +1,14 @@
 // The page list of paged media: pages as tall as the view's layout added
 // below each other, found by position, counted and reset; a list never
-// grows past its cap, nor by a page that starts no lower than the last.
+// grows past its cap, nor by a page that starts no lower than the last;
+// and the same pages as a layout pass asks them from where it lays out.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "core/layout/reflow/block_reports.h"
 #include "core/pages/display/page_record.h"
+#include "core/pages/layout/page_layout_pages.h"
 #include "core/pages/tests/page_display_doubles.h"
 
 namespace {
@@ -93,6 +96,82 @@ TEST_F(PageListTest, APageThatAdvancesNothingIsRefusedAndTheListHasACap) {
   EXPECT_EQ(last->Top(), PAGE_LIST_CAP - 1);
   ASSERT_TRUE(page->ResetPages());
   EXPECT_EQ(page->GetPageCount(), 1);
+}
+
+// How far the blocks around the container being laid out moved it.
+class ShiftedContainer final : public InvalidationTarget {
+ public:
+  void GetViewTranslation(int32_t* x, int32_t* y) override {
+    *x = 0;
+    *y = shift;
+  }
+  void GetScrollPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void Invalidate(const BoxRect&, int32_t) override {}
+  int32_t shift = 0;
+};
+
+// Layout asks the page list in its container's coordinates: the pages are
+// found, closed and made at document positions, and answered back shifted.
+TEST_F(PageListTest, LayoutReachesThePagesFromItsContainersPlace) {
+  Show(300);
+  shown_.view.SetViewSize(240, 100);
+  PageDocument* page = shown_.page.get();
+  ShiftedContainer container;
+  container.shift = 50;
+  PageLayoutPages pages(page, &container);
+  EXPECT_EQ(pages.GetCurrentPageTop(), 0);
+  EXPECT_EQ(pages.GetCurrentPageBottom(), INT32_MAX);
+  EXPECT_EQ(pages.GetCurrentPageNumber(), 0);
+  EXPECT_FALSE(pages.CloseCurrentPage(10)) << "nothing to close";
+
+  ASSERT_TRUE(page->ResetPages());
+  EXPECT_EQ(pages.GetCurrentPageTop(), -50);
+  EXPECT_EQ(pages.GetCurrentPageBottom(), 250);
+  EXPECT_EQ(pages.GetCurrentPageNumber(), 1);
+  ASSERT_TRUE(pages.SetCurrentPageAt(249));
+  EXPECT_EQ(Tops(), (std::vector<int32_t>{0}));
+  ASSERT_TRUE(pages.SetCurrentPageAt(250));
+  EXPECT_EQ(Tops(), (std::vector<int32_t>{0, 300}));
+  EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
+  EXPECT_EQ(pages.GetCurrentPageTop(), 250);
+
+  // Closing the first page again ends it above the line at 150; the page
+  // after it started at the old end, so a fresh one follows it.
+  ASSERT_TRUE(pages.SetCurrentPageAt(-50));
+  ASSERT_TRUE(pages.CloseCurrentPage(100));
+  PageRecord* first = page->GetPageByNumber(1);
+  EXPECT_EQ(first->Height(), 149);
+  EXPECT_EQ(first->BottomLimit(), 149);
+  EXPECT_EQ(Tops(), (std::vector<int32_t>{0, 149, 300}));
+  EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
+
+  // An open page closed above the view's height keeps the view's height.
+  ASSERT_TRUE(pages.CloseCurrentPage(150));
+  EXPECT_EQ(page->GetPageByNumber(2)->Height(), 100);
+  EXPECT_EQ(Tops(), (std::vector<int32_t>{0, 149, 249, 300}));
+  EXPECT_EQ(pages.GetCurrentPageTop(), 249 - 50);
+
+  // A page closed before keeps its end; the one that starts there follows.
+  ASSERT_TRUE(pages.SetCurrentPageAt(0));
+  ASSERT_TRUE(pages.CloseCurrentPage(500));
+  EXPECT_EQ(first->Height(), 149);
+  EXPECT_EQ(page->GetCurrentPage(), page->GetPageByNumber(2));
+  EXPECT_EQ(page->GetPageCount(), 4);
+}
+
+TEST_F(PageListTest, LayoutGetsNoPageBeyondTheCap) {
+  Show(1);
+  PageDocument* page = shown_.page.get();
+  ShiftedContainer container;
+  PageLayoutPages pages(page, &container);
+  ASSERT_TRUE(page->ResetPages());
+  EXPECT_FALSE(pages.SetCurrentPageAt(PAGE_LIST_CAP * 2));
+  EXPECT_EQ(page->GetPageCount(), PAGE_LIST_CAP);
+  ASSERT_TRUE(pages.SetCurrentPageAt(PAGE_LIST_CAP - 1));
+  PageRecord* last = page->GetCurrentPage();
+  EXPECT_EQ(pages.GetCurrentPageNumber(), PAGE_LIST_CAP);
+  EXPECT_FALSE(pages.CloseCurrentPage(PAGE_LIST_CAP + 5));
+  EXPECT_EQ(page->GetCurrentPage(), last);
 }
 
 }  // namespace
