@@ -141,6 +141,7 @@ const GeometryCase kCases[] = {
     {"cleared_blocks_with_first_child_margins", 600},
     {"absolute_in_inline_body", 600},
     {"floats_raised_by_negative_margins", 600},
+    {"nowrap_spaces_in_scrollers", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1474,6 +1475,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:left;width:45px\"></span>a </div><div id=\"b\" style=\"float:right;width:9px;"
        "height:300px\"></div>",
        732, 504, 723, 0, 9},
+      // Words that cannot wrap reached a space further right each: the
+      // scroller's content outgrew it across, and the first layout, where
+      // the float had no bar yet, took a horizontal bar and then the
+      // vertical one under its height (the float at -15).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;height:40px;"
+       "overflow:auto;white-space:nowrap\"><span style=\"position:fixed;left:104%;"
+       "right:100000000px;border:2px solid #000\"><span style=\"display:list-item\"><div "
+       "style=\"width:114%\"></div></span></span><br>x\ty </span></div>",
+       246, 270, 0, 0, 23},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
