@@ -144,6 +144,7 @@ const GeometryCase kCases[] = {
     {"scroller_bar_for_text_past_an_empty_block", 600},
     {"percent_inline_blocks_in_shrinking", 600},
     {"floats_after_a_float_waiting_below_a_line", 600},
+    {"nowrap_spaces_in_scrollers", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1517,6 +1518,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "word word word word word word word word word word word word word word word word word</div>"
        "<div style=\"float:left;\"></div></div>",
        846, 798, 0, 0, 846},
+      // Words that cannot wrap reached a space further right each: the
+      // scroller's content outgrew it across, and the first layout, where
+      // the float had no bar yet, took a horizontal bar and then the
+      // vertical one under its height (the float at -15).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;height:40px;"
+       "overflow:auto;white-space:nowrap\"><span style=\"position:fixed;left:104%;"
+       "right:100000000px;border:2px solid #000\"><span style=\"display:list-item\"><div "
+       "style=\"width:114%\"></div></span></span><br>x\ty </span></div>",
+       246, 270, 0, 0, 23},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
