@@ -142,6 +142,7 @@ const GeometryCase kCases[] = {
     {"absolute_in_inline_body", 600},
     {"floats_raised_by_negative_margins", 600},
     {"scroller_bar_for_text_past_an_empty_block", 600},
+    {"float_of_no_height", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
