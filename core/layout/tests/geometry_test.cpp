@@ -1484,6 +1484,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:49px;border:3px solid #000;overflow:auto\">x y <span style=\"float:left;"
        "width:792px\"><span style=\"display:inline-block\"></span></span></span></div>",
        738, 423, 0, 20, 798},
+      // An absolute box styled while its relative inline block still
+      // measured took its percentages of the whole room; kept in the next
+      // pass it reported that reach (526 px) to the scroller around, which
+      // kept a bar the box no longer asked for. Chromium shows none.
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto\"><div "
+       "style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
+       "left:50%;margin:68px 52%\"></div></div></span>",
+       516, 714, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
