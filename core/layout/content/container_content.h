@@ -221,6 +221,9 @@ class ContainerContent : public BoxContent {
   // delta as it measured; counted beside the open line, the line counts it
   // wider.
   void WidenCountedFloat(BlockItem* float_box, int32_t delta, int32_t shift_y) noexcept;
+  // A float of this box is laid out: one of no height counted beside the
+  // open line gives the line back the room it took.
+  void FinishCountedFloat(BlockItem* float_box) noexcept;
   // A child block hands over the float it could not place.
   void SetPendingFloat(BlockItem* float_box) noexcept;
   // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.

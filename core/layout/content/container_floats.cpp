@@ -207,6 +207,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
       const int32_t line_x =
           float_style->cssFloat == CSS_KW_RIGHT ? line->GetX() : line->GetX() + shrink;
       line->Place(line_x, width, line_top);
+      state->line_float_taken = shrink;
       state->saved_float_intrusion =
           static_cast<int16_t>(Clamp16(int64_t(state->saved_float_intrusion) + outer_width));
     }
@@ -223,6 +224,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
           int64_t{state->line_float_extra} + std::max<int64_t>(measured, 0), 0, INT32_MAX / 2));
       state->line_float_counted = float_box;
       state->line_float_beside = beside;
+      if (!beside) state->line_float_taken = 0;
     }
   }
   float_box->SetPosition(x + float_style->marginLeft, top + float_style->marginTop);
@@ -269,11 +271,27 @@ void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta, in
     const ComputedStyle* float_style = float_box->GetItemStyle();
     const bool right = float_style && float_style->cssFloat == CSS_KW_RIGHT;
     line->Place(right ? line->GetX() : line->GetX() + delta, line->GetWidth() - delta, line->GetY());
+    state->line_float_taken =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{state->line_float_taken} + delta, INT32_MAX));
   }
   if (!past_line && FitsInItsBand(float_box, shift_y)) return;
   for (ContainerContent* outer = this; outer; outer = CountingParent(outer)) {
     outer->NoteFloatOutgrewPlace();
   }
+}
+
+void ContainerContent::FinishCountedFloat(BlockItem* float_box) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  if (!state || !float_box || float_box != state->line_float_counted) return;
+  LineItem* line = state->line;
+  const ComputedStyle* float_style = float_box->GetItemStyle();
+  if (!line || !float_style || !state->line_float_beside || state->line_float_taken <= 0) return;
+  if (OuterHeight(float_box, float_style) > 0) return;
+  const int32_t taken = state->line_float_taken;
+  state->line_float_taken = 0;
+  state->line_float_beside = false;
+  const bool right = float_style->cssFloat == CSS_KW_RIGHT;
+  line->Place(right ? line->GetX() : line->GetX() - taken, line->GetWidth() + taken, line->GetY());
 }
 
 bool ContainerContent::FitsInItsBand(BlockItem* float_box, int32_t shift_y) noexcept {

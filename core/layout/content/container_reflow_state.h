@@ -144,6 +144,9 @@ struct ContainerReflowState {
   const BlockItem* line_float_counted = nullptr;
   // Whether that float stands beside the line, not only after its words.
   bool line_float_beside = false;
+  // What that float took from the line's width: a float that ends with no
+  // height stands in no band and gives it back.
+  int32_t line_float_taken = 0;
   // A shrinking box inside began to measure itself in this pass: what
   // holds it was laid out beside widths it will not keep.
   bool settling_inside = false;

@@ -582,6 +582,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   state->line_float_extra = 0;
   state->line_float_counted = nullptr;
   state->line_float_beside = false;
+  state->line_float_taken = 0;
   const ComputedStyle* style = side->GetStyle();
   const int32_t left = LeftExtras(style);
   int32_t y = state->y + state->PendingMargin();

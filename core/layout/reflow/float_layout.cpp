@@ -168,7 +168,10 @@ int32_t FloatBox::PlaceAfterContent(CascadeNode* node, LayoutContext* /*context*
   CompleteOuterEdge(*style);
   // Its height is final now: the lowest bottoms are found again.
   record_.stale = true;
-  if (container) ReportFloatExtent(this, node, container, *style);
+  if (container) {
+    ReportFloatExtent(this, node, container, *style);
+    container->FinishCountedFloat(this);
+  }
   return LAYOUT_CONTINUE;
 }
 

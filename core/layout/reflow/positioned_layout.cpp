@@ -75,6 +75,21 @@ bool ScrollerBeforeContainingBlock(const MarkupNode* element) noexcept {
   return false;
 }
 
+// Whether the box's offsets and margins were resolved against a width its
+// containing inline block no longer has: styled while that block still
+// measured itself (it stands at the whole room then), the box reaches
+// where it will not stay once it is styled against the settled width.
+// Blocks are left out: a shrinking scroller may settle its width only
+// across passes, and a box styled against each width in turn would then
+// never report its reach.
+bool PlacedAgainstAnotherWidth(const LayoutNode* box, const ComputedStyle& style) noexcept {
+  if (!(style.layoutFlags & ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH)) return false;
+  if (box->IsFixedPositioned()) return false;
+  const LayoutNode* ancestor = PositionedAncestor(box->GetElement());
+  if (!ancestor || !ancestor->IsInlineBlock()) return false;
+  return style.containingBlockWidth != PositionedBox::GetContainingWidth(box);
+}
+
 // The nearest box around the element that scrolls or clips.
 ScrollableContent* NearestScroller(const MarkupNode* element) noexcept {
   for (MarkupNode* up = element ? element->ParentNode() : nullptr; up; up = up->ParentNode()) {
@@ -594,14 +609,18 @@ bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
 // out in its own room (placed while it measures, the box reaches where it
 // will not stay), when a side places it across (at its static place it
 // reports where the line stood when it was laid out) and against a block:
-// an inline containing block is measured from the pass before.
+// an inline containing block is measured from the pass before. Nor does
+// one placed against a width its containing block no longer has: the pass
+// that styles it again reports where it stays.
 void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
   if (!container || IsFixedPositioned()) return;
   if (ScrollerBeforeContainingBlock(GetElement())) return;
+  const ComputedStyle* style = cascade->GetStyle(node);
+  if (style && PlacedAgainstAnotherWidth(this, *style)) return;
   TraversalRect rect;
-  GetPlacedRect(this, cascade->GetStyle(node), &rect);
+  GetPlacedRect(this, style, &rect);
   const int32_t bottom =
       (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
   ScrollableContent* scroller = NearestScroller(GetElement());

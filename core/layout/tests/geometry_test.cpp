@@ -145,6 +145,7 @@ const GeometryCase kCases[] = {
     {"percent_inline_blocks_in_shrinking", 600},
     {"floats_after_a_float_waiting_below_a_line", 600},
     {"nowrap_spaces_in_scrollers", 600},
+    {"float_of_no_height", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1527,6 +1528,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "right:100000000px;border:2px solid #000\"><span style=\"display:list-item\"><div "
        "style=\"width:114%\"></div></span></span><br>x\ty </span></div>",
        246, 270, 0, 0, 23},
+      // An absolute box styled while its relative inline block still
+      // measured took its percentages of the whole room; kept in the next
+      // pass it reported that reach (526 px) to the scroller around, which
+      // kept a bar the box no longer asked for. Chromium shows none.
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto\"><div "
+       "style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
+       "left:50%;margin:68px 52%\"></div></div></span>",
+       516, 714, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
