@@ -174,9 +174,20 @@ bool PageRestyle::GetFragmentsRect(MarkupNode* element, int32_t* left, int32_t* 
   DocumentView* view = page_->GetDocumentView();
   if (!root || !root->GetLayoutBox() || !view) return false;
   hosts_->Install();
-  PageStyledWalk<ElementRectTraversal> walk(hosts_, view, element, ELEMENT_RECT_BORDER);
+  // The walk adds the view's translation to what it finds; a paint or a
+  // layout under way may have one set, and the answer is in the document.
+  // Theirs is put back.
+  int32_t saved_x = 0, saved_y = 0;
+  view->GetTranslation(&saved_x, &saved_y);
+  view->SetTranslation(0, 0);
   TraversalRect rect;
-  if (walk.TraverseDocument(root, nullptr, false) != 0 || !walk.GetResult(&rect)) return false;
+  bool found = false;
+  {
+    PageStyledWalk<ElementRectTraversal> walk(hosts_, view, element, ELEMENT_RECT_BORDER);
+    found = walk.TraverseDocument(root, nullptr, false) == 0 && walk.GetResult(&rect);
+  }
+  view->SetTranslation(saved_x, saved_y);
+  if (!found) return false;
   *left = rect.left;
   *top = rect.top;
   *right = rect.right;

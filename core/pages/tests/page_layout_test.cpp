@@ -306,6 +306,37 @@ TEST_F(PageLayoutTest, ABlockInsideAnInlineBlockIsPlacedWithTheInlineBlocksLine)
   EXPECT_EQ(in.height, 13);
 }
 
+// A paint or a layout under way may have the view translated: the page's
+// rectangles stay in the document, whether they come from the box (a
+// block), from the whole page's walk (spans, one of them wrapped, and a
+// block inside an inline-block), and the translation is left as it was.
+TEST_F(PageLayoutTest, ElementRectanglesDoNotMoveWithTheViewsTranslation) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } div { margin: 0 } #top { height: 20px }"
+      "</style></head><body><div id=top></div><div id=c>aaaa <span id=s>bbb</span> "
+      "<span id=w>cccc dddd eeee</span> <span id=ib style='display:inline-block;border:2px solid'>"
+      "<div id=in style='margin:3px'>ee</div></span></div></body></html>",
+      60);
+  const char* const ids[] = {"top", "c", "s", "w", "ib", "in"};
+  std::map<std::string, Rect> untranslated;
+  for (const char* id : ids) untranslated[id] = Box(id);
+  EXPECT_EQ(untranslated["s"], (Rect{30, 20, 18, 13}));
+  EXPECT_GT(untranslated["w"].height, 13) << "over two lines";
+  DocumentView* view = page_->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  const std::pair<int32_t, int32_t> translations[] = {{5, -300}, {-7, 41}};
+  for (const auto& [tx, ty] : translations) {
+    SCOPED_TRACE(testing::Message() << tx << "," << ty);
+    view->SetTranslation(tx, ty);
+    for (const char* id : ids) EXPECT_EQ(Box(id), untranslated[id]) << id;
+    int32_t x = 0, y = 0;
+    view->GetTranslation(&x, &y);
+    EXPECT_EQ(x, tx);
+    EXPECT_EQ(y, ty);
+  }
+  view->SetTranslation(0, 0);
+}
+
 // Boxes inside lines (a span among words, inlines nested in one another,
 // inline-blocks and what lies inside them, one of them in a span) answer
 // their rectangles from the lines of their container, placed with the
