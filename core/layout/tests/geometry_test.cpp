@@ -144,6 +144,7 @@ const GeometryCase kCases[] = {
     {"scroller_bar_for_text_past_an_empty_block", 600},
     {"percent_inline_blocks_in_shrinking", 600},
     {"floats_after_a_float_waiting_below_a_line", 600},
+    {"scrollers_around_empty_positioned_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1517,6 +1518,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "word word word word word word word word word word word word word word word word word</div>"
        "<div style=\"float:left;\"></div></div>",
        846, 798, 0, 0, 846},
+      // A positioned box of no size past the side of a scrolling float gave
+      // it a bar in the first layout only: the fixed box before it left the
+      // relayouts without the box's reach.
+      {"<span id=\"b\" style=\"float:left;overflow:auto\"><span style=\"display:list-item;"
+       "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><div "
+       "style=\"position:absolute;left:62px\"></div></span></span>",
+       768, 735, 0, 0, 28},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
