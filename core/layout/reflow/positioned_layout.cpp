@@ -626,7 +626,11 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   ScrollableContent* scroller = NearestScroller(GetElement());
   const bool held = scroller && !scroller->LaysOutToMeasure() &&
                     !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR));
-  container->ReportPositionedExtent(bottom, &rect, held);
+  // A box of no area, with nothing reaching out of it, covers nothing to
+  // scroll to: its corner would give the boxes around it bounds, and a
+  // scrolling box a bar.
+  const bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+  container->ReportPositionedExtent(bottom, empty ? nullptr : &rect, held);
 }
 
 int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {

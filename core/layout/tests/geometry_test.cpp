@@ -146,6 +146,7 @@ const GeometryCase kCases[] = {
     {"floats_after_a_float_waiting_below_a_line", 600},
     {"nowrap_spaces_in_scrollers", 600},
     {"float_of_no_height", 600},
+    {"scrollers_around_empty_positioned_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1536,6 +1537,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
        "left:50%;margin:68px 52%\"></div></div></span>",
        516, 714, 0, 0, 0},
+      // A positioned box of no size past the side of a scrolling float gave
+      // it a bar in the first layout only: the fixed box before it left the
+      // relayouts without the box's reach.
+      {"<span id=\"b\" style=\"float:left;overflow:auto\"><span style=\"display:list-item;"
+       "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><div "
+       "style=\"position:absolute;left:62px\"></div></span></span>",
+       768, 735, 0, 0, 28},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
