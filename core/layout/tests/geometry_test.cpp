@@ -144,6 +144,7 @@ const GeometryCase kCases[] = {
     {"scroller_bar_for_text_past_an_empty_block", 600},
     {"percent_inline_blocks_in_shrinking", 600},
     {"floats_after_a_float_waiting_below_a_line", 600},
+    {"relative_offsets_in_positioned_boxes", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
