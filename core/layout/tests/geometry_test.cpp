@@ -145,6 +145,7 @@ const GeometryCase kCases[] = {
     {"percent_inline_blocks_in_shrinking", 600},
     {"floats_after_a_float_waiting_below_a_line", 600},
     {"relative_offsets_in_positioned_boxes", 800},
+    {"negative_tops", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
