@@ -1,5 +1,6 @@
 // One element's computed style: reset from the parent, HTML presets and
 // defaults, the element's style items in order, then the fix-ups.
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/strings/text_buffer.h"
@@ -13,6 +14,7 @@
 #include "core/layout/cascade/style_fixups.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
 #include "core/style/computed/length_resolution.h"
 #include "core/style/computed/style_item.h"
 #include "core/style/computed/style_item_compiler.h"
@@ -1471,6 +1473,32 @@ Status StyleComputer::Apply(const StyleItem& item) noexcept {
   return STATUS_OK;
 }
 
+// The content height an absolutely positioned or fixed box offers its
+// children's percentages: its given height, a percentage of its own
+// containing height, or none (0) when it follows its content.
+int32_t PositionedParentHeight(const CS* parent) noexcept {
+  const int32_t height = parent->height;
+  int64_t content = 0;
+  if (height >= 0) {
+    content = height;
+  } else if (height != CS::AUTO_32 && height != CS::HEIGHT_CONTENT_SIZE &&
+             height != CS::HEIGHT_SKIN_SIZE) {
+    content = int64_t{parent->containingBlockHeight} * -int64_t{height} / 100;
+  } else {
+    return 0;
+  }
+  if (parent->boxSizing == CSS_KW_BORDER_BOX) {
+    const auto side = [](int16_t width, int16_t style) {
+      return style == CSS_KW_NONE || width < 0 ? 0 : int32_t{width};
+    };
+    content -= side(parent->borderTopWidth, parent->borderTopStyle) +
+               side(parent->borderBottomWidth, parent->borderBottomStyle) +
+               std::max<int32_t>(parent->paddingTop, 0) +
+               std::max<int32_t>(parent->paddingBottom, 0);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(content, 0, INT32_MAX));
+}
+
 }  // namespace
 
 Status CascadeNode::ComputeStyle(ComputedStyle* style, MarkupNode* element, CascadeNode* parent,
@@ -1552,6 +1580,10 @@ Status CascadeNode::ComputeStyle(ComputedStyle* style, MarkupNode* element, Casc
   } else if (parent_style) {
     style->containingBlockWidth = parent_style->containingBlockWidth;
     style->containingBlockHeight = parent_style->containingBlockHeight;
+    // A positioned parent's own containing height is its positioned
+    // ancestor's: what it holds takes the parent's height instead.
+    if (parent_style->position == CSS_KW_ABSOLUTE || parent_style->position == CSS_KW_FIXED)
+      style->containingBlockHeight = PositionedParentHeight(parent_style);
   }
 
   // 7. Decorations inherited.

@@ -147,6 +147,8 @@ const GeometryCase kCases[] = {
     {"nowrap_spaces_in_scrollers", 600},
     {"float_of_no_height", 600},
     {"scrollers_around_empty_positioned_boxes", 600},
+    {"relative_offsets_in_positioned_boxes", 800},
+    {"negative_tops", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -60,6 +60,9 @@ const VerticalCase VERTICAL[] = {
     // top: -5px lifts the box; it is not 5 %.
     {"a negative top is a length", 300, 0, -50, kAuto32, 100, 0, 0, -50, 250, 100, 0, 0},
     {"a percentage height", 300, 0, 0, kAuto32, -10, 0, 0, 0, 270, 30, 0, 0},
+    // top:-50% arrives as -150 px; only the height is still a percentage.
+    {"a lifted top beside a percentage height", 300, 0, -150, kAuto32, -10, 0, 0, -150, 420, 30, 0,
+     0},
     // g = 300 - 100 - 20 - 10 - 10 = 160.
     {"both margins auto", 300, 10, 10, 20, 100, kAuto16, kAuto16, 10, 20, 100, 80, 80},
     {"an odd space", 301, 10, 10, 20, 100, kAuto16, kAuto16, 10, 20, 100, 80, 81},
