@@ -864,6 +864,19 @@ TEST_F(PagedLayoutTest, ALineAcrossThePageBottomClosesThePageAboveIt) {
   }
 }
 
+// Blocks in turn leave the page holding their own bottom current, in
+// document positions: five 130 px blocks end at 650, on the third page.
+TEST_F(PagedLayoutTest, BlocksLowerDownLeaveThePageOfTheirBottomCurrent) {
+  LayOutPaged(
+      "<style>body { margin: 0 } p { margin: 0; height: 130px }</style>"
+      "<p></p><p></p><p></p><p></p><p></p>",
+      320, 320);
+  EXPECT_EQ(hosts_->DocumentHeight(), 650);
+  EXPECT_EQ(Pages(),
+            (std::vector<Page>{{0, 320, PAGE_OPEN}, {320, 320, PAGE_OPEN}, {640, 320, PAGE_OPEN}}));
+  EXPECT_EQ(page_->GetCurrentPage(), page_->GetPageByNumber(3));
+}
+
 TEST_F(PagedLayoutTest, AScreenPageGetsNoPages) {
   Load("<style>body { margin: 0 } div { height: 700px }</style><div></div>");
   setting_.view.SetLayoutSize(240, 320);
