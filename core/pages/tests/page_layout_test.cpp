@@ -877,6 +877,47 @@ TEST_F(PagedLayoutTest, BlocksLowerDownLeaveThePageOfTheirBottomCurrent) {
   EXPECT_EQ(page_->GetCurrentPage(), page_->GetPageByNumber(3));
 }
 
+// The line that crossed a page bottom is laid out again on the next page:
+// it starts at that page's top as the first line starts at the
+// paragraph's, and the lines after it follow it down, down to the next
+// crossing. Lines are 13 px: the 17th starts at 308, below the first page,
+// and the 41st crosses the second page's bottom once the 17th moved. A
+// view shorter than the page lets a page end above the line (a page
+// closed at a y ends a row above it); the second pass finds the page each
+// break ended, not the one after it.
+TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
+  std::string lines;
+  for (int i = 1; i <= 45; ++i) {
+    const char* id = i == 1    ? "first"
+                     : i == 17 ? "crossing"
+                     : i == 18 ? "after"
+                     : i == 41 ? "second"
+                               : nullptr;
+    lines += id ? std::string("<span id=") + id + ">a</span><br>" : std::string("a<br>");
+  }
+  const std::string markup =
+      "<style>body { margin: 0 } div { height: 100px } p { margin: 0 }</style><div></div><p>" +
+      lines;
+  struct Case {
+    int32_t visible;
+    int32_t second_top, third_top;
+    std::vector<Page> pages;
+  };
+  const Case cases[] = {
+      {320, 320, 640, {{0, 320, 320}, {320, 320, 320}, {640, 320, PAGE_OPEN}}},
+      {200, 307, 618, {{0, 307, 307}, {307, 311, 311}, {618, 320, PAGE_OPEN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visible);
+    LayOutPaged(markup, 320, c.visible);
+    const int32_t offset = Box("first").y - 100;
+    EXPECT_EQ(Box("crossing").y - c.second_top, offset) << Box("crossing");
+    EXPECT_EQ(Box("after").y - 13 - c.second_top, offset);
+    EXPECT_EQ(Box("second").y - c.third_top, offset) << Box("second");
+    EXPECT_EQ(Pages(), c.pages);
+  }
+}
+
 TEST_F(PagedLayoutTest, AScreenPageGetsNoPages) {
   Load("<style>body { margin: 0 } div { height: 700px }</style><div></div>");
   setting_.view.SetLayoutSize(240, 320);
