@@ -918,6 +918,33 @@ TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
   }
 }
 
+// page-break-before ends the page above the block: the block starts the
+// next page, and left and right go on to a page of their side (left an
+// even page number). The 50 px view lets a page end where the block above
+// does; the empty page right makes keeps the view's height.
+TEST_F(PagedLayoutTest, PageBreakBeforeABlockStartsItOnTheNextPage) {
+  struct Case {
+    const char* keyword;
+    int32_t top;
+    std::vector<Page> pages;
+  };
+  const Case cases[] = {
+      {"always", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
+      {"left", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
+      {"right", 149, {{0, 99, 99}, {99, 50, 50}, {149, 320, PAGE_OPEN}}},
+      {"avoid", 100, {{0, 320, PAGE_OPEN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    LayOutPaged(std::string("<style>body { margin: 0 } p { margin: 0; height: 100px }</style>"
+                            "<p></p><p id=b style='page-break-before: ") +
+                    c.keyword + "'></p>",
+                320, 50);
+    EXPECT_EQ(Box("b").y, c.top);
+    EXPECT_EQ(Pages(), c.pages);
+  }
+}
+
 TEST_F(PagedLayoutTest, AScreenPageGetsNoPages) {
   Load("<style>body { margin: 0 } div { height: 700px }</style><div></div>");
   setting_.view.SetLayoutSize(240, 320);
