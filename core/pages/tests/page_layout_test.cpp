@@ -945,6 +945,24 @@ TEST_F(PagedLayoutTest, PageBreakBeforeABlockStartsItOnTheNextPage) {
   }
 }
 
+// A paged pass styles the page for its own medium: the rules for it apply
+// there, and only there.
+TEST_F(PagedLayoutTest, ThePagedMediumsRulesApplyInAPagedPass) {
+  const std::string markup =
+      "<style>body { margin: 0 } div { height: 100px }"
+      "@media projection { div { height: 700px } } @media screen { div { width: 50px } }"
+      "</style><div id=d></div>";
+  LayOutPaged(markup, 320, 320);
+  EXPECT_EQ(Box("d"), (Rect{0, 0, 240, 700}));
+  EXPECT_EQ(Pages().size(), 3u);
+
+  setting_.window.SetPresentationMode(false);
+  Load(markup);
+  setting_.view.SetLayoutSize(240, 320);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("d"), (Rect{0, 0, 50, 100}));
+}
+
 TEST_F(PagedLayoutTest, AScreenPageGetsNoPages) {
   Load("<style>body { margin: 0 } div { height: 700px }</style><div></div>");
   setting_.view.SetLayoutSize(240, 320);
