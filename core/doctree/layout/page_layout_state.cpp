@@ -74,6 +74,11 @@ int32_t PageLayoutState::ReflowDocument(bool* reflowed, bool restyle_all,
     if (another_pass_) context.paged_medium = PAGED_REPAGINATE;
     relayout_element_ = nullptr;
     const int32_t result = LayoutPass(&context);
+    // A break went in before an item that was already placed: the pass
+    // stopped paging there, and the container is laid out again on the
+    // pages the break made (the pass cap bounds how often).
+    if (context.relayout_needed && context.page_break_element)
+      relayout_element_ = context.page_break_element;
     DropKeptContents();
     if (result == LAYOUT_INTERRUPTED) {
       host_->FinishFramePass();

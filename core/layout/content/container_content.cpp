@@ -991,6 +991,10 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
   status = CloseLine(context, CLOSE_BEFORE_BLOCK);
   if (status != CONTENT_DONE) return status;
   const ComputedStyle* child_style = child->GetItemStyle();
+  if (context->paged_medium == PAGED_PAGINATE &&
+      !InsertKeywordBreaks(context, child_style->pageBreakBefore)) {
+    return LAYOUT_ABORT;
+  }
   state->page_break_after = child_style->pageBreakAfter;
   if (context->paged_medium != PAGED_NONE) {
     child->SetBreakMarks(child_style->pageBreakBefore != CSS_KW_AVOID,

@@ -53,11 +53,12 @@ void PageBreakItem::Describe(LayoutItem* item, MarkupNode** element, int32_t* y)
   }
 }
 
-PageBreakItem* PageBreakItem::MakeAfter(LayoutItem* before, Kind kind) noexcept {
+PageBreakItem* PageBreakItem::MakeAfter(LayoutItem* before, Kind kind,
+                                        int32_t ended_top) noexcept {
   MarkupNode* element = nullptr;
   int32_t y = 0;
   Describe(before, &element, &y);
-  return new (std::nothrow) PageBreakItem(element, y, kind);
+  return new (std::nothrow) PageBreakItem(element, y, ended_top, kind);
 }
 
 bool PageBreakItem::MatchesItemBefore() const noexcept {
@@ -85,9 +86,10 @@ bool ContainerContent::InsertBreakBefore(LayoutContext* context, LayoutItem* ite
   LayoutPageList* pages = side ? side->GetPageList() : nullptr;
   if (!pages || !item) return true;
   context->page_break_element = side->GetElement();
+  const int32_t ended_top = pages->GetCurrentPageTop();
   if (!pages->CloseCurrentPage(item->GetY())) return true;
   PageBreakItem* page_break =
-      PageBreakItem::MakeAfter(item->PreviousItem(), PageBreakItem::BEFORE_ITEM);
+      PageBreakItem::MakeAfter(item->PreviousItem(), PageBreakItem::BEFORE_ITEM, ended_top);
   if (!page_break) return false;
   page_break->InsertBefore(item);
   context->paged_medium = PAGED_NONE;
@@ -107,7 +109,7 @@ bool ContainerContent::InsertPageBreaksDownTo(LayoutContext* context, int32_t* y
     // move down, fails the insertion.
     if (!pages->CloseCurrentPage(*y) || pages->GetCurrentPageTop() <= old_top) return false;
     PageBreakItem* page_break =
-        PageBreakItem::MakeAfter(state->current_item, PageBreakItem::AUTOMATIC);
+        PageBreakItem::MakeAfter(state->current_item, PageBreakItem::AUTOMATIC, old_top);
     if (!page_break) return false;
     InsertItem(page_break);
     *y = std::max(*y, pages->GetCurrentPageTop());
@@ -125,7 +127,7 @@ bool ContainerContent::InsertKeywordBreaks(LayoutContext* /*context*/, int32_t k
     const int32_t old_top = pages->GetCurrentPageTop();
     if (!pages->CloseCurrentPage(state->y) || pages->GetCurrentPageTop() <= old_top) return false;
     PageBreakItem* page_break =
-        PageBreakItem::MakeAfter(state->current_item, PageBreakItem::EXPLICIT);
+        PageBreakItem::MakeAfter(state->current_item, PageBreakItem::EXPLICIT, old_top);
     if (!page_break) return false;
     InsertItem(page_break);
     state->y = pages->GetCurrentPageTop();
@@ -157,8 +159,11 @@ bool ContainerContent::HandleStalePageBreaks(LayoutContext* context) noexcept {
       continue;
     }
     if (context->paged_medium != PAGED_REPAGINATE || !page_break->MatchesItemBefore()) break;
+    // The page the break ended is ended again. Found at the flow's y it
+    // would be the page after it: a page closed at a y ends above it.
+    const int32_t ended_top = page_break->GetEndedPageTop();
     if (pages) {
-      (void)pages->SetCurrentPageAt(state->y);
+      (void)pages->SetCurrentPageAt(ended_top);
       if (pages->CloseCurrentPage(state->y)) state->y = pages->GetCurrentPageTop();
     }
     state->pending_positive = ABSORBED_MARGIN;
@@ -166,7 +171,7 @@ bool ContainerContent::HandleStalePageBreaks(LayoutContext* context) noexcept {
     width_a_ = (width_a_ & EMPTY_SO_FAR) ? width_a_ | TOP_SEPARATED : width_a_ & ~TOP_SEPARATED;
     if (page_break->IsBreakBeforeItem()) {
       PageBreakItem* automatic =
-          PageBreakItem::MakeAfter(state->current_item, PageBreakItem::AUTOMATIC);
+          PageBreakItem::MakeAfter(state->current_item, PageBreakItem::AUTOMATIC, ended_top);
       if (!automatic) return false;
       automatic->InsertBefore(page_break);
       page_break->Unlink();

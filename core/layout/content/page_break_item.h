@@ -36,8 +36,9 @@ class PageBreakItem : public LayoutItem {
  public:
   enum Kind : uint8_t { EXPLICIT, AUTOMATIC, BEFORE_ITEM };
 
-  // After before (null: the break starts the list).
-  static PageBreakItem* MakeAfter(LayoutItem* before, Kind kind) noexcept;
+  // After before (null: the break starts the list), ending the page that
+  // starts at ended_top in the container.
+  static PageBreakItem* MakeAfter(LayoutItem* before, Kind kind, int32_t ended_top) noexcept;
   ~PageBreakItem() override;
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* block, std::size_t size) noexcept;
@@ -53,16 +54,19 @@ class PageBreakItem : public LayoutItem {
   // The item before it still shows what it did when the break was made.
   bool MatchesItemBefore() const noexcept;
   MarkupNode* GetElement() const noexcept { return element_; }
+  // The top of the page the break ended, in the container.
+  int32_t GetEndedPageTop() const noexcept { return ended_top_; }
   Kind GetKind() const noexcept { return kind_; }
 
   // What an item shows, as a break after it records it: the element and y.
   static void Describe(LayoutItem* item, MarkupNode** element, int32_t* y) noexcept;
 
  private:
-  PageBreakItem(MarkupNode* element, int32_t y, Kind kind) noexcept
-      : element_(element), y_(y), kind_(kind) {}
+  PageBreakItem(MarkupNode* element, int32_t y, int32_t ended_top, Kind kind) noexcept
+      : element_(element), y_(y), ended_top_(ended_top), kind_(kind) {}
 
   MarkupNode* element_;
   int32_t y_;
+  int32_t ended_top_;
   Kind kind_;
 };

@@ -481,8 +481,10 @@ int32_t BlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   ChangeChain::Flush(&record->changes, context);
   status = PlaceAfterContent(node, context);
   if (status != LAYOUT_CONTINUE) return status;
-  ReturnToFlowPage(node, context);
+  // The pages answer in the container's coordinates: the box's own offset
+  // comes off the translation before its bottom is asked about.
   InvalidateChanges(context, value);
+  ReturnToFlowPage(node, context);
   horizontal_ |= HORIZONTAL_LAID_OUT;
   DropLayoutRecords();
   return LAYOUT_CONTINUE;

@@ -32,7 +32,6 @@
 #include "core/style/computed/image_references.h"
 #include "core/style/computed/style_root_defaults.h"
 #include "core/style/fonts/fonts_module.h"
-#include "core/style/names/css_names.h"
 #include "core/style/sheets/style_sheet.h"
 #include "core/style/sheets/style_sheet_builder.h"
 #include "core/xml/xml_ns_registry.h"
@@ -549,7 +548,7 @@ bool PageLayoutHosts::IsFirstLetterPending(ContainerContent* container) {
 bool PageLayoutHosts::CompileFirstLetterStyle(MarkupNode* part) {
   MarkupDocState* state = GetParseState();
   if (!part || !state) return true;
-  (void)UpdateStyleProperties(part, state, CSS_MEDIA_SCREEN, STYLE_PSEUDO_FIRST_LETTER, false);
+  (void)UpdateStyleProperties(part, state, GetMediaType(), STYLE_PSEUDO_FIRST_LETTER, false);
   return !state->OutOfMemory();
 }
 
@@ -563,7 +562,8 @@ bool PageLayoutHosts::GetSelectionEnds(SelectionRange* selection, MarkupNode** s
 
 StyleDocumentView* PageLayoutHosts::GetView(MarkupDocState*) { return MeasuringView(); }
 
-int32_t PageLayoutHosts::GetMediaType(MarkupDocState*) { return CSS_MEDIA_SCREEN; }
+// The cascade styles for the medium the page is laid out for.
+int32_t PageLayoutHosts::GetMediaType(MarkupDocState*) { return GetMediaType(); }
 
 bool PageLayoutHosts::IsLayoutSuspended(LayoutContext*) { return page_->IsLayoutSuspended(); }
 

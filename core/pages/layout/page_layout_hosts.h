@@ -177,7 +177,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   int32_t WindowFitWidth() override { return 0; }
   int32_t HostLayoutWidth() override { return -1; }
   int32_t FlexRootMinWidth() override { return 0; }
-  int32_t MediaType() override { return MEDIUM_SCREEN; }
+  int32_t MediaType() override { return GetMediaType(); }
   void SwitchToHandheld(bool) override {}
   int32_t SubFrameCount() override { return 0; }
   PageLayoutState* SubFrameLayoutState(int32_t) override { return nullptr; }

@@ -79,7 +79,7 @@ int32_t PageRestyle::MaxDynamicReach() {
 int32_t PageRestyle::ApplyElementStyle(MarkupNode* element) {
   MarkupDocState* state = hosts_->GetParseState();
   if (!element || !state) return 0;
-  const uint32_t flags = UpdateStyleProperties(element, state, CSS_MEDIA_SCREEN, 0, true);
+  const uint32_t flags = UpdateStyleProperties(element, state, hosts_->GetMediaType(), 0, true);
   return static_cast<int32_t>(flags & (CHANGE_REPAINT | CHANGE_LAYOUT | CHANGE_STRUCTURE |
                                        CHANGE_LAYOUT_REPAINT | CHANGE_LAYOUT_FORM_CONTROLS));
 }

@@ -895,6 +895,105 @@ TEST_F(PagedLayoutTest, ALineAcrossThePageBottomClosesThePageAboveIt) {
   }
 }
 
+// Blocks in turn leave the page holding their own bottom current, in
+// document positions: five 130 px blocks end at 650, on the third page.
+TEST_F(PagedLayoutTest, BlocksLowerDownLeaveThePageOfTheirBottomCurrent) {
+  LayOutPaged(
+      "<style>body { margin: 0 } p { margin: 0; height: 130px }</style>"
+      "<p></p><p></p><p></p><p></p><p></p>",
+      320, 320);
+  EXPECT_EQ(hosts_->DocumentHeight(), 650);
+  EXPECT_EQ(Pages(),
+            (std::vector<Page>{{0, 320, PAGE_OPEN}, {320, 320, PAGE_OPEN}, {640, 320, PAGE_OPEN}}));
+  EXPECT_EQ(page_->GetCurrentPage(), page_->GetPageByNumber(3));
+}
+
+// The line that crossed a page bottom is laid out again on the next page:
+// it starts at that page's top as the first line starts at the
+// paragraph's, and the lines after it follow it down, down to the next
+// crossing. Lines are 13 px: the 17th starts at 308, below the first page,
+// and the 41st crosses the second page's bottom once the 17th moved. A
+// view shorter than the page lets a page end above the line (a page
+// closed at a y ends a row above it); the second pass finds the page each
+// break ended, not the one after it.
+TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
+  std::string lines;
+  for (int i = 1; i <= 45; ++i) {
+    const char* id = i == 1    ? "first"
+                     : i == 17 ? "crossing"
+                     : i == 18 ? "after"
+                     : i == 41 ? "second"
+                               : nullptr;
+    lines += id ? std::string("<span id=") + id + ">a</span><br>" : std::string("a<br>");
+  }
+  const std::string markup =
+      "<style>body { margin: 0 } div { height: 100px } p { margin: 0 }</style><div></div><p>" +
+      lines;
+  struct Case {
+    int32_t visible;
+    int32_t second_top, third_top;
+    std::vector<Page> pages;
+  };
+  const Case cases[] = {
+      {320, 320, 640, {{0, 320, 320}, {320, 320, 320}, {640, 320, PAGE_OPEN}}},
+      {200, 307, 618, {{0, 307, 307}, {307, 311, 311}, {618, 320, PAGE_OPEN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visible);
+    LayOutPaged(markup, 320, c.visible);
+    const int32_t offset = Box("first").y - 100;
+    EXPECT_EQ(Box("crossing").y - c.second_top, offset) << Box("crossing");
+    EXPECT_EQ(Box("after").y - 13 - c.second_top, offset);
+    EXPECT_EQ(Box("second").y - c.third_top, offset) << Box("second");
+    EXPECT_EQ(Pages(), c.pages);
+  }
+}
+
+// page-break-before ends the page above the block: the block starts the
+// next page, and left and right go on to a page of their side (left an
+// even page number). The 50 px view lets a page end where the block above
+// does; the empty page right makes keeps the view's height.
+TEST_F(PagedLayoutTest, PageBreakBeforeABlockStartsItOnTheNextPage) {
+  struct Case {
+    const char* keyword;
+    int32_t top;
+    std::vector<Page> pages;
+  };
+  const Case cases[] = {
+      {"always", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
+      {"left", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
+      {"right", 149, {{0, 99, 99}, {99, 50, 50}, {149, 320, PAGE_OPEN}}},
+      {"avoid", 100, {{0, 320, PAGE_OPEN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    LayOutPaged(std::string("<style>body { margin: 0 } p { margin: 0; height: 100px }</style>"
+                            "<p></p><p id=b style='page-break-before: ") +
+                    c.keyword + "'></p>",
+                320, 50);
+    EXPECT_EQ(Box("b").y, c.top);
+    EXPECT_EQ(Pages(), c.pages);
+  }
+}
+
+// A paged pass styles the page for its own medium: the rules for it apply
+// there, and only there.
+TEST_F(PagedLayoutTest, ThePagedMediumsRulesApplyInAPagedPass) {
+  const std::string markup =
+      "<style>body { margin: 0 } div { height: 100px }"
+      "@media projection { div { height: 700px } } @media screen { div { width: 50px } }"
+      "</style><div id=d></div>";
+  LayOutPaged(markup, 320, 320);
+  EXPECT_EQ(Box("d"), (Rect{0, 0, 240, 700}));
+  EXPECT_EQ(Pages().size(), 3u);
+
+  setting_.window.SetPresentationMode(false);
+  Load(markup);
+  setting_.view.SetLayoutSize(240, 320);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("d"), (Rect{0, 0, 50, 100}));
+}
+
 TEST_F(PagedLayoutTest, AScreenPageGetsNoPages) {
   Load("<style>body { margin: 0 } div { height: 700px }</style><div></div>");
   setting_.view.SetLayoutSize(240, 320);
