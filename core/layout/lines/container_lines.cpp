@@ -250,10 +250,11 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
     state->line_ascent = std::max<int16_t>(state->line_ascent, static_cast<int16_t>(word_ascent));
     state->line_descent =
         std::max<int16_t>(state->line_descent, static_cast<int16_t>(word_descent));
-    // The extents are measured from the position after the pending
-    // whitespace, and the whitespace once more.
-    const int32_t start = state->inline_position + committed + whitespace + pending +
-                          state->pending_word_width + whitespace;
+    // The word starts after the pending whitespace, where the line's
+    // position is: the whitespace counts once, or the line reaches a
+    // space further right than its last word and may need a bar for it.
+    const int32_t start =
+        state->inline_position + committed + whitespace + pending + state->pending_word_width;
     state->extent_left = std::min(state->extent_left, start - left_overhang);
     state->extent_right = std::max(state->extent_right, start + width + right_overhang);
     state->extent_top = std::max<int16_t>(state->extent_top, static_cast<int16_t>(word_top));

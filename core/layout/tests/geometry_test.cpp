@@ -144,6 +144,7 @@ const GeometryCase kCases[] = {
     {"scroller_bar_for_text_past_an_empty_block", 600},
     {"percent_inline_blocks_in_shrinking", 600},
     {"floats_after_a_float_waiting_below_a_line", 600},
+    {"nowrap_spaces_in_scrollers", 600},
     {"float_of_no_height", 600},
     {"scrollers_around_empty_positioned_boxes", 600},
     {"relative_offsets_in_positioned_boxes", 800},
@@ -1521,6 +1522,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "word word word word word word word word word word word word word word word word word</div>"
        "<div style=\"float:left;\"></div></div>",
        846, 798, 0, 0, 846},
+      // Words that cannot wrap reached a space further right each: the
+      // scroller's content outgrew it across, and the first layout, where
+      // the float had no bar yet, took a horizontal bar and then the
+      // vertical one under its height (the float at -15).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;height:40px;"
+       "overflow:auto;white-space:nowrap\"><span style=\"position:fixed;left:104%;"
+       "right:100000000px;border:2px solid #000\"><span style=\"display:list-item\"><div "
+       "style=\"width:114%\"></div></span></span><br>x\ty </span></div>",
+       246, 270, 0, 0, 23},
       // An absolute box styled while its relative inline block still
       // measured took its percentages of the whole room; kept in the next
       // pass it reported that reach (526 px) to the scroller around, which
