@@ -60,6 +60,17 @@ class TextBoxLayoutTest : public LayoutFixture {
     boxes_.clear();
     LayoutFixture::TearDown();
   }
+  // A text node of its own as the boxes' element, freed with the fixture.
+  MarkupNode* TextElement(const std::u16string& text) {
+    MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(),
+                                                  static_cast<int32_t>(text.size()), false, false,
+                                                  false);
+    if (node) {
+      roots_.push_back(node);
+      element_ = node;
+    }
+    return node;
+  }
   // A container of the width with one text box per text, all in the mode.
   void Build(int32_t width, const std::vector<std::u16string>& texts, int32_t mode) {
     content_.reset();
@@ -339,10 +350,8 @@ TEST_F(TextBoxLayoutTest, WithoutALineStateTheLayoutFails) {
 
 TEST_F(TextBoxLayoutTest, SelectionPointsLieAtTheTextsEnds) {
   const std::u16string text = u"ab cd";
-  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 5, false, false, false);
+  MarkupNode* node = TextElement(text);
   ASSERT_NE(node, nullptr);
-  roots_.push_back(node);
-  element_ = node;
   Build(200, {u"xx ", text}, WHITE_SPACE_NORMAL);
   ASSERT_EQ(Run(), CONTENT_DONE);
   TextSelectionPoint start;
@@ -362,10 +371,8 @@ TEST_F(TextBoxLayoutTest, SelectionPointsLieAtTheTextsEnds) {
 
 TEST_F(TextBoxLayoutTest, TheNodesSelectionEndsAreTheTextsEnds) {
   const std::u16string text = u"ab cd";
-  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 5, false, false, false);
+  MarkupNode* node = TextElement(text);
   ASSERT_NE(node, nullptr);
-  roots_.push_back(node);
-  element_ = node;
   Build(200, {u"xx ", text}, WHITE_SPACE_NORMAL);
   ASSERT_EQ(Run(), CONTENT_DONE);
   LayoutNode* box = boxes_[1].get();
@@ -407,10 +414,8 @@ TEST_F(TextBoxLayoutTest, TheNodesValueCountsNeutralsAsRightToLeft) {
   // "!" is neutral: only a nonzero value makes the start lie past the
   // first word (its space is carried by an empty word of its own).
   const std::u16string text = u"! ab";
-  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 4, false, false, false);
+  MarkupNode* node = TextElement(text);
   ASSERT_NE(node, nullptr);
-  roots_.push_back(node);
-  element_ = node;
   Build(200, {text}, WHITE_SPACE_NORMAL);
   ASSERT_EQ(Run(), CONTENT_DONE);
   LayoutNode* box = boxes_[0].get();
@@ -550,10 +555,8 @@ TEST_F(TextBoxLayoutTest, WordSpacingWidensEverySpace) {
 
 TEST_F(TextBoxLayoutTest, ARightToLeftTextStartsAtItsFirstWordsFarEdge) {
   const std::u16string text = u"\u05D0\u05D1 \u05D2";
-  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 4, false, false, false);
+  MarkupNode* node = TextElement(text);
   ASSERT_NE(node, nullptr);
-  roots_.push_back(node);
-  element_ = node;
   Build(200, {text}, WHITE_SPACE_NORMAL);
   ASSERT_EQ(Run(), CONTENT_DONE);
   TextSelectionPoint start;
@@ -567,10 +570,8 @@ TEST_F(TextBoxLayoutTest, ARightToLeftTextStartsAtItsFirstWordsFarEdge) {
 
 TEST_F(TextBoxLayoutTest, ThePassLaysOutTheNodesTextInItsContainer) {
   const std::u16string text = u"ab cd ef";
-  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 8, false, false, false);
+  MarkupNode* node = TextElement(text);
   ASSERT_NE(node, nullptr);
-  roots_.push_back(node);
-  element_ = node;
   Build(40, {text}, WHITE_SPACE_NORMAL);
   CascadeDouble cascade;
   CascadeNode cascade_node;
