@@ -41,6 +41,11 @@ inline constexpr int32_t BOUNDS_PAINTED = 2;
 class BoxRectHost {
  public:
   virtual ~BoxRectHost();
+  // The block container the element's lines lie in; hosts that search
+  // lines take the same one as the rectangle queries.
+  static MarkupNode* LineContainerOf(const MarkupNode* element) noexcept;
+  // The nearest ancestor whose box has a place of its own in its container.
+  static MarkupNode* ContainingOf(const MarkupNode* element) noexcept;
   // The element's style through its cascade chain; null when that fails.
   virtual const ComputedStyle* GetElementStyle(MarkupNode* element) = 0;
   virtual bool IsQuirksMode() = 0;

@@ -25,15 +25,6 @@ bool IsHtmlElement(const MarkupNode* element, int32_t type) noexcept {
   return element->Type() == type && element->NamespaceIndex() == XML_NS_INDEX_HTML;
 }
 
-// The nearest ancestor whose box has a place of its own in its container.
-MarkupNode* ContainingOf(const MarkupNode* element) noexcept {
-  for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
-    const LayoutNode* box = up->GetLayoutBox();
-    if (box && (box->HasContent() || box->IsTableRow() || box->IsTableRowGroup())) return up;
-  }
-  return nullptr;
-}
-
 int32_t Clamp32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -56,10 +47,23 @@ bool HasOwnGeometry(const LayoutNode* box) noexcept {
   return box->IsBlockContainer() || box->IsTableCell() || box->IsTableCaption();
 }
 
+}  // namespace
+
+BoxRectHost::~BoxRectHost() = default;
+
+// The nearest ancestor whose box has a place of its own in its container.
+MarkupNode* BoxRectHost::ContainingOf(const MarkupNode* element) noexcept {
+  for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
+    const LayoutNode* box = up->GetLayoutBox();
+    if (box && (box->HasContent() || box->IsTableRow() || box->IsTableRowGroup())) return up;
+  }
+  return nullptr;
+}
+
 // The block container the element's lines lie in: the nearest one above
 // every inline box the element is inside. An inline-block holds its own
 // lines: what is inside it is on none of the lines around it.
-MarkupNode* LineContainerOf(const MarkupNode* element) noexcept {
+MarkupNode* BoxRectHost::LineContainerOf(const MarkupNode* element) noexcept {
   MarkupNode* found = nullptr;
   for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
     const LayoutNode* box = up->GetLayoutBox();
@@ -79,10 +83,6 @@ MarkupNode* LineContainerOf(const MarkupNode* element) noexcept {
   }
   return found;
 }
-
-}  // namespace
-
-BoxRectHost::~BoxRectHost() = default;
 
 BoxRectHost* BoxRectHost::Current() noexcept { return g_box_rect_host; }
 
@@ -105,7 +105,7 @@ int32_t LayoutBox::GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNod
   int64_t dy = 0;
   for (MarkupNode* current = element; current;) {
     LayoutNode* box = current->GetLayoutBox();
-    MarkupNode* containing = ContainingOf(current);
+    MarkupNode* containing = BoxRectHost::ContainingOf(current);
     // A positioned container is where a waiting direction starts adding
     // again: an absolutely positioned box inside another one counts the
     // outer one's position too.
@@ -128,7 +128,7 @@ int32_t LayoutBox::GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNod
         if (flags & OFFSET_STOP_AT_INLINE) break;
         int32_t ix = 0, iy = 0;
         LayoutRect placed;
-        MarkupNode* lines = box->IsInlineBlock() ? LineContainerOf(current) : nullptr;
+        MarkupNode* lines = box->IsInlineBlock() ? BoxRectHost::LineContainerOf(current) : nullptr;
         if (host && host->GetInlinePosition(box, &ix, &iy)) {
           px = ix;
           py = iy;
@@ -348,7 +348,7 @@ bool LayoutBox::ComputeRect(int32_t kind, LayoutRect* out, ListHead* list, int32
   }
 
   if (!placed) {
-    MarkupNode* container_element = LineContainerOf(element);
+    MarkupNode* container_element = BoxRectHost::LineContainerOf(element);
     if (!container_element) return true;
     auto* container = static_cast<LayoutBox*>(container_element->GetLayoutBox());
     const int32_t mode = kind == BOX_RECT_CONTENT  ? BOUNDS_CONTENT

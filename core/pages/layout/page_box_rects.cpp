@@ -49,34 +49,6 @@ int32_t WalkMode(int32_t bounds_mode) noexcept {
   }
 }
 
-// The block container whose lines hold the element, as the box queries
-// look for it: the nearest one above every inline box the element is in;
-// an inline-block holds lines of its own.
-MarkupNode* LineContainerOf(const MarkupNode* element) noexcept {
-  MarkupNode* found = nullptr;
-  for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
-    const LayoutNode* box = up->GetLayoutBox();
-    if (!box) continue;
-    if (box->IsInlineBlock()) return found ? found : up;
-    if (box->IsInline()) {
-      found = nullptr;
-    } else if (!found && box->IsBlockContainer()) {
-      found = up;
-    }
-  }
-  return found;
-}
-
-// The element the offset walk steps to from this one: the nearest
-// ancestor with a place of its own.
-MarkupNode* ContainingOf(const MarkupNode* element) noexcept {
-  for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
-    const LayoutNode* box = up->GetLayoutBox();
-    if (box && (box->HasContent() || box->IsTableRow() || box->IsTableRowGroup())) return up;
-  }
-  return nullptr;
-}
-
 // The element rectangle walk that also lists an inline element's
 // fragments, one item each, in the walk's coordinates.
 class FragmentListingWalk : public ElementRectTraversal {
@@ -230,7 +202,7 @@ int32_t PageBoxRects::FindElementBounds(LayoutNode* container, MarkupNode* eleme
 bool PageBoxRects::GetInlinePosition(LayoutNode* box, int32_t* x, int32_t* y) {
   MarkupNode* element = box ? box->GetElement() : nullptr;
   if (!element || !box->IsInline()) return false;
-  MarkupNode* lines = LineContainerOf(element);
+  MarkupNode* lines = BoxRectHost::LineContainerOf(element);
   if (!lines) return false;
   LayoutRect own;
   if (FindElementBounds(lines->GetLayoutBox(), element, BOUNDS_BORDER, 0, -1, &own, nullptr) != 1) {
@@ -238,7 +210,7 @@ bool PageBoxRects::GetInlinePosition(LayoutNode* box, int32_t* x, int32_t* y) {
   }
   int64_t px = own.left;
   int64_t py = own.top;
-  MarkupNode* containing = ContainingOf(element);
+  MarkupNode* containing = BoxRectHost::ContainingOf(element);
   if (containing && containing != lines) {
     LayoutRect around;
     if (FindElementBounds(lines->GetLayoutBox(), containing, BOUNDS_BORDER, 0, -1, &around,
