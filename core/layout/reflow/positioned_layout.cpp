@@ -542,7 +542,10 @@ bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
 // reports where the line stood when it was laid out) and against a block:
 // an inline containing block is measured from the pass before. Nor does
 // one placed against a width its containing block no longer has: the pass
-// that styles it again reports where it stays.
+// that styles it again reports where it stays. Nor one whose content still
+// measures itself, laid out in the room its containing block leaves (none,
+// in an inline block holding only this box): the pass at the width it
+// settles on reports.
 void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
@@ -550,6 +553,7 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   if (ScrollerBeforeContainingBlock(GetElement())) return;
   const ComputedStyle* style = cascade->GetStyle(node);
   if (style && PlacedAgainstAnotherWidth(this, *style)) return;
+  if (const ContainerContent* own = GetContainerContent(); own && own->MeasuresItself()) return;
   TraversalRect rect;
   GetPlacedRect(this, style, &rect);
   const int32_t bottom =

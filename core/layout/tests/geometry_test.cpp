@@ -149,6 +149,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_empty_positioned_boxes", 600},
     {"relative_offsets_in_positioned_boxes", 800},
     {"negative_tops", 600},
+    {"absolute_floats_in_empty_inline_blocks", 846},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1546,6 +1547,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><div "
        "style=\"position:absolute;left:62px\"></div></span></span>",
        768, 735, 0, 0, 28},
+      // An absolute box of auto width in an inline block holding nothing
+      // else laid its content out first in the room that block left it,
+      // none: the right float inside stood at -792 px. That reach gave the
+      // scroller around a horizontal bar and, under its height, the
+      // vertical one, in a first layout only (15 px; chromium: none).
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto\"><div "
+       "style=\"display:inline-block;position:relative\"><div style=\"position:absolute\"><div "
+       "style=\"float:left\"><span style=\"float:right;width:792px\"></span>nowrap</div></div>"
+       "</div></span>",
+       846, 798, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
