@@ -115,7 +115,13 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
       // relayout would take its part of the width laid out before. It
       // gets its share once the shrinking box has its width.
       ContainerContent* holder = side->SitsOnLine() ? MeasuringRoomHolder(parent) : nullptr;
-      if (holder) holder->NotePercentageWaiting();
+      if (holder) {
+        holder->NotePercentageWaiting();
+        // A box between them whose width stays may keep this one at no
+        // width in the pass at the settled width: it is laid out again there.
+        SetReflowPending(true);
+        side->RecordForReflow();
+      }
       w = holder ? 0 : std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
       NoteRoomWidths(parent);
     } else if (style->width != ComputedStyle::AUTO_16 && parent && parent->IsMeasuring()) {

@@ -150,6 +150,7 @@ const GeometryCase kCases[] = {
     {"relative_offsets_in_positioned_boxes", 800},
     {"negative_tops", 600},
     {"absolute_floats_in_empty_inline_blocks", 846},
+    {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1557,6 +1558,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:left\"><span style=\"float:right;width:792px\"></span>nowrap</div></div>"
        "</div></span>",
        846, 798, 0, 0, 0},
+      // A percentage inline block waited at no width while the fixed box
+      // around measured; settled on all its room, the box left the float
+      // between at its width, so the pass at that width kept the float's
+      // lines and the block at none on the way back (797 px at first,
+      // where the fixed span made that pass lay the float out again).
+      {"<div style=\"position:fixed;left:132px\">\u65E5\u672C\u8A9E <div style=\"float:right;"
+       "width:94%;padding:3px;border:3px solid #000\"><span style=\"position:fixed;"
+       "margin:-100000000px\"></span><span id=\"b\" style=\"display:inline-block;width:122%\">"
+       "</span></div></div>",
+       828, 843, 168, 21, 797},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
