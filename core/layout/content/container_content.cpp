@@ -250,6 +250,27 @@ bool ContainerContent::IsEmpty() const noexcept {
   return true;
 }
 
+bool ContainerContent::FlowMeetsFloats() noexcept {
+  if (holds_cleared_child_) return true;
+  ContentBoxSide* side = Side();
+  // A quirks document keeps a block of set width beside the floats too.
+  const bool quirks = side && side->IsQuirksMode();
+  for (LayoutItem* item = static_cast<LayoutItem*>(items_.First()); item; item = item->NextItem()) {
+    if (!item->IsBlockBox()) {
+      if (item->HasContent(false)) return true;
+      continue;
+    }
+    BlockItem* block = static_cast<BlockItem*>(item);
+    if (block->IsFloatBox()) continue;
+    if (quirks || !block->IsContainerItem() || block->IsFloatRootItem()) return true;
+    const MarkupNode* element = block->GetItemElement();
+    const LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+    ContainerContent* inner = box ? box->GetContainerContent() : nullptr;
+    if (!inner || inner->FlowMeetsFloats()) return true;
+  }
+  return false;
+}
+
 int32_t ContainerContent::GetFitPercent() const noexcept {
   int32_t percent = 100;
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.First()); item; item = item->NextItem()) {
@@ -480,6 +501,7 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         (context->maximum_width > 0 && context->maximum_width < state->content_width) ||
         (side->IsQuirksMode() && style->overflowX == CSS_KW_VISIBLE);
     width_a_ &= ~(EMPTY_SO_FAR | TOP_SEPARATED);
+    holds_cleared_child_ = false;
     ElementSetup(context, false);
     SetContentHeight(context, style, 0);
     width_b_ = style->pageBreakInside != CSS_KW_AVOID ? width_b_ | MAY_BREAK_INSIDE
@@ -1011,6 +1033,7 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
   state->run_in = false;
   const ComputedStyle* style = Style();
   if (child_style->clear != CSS_KW_NONE) {
+    holds_cleared_child_ = true;
     FloatBands* floats = Side()->GetFloatBands();
     const int32_t clear_y = floats ? floats->GetClearanceY(child_style->clear, state->y) : state->y;
     if (clear_y > state->y) {
@@ -1164,7 +1187,7 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
                        static_cast<int32_t>(std::clamp<int64_t>(y, HEIGHT_MIN, HEIGHT_MAX)));
     // Floats it placed before its margin was known moved with it. Raised
     // above an earlier float's top, one takes its place again where it may
-    // stand, if the block's lines did not wrap beside its height.
+    // stand, if nothing of the block's flow was placed beside its height.
     if (FloatBands* floats = side->GetFloatBands()) {
       floats->MovedWithin(block->GetItemElement());
       const ComputedStyle* block_style = block->GetItemStyle();
@@ -1175,7 +1198,7 @@ void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t p
         floats->SettleRaisedFloats(
             block->GetItemElement(), block->GetX() + content_extras::Left(block_style),
             block->GetItemWidth() - content_extras::Horizontal(block_style),
-            !inner->IsEmpty());
+            inner->FlowMeetsFloats());
       }
     }
   }

@@ -80,6 +80,9 @@ class ContainerContent : public BoxContent {
                        int32_t* maximum) noexcept override;
   void ResetMinMaxWidths() noexcept override;
   bool IsEmpty() const noexcept override;
+  // Something of its flow, or of the blocks in it, was placed by the
+  // floats' bands: a line, a box kept beside them, a block clearing them.
+  bool FlowMeetsFloats() noexcept;
   int32_t GetContentClass() const noexcept override { return static_cast<int32_t>(content_class_); }
   int32_t GetFitPercent() const noexcept override;
 
@@ -316,6 +319,8 @@ class ContainerContent : public BoxContent {
   uint32_t width_a_ = 0;
   uint32_t width_b_ = 0;
   uint32_t content_class_ = 0;
+  // A block child with a clear keyword was laid out since the flow began.
+  bool holds_cleared_child_ = false;
   ContainerReflowState* reflow_state_ = nullptr;
   BidiResolver* bidi_ = nullptr;
   // Extra values of width reports, not part of the packed words.

@@ -287,8 +287,8 @@ void FloatList::SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element
       const LayoutNode* box = at->GetLayoutBox();
       if (box && box->IsBlockContainer()) return;
     }
-    // The element's lines were laid out beside the floats where they
-    // stood: only one without height, which gives them no band, may go.
+    // The element's flow was laid out beside the floats where they
+    // stood: only one without height, which gives it no band, may go.
     FloatBox* box = FloatAt(item);
     if (beside_flow && int64_t{box->GetHeight()} + box->GetMarginSum() > 0) return;
     first = item;

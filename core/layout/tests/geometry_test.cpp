@@ -151,6 +151,7 @@ const GeometryCase kCases[] = {
     {"negative_tops", 600},
     {"absolute_floats_in_empty_inline_blocks", 846},
     {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
+    {"floats_raised_beside_blocks_without_lines", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1568,6 +1569,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:-100000000px\"></span><span id=\"b\" style=\"display:inline-block;width:122%\">"
        "</span></div></div>",
        828, 843, 168, 21, 797},
+      // A float in a block that then went up by its negative margin stayed
+      // above the float and the line before it: a block of no lines beside
+      // it kept it from being placed again. The later float followed it
+      // up and met the first float, of no height, only in a relayout,
+      // knowing its own height then.
+      {"<span style=\"float:right;width:14px\"></span>words <div style=\"margin:-100px 52px\">"
+       "<span style=\"float:left;width:45px;height:4px\"></span><div style=\"padding:4px\"></div>"
+       "</div><div id=\"b\" style=\"float:right;width:9px\"><div style=\"height:300px\"></div></div>",
+       732, 504, 723, 0, 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -1793,6 +1803,37 @@ TEST_F(GeometryTest, ARelayoutAtAnotherWidthMeasuresNoText) {
     harness_->Unload();
   }
   EXPECT_GT(measured_first, 0) << "the first layouts measured their text through the view";
+}
+
+}  // namespace
+
+namespace {
+
+// A block raised by its negative margin above the float before it leaves
+// its own floats where they were placed while a block of its flow clears
+// them, also one inside another block: moving the floats down would leave
+// the cleared block above their bottom.
+TEST_F(GeometryTest, ABlockClearingFloatsOfARaisedBlockStaysBelowThem) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>"
+      "<span style=\"float:right;width:14px\"></span>words <div style=\"margin:-100px 52px\">"
+      "<span id=\"f\" style=\"float:left;width:45px;height:4px\"></span>";
+  const char* const flows[] = {
+      "<div id=\"c\" style=\"clear:left;padding:4px\"></div>",
+      "<div><div id=\"c\" style=\"clear:both;height:6px\"></div></div>",
+  };
+  for (const char* flow : flows) {
+    SCOPED_TRACE(flow);
+    ASSERT_TRUE(harness_->Load(head + flow + "</div></body></html>", 732)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    std::map<std::string, geometry_testing::ElementBox> boxes;
+    for (const auto& box : harness_->Boxes()) boxes[box.id] = box;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_GE(boxes["c"].y, boxes["f"].y + boxes["f"].height);
+    harness_->Unload();
+  }
 }
 
 }  // namespace
