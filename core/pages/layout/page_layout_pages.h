@@ -28,8 +28,8 @@ class PageLayoutPages final : public LayoutPageList {
   int32_t GetCurrentPageTop() noexcept override;
   // INT32_MAX without a current page.
   int32_t GetCurrentPageBottom() noexcept override;
-  // An open current page ends above y (never shorter than the view shows);
-  // the page that starts where it ends becomes current, made when there is
+  // An open current page ends with the row above y (never shorter than the
+  // view shows); the page that starts where it ends becomes current, made when there is
   // none. False without a current page or when no further page can be
   // made.
   bool CloseCurrentPage(int32_t y) noexcept override;

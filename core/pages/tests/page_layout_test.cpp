@@ -883,9 +883,11 @@ TEST_F(PagedLayoutTest, ALineAcrossThePageBottomClosesThePageAboveIt) {
     std::vector<Page> pages;
   };
   // The 17th line of the paragraph at 100 starts at 308 and crosses 320.
+  // The first page keeps rows 0 to 307 (its limit the last of them); the
+  // second starts at 308, with no row on both.
   const Case cases[] = {
-      {200, {{0, 307, 307}, {307, 320, PAGE_OPEN}}},
-      {320, {{0, 320, 320}, {320, 320, PAGE_OPEN}}},
+      {200, {{0, 308, 307}, {308, 320, PAGE_OPEN}}},
+      {320, {{0, 320, 319}, {320, 320, PAGE_OPEN}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.visible);
@@ -913,9 +915,10 @@ TEST_F(PagedLayoutTest, BlocksLowerDownLeaveThePageOfTheirBottomCurrent) {
 // paragraph's, and the lines after it follow it down, down to the next
 // crossing. Lines are 13 px: the 17th starts at 308, below the first page,
 // and the 41st crosses the second page's bottom once the 17th moved. A
-// view shorter than the page lets a page end above the line (a page
-// closed at a y ends a row above it); the second pass finds the page each
-// break ended, not the one after it.
+// view shorter than the page lets a page end just above the line: its
+// last row is the one above, and the next page starts on the line's own
+// row. The second pass finds the page each break ended, not the one after
+// it.
 TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
   std::string lines;
   for (int i = 1; i <= 45; ++i) {
@@ -935,8 +938,8 @@ TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
     std::vector<Page> pages;
   };
   const Case cases[] = {
-      {320, 320, 640, {{0, 320, 320}, {320, 320, 320}, {640, 320, PAGE_OPEN}}},
-      {200, 307, 618, {{0, 307, 307}, {307, 311, 311}, {618, 320, PAGE_OPEN}}},
+      {320, 320, 640, {{0, 320, 319}, {320, 320, 319}, {640, 320, PAGE_OPEN}}},
+      {200, 308, 620, {{0, 308, 307}, {308, 312, 311}, {620, 320, PAGE_OPEN}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.visible);
@@ -952,7 +955,8 @@ TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
 // page-break-before ends the page above the block: the block starts the
 // next page, and left and right go on to a page of their side (left an
 // even page number). The 50 px view lets a page end where the block above
-// does; the empty page right makes keeps the view's height.
+// does, at 100, so the block starts the next page's first row and no row
+// lies on both; the empty page right makes keeps the view's height.
 TEST_F(PagedLayoutTest, PageBreakBeforeABlockStartsItOnTheNextPage) {
   struct Case {
     const char* keyword;
@@ -960,9 +964,9 @@ TEST_F(PagedLayoutTest, PageBreakBeforeABlockStartsItOnTheNextPage) {
     std::vector<Page> pages;
   };
   const Case cases[] = {
-      {"always", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
-      {"left", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
-      {"right", 149, {{0, 99, 99}, {99, 50, 50}, {149, 320, PAGE_OPEN}}},
+      {"always", 100, {{0, 100, 99}, {100, 320, PAGE_OPEN}}},
+      {"left", 100, {{0, 100, 99}, {100, 320, PAGE_OPEN}}},
+      {"right", 150, {{0, 100, 99}, {100, 50, 49}, {150, 320, PAGE_OPEN}}},
       {"avoid", 100, {{0, 320, PAGE_OPEN}}},
   };
   for (const Case& c : cases) {
