@@ -92,8 +92,27 @@ bool ContainerContent::InsertBreakBefore(LayoutContext* context, LayoutItem* ite
       PageBreakItem::MakeAfter(item->PreviousItem(), PageBreakItem::BEFORE_ITEM, ended_top);
   if (!page_break) return false;
   page_break->InsertBefore(item);
-  context->paged_medium = PAGED_NONE;
   context->relayout_needed = true;
+  // The items from the break on stay a page too high until the next pass
+  // lays the container out again; what follows them is laid out where
+  // they will stand, so the breaks further down go in in this pass too,
+  // and every container that moved items this way is laid out again. A
+  // break among items an earlier one left too high would record them
+  // where they stand now, and a next page above the item moves nothing
+  // down: paging stops there, and the next pass goes on.
+  ContainerReflowState* state = reflow_state_;
+  LayoutItem* before = page_break->PreviousItem();
+  const int64_t shift = int64_t{pages->GetCurrentPageTop()} - item->GetY();
+  const bool placed_right =
+      state && shift >= 0 && item->GetY() >= state->moved_flow_top &&
+      (!before || before->IsPageBreak() || before->GetY() >= state->moved_flow_top);
+  if (context->paged_medium != PAGED_PAGINATE || !placed_right) {
+    context->paged_medium = PAGED_NONE;
+    return true;
+  }
+  state->y = static_cast<int32_t>(std::clamp<int64_t>(state->y + shift, HEIGHT_MIN, HEIGHT_MAX));
+  state->moved_flow_top = state->y;
+  side->MarkDirty();
   return true;
 }
 
@@ -141,6 +160,28 @@ bool ContainerContent::InsertKeywordBreaks(LayoutContext* /*context*/, int32_t k
   }
 }
 
+namespace {
+
+enum class LastPassBreak { DROP, FOLLOW, WAIT };
+
+// Paging on in a pass that lays out again the pages the pass before cut,
+// a break that pass put before a placed item still holds when the item
+// before it stands where it stood: the flow above is the same, so the
+// same item crosses the same page bottom. One whose item has not come
+// yet waits for it.
+LastPassBreak FromLastPass(LayoutPageList* pages, PageBreakItem* page_break) noexcept {
+  if (!pages || !page_break->IsBreakBeforeItem() || !pages->KeepsLastPassBreaks())
+    return LastPassBreak::DROP;
+  MarkupNode* element = nullptr;
+  int32_t y = 0;
+  PageBreakItem::Describe(page_break->PreviousItem(), &element, &y);
+  if (page_break->MatchesItemBefore() && y == page_break->GetY()) return LastPassBreak::FOLLOW;
+  return page_break->PreviousItem() && y < page_break->GetY() ? LastPassBreak::WAIT
+                                                               : LastPassBreak::DROP;
+}
+
+}  // namespace
+
 bool ContainerContent::HandleStalePageBreaks(LayoutContext* context) noexcept {
   ContainerReflowState* state = reflow_state_;
   ContentBoxSide* side = Side();
@@ -153,12 +194,17 @@ bool ContainerContent::HandleStalePageBreaks(LayoutContext* context) noexcept {
     PageBreakItem* page_break = static_cast<PageBreakItem*>(item);
     LayoutItem* next = item->NextItem();
     if (context->paged_medium == PAGED_PAGINATE) {
-      page_break->Unlink();
-      delete page_break;
-      item = next;
-      continue;
+      const LastPassBreak kept = FromLastPass(pages, page_break);
+      if (kept == LastPassBreak::WAIT) break;
+      if (kept == LastPassBreak::DROP) {
+        page_break->Unlink();
+        delete page_break;
+        item = next;
+        continue;
+      }
     }
-    if (context->paged_medium != PAGED_REPAGINATE || !page_break->MatchesItemBefore()) break;
+    if (context->paged_medium == PAGED_REPAGINATE && !page_break->MatchesItemBefore()) break;
+    if (context->paged_medium == PAGED_NONE) break;
     // The page the break ended is ended again. Found at the flow's y it
     // would be the page after it: a page closed at a y ends above it.
     const int32_t ended_top = page_break->GetEndedPageTop();

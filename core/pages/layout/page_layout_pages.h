@@ -38,10 +38,15 @@ class PageLayoutPages final : public LayoutPageList {
   bool SetCurrentPageAt(int32_t y) noexcept override;
   // 0 without a current page.
   int32_t GetCurrentPageNumber() noexcept override;
+  bool KeepsLastPassBreaks() noexcept override { return keeps_last_pass_breaks_; }
+  // Set as a pass starts: true for one that lays out again the pages the
+  // pass before it cut.
+  void SetKeepsLastPassBreaks(bool keeps) noexcept { keeps_last_pass_breaks_ = keeps; }
 
  private:
   int32_t TranslationY() noexcept;
 
   PageDocument* page_;
   InvalidationTarget* translation_;
+  bool keeps_last_pass_breaks_ = false;
 };

@@ -2762,3 +2762,28 @@ TEST_F(PageLayoutTest, AMisnestedEndInsideABoxlessElementGivesItAPlaceholder) {
     ASSERT_EQ(page_->Reflow(true, true, false), 0);
   }
 }
+
+// Every line of a long paragraph gets the break it needs, however many
+// pages it fills: 13 px lines are 15 to a 200 px page and 3 to a 40 px
+// one, so 200 lines cross 13 and 66 page bottoms, more than the passes a
+// reflow may take.
+TEST_F(PagedLayoutTest, EveryLineOfALongParagraphGetsItsBreak) {
+  constexpr int32_t kLines = 200;
+  std::string lines;
+  for (int32_t i = 0; i < kLines; ++i) lines += "<span id=l" + std::to_string(i) + ">a</span><br>";
+  for (const int32_t page_height : {200, 40}) {
+    SCOPED_TRACE(page_height);
+    LayOutPaged("<style>body { margin: 0 } p { margin: 0 }</style><p>" + lines, page_height,
+                page_height);
+    const int32_t per_page = page_height / 13;
+    const std::vector<Page> pages = Pages();
+    ASSERT_EQ(pages.size(), static_cast<size_t>((kLines + per_page - 1) / per_page));
+    for (size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(pages[i].top, static_cast<int32_t>(i) * page_height) << i;
+    for (int32_t i = 0; i < kLines; ++i) {
+      EXPECT_EQ(Box(("l" + std::to_string(i)).c_str()).y,
+                i / per_page * page_height + i % per_page * 13)
+          << i;
+    }
+  }
+}
