@@ -142,6 +142,14 @@ bool ContainerContent::InsertKeywordBreaks(LayoutContext* /*context*/, int32_t k
   LayoutPageList* pages = side ? side->GetPageList() : nullptr;
   if (!state || !pages) return true;
   if (keyword != CSS_KW_ALWAYS && keyword != CSS_KW_LEFT && keyword != CSS_KW_RIGHT) return true;
+  // No break goes above everything a page holds: the empty page is the
+  // one the block starts, when it is of the side asked for.
+  if (CurrentPageHoldsNothing(pages)) {
+    const int32_t number = pages->GetCurrentPageNumber();
+    if (keyword == CSS_KW_ALWAYS) return true;
+    if (keyword == CSS_KW_LEFT && number % 2 == 0) return true;
+    if (keyword == CSS_KW_RIGHT && number % 2 == 1) return true;
+  }
   for (;;) {
     const int32_t old_top = pages->GetCurrentPageTop();
     if (!pages->CloseCurrentPage(state->y) || pages->GetCurrentPageTop() <= old_top) return false;
@@ -158,6 +166,32 @@ bool ContainerContent::InsertKeywordBreaks(LayoutContext* /*context*/, int32_t k
     if (keyword == CSS_KW_LEFT && number % 2 == 0) return true;
     if (keyword == CSS_KW_RIGHT && number % 2 == 1) return true;
   }
+}
+
+bool ContainerContent::CurrentPageHoldsNothing(LayoutPageList* pages) noexcept {
+  // The page's top in the container looked at, going out from this one.
+  int64_t page_top = pages->GetCurrentPageTop();
+  LayoutItem* open_child = nullptr;
+  for (ContainerContent* container = this; container;) {
+    for (LayoutItem* item = static_cast<LayoutItem*>(container->items_.Last()); item;
+         item = item->PreviousItem()) {
+      if (item == open_child || item->IsPageBreak() || !item->HasContent(false)) continue;
+      if (int64_t{item->GetY()} + item->GetHeight() > page_top) return false;
+    }
+    // A container that starts above the page has the page's top inside it,
+    // below everything the containers around it placed before it.
+    if (page_top > 0) return true;
+    const ComputedStyle* style = container->Style();
+    if (style && content_extras::Top(style) > 0) return false;
+    ContentBoxSide* side = container->Side();
+    ContainerContent* parent = side ? side->GetParentContainer() : nullptr;
+    ContainerReflowState* around = parent ? parent->reflow_state_ : nullptr;
+    if (!around || !around->current_item || !around->current_item->IsBlockBox()) return true;
+    open_child = around->current_item;
+    page_top += open_child->GetY();
+    container = parent;
+  }
+  return true;
 }
 
 namespace {
@@ -177,7 +211,7 @@ LastPassBreak FromLastPass(LayoutPageList* pages, PageBreakItem* page_break) noe
   PageBreakItem::Describe(page_break->PreviousItem(), &element, &y);
   if (page_break->MatchesItemBefore() && y == page_break->GetY()) return LastPassBreak::FOLLOW;
   return page_break->PreviousItem() && y < page_break->GetY() ? LastPassBreak::WAIT
-                                                               : LastPassBreak::DROP;
+                                                              : LastPassBreak::DROP;
 }
 
 }  // namespace

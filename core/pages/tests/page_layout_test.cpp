@@ -2787,3 +2787,56 @@ TEST_F(PagedLayoutTest, EveryLineOfALongParagraphGetsItsBreak) {
     }
   }
 }
+
+// A break asked for where the page holds nothing yet opens no page: not
+// above the first block, however deep it lies or whatever margins stand
+// above it, nor a second time where one break already ended the page
+// above. Left and right break only to reach their side (the first page is
+// a right one). The 50 px view would let an empty page end at 50.
+TEST_F(PagedLayoutTest, ABreakAtTheTopOfAPageThatHoldsNothingOpensNoPage) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int32_t top;
+    std::vector<Page> pages;
+  };
+  const Case cases[] = {
+      {"the first block",
+       "<p id=a style='page-break-before: always'></p>",
+       0,
+       {{0, 320, PAGE_OPEN}}},
+      {"below the body's margin",
+       "<body style='margin: 8px'><p id=a style='page-break-before: always'></p>",
+       8,
+       {{0, 320, PAGE_OPEN}}},
+      {"below its own margin",
+       "<p id=a style='page-break-before: always; margin-top: 20px'></p>",
+       20,
+       {{0, 320, PAGE_OPEN}}},
+      {"the first block of the first block",
+       "<div><div><p id=a style='page-break-before: always'></p></div></div>",
+       0,
+       {{0, 320, PAGE_OPEN}}},
+      {"right on the first page",
+       "<p id=a style='page-break-before: right'></p>",
+       0,
+       {{0, 320, PAGE_OPEN}}},
+      {"left on the first page",
+       "<p id=a style='page-break-before: left'></p>",
+       50,
+       {{0, 50, 49}, {50, 320, PAGE_OPEN}}},
+      {"after a break after",
+       "<p style='page-break-after: always'></p><p id=a style='page-break-before: always'></p>",
+       100,
+       {{0, 100, 99}, {100, 320, PAGE_OPEN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayOutPaged(std::string("<style>body { margin: 0 } p { margin: 0; height: 100px }</style>") +
+                    c.body + "<p id=b></p>",
+                320, 50);
+    EXPECT_EQ(Box("a").y, c.top);
+    EXPECT_EQ(Box("b").y, c.top + 100);
+    EXPECT_EQ(Pages(), c.pages);
+  }
+}

@@ -397,7 +397,9 @@ TEST_F(ContainerFloatsTest, BreaksFailWhenTheNextPageDoesNotMoveDown) {
       const int32_t f = Block(50, 100000000, CSS_KW_LEFT);
       side_->script = {{Call::FLOAT, f}, {Call::WORD, 30}, {Call::CLEAR, CSS_KW_LEFT, 0}};
     } else {
-      side_->script = {{Call::WORD, 30}, {Call::PAGE_BREAK, row.keyword}, {Call::WORD, 30}};
+      // The line ends first: a page that holds nothing yet is not ended.
+      side_->script = {
+          {Call::WORD, 30}, {Call::BREAK}, {Call::PAGE_BREAK, row.keyword}, {Call::WORD, 30}};
     }
     EXPECT_EQ(Run(), LAYOUT_ABORT);
     EXPECT_EQ(pages.closed, 1);
@@ -474,7 +476,8 @@ TEST_F(ContainerFloatsTest, BreaksBeforePlacedLinesAllGoInInOnePassAndHoldInTheN
       if (item.rfind("line 0,", 0) == 0) tops.push_back(item.substr(7, item.find(' ', 7) - 7));
     return tops;
   };
-  const Items laid_out = {"0", "12", "24", "40", "52", "64", "80", "92", "104", "120", "132", "144"};
+  const Items laid_out = {"0",  "12", "24",  "40",  "52",  "64",
+                          "80", "92", "104", "120", "132", "144"};
   for (const bool keeps : {true, false}) {
     SCOPED_TRACE(keeps ? "the next pass" : "a fresh pass");
     pages.tops = {0};
