@@ -432,10 +432,11 @@ void ContainerContent::ElementSetup(LayoutContext* /*context*/, bool flags_only)
 void ContainerContent::RemoveItems(LayoutContext* context) noexcept {
   // Breaks the pass before made stay to be followed or dropped as the
   // items come again.
-  LayoutPageList* pages = Side() ? Side()->GetPageList() : nullptr;
-  const bool keep_breaks =
-      context->paged_medium == PAGED_REPAGINATE ||
-      (context->paged_medium == PAGED_PAGINATE && pages && pages->KeepsLastPassBreaks());
+  bool keep_breaks = context->paged_medium == PAGED_REPAGINATE;
+  if (context->paged_medium == PAGED_PAGINATE && Side()) {
+    LayoutPageList* pages = Side()->GetPageList();
+    keep_breaks = pages && pages->KeepsLastPassBreaks();
+  }
   LayoutItem* item = static_cast<LayoutItem*>(items_.First());
   while (item) {
     LayoutItem* next = item->NextItem();
