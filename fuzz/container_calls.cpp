@@ -82,7 +82,9 @@ class Pages : public LayoutPageList {
     return true;
   }
   int32_t GetCurrentPageNumber() noexcept override { return current + 1; }
+  bool KeepsLastPassBreaks() noexcept override { return keeps_last_pass_breaks; }
   int32_t current = 0;
+  bool keeps_last_pass_breaks = false;
 };
 
 class Side : public ContentBoxSide {
@@ -281,6 +283,8 @@ void Run(const uint8_t* data, size_t size) {
   // The same pages laid out again keep the breaks that still match.
   if (side->paged && (data[3] & 2)) {
     side->pages.current = 0;
+    // As the pass after one that paged on past breaks before placed items.
+    side->pages.keeps_last_pass_breaks = (data[3] & 4) != 0;
     context.paged_medium = PAGED_REPAGINATE;
     status = content->LayoutChildren(nullptr, &context, nullptr, CONTENT_FROM_START);
     if (status == CONTENT_DONE) status = content->FinishLayout(&context);

@@ -74,11 +74,11 @@ int32_t PageLayoutState::ReflowDocument(bool* reflowed, bool restyle_all,
     if (another_pass_) context.paged_medium = PAGED_REPAGINATE;
     relayout_element_ = nullptr;
     const int32_t result = LayoutPass(&context);
-    // A break went in before an item that was already placed: the pass
-    // stopped paging there, and the container is laid out again on the
-    // pages the break made (the pass cap bounds how often).
-    if (context.relayout_needed && context.page_break_element)
-      relayout_element_ = context.page_break_element;
+    // A break went in before an item that was already placed: the
+    // container is laid out again on the pages the break made (the pass
+    // cap bounds how often).
+    const bool breaks_moved = context.relayout_needed && context.page_break_element;
+    if (breaks_moved) relayout_element_ = context.page_break_element;
     DropKeptContents();
     if (result == LAYOUT_INTERRUPTED) {
       host_->FinishFramePass();
@@ -92,6 +92,10 @@ int32_t PageLayoutState::ReflowDocument(bool* reflowed, bool restyle_all,
     }
     if (result == LAYOUT_PASS_DONE) changed = true;
     another_pass_ = ProcessElementReferences() != 0;
+    // Paging on past such breaks marked each container that holds one:
+    // the pages are laid out again with the breaks kept, though the
+    // marks already ask for a layout.
+    if (breaks_moved && host_->RootNeedsLayout()) another_pass_ = true;
     host_->FinishFramePass();
     const bool root_done = !host_->RootNeedsLayout();
     if (changed && root_done) {

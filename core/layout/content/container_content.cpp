@@ -14,6 +14,7 @@
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/content_extras.h"
 #include "core/layout/content/inline_content.h"
+#include "core/layout/content/page_break_item.h"
 #include "core/layout/lines/bidi_resolver.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/markers/list_marker.h"
@@ -450,7 +451,13 @@ void ContainerContent::ElementSetup(LayoutContext* /*context*/, bool flags_only)
 }
 
 void ContainerContent::RemoveItems(LayoutContext* context) noexcept {
-  const bool keep_breaks = context->paged_medium == PAGED_REPAGINATE;
+  // Breaks the pass before made stay to be followed or dropped as the
+  // items come again.
+  bool keep_breaks = context->paged_medium == PAGED_REPAGINATE;
+  if (context->paged_medium == PAGED_PAGINATE && Side()) {
+    LayoutPageList* pages = Side()->GetPageList();
+    keep_breaks = pages && pages->KeepsLastPassBreaks();
+  }
   LayoutItem* item = static_cast<LayoutItem*>(items_.First());
   while (item) {
     LayoutItem* next = item->NextItem();

@@ -19,6 +19,7 @@ class BidiResolver;
 class ComputedStyle;
 class ContentBoxSide;
 class ItemExtentIndex;
+class LayoutPageList;
 class LineItem;
 class ListHead;
 struct ContainerReflowState;
@@ -250,8 +251,15 @@ class ContainerContent : public BoxContent {
   // further page can be made.
   bool InsertPageBreaksDownTo(LayoutContext* context, int32_t* y) noexcept;
   // The breaks page-break-before or page-break-after asks for (always,
-  // left, right); false on failure.
+  // left, right); false on failure. A page that holds nothing yet is not
+  // ended: always makes no break there, left and right only those that
+  // reach a page of their side.
   bool InsertKeywordBreaks(LayoutContext* context, int32_t keyword) noexcept;
+  // Nothing stands on the current page yet above the flow of this
+  // container: no item with content of it or of the containers it is
+  // laid out in reaches below the page's top, nor a top border or padding
+  // of one that starts on it.
+  bool CurrentPageHoldsNothing(LayoutPageList* pages) noexcept;
   // Breaks left after the current item from an earlier layout are dropped
   // (paginating) or kept while they still match (re-paginating).
   bool HandleStalePageBreaks(LayoutContext* context) noexcept;

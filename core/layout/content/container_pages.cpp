@@ -92,8 +92,27 @@ bool ContainerContent::InsertBreakBefore(LayoutContext* context, LayoutItem* ite
       PageBreakItem::MakeAfter(item->PreviousItem(), PageBreakItem::BEFORE_ITEM, ended_top);
   if (!page_break) return false;
   page_break->InsertBefore(item);
-  context->paged_medium = PAGED_NONE;
   context->relayout_needed = true;
+  // The items from the break on stay a page too high until the next pass
+  // lays the container out again; what follows them is laid out where
+  // they will stand, so the breaks further down go in in this pass too,
+  // and every container that moved items this way is laid out again. A
+  // break among items an earlier one left too high would record them
+  // where they stand now, and a next page above the item moves nothing
+  // down: paging stops there, and the next pass goes on.
+  ContainerReflowState* state = reflow_state_;
+  LayoutItem* before = page_break->PreviousItem();
+  const int64_t shift = int64_t{pages->GetCurrentPageTop()} - item->GetY();
+  const bool placed_right =
+      state && shift >= 0 && item->GetY() >= state->moved_flow_top &&
+      (!before || before->IsPageBreak() || before->GetY() >= state->moved_flow_top);
+  if (context->paged_medium != PAGED_PAGINATE || !placed_right) {
+    context->paged_medium = PAGED_NONE;
+    return true;
+  }
+  state->y = static_cast<int32_t>(std::clamp<int64_t>(state->y + shift, HEIGHT_MIN, HEIGHT_MAX));
+  state->moved_flow_top = state->y;
+  side->MarkDirty();
   return true;
 }
 
@@ -123,6 +142,14 @@ bool ContainerContent::InsertKeywordBreaks(LayoutContext* /*context*/, int32_t k
   LayoutPageList* pages = side ? side->GetPageList() : nullptr;
   if (!state || !pages) return true;
   if (keyword != CSS_KW_ALWAYS && keyword != CSS_KW_LEFT && keyword != CSS_KW_RIGHT) return true;
+  // No break goes above everything a page holds: the empty page is the
+  // one the block starts, when it is of the side asked for.
+  if (CurrentPageHoldsNothing(pages)) {
+    const int32_t number = pages->GetCurrentPageNumber();
+    if (keyword == CSS_KW_ALWAYS) return true;
+    if (keyword == CSS_KW_LEFT && number % 2 == 0) return true;
+    if (keyword == CSS_KW_RIGHT && number % 2 == 1) return true;
+  }
   for (;;) {
     const int32_t old_top = pages->GetCurrentPageTop();
     if (!pages->CloseCurrentPage(state->y) || pages->GetCurrentPageTop() <= old_top) return false;
@@ -141,6 +168,54 @@ bool ContainerContent::InsertKeywordBreaks(LayoutContext* /*context*/, int32_t k
   }
 }
 
+bool ContainerContent::CurrentPageHoldsNothing(LayoutPageList* pages) noexcept {
+  // The page's top in the container looked at, going out from this one.
+  int64_t page_top = pages->GetCurrentPageTop();
+  LayoutItem* open_child = nullptr;
+  for (ContainerContent* container = this; container;) {
+    for (LayoutItem* item = static_cast<LayoutItem*>(container->items_.Last()); item;
+         item = item->PreviousItem()) {
+      if (item == open_child || item->IsPageBreak() || !item->HasContent(false)) continue;
+      if (int64_t{item->GetY()} + item->GetHeight() > page_top) return false;
+    }
+    // A container that starts above the page has the page's top inside it,
+    // below everything the containers around it placed before it.
+    if (page_top > 0) return true;
+    const ComputedStyle* style = container->Style();
+    if (style && content_extras::Top(style) > 0) return false;
+    ContentBoxSide* side = container->Side();
+    ContainerContent* parent = side ? side->GetParentContainer() : nullptr;
+    ContainerReflowState* around = parent ? parent->reflow_state_ : nullptr;
+    if (!around || !around->current_item || !around->current_item->IsBlockBox()) return true;
+    open_child = around->current_item;
+    page_top += open_child->GetY();
+    container = parent;
+  }
+  return true;
+}
+
+namespace {
+
+enum class LastPassBreak { DROP, FOLLOW, WAIT };
+
+// Paging on in a pass that lays out again the pages the pass before cut,
+// a break that pass put before a placed item still holds when the item
+// before it stands where it stood: the flow above is the same, so the
+// same item crosses the same page bottom. One whose item has not come
+// yet waits for it.
+LastPassBreak FromLastPass(LayoutPageList* pages, PageBreakItem* page_break) noexcept {
+  if (!pages || !page_break->IsBreakBeforeItem() || !pages->KeepsLastPassBreaks())
+    return LastPassBreak::DROP;
+  MarkupNode* element = nullptr;
+  int32_t y = 0;
+  PageBreakItem::Describe(page_break->PreviousItem(), &element, &y);
+  if (page_break->MatchesItemBefore() && y == page_break->GetY()) return LastPassBreak::FOLLOW;
+  return page_break->PreviousItem() && y < page_break->GetY() ? LastPassBreak::WAIT
+                                                              : LastPassBreak::DROP;
+}
+
+}  // namespace
+
 bool ContainerContent::HandleStalePageBreaks(LayoutContext* context) noexcept {
   ContainerReflowState* state = reflow_state_;
   ContentBoxSide* side = Side();
@@ -153,12 +228,17 @@ bool ContainerContent::HandleStalePageBreaks(LayoutContext* context) noexcept {
     PageBreakItem* page_break = static_cast<PageBreakItem*>(item);
     LayoutItem* next = item->NextItem();
     if (context->paged_medium == PAGED_PAGINATE) {
-      page_break->Unlink();
-      delete page_break;
-      item = next;
-      continue;
+      const LastPassBreak kept = FromLastPass(pages, page_break);
+      if (kept == LastPassBreak::WAIT) break;
+      if (kept == LastPassBreak::DROP) {
+        page_break->Unlink();
+        delete page_break;
+        item = next;
+        continue;
+      }
     }
-    if (context->paged_medium != PAGED_REPAGINATE || !page_break->MatchesItemBefore()) break;
+    if (context->paged_medium == PAGED_REPAGINATE && !page_break->MatchesItemBefore()) break;
+    if (context->paged_medium == PAGED_NONE) break;
     // The page the break ended is ended again. Found at the flow's y it
     // would be the page after it: a page closed at a y ends above it.
     const int32_t ended_top = page_break->GetEndedPageTop();

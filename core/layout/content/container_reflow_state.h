@@ -110,6 +110,10 @@ struct ContainerReflowState {
   bool first_letter = false;
   bool first_line = false;
   int16_t page_break_after = 0;
+  // Where the flow went on after the last break put before placed items:
+  // the items above it that came after the break still stand a page too
+  // high.
+  int32_t moved_flow_top = INT32_MIN;
   int32_t list_counter = 0;
   const ListMarkerGeometry* marker = nullptr;
   // The marker of the list item this container lays out, which its first

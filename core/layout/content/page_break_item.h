@@ -30,6 +30,10 @@ class LayoutPageList {
   virtual bool CloseCurrentPage(int32_t y) noexcept = 0;
   virtual bool SetCurrentPageAt(int32_t y) noexcept = 0;
   virtual int32_t GetCurrentPageNumber() noexcept = 0;
+  // The pass lays out again the pages the pass before it cut, in the same
+  // reflow: a break that pass made before an item already placed stands
+  // where it will again, while what is before it is laid out as it was.
+  virtual bool KeepsLastPassBreaks() noexcept { return false; }
 };
 
 class PageBreakItem : public LayoutItem {

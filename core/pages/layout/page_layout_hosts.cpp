@@ -330,6 +330,7 @@ int32_t PageLayoutHosts::RunRootPass(LayoutContext* context, MarkupNode* resume)
   // goes on from a resume point or re-paginates keeps the pages it made.
   if (!resume && context->paged_medium == PAGED_PAGINATE && !page_->ResetPages())
     return STATUS_NO_MEMORY.Value();
+  if (!resume) pages_.SetKeepsLastPassBreaks(context->paged_medium == PAGED_REPAGINATE);
   reflowing_ = true;
   pass_context_ = context;
   const int32_t answer = LayOutDocumentBox(box, content, node, context, resume);

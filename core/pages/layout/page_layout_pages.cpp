@@ -41,10 +41,12 @@ bool PageLayoutPages::CloseCurrentPage(int32_t y) noexcept {
     const int64_t at = int64_t{y} + TranslationY();
     DocumentView* view = page_->GetDocumentView();
     const int64_t least = view ? view->GetVisibleHeight() : 0;
-    // The limit is the last line the page keeps.
-    const int32_t limit = ClampToInt32(std::max(at - page->Top() - 1, least));
-    page->SetBottomLimit(limit);
-    page->SetHeight(limit);
+    // The limit is the last row the page keeps, and the page holds every
+    // row down to it: the next page starts at y itself, so a line moved
+    // there starts on that page's top and no row lies on two pages.
+    const int64_t height = std::max(at - page->Top(), least);
+    page->SetBottomLimit(ClampToInt32(height - 1));
+    page->SetHeight(ClampToInt32(height));
   }
   // The next page starts where the current one now ends. A page after it
   // that starts elsewhere was cut by an earlier pass: a fresh one goes

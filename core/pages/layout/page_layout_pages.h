@@ -28,8 +28,8 @@ class PageLayoutPages final : public LayoutPageList {
   int32_t GetCurrentPageTop() noexcept override;
   // INT32_MAX without a current page.
   int32_t GetCurrentPageBottom() noexcept override;
-  // An open current page ends above y (never shorter than the view shows);
-  // the page that starts where it ends becomes current, made when there is
+  // An open current page ends with the row above y (never shorter than the
+  // view shows); the page that starts where it ends becomes current, made when there is
   // none. False without a current page or when no further page can be
   // made.
   bool CloseCurrentPage(int32_t y) noexcept override;
@@ -38,10 +38,15 @@ class PageLayoutPages final : public LayoutPageList {
   bool SetCurrentPageAt(int32_t y) noexcept override;
   // 0 without a current page.
   int32_t GetCurrentPageNumber() noexcept override;
+  bool KeepsLastPassBreaks() noexcept override { return keeps_last_pass_breaks_; }
+  // Set as a pass starts: true for one that lays out again the pages the
+  // pass before it cut.
+  void SetKeepsLastPassBreaks(bool keeps) noexcept { keeps_last_pass_breaks_ = keeps; }
 
  private:
   int32_t TranslationY() noexcept;
 
   PageDocument* page_;
   InvalidationTarget* translation_;
+  bool keeps_last_pass_breaks_ = false;
 };

@@ -883,9 +883,11 @@ TEST_F(PagedLayoutTest, ALineAcrossThePageBottomClosesThePageAboveIt) {
     std::vector<Page> pages;
   };
   // The 17th line of the paragraph at 100 starts at 308 and crosses 320.
+  // The first page keeps rows 0 to 307 (its limit the last of them); the
+  // second starts at 308, with no row on both.
   const Case cases[] = {
-      {200, {{0, 307, 307}, {307, 320, PAGE_OPEN}}},
-      {320, {{0, 320, 320}, {320, 320, PAGE_OPEN}}},
+      {200, {{0, 308, 307}, {308, 320, PAGE_OPEN}}},
+      {320, {{0, 320, 319}, {320, 320, PAGE_OPEN}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.visible);
@@ -913,9 +915,10 @@ TEST_F(PagedLayoutTest, BlocksLowerDownLeaveThePageOfTheirBottomCurrent) {
 // paragraph's, and the lines after it follow it down, down to the next
 // crossing. Lines are 13 px: the 17th starts at 308, below the first page,
 // and the 41st crosses the second page's bottom once the 17th moved. A
-// view shorter than the page lets a page end above the line (a page
-// closed at a y ends a row above it); the second pass finds the page each
-// break ended, not the one after it.
+// view shorter than the page lets a page end just above the line: its
+// last row is the one above, and the next page starts on the line's own
+// row. The second pass finds the page each break ended, not the one after
+// it.
 TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
   std::string lines;
   for (int i = 1; i <= 45; ++i) {
@@ -935,8 +938,8 @@ TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
     std::vector<Page> pages;
   };
   const Case cases[] = {
-      {320, 320, 640, {{0, 320, 320}, {320, 320, 320}, {640, 320, PAGE_OPEN}}},
-      {200, 307, 618, {{0, 307, 307}, {307, 311, 311}, {618, 320, PAGE_OPEN}}},
+      {320, 320, 640, {{0, 320, 319}, {320, 320, 319}, {640, 320, PAGE_OPEN}}},
+      {200, 308, 620, {{0, 308, 307}, {308, 312, 311}, {620, 320, PAGE_OPEN}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.visible);
@@ -952,7 +955,8 @@ TEST_F(PagedLayoutTest, TheLineAcrossThePageBottomMovesToTheNextPage) {
 // page-break-before ends the page above the block: the block starts the
 // next page, and left and right go on to a page of their side (left an
 // even page number). The 50 px view lets a page end where the block above
-// does; the empty page right makes keeps the view's height.
+// does, at 100, so the block starts the next page's first row and no row
+// lies on both; the empty page right makes keeps the view's height.
 TEST_F(PagedLayoutTest, PageBreakBeforeABlockStartsItOnTheNextPage) {
   struct Case {
     const char* keyword;
@@ -960,9 +964,9 @@ TEST_F(PagedLayoutTest, PageBreakBeforeABlockStartsItOnTheNextPage) {
     std::vector<Page> pages;
   };
   const Case cases[] = {
-      {"always", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
-      {"left", 99, {{0, 99, 99}, {99, 320, PAGE_OPEN}}},
-      {"right", 149, {{0, 99, 99}, {99, 50, 50}, {149, 320, PAGE_OPEN}}},
+      {"always", 100, {{0, 100, 99}, {100, 320, PAGE_OPEN}}},
+      {"left", 100, {{0, 100, 99}, {100, 320, PAGE_OPEN}}},
+      {"right", 150, {{0, 100, 99}, {100, 50, 49}, {150, 320, PAGE_OPEN}}},
       {"avoid", 100, {{0, 320, PAGE_OPEN}}},
   };
   for (const Case& c : cases) {
@@ -2756,5 +2760,83 @@ TEST_F(PageLayoutTest, AMisnestedEndInsideABoxlessElementGivesItAPlaceholder) {
     EXPECT_TRUE(bold && !bold->IsPlaceholder());
     EXPECT_EQ(ById("c")->GetLayoutBox(), nullptr);
     ASSERT_EQ(page_->Reflow(true, true, false), 0);
+  }
+}
+
+// Every line of a long paragraph gets the break it needs, however many
+// pages it fills: 13 px lines are 15 to a 200 px page and 3 to a 40 px
+// one, so 200 lines cross 13 and 66 page bottoms, more than the passes a
+// reflow may take.
+TEST_F(PagedLayoutTest, EveryLineOfALongParagraphGetsItsBreak) {
+  constexpr int32_t kLines = 200;
+  std::string lines;
+  for (int32_t i = 0; i < kLines; ++i) lines += "<span id=l" + std::to_string(i) + ">a</span><br>";
+  for (const int32_t page_height : {200, 40}) {
+    SCOPED_TRACE(page_height);
+    LayOutPaged("<style>body { margin: 0 } p { margin: 0 }</style><p>" + lines, page_height,
+                page_height);
+    const int32_t per_page = page_height / 13;
+    const std::vector<Page> pages = Pages();
+    ASSERT_EQ(pages.size(), static_cast<size_t>((kLines + per_page - 1) / per_page));
+    for (size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(pages[i].top, static_cast<int32_t>(i) * page_height) << i;
+    for (int32_t i = 0; i < kLines; ++i) {
+      EXPECT_EQ(Box(("l" + std::to_string(i)).c_str()).y,
+                i / per_page * page_height + i % per_page * 13)
+          << i;
+    }
+  }
+}
+
+// A break asked for where the page holds nothing yet opens no page: not
+// above the first block, however deep it lies or whatever margins stand
+// above it, nor a second time where one break already ended the page
+// above. Left and right break only to reach their side (the first page is
+// a right one). The 50 px view would let an empty page end at 50.
+TEST_F(PagedLayoutTest, ABreakAtTheTopOfAPageThatHoldsNothingOpensNoPage) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int32_t top;
+    std::vector<Page> pages;
+  };
+  const Case cases[] = {
+      {"the first block",
+       "<p id=a style='page-break-before: always'></p>",
+       0,
+       {{0, 320, PAGE_OPEN}}},
+      {"below the body's margin",
+       "<body style='margin: 8px'><p id=a style='page-break-before: always'></p>",
+       8,
+       {{0, 320, PAGE_OPEN}}},
+      {"below its own margin",
+       "<p id=a style='page-break-before: always; margin-top: 20px'></p>",
+       20,
+       {{0, 320, PAGE_OPEN}}},
+      {"the first block of the first block",
+       "<div><div><p id=a style='page-break-before: always'></p></div></div>",
+       0,
+       {{0, 320, PAGE_OPEN}}},
+      {"right on the first page",
+       "<p id=a style='page-break-before: right'></p>",
+       0,
+       {{0, 320, PAGE_OPEN}}},
+      {"left on the first page",
+       "<p id=a style='page-break-before: left'></p>",
+       50,
+       {{0, 50, 49}, {50, 320, PAGE_OPEN}}},
+      {"after a break after",
+       "<p style='page-break-after: always'></p><p id=a style='page-break-before: always'></p>",
+       100,
+       {{0, 100, 99}, {100, 320, PAGE_OPEN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayOutPaged(std::string("<style>body { margin: 0 } p { margin: 0; height: 100px }</style>") +
+                    c.body + "<p id=b></p>",
+                320, 50);
+    EXPECT_EQ(Box("a").y, c.top);
+    EXPECT_EQ(Box("b").y, c.top + 100);
+    EXPECT_EQ(Pages(), c.pages);
   }
 }

@@ -135,26 +135,31 @@ TEST_F(PageListTest, LayoutReachesThePagesFromItsContainersPlace) {
   EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
   EXPECT_EQ(pages.GetCurrentPageTop(), 250);
 
-  // Closing the first page again ends it above the line at 150; the page
-  // after it started at the old end, so a fresh one follows it.
+  // Closing the first page again ends it with the row above the line at
+  // 150: its limit is that last row, and the page after it starts on the
+  // line's row. The page after it started at the old end, so a fresh one
+  // follows it.
   ASSERT_TRUE(pages.SetCurrentPageAt(-50));
   ASSERT_TRUE(pages.CloseCurrentPage(100));
   PageRecord* first = page->GetPageByNumber(1);
-  EXPECT_EQ(first->Height(), 149);
+  EXPECT_EQ(first->Height(), 150);
   EXPECT_EQ(first->BottomLimit(), 149);
-  EXPECT_EQ(Tops(), (std::vector<int32_t>{0, 149, 300}));
+  EXPECT_EQ(Tops(), (std::vector<int32_t>{0, 150, 300}));
   EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
+  EXPECT_EQ(pages.GetCurrentPageTop(), 100) << "the line's own row";
 
-  // An open page closed above the view's height keeps the view's height.
+  // An open page closed above the view's height keeps the view's height,
+  // its last row the one above the next page.
   ASSERT_TRUE(pages.CloseCurrentPage(150));
   EXPECT_EQ(page->GetPageByNumber(2)->Height(), 100);
-  EXPECT_EQ(Tops(), (std::vector<int32_t>{0, 149, 249, 300}));
-  EXPECT_EQ(pages.GetCurrentPageTop(), 249 - 50);
+  EXPECT_EQ(page->GetPageByNumber(2)->BottomLimit(), 99);
+  EXPECT_EQ(Tops(), (std::vector<int32_t>{0, 150, 250, 300}));
+  EXPECT_EQ(pages.GetCurrentPageTop(), 250 - 50);
 
   // A page closed before keeps its end; the one that starts there follows.
   ASSERT_TRUE(pages.SetCurrentPageAt(0));
   ASSERT_TRUE(pages.CloseCurrentPage(500));
-  EXPECT_EQ(first->Height(), 149);
+  EXPECT_EQ(first->Height(), 150);
   EXPECT_EQ(page->GetCurrentPage(), page->GetPageByNumber(2));
   EXPECT_EQ(page->GetPageCount(), 4);
 }

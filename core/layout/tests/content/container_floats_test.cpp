@@ -21,6 +21,8 @@ namespace {
 // (or the old page's bottom when that is lower), up to a cap.
 class PageListDouble : public LayoutPageList {
  public:
+  bool KeepsLastPassBreaks() noexcept override { return keeps_last_pass_breaks; }
+  bool keeps_last_pass_breaks = false;
   // Room made up front, so pages never allocate under injected failures.
   PageListDouble() { tops.reserve(256); }
   int32_t GetCurrentPageTop() noexcept override { return tops[current]; }
@@ -322,8 +324,13 @@ TEST_F(ContainerFloatsTest, PagedLayoutWalksBackToABreakBeforeAnItem) {
   EXPECT_EQ(DescribeItems(content_.get()),
             (Items{"line 0,0 w=30/200 h=12 b=10", "line 0,12 w=30/200 h=12 b=10",
                    "break-before-item 12", "line 0,24 w=30/200 h=12 b=10"}));
-  EXPECT_EQ(context_.paged_medium, PAGED_NONE) << "the pages are laid out again";
+  // The moved line stands where it was until the next pass lays the
+  // container out again; the flow goes on where it will stand, still in
+  // pages, so the breaks further down go in in this pass.
+  EXPECT_EQ(context_.paged_medium, PAGED_PAGINATE);
+  EXPECT_EQ(content_->GetReflowState()->y, 100 + 12);
   EXPECT_TRUE(context_.relayout_needed);
+  EXPECT_EQ(side_->dirty, 1) << "the container is laid out in the next pass";
   EXPECT_EQ(pages.tops.back(), 100);
   ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
 }
@@ -390,7 +397,9 @@ TEST_F(ContainerFloatsTest, BreaksFailWhenTheNextPageDoesNotMoveDown) {
       const int32_t f = Block(50, 100000000, CSS_KW_LEFT);
       side_->script = {{Call::FLOAT, f}, {Call::WORD, 30}, {Call::CLEAR, CSS_KW_LEFT, 0}};
     } else {
-      side_->script = {{Call::WORD, 30}, {Call::PAGE_BREAK, row.keyword}, {Call::WORD, 30}};
+      // The line ends first: a page that holds nothing yet is not ended.
+      side_->script = {
+          {Call::WORD, 30}, {Call::BREAK}, {Call::PAGE_BREAK, row.keyword}, {Call::WORD, 30}};
     }
     EXPECT_EQ(Run(), LAYOUT_ABORT);
     EXPECT_EQ(pages.closed, 1);
@@ -436,6 +445,86 @@ TEST_F(ContainerFloatsTest, RepaginationKeepsTheBreaksThatStillMatch) {
       << "a break that no longer matches is not followed";
   // Once the first element stands before it again, it matches at the end.
   EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
+}
+
+// Lines of 12 in pages of 40: three to a page. Every break a line needs
+// goes in in the first pass, the flow going on below each as it will
+// stand; the pass after it lays the pages out again, follows each break
+// where the line before it stands as recorded, and needs no other.
+TEST_F(ContainerFloatsTest, BreaksBeforePlacedLinesAllGoInInOnePassAndHoldInTheNext) {
+  PageListDouble pages;
+  pages.height = 40;
+  pages.fixed = true;
+  side_->pages = &pages;
+  std::vector<Call> script;
+  for (int32_t i = 0; i < 12; ++i) {
+    side_->line_elements.push_back(Element(HTML_ELEMENT_SPAN));
+    script.push_back({Call::WORD_AT, i, 30});
+    script.push_back({Call::BREAK});
+  }
+  side_->script = script;
+  context_.paged_medium = PAGED_PAGINATE;
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(pages.closed, 3);
+  EXPECT_EQ(context_.paged_medium, PAGED_PAGINATE) << "paging went on to the end";
+  EXPECT_EQ(side_->dirty, 3);
+  const Items first_pass = DescribeItems(content_.get());
+
+  const auto lines_on_pages = [&] {
+    Items tops;
+    for (const std::string& item : DescribeItems(content_.get()))
+      if (item.rfind("line 0,", 0) == 0) tops.push_back(item.substr(7, item.find(' ', 7) - 7));
+    return tops;
+  };
+  const Items laid_out = {"0",  "12", "24",  "40",  "52",  "64",
+                          "80", "92", "104", "120", "132", "144"};
+  for (const bool keeps : {true, false}) {
+    SCOPED_TRACE(keeps ? "the next pass" : "a fresh pass");
+    pages.tops = {0};
+    pages.current = 0;
+    pages.closed = 0;
+    pages.keeps_last_pass_breaks = keeps;
+    context_.paged_medium = keeps ? PAGED_REPAGINATE : PAGED_PAGINATE;
+    context_.relayout_needed = false;
+    side_->dirty = 0;
+    side_->script = script;
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    EXPECT_EQ(pages.tops, (std::vector<int32_t>{0, 40, 80, 120}));
+    if (keeps) {
+      EXPECT_EQ(lines_on_pages(), laid_out);
+      EXPECT_FALSE(context_.relayout_needed);
+      EXPECT_EQ(side_->dirty, 0);
+    } else {
+      // Breaks of an earlier reflow are dropped and found again.
+      EXPECT_EQ(DescribeItems(content_.get()), first_pass);
+      EXPECT_TRUE(context_.relayout_needed);
+      EXPECT_EQ(side_->dirty, 3);
+    }
+  }
+}
+
+// Pages of 30 hold two lines and a half: the second break goes before the
+// line after the two the first one moved, which stand a page too high
+// still. Recorded there it would never match again, so paging stops
+// and the next pass goes on from the first break.
+TEST_F(ContainerFloatsTest, ABreakAmongLinesAnEarlierBreakMovedStopsThePaging) {
+  PageListDouble pages;
+  pages.height = 30;
+  pages.fixed = true;
+  side_->pages = &pages;
+  std::vector<Call> script;
+  for (int32_t i = 0; i < 8; ++i) {
+    side_->line_elements.push_back(Element(HTML_ELEMENT_SPAN));
+    script.push_back({Call::WORD_AT, i, 30});
+    script.push_back({Call::BREAK});
+  }
+  side_->script = script;
+  context_.paged_medium = PAGED_PAGINATE;
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(pages.closed, 2);
+  EXPECT_EQ(context_.paged_medium, PAGED_NONE);
+  EXPECT_EQ(side_->dirty, 1) << "only the first break moved the flow";
+  EXPECT_TRUE(context_.relayout_needed);
 }
 
 TEST_F(ContainerFloatsTest, PageBreaksWithoutMemoryAbortAndGiveEverythingBack) {
