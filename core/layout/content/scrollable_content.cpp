@@ -140,9 +140,8 @@ bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
 }
 
 void ScrollableContent::ResetMinMaxWidths() noexcept {
-  scroll_flags_ &=
-      ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE |
-        BAR_FROM_ROOM);
+  scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD |
+                     BAR_BESIDE | BAR_FROM_ROOM);
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
@@ -347,7 +346,8 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // leaves the box no bar: the box narrows by it, and the content keeps
   // the width it has, so it still fits.
   bool drops_bar = false;
-  if (!setup && (scroll_flags_ & (BAR_FROM_ROOM | VERTICAL_SHOWN)) == (BAR_FROM_ROOM | VERTICAL_SHOWN) &&
+  if (!setup &&
+      (scroll_flags_ & (BAR_FROM_ROOM | VERTICAL_SHOWN)) == (BAR_FROM_ROOM | VERTICAL_SHOWN) &&
       (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth()) {
     const auto over = [&](int64_t bound) { return h > bound || content_height_ > bound; };
     drops_bar = !(state->specified_height != HEIGHT_AUTO && over(state->specified_height)) &&
@@ -457,7 +457,8 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   ShrinkToFitContent::AdjustAutoWidth(context);
   // The bar found in the measure stands beside content that takes less
   // than the room it was laid out in.
-  if (state && (scroll_flags_ & (SIZES_TO_FIT | VERTICAL_NEEDED)) == (SIZES_TO_FIT | VERTICAL_NEEDED) &&
+  if (state &&
+      (scroll_flags_ & (SIZES_TO_FIT | VERTICAL_NEEDED)) == (SIZES_TO_FIT | VERTICAL_NEEDED) &&
       !(scroll_flags_ & VERTICAL_SHOWN) && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED) &&
       width_ < static_cast<int32_t>(auto_word_ & AVAILABLE_MASK)) {
     scroll_flags_ |= BAR_FROM_ROOM;
