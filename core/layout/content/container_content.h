@@ -575,6 +575,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   static constexpr uint32_t MEASURED_AGAIN = 1u << 24;
   // Wider than its room, it widened by a bar found after it measured.
   static constexpr uint32_t BAR_BESIDE = 1u << 25;
+  // Its bar was found while it measured itself in a room wider than it
+  // takes, where percentages inside resolved against that room.
+  static constexpr uint32_t BAR_FROM_ROOM = 1u << 26;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;
@@ -585,7 +588,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
     return (scroll_flags_ & VERTICAL_SHOWN) ? VerticalWidth() : 0;
   }
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
-  void ClearScrollbarFound() noexcept { scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD); }
+  void ClearScrollbarFound() noexcept {
+    scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_FROM_ROOM);
+  }
   bool HasScrollWidget(int32_t which, int32_t flags) const noexcept override;
 
   int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;

@@ -118,7 +118,8 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   // did: a bar kept from the last room would narrow the lines and the
   // percentages measured here by a width this room alone does not give.
   if (fits && auto_word_ != word && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
-    scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE);
+    scroll_flags_ &=
+        ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE | BAR_FROM_ROOM);
   }
   return result;
 }
@@ -139,8 +140,8 @@ bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
 }
 
 void ScrollableContent::ResetMinMaxWidths() noexcept {
-  scroll_flags_ &=
-      ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE);
+  scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD |
+                     BAR_BESIDE | BAR_FROM_ROOM);
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
@@ -339,8 +340,34 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   const bool outgrows =
       !setup && ((state->specified_height != HEIGHT_AUTO && h > state->specified_height) ||
                  (style->HasMaxHeight() && style->maxHeight >= 0 && h > style->maxHeight));
+  // A bar found while the box measured itself came from content laid out
+  // across the whole room, percentages inside taking all of it. At the
+  // width the box settled on, content beside that bar that fits without it
+  // leaves the box no bar: the box narrows by it, and the content keeps
+  // the width it has, so it still fits.
+  bool drops_bar = false;
+  if (!setup &&
+      (scroll_flags_ & (BAR_FROM_ROOM | VERTICAL_SHOWN)) == (BAR_FROM_ROOM | VERTICAL_SHOWN) &&
+      (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth()) {
+    const auto over = [&](int64_t bound) { return h > bound || content_height_ > bound; };
+    drops_bar = !(state->specified_height != HEIGHT_AUTO && over(state->specified_height)) &&
+                !(style->HasMaxHeight() && style->maxHeight >= 0 && over(style->maxHeight));
+    scroll_flags_ &= ~BAR_FROM_ROOM;
+    if (drops_bar) scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD);
+  }
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
+  if (drops_bar) {
+    const int32_t bar = VerticalWidth();
+    SetStoredWidth(width_ - bar);
+    Side()->WidenBy(-bar);
+    if (auto_word_ & WIDTHS_KEPT) {
+      kept_narrow_ = static_cast<int16_t>(std::max(0, kept_narrow_ - bar));
+      kept_minimum_ = static_cast<int16_t>(std::max(0, kept_minimum_ - bar));
+      kept_maximum_ = std::max(0, kept_maximum_ - bar);
+    }
+    Side()->RecordForReflow();
+  }
   // A box that sizes to fit measured beside a bar asked for only while a
   // box inside was still measuring: content that no longer needs it
   // leaves the box a bar too wide, so it measures again without it, once
@@ -428,6 +455,14 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);
   }
   ShrinkToFitContent::AdjustAutoWidth(context);
+  // The bar found in the measure stands beside content that takes less
+  // than the room it was laid out in.
+  if (state &&
+      (scroll_flags_ & (SIZES_TO_FIT | VERTICAL_NEEDED)) == (SIZES_TO_FIT | VERTICAL_NEEDED) &&
+      !(scroll_flags_ & VERTICAL_SHOWN) && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED) &&
+      width_ < static_cast<int32_t>(auto_word_ & AVAILABLE_MASK)) {
+    scroll_flags_ |= BAR_FROM_ROOM;
+  }
 }
 
 void ScrollableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept {

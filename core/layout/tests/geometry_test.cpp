@@ -152,6 +152,7 @@ const GeometryCase kCases[] = {
     {"absolute_floats_in_empty_inline_blocks", 846},
     {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
     {"floats_raised_beside_blocks_without_lines", 600},
+    {"scroller_bar_from_percent_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1387,11 +1388,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "</div></div>",
        864, 744, 0, 0, 572},
       // The same scroller around a float whose percentage margins take the
-      // scroller's own width: it measures again once, and keeps the bar
-      // that measure asks for, as every later pass does.
+      // scroller's own width: its measure asks for a bar only as the margins
+      // took the whole room; beside the word they fit, and the scroller
+      // drops the bar (chromium shows none).
       {"<span style=\"float:right;height:688px;overflow:auto\"><div id=\"b\" style=\"float:right;"
        "margin:84% 84%\">word <div style=\"display:inline-block\"></div></div></span>",
-       984, 975, 896, 33, 40},
+       984, 975, 911, 33, 40},
       // A relative scroller narrower than the absolute box it holds at 501
       // has a horizontal bar, whose height asks for the vertical one.
       {"<div style=\"position:relative;overflow:auto;width:50%;height:30px\"><div id=\"b\">word</div>"
@@ -1578,6 +1580,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"float:left;width:45px;height:4px\"></span><div style=\"padding:4px\"></div>"
        "</div><div id=\"b\" style=\"float:right;width:9px\"><div style=\"height:300px\"></div></div>",
        732, 504, 723, 0, 9},
+      // A float with percentage margins in a scrolling float of no width,
+      // inside a shrinking float: the scroller's measure took the margins of
+      // the whole room and asked for a bar. The first layout dropped it
+      // without narrowing, so the margins took the bar's 15 px (3,12); the
+      // way back kept it and gave them nothing.
+      {"<div style=\"float:left\"><div style=\"float:left;height:43px;overflow:auto\"><div "
+       "id=\"b\" style=\"float:right;margin:84% 84%\"></div></div></div>",
+       528, 696, 0, 0, 0},
+      // The same in right floats: 972,12 in the first layout, 969,0 back.
+      // The outer float still keeps the bar's width (chromium's is 0), so
+      // only the round trip is asked here.
+      {"<span style=\"float:right\"><div style=\"float:right;height:688px;overflow:auto\"><div "
+       "id=\"b\" style=\"float:right;margin:84% 84%\"></div></div></span>",
+       984, 975, -1, -1, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
