@@ -149,6 +149,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_empty_positioned_boxes", 600},
     {"relative_offsets_in_positioned_boxes", 800},
     {"negative_tops", 600},
+    {"right_float_wider_than_its_scroller", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1546,6 +1547,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><div "
        "style=\"position:absolute;left:62px\"></div></span></span>",
        768, 735, 0, 0, 28},
+      // A right float wider than its room kept what its lines reached past
+      // its narrower measuring width: the scroller around, left no room by
+      // its margins, took that for content to scroll to and kept a bar in
+      // the first layout only (15 px, the inline block 15 px wider).
+      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
+       "overflow:auto\"><span style=\"float:right\">longer words </span></div></span>",
+       498, 609, 640, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
