@@ -150,6 +150,7 @@ const GeometryCase kCases[] = {
     {"relative_offsets_in_positioned_boxes", 800},
     {"negative_tops", 600},
     {"right_float_wider_than_its_scroller", 600},
+    {"scrolling_float_barred_by_a_percentage_of_its_width", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1554,6 +1555,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
        "overflow:auto\"><span style=\"float:right\">longer words </span></div></span>",
        498, 609, 640, 0, 0},
+      // A scrolling float needs its bar only at the width it settles on,
+      // where a margin inside takes its percentage of that width: the fixed
+      // box around had measured the float without the bar, and only a
+      // relayout measured it with the bar (1008 px first, 1023 after).
+      {"<div id=\"b\" style=\"position:fixed;height:108%\"><div style=\"float:right;height:96%;"
+       "margin:112% 110%;overflow:auto\"><span style=\"display:inline-block;width:896px;"
+       "margin:102% 56px\"></span></div></div>",
+       465, 579, 0, 0, 1023},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
