@@ -84,11 +84,12 @@ bool LayoutBoxSide::IsRightFloat() noexcept {
 }
 
 void LayoutBoxSide::WidenBy(int32_t delta) noexcept {
-  // What reached past the right edge was measured from the narrower box: an
-  // absolute box kept at its new width would otherwise report content past
-  // an edge that now holds it.
-  if (auto* block = delta > 0 && box_->IsAbsolutelyPositioned() ? dynamic_cast<BlockLevelBox*>(box_)
-                                                                : nullptr) {
+  // What reached past the right edge was measured from the narrower box:
+  // kept at its new width, an absolute box or a float would otherwise report
+  // content past an edge that now holds it, and a scroller around would
+  // take that for content to scroll to.
+  const bool reports = box_->IsAbsolutelyPositioned() || box_->IsFloat();
+  if (auto* block = delta > 0 && reports ? dynamic_cast<BlockLevelBox*>(box_) : nullptr) {
     block->ResetBounds(delta, 0, 0);
   }
   auto* float_box = box_->IsFloat() ? dynamic_cast<FloatBox*>(box_) : nullptr;

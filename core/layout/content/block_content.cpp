@@ -324,6 +324,16 @@ void ShrinkToFitContent::NoteFloatOutgrewPlace() noexcept {
   if (ContentBoxSide* side = Side()) side->RecordForReflow();
 }
 
+void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcept {
+  if (!(auto_word_ & MEASURED)) return;
+  // It measures again, as a new room would have it measure, where that box
+  // is as wide as it is now.
+  auto_word_ &= AVAILABLE_MASK;
+  context->relayout_needed = true;
+  SetReflowPending(true);
+  if (ContentBoxSide* side = Side()) side->RecordForReflow();
+}
+
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;

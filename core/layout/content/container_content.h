@@ -131,6 +131,9 @@ class ContainerContent : public BoxContent {
   // A float placed while the box measures itself grew past the room where
   // it stands, beside a line or beside other floats.
   virtual void NoteFloatOutgrewPlace() noexcept {}
+  // A box inside widened once this box had measured itself, by a bar
+  // found only at the width this box settled on.
+  virtual void NoteWidenedAfterMeasure(LayoutContext* /*context*/) noexcept {}
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -428,6 +431,7 @@ class ShrinkToFitContent : public BlockContent {
   void NoteRoomWidthsWhileMeasuring() noexcept override { auto_word_ |= ROOM_WIDTHS; }
   void NotePercentageWaiting() noexcept override { auto_word_ |= PERCENTAGE_WAITING; }
   void NoteFloatOutgrewPlace() noexcept override;
+  void NoteWidenedAfterMeasure(LayoutContext* context) noexcept override;
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;
@@ -653,6 +657,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // A plain scrolling block laid out while the nearest box around it that
   // sizes to fit measures itself.
   bool InsideMeasure() noexcept;
+  // The nearest box around that sizes to fit, or null.
+  ContainerContent* SizingHolder() noexcept;
 
   ScrollInputTarget input_;
   ScrollableBarListener bar_listener_;

@@ -124,14 +124,19 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   return result;
 }
 
-bool ScrollableContent::InsideMeasure() noexcept {
-  if (scroll_flags_ & SIZES_TO_FIT) return false;
+ContainerContent* ScrollableContent::SizingHolder() noexcept {
   ContentBoxSide* side = Side();
   ContainerContent* holder = side ? side->GetParentContainer() : nullptr;
   while (holder && !holder->IsShrinkToFit(false)) {
     ContentBoxSide* holder_side = holder->GetBoxSide();
     holder = holder_side ? holder_side->GetParentContainer() : nullptr;
   }
+  return holder;
+}
+
+bool ScrollableContent::InsideMeasure() noexcept {
+  if (scroll_flags_ & SIZES_TO_FIT) return false;
+  ContainerContent* holder = SizingHolder();
   return holder && holder->MeasuresItself();
 }
 
@@ -408,6 +413,8 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       scroll_flags_ |= BAR_BESIDE;
       SetStoredWidth(width_ + bar);
       Side()->WidenBy(bar);
+      // A box around that sizes to fit measured this one without the bar.
+      if (ContainerContent* holder = SizingHolder()) holder->NoteWidenedAfterMeasure(context);
     } else if (!outgrows && (scroll_flags_ & BAR_BESIDE)) {
       scroll_flags_ &= ~(BAR_BESIDE | VERTICAL_NEEDED | VERTICAL_FOUND);
       SetStoredWidth(width_ - bar);

@@ -153,6 +153,8 @@ const GeometryCase kCases[] = {
     {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
     {"floats_raised_beside_blocks_without_lines", 600},
     {"scroller_bar_from_percent_margins", 600},
+    {"right_float_wider_than_its_scroller", 600},
+    {"scrolling_float_barred_by_a_percentage_of_its_width", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1594,6 +1596,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span style=\"float:right\"><div style=\"float:right;height:688px;overflow:auto\"><div "
        "id=\"b\" style=\"float:right;margin:84% 84%\"></div></div></span>",
        984, 975, -1, -1, 0},
+      // A right float wider than its room kept what its lines reached past
+      // its narrower measuring width: the scroller around, left no room by
+      // its margins, took that for content to scroll to and kept a bar in
+      // the first layout only (15 px, the inline block 15 px wider).
+      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
+       "overflow:auto\"><span style=\"float:right\">longer words </span></div></span>",
+       498, 609, 640, 0, 0},
+      // A scrolling float needs its bar only at the width it settles on,
+      // where a margin inside takes its percentage of that width: the fixed
+      // box around had measured the float without the bar, and only a
+      // relayout measured it with the bar (1008 px first, 1023 after).
+      {"<div id=\"b\" style=\"position:fixed;height:108%\"><div style=\"float:right;height:96%;"
+       "margin:112% 110%;overflow:auto\"><span style=\"display:inline-block;width:896px;"
+       "margin:102% 56px\"></span></div></div>",
+       465, 579, 0, 0, 1023},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
