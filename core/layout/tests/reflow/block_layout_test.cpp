@@ -637,6 +637,67 @@ TEST_F(PositionedLayoutTest, RightAndBottomAnchorsFollowTheContainingBlocksEdges
   EXPECT_EQ(box->GetX(), 300 - 10 - 50);
 }
 
+// Whether one of the rectangles the view was told covers the area.
+bool Covered(const std::vector<BoxRect>& rects, int32_t x, int32_t y, int32_t width,
+             int32_t height) {
+  for (const BoxRect& rect : rects) {
+    if (rect.x <= x && rect.y <= y && rect.x + rect.width >= x + width &&
+        int64_t{rect.y} + rect.height >= int64_t{y} + height) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(PositionedLayoutTest, AnAnchoredBoxThatMovesRepaintsItsOldAndNewPlaceInTheView) {
+  // The box stands in a block set 50 in from the containing block's
+  // padding, below the flow block: that block's place is 60, 110 in the
+  // containing block, itself at the view's origin. A side left at its
+  // static place counts from that block, an anchored one from the
+  // containing block; the view must be told both places in its own
+  // coordinates.
+  struct Row {
+    const char* name;
+    int16_t right;
+    int32_t bottom;
+    // What grows in the second pass.
+    int32_t flow_height, root_width;
+    int32_t old_x, old_y, new_x, new_y;
+  } rows[] = {
+      {"bottom anchor, static left", ComputedStyle::AUTO_16, 0, 150, 200, 60, 110 - 20, 60,
+       160 - 20},
+      {"right anchor, static top", 10, ComputedStyle::AUTO_32, 100, 300, 200 - 10 - 30, 110,
+       300 - 10 - 30, 110},
+  };
+  Part& holder = Add(block_);
+  holder.style->marginLeft = 50;
+  Part& part = Add<AbsoluteBlockBox>(&holder);
+  part.style->position = CSS_KW_ABSOLUTE;
+  part.style->width = 30;
+  part.style->height = 20;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    root_->box->GetBoxSide()->SetBoxWidth(200);
+    flow_->style->height = 100;
+    part.style->right = row.right;
+    part.style->bottom = row.bottom;
+    Dirty(part);
+    Dirty(*flow_);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+
+    view_.rects.clear();
+    root_->box->GetBoxSide()->SetBoxWidth(row.root_width);
+    flow_->style->height = row.flow_height;
+    Dirty(*flow_);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    EXPECT_TRUE(Covered(view_.rects, row.old_x, row.old_y, 30, 20));
+    EXPECT_TRUE(Covered(view_.rects, row.new_x, row.new_y, 30, 20));
+    // Nothing is told at the containing block's origin, where the box
+    // never stood.
+    EXPECT_FALSE(Covered(view_.rects, 0, 0, 1, 1));
+  }
+}
+
 TEST_F(PositionedLayoutTest, AFixedBoxStandsInTheViewAndReportsNoExtent) {
   Part& part = Positioned(CSS_KW_FIXED);
   part.style->right = 0;
