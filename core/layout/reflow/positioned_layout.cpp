@@ -15,6 +15,7 @@
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -147,17 +148,34 @@ LayoutBox* StaticContainer(const MarkupNode* element) noexcept {
   return nullptr;
 }
 
-// Where the block the box is laid out in lies in its containing block;
-// nothing for a fixed box, which the view places.
+// Where the block the box is laid out in lies in its containing block,
+// summed from the places the blocks between hold in this layout. Nothing
+// for a fixed box, which the view places, nor when a box other than a
+// block stands between or is the containing block (an inline, a table
+// part): that place is the lines' or the table's, and the rectangle
+// queries that find it build styles of their own for the elements they
+// pass, which the next pass takes for a change and lays the page out
+// again, without end.
 void StaticContainerOffset(const LayoutNode* box, int32_t* x, int32_t* y) noexcept {
   *x = 0;
   *y = 0;
   if (box->IsFixedPositioned()) return;
   LayoutBox* container = StaticContainer(box->GetElement());
   LayoutNode* ancestor = PositionedAncestor(box->GetElement());
+  if (!container || container == ancestor) return;
+  if (ancestor && !ancestor->IsBlockContainer()) return;
   const MarkupNode* containing = ancestor ? ancestor->GetElement() : nullptr;
-  if (!container || container->GetElement() == containing) return;
-  (void)container->GetOffsetFromAncestor(x, y, containing, 0);
+  int64_t dx = 0, dy = 0;
+  const MarkupNode* at = container->GetElement();
+  for (; at && at != containing; at = BoxRectHost::ContainingOf(at)) {
+    const LayoutNode* between = at->GetLayoutBox();
+    if (!between || !between->IsBlockContainer()) return;
+    dx += static_cast<const BlockBox*>(between)->GetHorizontalPosition();
+    dy += static_cast<const BlockBox*>(between)->GetVerticalPosition();
+  }
+  if (at != containing) return;
+  *x = Clamp32(dx);
+  *y = Clamp32(dy);
 }
 
 // Moves the view translation for as long as it lives.

@@ -15,6 +15,7 @@
 #include "core/layout/content/page_break_item.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/tests/cascade_double.h"
@@ -696,6 +697,68 @@ TEST_F(PositionedLayoutTest, AnAnchoredBoxThatMovesRepaintsItsOldAndNewPlaceInTh
     // never stood.
     EXPECT_FALSE(Covered(view_.rects, 0, 0, 1, 1));
   }
+}
+
+// Counts what the rectangle queries are asked. The page's answers build
+// styles for the elements they pass, which the next pass takes for a
+// change: a layout that asks lays the page out again without end.
+class QueryCounter : public BoxRectHost {
+ public:
+  QueryCounter() { BoxRectHost::Install(this); }
+  ~QueryCounter() override { BoxRectHost::Install(nullptr); }
+  const ComputedStyle* GetElementStyle(MarkupNode*) override {
+    return Asked<const ComputedStyle*>(nullptr);
+  }
+  bool IsQuirksMode() override { return Asked(false); }
+  void GetViewportSize(int32_t* width, int32_t* height) override { Zero(width, height); }
+  void GetDocumentSize(int32_t* width, int32_t* height) override { Zero(width, height); }
+  void GetViewPosition(int32_t* x, int32_t* y) override { Zero(x, y); }
+  bool GetScrollState(LayoutNode*, BoxScrollState*) override { return Asked(false); }
+  bool GetInlinePosition(LayoutNode*, int32_t*, int32_t*) override { return Asked(false); }
+  MarkupNode* FindOffsetParent(MarkupNode*) override { return Asked<MarkupNode*>(nullptr); }
+  int32_t FindElementBounds(LayoutNode*, MarkupNode*, int32_t, int32_t, int32_t, LayoutRect*,
+                            ListHead*) override {
+    return Asked(0);
+  }
+
+  int questions = 0;
+
+ private:
+  template <class T>
+  T Asked(T answer) {
+    ++questions;
+    return answer;
+  }
+  void Zero(int32_t* a, int32_t* b) {
+    ++questions;
+    *a = *b = 0;
+  }
+};
+
+TEST_F(PositionedLayoutTest, ABoxTwoBlocksInMovesInTheViewWithoutAskingTheRectangleQueries) {
+  // The box stands in a block 30 in from a block 20 in from the containing
+  // block's padding, below the flow block: its static left is 10 + 20 + 30
+  // in the view; its bottom anchor counts from the containing block.
+  QueryCounter queries;
+  Part& middle = Add(block_);
+  middle.style->marginLeft = 20;
+  Part& holder = Add(&middle);
+  holder.style->marginLeft = 30;
+  Part& part = Add<AbsoluteBlockBox>(&holder);
+  part.style->position = CSS_KW_ABSOLUTE;
+  part.style->width = 30;
+  part.style->height = 20;
+  part.style->bottom = 0;
+  Dirty(part);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+
+  view_.rects.clear();
+  flow_->style->height = 150;
+  Dirty(*flow_);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_TRUE(Covered(view_.rects, 60, 110 - 20, 30, 20));
+  EXPECT_TRUE(Covered(view_.rects, 60, 160 - 20, 30, 20));
+  EXPECT_EQ(queries.questions, 0);
 }
 
 TEST_F(PositionedLayoutTest, AFixedBoxStandsInTheViewAndReportsNoExtent) {
