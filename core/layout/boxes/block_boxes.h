@@ -339,6 +339,11 @@ class AbsoluteBlockBox : public BlockBox {
   // may still change in the pass that sized the box.
   bool SizedByContainingWidth() const noexcept { return !(GetPlacementB() & WIDTH_IS_LENGTH); }
   void ReportExtent(CascadeNode* node) noexcept;
+  // From the origin of the block the box is laid out in to the one its
+  // placement counts from, per direction: a side at its static place
+  // counts from that block, a set or anchored one from the containing
+  // block. Nothing for a fixed box, which the view places.
+  void ContainerToPlacementOrigin(int32_t* dx, int32_t* dy) noexcept;
 
  public:
   void ReportSizeChange(LayoutContext* context, bool width_changed,

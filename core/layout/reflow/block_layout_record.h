@@ -53,6 +53,10 @@ class BlockLayoutRecord : public LayoutRecord {
   // How far the view was translated for the children.
   int32_t translated_x = 0;
   int32_t translated_y = 0;
+  // For a positioned box: from the origin of the block it is laid out in
+  // to the one its placement counts from.
+  int32_t placement_dx = 0;
+  int32_t placement_dy = 0;
   uint32_t flags = 0;
   int32_t offset = 0;
   ChangeNode* changes = nullptr;

@@ -15,6 +15,7 @@
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -137,6 +138,64 @@ void StaticPosition(ContainerContent* container, int32_t* x, int32_t* y) noexcep
   *x = Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
   *y = Clamp32(int64_t{state->y} + state->PendingMargin());
 }
+
+// The block the element is laid out in, where its static place counts from.
+LayoutBox* StaticContainer(const MarkupNode* element) noexcept {
+  for (MarkupNode* up = element ? element->ParentNode() : nullptr; up; up = up->ParentNode()) {
+    LayoutNode* box = up->GetLayoutBox();
+    if (box && box->IsBlockContainer()) return static_cast<LayoutBox*>(box);
+  }
+  return nullptr;
+}
+
+// Where the block the box is laid out in lies in its containing block,
+// summed from the places the blocks between hold in this layout. Nothing
+// for a fixed box, which the view places, nor when a box other than a
+// block stands between or is the containing block (an inline, a table
+// part): that place is the lines' or the table's, and the rectangle
+// queries that find it build styles of their own for the elements they
+// pass, which the next pass takes for a change and lays the page out
+// again, without end.
+void StaticContainerOffset(const LayoutNode* box, int32_t* x, int32_t* y) noexcept {
+  *x = 0;
+  *y = 0;
+  if (box->IsFixedPositioned()) return;
+  LayoutBox* container = StaticContainer(box->GetElement());
+  LayoutNode* ancestor = PositionedAncestor(box->GetElement());
+  if (!container || container == ancestor) return;
+  if (ancestor && !ancestor->IsBlockContainer()) return;
+  const MarkupNode* containing = ancestor ? ancestor->GetElement() : nullptr;
+  int64_t dx = 0, dy = 0;
+  const MarkupNode* at = container->GetElement();
+  for (; at && at != containing; at = BoxRectHost::ContainingOf(at)) {
+    const LayoutNode* between = at->GetLayoutBox();
+    if (!between || !between->IsBlockContainer()) return;
+    dx += static_cast<const BlockBox*>(between)->GetHorizontalPosition();
+    dy += static_cast<const BlockBox*>(between)->GetVerticalPosition();
+  }
+  if (at != containing) return;
+  *x = Clamp32(dx);
+  *y = Clamp32(dy);
+}
+
+// Moves the view translation for as long as it lives.
+class ShiftedView {
+ public:
+  ShiftedView(int32_t dx, int32_t dy) noexcept
+      : target_(InvalidationTarget::Current()), dx_(dx), dy_(dy) {
+    if (target_) target_->Translate(dx_, dy_);
+  }
+  ~ShiftedView() {
+    if (target_) target_->Translate(-dx_, -dy_);
+  }
+  ShiftedView(const ShiftedView&) = delete;
+  ShiftedView& operator=(const ShiftedView&) = delete;
+
+ private:
+  InvalidationTarget* target_;
+  int32_t dx_;
+  int32_t dy_;
+};
 
 void SetHorizontalOffset(AbsolutePositionRecord* record, int16_t offset) noexcept {
   const uint32_t word = static_cast<uint32_t>(record->second);
@@ -340,6 +399,13 @@ void AbsoluteBlockBox::ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height
   y_ = Clamp32(y);
 }
 
+void AbsoluteBlockBox::ContainerToPlacementOrigin(int32_t* dx, int32_t* dy) noexcept {
+  int32_t x = 0, y = 0;
+  StaticContainerOffset(this, &x, &y);
+  *dx = GetHorizontalOffset() == STATIC_LEFT ? 0 : -x;
+  *dy = absolute_.offset == STATIC_TOP ? 0 : -y;
+}
+
 bool AbsoluteBlockBox::UpdateBottomAnchor(LayoutContext* context) noexcept {
   if (!(GetPlacementA() & ANCHOR_BOTTOM)) return false;
   LayoutNode* ancestor = IsFixedPositioned() ? nullptr : OffsetHeightAncestor(GetElement());
@@ -353,9 +419,12 @@ bool AbsoluteBlockBox::UpdateBottomAnchor(LayoutContext* context) noexcept {
   const int32_t y =
       Clamp32(int64_t{available} + absolute_.offset - border_bottom - int64_t{GetHeight()});
   if (y == y_) return false;
-  InvalidateArea(context);
+  // In its own layout the box tells the view once it is placed, from
+  // where it was shown: its place so far is a guess nobody saw.
+  const bool tell = !GetBlockRecord();
+  if (tell) InvalidateArea(context);
   y_ = y;
-  InvalidateArea(context);
+  if (tell) InvalidateArea(context);
   return true;
 }
 
@@ -373,9 +442,10 @@ bool AbsoluteBlockBox::RepositionAfterMove(LayoutContext* context) noexcept {
     const int16_t x =
         Clamp16(int64_t{inner} + GetHorizontalOffset() - int64_t{GetWidth16()} + border_left);
     if (x != GetHorizontalPosition()) {
-      InvalidateArea(context);
+      const bool tell = !GetBlockRecord();
+      if (tell) InvalidateArea(context);
       SetHorizontalPosition(x);
-      InvalidateArea(context);
+      if (tell) InvalidateArea(context);
     }
   }
   (void)UpdateBottomAnchor(context);
@@ -393,7 +463,15 @@ void AbsoluteBlockBox::RepositionIfPending(LayoutContext* context) noexcept {
 
 void AbsoluteBlockBox::ReportSizeChange(LayoutContext* context, bool /*width_changed*/,
                                         bool /*height_changed*/) noexcept {
-  (void)RepositionAfterMove(context);
+  {
+    // The containing block tells this while the view stands at its
+    // origin; a side at its static place counts from the block between.
+    int32_t cx = 0, cy = 0, dx = 0, dy = 0;
+    StaticContainerOffset(this, &cx, &cy);
+    ContainerToPlacementOrigin(&dx, &dy);
+    ShiftedView view(cx + dx, cy + dy);
+    (void)RepositionAfterMove(context);
+  }
   // Sized while its containing block still measured itself (a shrinking
   // box narrow until its lines are in): the next pass sizes it again
   // against the width that block settled on.
@@ -491,18 +569,27 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
     list->Insert(GetListEntry());
   }
   InvalidationTarget* target = InvalidationTarget::Current();
+  // The view stands at the origin of the block the box is laid out in;
+  // its placement may count from the containing block's.
+  ContainerToPlacementOrigin(&record->placement_dx, &record->placement_dy);
   record->translated_x = GetHorizontalPosition();
   record->translated_y = y_;
-  if (target) target->Translate(record->translated_x, record->translated_y);
+  if (target) {
+    target->Translate(record->placement_dx, record->placement_dy);
+    target->Translate(record->translated_x, record->translated_y);
+  }
 
   if (!forced) {
     ZOrderList* list = cascade->GetStackingContext(node);
     const bool kept = !list || list->ReinsertWithin(element, context);
-    if (target) target->Translate(-record->translated_x, -record->translated_y);
+    (void)RepositionAfterMove(context);
+    // Its content kept, the box may still have moved from where it was
+    // shown.
+    InvalidateChanges(context, 0);
+    if (target) target->Translate(-record->placement_dx, -record->placement_dy);
     // Kept as it was, the box hands the flow after it what came before it:
     // blocks beside a float that changed are laid out again.
     context->resume_offset = record->offset;
-    (void)RepositionAfterMove(context);
     ReportExtent(node);
     ReleaseLayoutRecord();
     return kept && RegisterWithContainingBlock() ? LAYOUT_CONTINUE : LAYOUT_ABORT;
@@ -576,9 +663,13 @@ int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) no
   if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
   ChangeChain::Flush(&record->changes, context);
-  InvalidateChanges(context, value);
   // Placed against the right before its content gave it its width.
   (void)RepositionAfterMove(context);
+  InvalidateChanges(context, value);
+  // Back at the origin of the block the box is laid out in.
+  if (InvalidationTarget* target = InvalidationTarget::Current()) {
+    target->Translate(-record->placement_dx, -record->placement_dy);
+  }
   ReturnToFlowPage(record->GetCascadeNode(), context);
   if (!RegisterWithContainingBlock()) return LAYOUT_ABORT;
   ReportExtent(record->GetCascadeNode());

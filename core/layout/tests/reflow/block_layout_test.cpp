@@ -15,6 +15,7 @@
 #include "core/layout/content/page_break_item.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/tests/cascade_double.h"
@@ -635,6 +636,129 @@ TEST_F(PositionedLayoutTest, RightAndBottomAnchorsFollowTheContainingBlocksEdges
   Dirty(*block_);
   ASSERT_EQ(Run(*root_), CONTENT_DONE);
   EXPECT_EQ(box->GetX(), 300 - 10 - 50);
+}
+
+// Whether one of the rectangles the view was told covers the area.
+bool Covered(const std::vector<BoxRect>& rects, int32_t x, int32_t y, int32_t width,
+             int32_t height) {
+  for (const BoxRect& rect : rects) {
+    if (rect.x <= x && rect.y <= y && rect.x + rect.width >= x + width &&
+        int64_t{rect.y} + rect.height >= int64_t{y} + height) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(PositionedLayoutTest, AnAnchoredBoxThatMovesRepaintsItsOldAndNewPlaceInTheView) {
+  // The box stands in a block set 50 in from the containing block's
+  // padding, below the flow block: that block's place is 60, 110 in the
+  // containing block, itself at the view's origin. A side left at its
+  // static place counts from that block, an anchored one from the
+  // containing block; the view must be told both places in its own
+  // coordinates.
+  struct Row {
+    const char* name;
+    int16_t right;
+    int32_t bottom;
+    // What grows in the second pass.
+    int32_t flow_height, root_width;
+    int32_t old_x, old_y, new_x, new_y;
+  } rows[] = {
+      {"bottom anchor, static left", ComputedStyle::AUTO_16, 0, 150, 200, 60, 110 - 20, 60,
+       160 - 20},
+      {"right anchor, static top", 10, ComputedStyle::AUTO_32, 100, 300, 200 - 10 - 30, 110,
+       300 - 10 - 30, 110},
+  };
+  Part& holder = Add(block_);
+  holder.style->marginLeft = 50;
+  Part& part = Add<AbsoluteBlockBox>(&holder);
+  part.style->position = CSS_KW_ABSOLUTE;
+  part.style->width = 30;
+  part.style->height = 20;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    root_->box->GetBoxSide()->SetBoxWidth(200);
+    flow_->style->height = 100;
+    part.style->right = row.right;
+    part.style->bottom = row.bottom;
+    Dirty(part);
+    Dirty(*flow_);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+
+    view_.rects.clear();
+    root_->box->GetBoxSide()->SetBoxWidth(row.root_width);
+    flow_->style->height = row.flow_height;
+    Dirty(*flow_);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    EXPECT_TRUE(Covered(view_.rects, row.old_x, row.old_y, 30, 20));
+    EXPECT_TRUE(Covered(view_.rects, row.new_x, row.new_y, 30, 20));
+    // Nothing is told at the containing block's origin, where the box
+    // never stood.
+    EXPECT_FALSE(Covered(view_.rects, 0, 0, 1, 1));
+  }
+}
+
+// Counts what the rectangle queries are asked. The page's answers build
+// styles for the elements they pass, which the next pass takes for a
+// change: a layout that asks lays the page out again without end.
+class QueryCounter : public BoxRectHost {
+ public:
+  QueryCounter() { BoxRectHost::Install(this); }
+  ~QueryCounter() override { BoxRectHost::Install(nullptr); }
+  const ComputedStyle* GetElementStyle(MarkupNode*) override {
+    return Asked<const ComputedStyle*>(nullptr);
+  }
+  bool IsQuirksMode() override { return Asked(false); }
+  void GetViewportSize(int32_t* width, int32_t* height) override { Zero(width, height); }
+  void GetDocumentSize(int32_t* width, int32_t* height) override { Zero(width, height); }
+  void GetViewPosition(int32_t* x, int32_t* y) override { Zero(x, y); }
+  bool GetScrollState(LayoutNode*, BoxScrollState*) override { return Asked(false); }
+  bool GetInlinePosition(LayoutNode*, int32_t*, int32_t*) override { return Asked(false); }
+  MarkupNode* FindOffsetParent(MarkupNode*) override { return Asked<MarkupNode*>(nullptr); }
+  int32_t FindElementBounds(LayoutNode*, MarkupNode*, int32_t, int32_t, int32_t, LayoutRect*,
+                            ListHead*) override {
+    return Asked(0);
+  }
+
+  int questions = 0;
+
+ private:
+  template <class T>
+  T Asked(T answer) {
+    ++questions;
+    return answer;
+  }
+  void Zero(int32_t* a, int32_t* b) {
+    ++questions;
+    *a = *b = 0;
+  }
+};
+
+TEST_F(PositionedLayoutTest, ABoxTwoBlocksInMovesInTheViewWithoutAskingTheRectangleQueries) {
+  // The box stands in a block 30 in from a block 20 in from the containing
+  // block's padding, below the flow block: its static left is 10 + 20 + 30
+  // in the view; its bottom anchor counts from the containing block.
+  QueryCounter queries;
+  Part& middle = Add(block_);
+  middle.style->marginLeft = 20;
+  Part& holder = Add(&middle);
+  holder.style->marginLeft = 30;
+  Part& part = Add<AbsoluteBlockBox>(&holder);
+  part.style->position = CSS_KW_ABSOLUTE;
+  part.style->width = 30;
+  part.style->height = 20;
+  part.style->bottom = 0;
+  Dirty(part);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+
+  view_.rects.clear();
+  flow_->style->height = 150;
+  Dirty(*flow_);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_TRUE(Covered(view_.rects, 60, 110 - 20, 30, 20));
+  EXPECT_TRUE(Covered(view_.rects, 60, 160 - 20, 30, 20));
+  EXPECT_EQ(queries.questions, 0);
 }
 
 TEST_F(PositionedLayoutTest, AFixedBoxStandsInTheViewAndReportsNoExtent) {
