@@ -168,15 +168,23 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   const int32_t left = content_extras::Left(style);
   int32_t top = float_box->GetY();
   const int32_t asked_top = top;
-  const int16_t line_intrusion = state->float_intrusion;
+  // The first float placed while the line is open keeps what floats took
+  // of the line before it: each float takes the band where it stands.
+  if (line && !state->line_float_placed) {
+    state->line_float_intrusion = state->float_intrusion;
+    state->line_float_placed = true;
+  }
   FloatBand band{left, top, state->content_width, 0x7FFF};
   bool lowered_by_earlier = false;
   if (floats) {
     top = std::max(top, floats->GetLowestFloatTop());
-    lowered_by_earlier = top > asked_top && float_style->clear == CSS_KW_NONE;
+    // One held down by a float that cleared stands in the row of floats
+    // that clear began, below the floats it cleared: the line's words do
+    // not carry it.
+    lowered_by_earlier =
+        top > asked_top && float_style->clear == CSS_KW_NONE && !floats->LastFloatClears();
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
-    if (state->waiting_float == float_box) state->waiting_line_intrusion = line_intrusion;
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
@@ -212,7 +220,6 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
           static_cast<int16_t>(Clamp16(int64_t(state->saved_float_intrusion) + outer_width));
     }
     if (beside || follows) {
-      if (state->line_float_extra == 0) state->line_float_intrusion = line_intrusion;
       // What a shrinking box measures: a percentage margin refers to the
       // width being found, so only the float's fixed parts count.
       int64_t measured = outer_width;

@@ -149,6 +149,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_empty_positioned_boxes", 600},
     {"relative_offsets_in_positioned_boxes", 800},
     {"negative_tops", 600},
+    {"floats_below_a_line_after_a_clear", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1546,6 +1547,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><div "
        "style=\"position:absolute;left:62px\"></div></span></span>",
        768, 735, 0, 0, 28},
+      // A float held below a shrinking float's line by a right float that
+      // cleared the float beside the line was counted after the line's
+      // words whenever it measured from no width (850 px after a relayout,
+      // in 798 and back in 846), and the right float, its top at the
+      // line's bottom, narrowed the line the box measured (675 px first).
+      {"<div id=\"b\" style=\"float:left;\"><div style=\"float:left;\">nowrapnowrapnowrap "
+       "nowrapnowrapnowrap a longer words </div><span style=\"float:right;clear:both;width:13px;\">"
+       "a <div style=\"float:left;\">word </div></span>word word word word <div style=\"float:"
+       "left;\">word word word word </div></div>",
+       846, 798, 0, 0, 662},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
