@@ -143,13 +143,6 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   const int32_t outer_height = OuterHeight(float_box, float_style);
   LineItem* line = state->line;
 
-  // A float that does not fit beside what the line holds (any float, in
-  // quirks mode) waits below the line.
-  if (line && line->GetUsedWidth() > 0 && !state->waiting_float) {
-    const int32_t room = line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
-    if (side->IsQuirksMode() || outer_width > room) state->waiting_float = float_box;
-  }
-
   if (float_box->List() != &Items()) {
     float_box->Unlink();
     if (line && line->List() == &Items()) {
@@ -188,6 +181,14 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
+  // A float that does not fit beside what the line holds (any float, in
+  // quirks mode) waits below the line; one standing below it already
+  // waits for nothing.
+  if (line && line->GetUsedWidth() > 0 && !state->waiting_float &&
+      (line->GetHeight() > 0 ? top < line->GetY() + line->GetHeight() : top == line->GetY())) {
+    const int32_t room = line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
+    if (side->IsQuirksMode() || outer_width > room) state->waiting_float = float_box;
+  }
   int32_t x = band.x;
   if (float_style->cssFloat == CSS_KW_RIGHT) {
     x = band.x + band.width - outer_width;
@@ -229,6 +230,11 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
         measured -= float_style->marginRight;
       state->line_float_extra = static_cast<int32_t>(std::clamp<int64_t>(
           int64_t{state->line_float_extra} + std::max<int64_t>(measured, 0), 0, INT32_MAX / 2));
+      if (follows) {
+        state->line_float_following = static_cast<int32_t>(std::clamp<int64_t>(
+            int64_t{state->line_float_following} + std::max<int64_t>(measured, 0), 0,
+            INT32_MAX / 2));
+      }
       state->line_float_counted = float_box;
       state->line_float_beside = beside;
       if (!beside) state->line_float_taken = 0;
@@ -256,6 +262,10 @@ void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta, in
   if (counted) {
     state->line_float_extra = static_cast<int32_t>(
         std::min<int64_t>(int64_t{state->line_float_extra} + delta, INT32_MAX / 2));
+    if (!state->line_float_beside) {
+      state->line_float_following = static_cast<int32_t>(
+          std::min<int64_t>(int64_t{state->line_float_following} + delta, INT32_MAX / 2));
+    }
   }
   // Placed at the width it had before measuring, the float may no longer
   // fit where it stands, beside what the line holds or beside the floats

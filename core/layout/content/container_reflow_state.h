@@ -138,6 +138,8 @@ struct ContainerReflowState {
   int32_t line_float_extra = 0;
   int16_t line_float_intrusion = 0;
   bool line_float_placed = false;
+  // The part of that extra the floats after its words take, below it.
+  int32_t line_float_following = 0;
   // The float counted last in that extra: placed before it measured, it
   // adds what it grows by once it knows its width.
   const BlockItem* line_float_counted = nullptr;

@@ -150,6 +150,7 @@ const GeometryCase kCases[] = {
     {"relative_offsets_in_positioned_boxes", 800},
     {"negative_tops", 600},
     {"floats_below_a_line_after_a_clear", 600},
+    {"floats_after_words_below_their_line", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1557,6 +1558,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "a <div style=\"float:left;\">word </div></span>word word word word <div style=\"float:"
        "left;\">word word word word </div></div>",
        846, 798, 0, 0, 662},
+      // A float held below a shrinking float's line by an earlier float's
+      // top, wider than the rest of the line, waited below the line when it
+      // was placed at its width (a second measure at the same room) and
+      // went uncounted; placed at no width, it counted (178 px first, 202
+      // after a relayout; chromium 201).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"width:80px\"><div style=\"float:left;"
+       "width:80px;height:40px\"></div><div style=\"float:left;width:80px;height:40px\"></div>"
+       "</div><span>longer words </span><div style=\"float:left\"><span>a a a word</span></div>"
+       "<span style=\"float:right;width:13px\">a <div style=\"float:left\">word </div></span>"
+       "</div>",
+       250, 600, 0, 0, 202},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
