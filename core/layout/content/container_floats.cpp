@@ -143,13 +143,6 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   const int32_t outer_height = OuterHeight(float_box, float_style);
   LineItem* line = state->line;
 
-  // A float that does not fit beside what the line holds (any float, in
-  // quirks mode) waits below the line.
-  if (line && line->GetUsedWidth() > 0 && !state->waiting_float) {
-    const int32_t room = line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
-    if (side->IsQuirksMode() || outer_width > room) state->waiting_float = float_box;
-  }
-
   if (float_box->List() != &Items()) {
     float_box->Unlink();
     if (line && line->List() == &Items()) {
@@ -168,18 +161,34 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   const int32_t left = content_extras::Left(style);
   int32_t top = float_box->GetY();
   const int32_t asked_top = top;
-  const int16_t line_intrusion = state->float_intrusion;
+  // The first float placed while the line is open keeps what floats took
+  // of the line before it: each float takes the band where it stands.
+  if (line && !state->line_float_placed) {
+    state->line_float_intrusion = state->float_intrusion;
+    state->line_float_placed = true;
+  }
   FloatBand band{left, top, state->content_width, 0x7FFF};
   bool lowered_by_earlier = false;
   if (floats) {
     top = std::max(top, floats->GetLowestFloatTop());
-    lowered_by_earlier = top > asked_top && float_style->clear == CSS_KW_NONE;
+    // One held down by a float that cleared stands in the row of floats
+    // that clear began, below the floats it cleared: the line's words do
+    // not carry it.
+    lowered_by_earlier =
+        top > asked_top && float_style->clear == CSS_KW_NONE && !floats->LastFloatClears();
     if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
-    if (state->waiting_float == float_box) state->waiting_line_intrusion = line_intrusion;
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
+  // A float that does not fit beside what the line holds (any float, in
+  // quirks mode) waits below the line; one standing below it already
+  // waits for nothing.
+  if (line && line->GetUsedWidth() > 0 && !state->waiting_float &&
+      (line->GetHeight() > 0 ? top < line->GetY() + line->GetHeight() : top == line->GetY())) {
+    const int32_t room = line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
+    if (side->IsQuirksMode() || outer_width > room) state->waiting_float = float_box;
+  }
   int32_t x = band.x;
   if (float_style->cssFloat == CSS_KW_RIGHT) {
     x = band.x + band.width - outer_width;
@@ -212,7 +221,6 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
           static_cast<int16_t>(Clamp16(int64_t(state->saved_float_intrusion) + outer_width));
     }
     if (beside || follows) {
-      if (state->line_float_extra == 0) state->line_float_intrusion = line_intrusion;
       // What a shrinking box measures: a percentage margin refers to the
       // width being found, so only the float's fixed parts count.
       int64_t measured = outer_width;
@@ -222,6 +230,11 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
         measured -= float_style->marginRight;
       state->line_float_extra = static_cast<int32_t>(std::clamp<int64_t>(
           int64_t{state->line_float_extra} + std::max<int64_t>(measured, 0), 0, INT32_MAX / 2));
+      if (follows) {
+        state->line_float_following = static_cast<int32_t>(std::clamp<int64_t>(
+            int64_t{state->line_float_following} + std::max<int64_t>(measured, 0), 0,
+            INT32_MAX / 2));
+      }
       state->line_float_counted = float_box;
       state->line_float_beside = beside;
       if (!beside) state->line_float_taken = 0;
@@ -249,6 +262,10 @@ void ContainerContent::WidenCountedFloat(BlockItem* float_box, int32_t delta, in
   if (counted) {
     state->line_float_extra = static_cast<int32_t>(
         std::min<int64_t>(int64_t{state->line_float_extra} + delta, INT32_MAX / 2));
+    if (!state->line_float_beside) {
+      state->line_float_following = static_cast<int32_t>(
+          std::min<int64_t>(int64_t{state->line_float_following} + delta, INT32_MAX / 2));
+    }
   }
   // Placed at the width it had before measuring, the float may no longer
   // fit where it stands, beside what the line holds or beside the floats

@@ -134,15 +134,16 @@ struct ContainerReflowState {
   BlockItem* waiting_float = nullptr;
   // The waiting float's top margin edge, kept as its record may go first.
   int32_t waiting_float_top = 0;
-  // The floats' room beside the line when a float began to wait: the
-  // floats placed after it take bands of where they stood, not the line's.
-  int16_t waiting_line_intrusion = 0;
   int16_t float_intrusion = 0;
   int16_t saved_float_intrusion = 0;
   // What floats placed beside the open line after it began take from it,
-  // and what floats took from it before them.
+  // and what floats took from it before the first float placed while it
+  // was open (line_float_placed).
   int32_t line_float_extra = 0;
   int16_t line_float_intrusion = 0;
+  bool line_float_placed = false;
+  // The part of that extra the floats after its words take, below it.
+  int32_t line_float_following = 0;
   // The float counted last in that extra: placed before it measured, it
   // adds what it grows by once it knows its width.
   const BlockItem* line_float_counted = nullptr;

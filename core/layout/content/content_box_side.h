@@ -107,6 +107,8 @@ class FloatBands {
   virtual int32_t GetClearanceY(int32_t clear, int32_t y) noexcept = 0;
   // The lowest top a new float may take: the top of the last float.
   virtual int32_t GetLowestFloatTop() noexcept { return 0; }
+  // Whether the last float has a clear of its own.
+  virtual bool LastFloatClears() noexcept { return false; }
   // A placed float joins the list, or its record follows its new place.
   virtual void RegisterFloat(BlockItem* /*float_item*/) noexcept {}
   // The block holding the last floats placed moved down or up with them.

@@ -580,6 +580,8 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   if (!line) return LAYOUT_ABORT;
   state->waiting_float = nullptr;
   state->line_float_extra = 0;
+  state->line_float_placed = false;
+  state->line_float_following = 0;
   state->line_float_counted = nullptr;
   state->line_float_beside = false;
   state->line_float_taken = 0;
@@ -724,17 +726,19 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         LineItem* line = static_cast<LineItem*>(current);
         const int32_t used = line->GetUsedWidth() - line->GetTrailingWhitespace();
         if ((state->width_flags & WIDTH_REQUEST_SHRINK) && used > 0) {
-          // Floats that came after its start stand beside it too, and the
-          // floats before them are those it began beside.
-          if (state->line_float_extra > 0) {
-            state->float_intrusion = state->line_float_intrusion;
-          } else if (state->waiting_float) {
-            // The floats that wait below move down with it and the floats
-            // after them too: the bands they took do not stand beside it.
-            state->float_intrusion = state->waiting_line_intrusion;
+          // Floats that came after its start and stand beside it or after
+          // its words are in the extra; those before them are the ones it
+          // began beside. The bands the others took, below it or waiting
+          // to move down with it, do not stand beside it.
+          if (state->line_float_placed) state->float_intrusion = state->line_float_intrusion;
+          int64_t measured = int64_t{used} + state->line_float_extra;
+          if (state->line_float_following > 0) {
+            // The floats after its words stand below it: they widen the
+            // box beside the words only as far as its room.
+            const int64_t room = int64_t{state->content_width} - state->float_intrusion;
+            measured = std::max(measured - state->line_float_following, std::min(measured, room));
           }
-          ApplyMeasuredWidth(context, static_cast<int32_t>(std::min<int64_t>(
-                                          int64_t{used} + state->line_float_extra, INT32_MAX / 2)));
+          ApplyMeasuredWidth(context, static_cast<int32_t>(std::min<int64_t>(measured, INT32_MAX / 2)));
         }
         // Boxes aligned with the bottom edge lower the baseline; those
         // aligned with the top reach below it.

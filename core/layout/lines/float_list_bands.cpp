@@ -34,6 +34,11 @@ int32_t FloatListBands::GetLowestFloatTop() noexcept {
   return list_ ? list_->GetLastFloatTop(asking_) : 0;
 }
 
+bool FloatListBands::LastFloatClears() noexcept {
+  const FloatBox* last = list_ ? list_->GetLastFloat() : nullptr;
+  return last && (last->GetFloatFlags() & FloatBox::FLOAT_CLEARS);
+}
+
 void FloatListBands::MovedWithin(const MarkupNode* element) noexcept {
   if (list_) list_->MovedWithin(element);
 }

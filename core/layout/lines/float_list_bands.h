@@ -24,6 +24,7 @@ class FloatListBands : public FloatBands {
                           int32_t width, int32_t height) noexcept override;
   int32_t GetClearanceY(int32_t clear, int32_t y) noexcept override;
   int32_t GetLowestFloatTop() noexcept override;
+  bool LastFloatClears() noexcept override;
   // Only float boxes join the list.
   void RegisterFloat(BlockItem* float_item) noexcept override;
   void MovedWithin(const MarkupNode* element) noexcept override;

@@ -215,7 +215,9 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       const int64_t reach = g.h - shift_x + box->GetWidth() + box->GetMarginRight();
       const int64_t room = is_left ? right - edge : edge - left;
       int64_t& candidate = is_left ? left_candidate : right_candidate;
-      if (g.top > y + line) {
+      // A float whose top is where the band's height ends stands below it,
+      // not beside it.
+      if (g.top >= y + std::max<int64_t>(line, 1)) {
         if (room < w && g.top < candidate) candidate = g.top;
       } else if (g.top > y) {
         if (candidate <= g.top) continue;

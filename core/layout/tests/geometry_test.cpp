@@ -155,6 +155,8 @@ const GeometryCase kCases[] = {
     {"scroller_bar_from_percent_margins", 600},
     {"right_float_wider_than_its_scroller", 600},
     {"scrolling_float_barred_by_a_percentage_of_its_width", 600},
+    {"floats_below_a_line_after_a_clear", 600},
+    {"floats_after_words_below_their_line", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1611,6 +1613,27 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:112% 110%;overflow:auto\"><span style=\"display:inline-block;width:896px;"
        "margin:102% 56px\"></span></div></div>",
        465, 579, 0, 0, 1023},
+      // A float held below a shrinking float's line by a right float that
+      // cleared the float beside the line was counted after the line's
+      // words whenever it measured from no width (850 px after a relayout,
+      // in 798 and back in 846), and the right float, its top at the
+      // line's bottom, narrowed the line the box measured (675 px first).
+      {"<div id=\"b\" style=\"float:left;\"><div style=\"float:left;\">nowrapnowrapnowrap "
+       "nowrapnowrapnowrap a longer words </div><span style=\"float:right;clear:both;width:13px;\">"
+       "a <div style=\"float:left;\">word </div></span>word word word word <div style=\"float:"
+       "left;\">word word word word </div></div>",
+       846, 798, 0, 0, 662},
+      // A float held below a shrinking float's line by an earlier float's
+      // top, wider than the rest of the line, waited below the line when it
+      // was placed at its width (a second measure at the same room) and
+      // went uncounted; placed at no width, it counted (178 px first, 202
+      // after a relayout; chromium 201).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"width:80px\"><div style=\"float:left;"
+       "width:80px;height:40px\"></div><div style=\"float:left;width:80px;height:40px\"></div>"
+       "</div><span>longer words </span><div style=\"float:left\"><span>a a a word</span></div>"
+       "<span style=\"float:right;width:13px\">a <div style=\"float:left\">word </div></span>"
+       "</div>",
+       250, 600, 0, 0, 202},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
