@@ -562,6 +562,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   static constexpr uint32_t MEASURED_AGAIN = 1u << 24;
   // Wider than its room, it widened by a bar found after it measured.
   static constexpr uint32_t BAR_BESIDE = 1u << 25;
+  // An absolute box inside held its reach back while the box measured
+  // itself: the bar that reach asks for is found only in the pass after.
+  static constexpr uint32_t REACH_WITHHELD = 1u << 26;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;
@@ -572,6 +575,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
     return (scroll_flags_ & VERTICAL_SHOWN) ? VerticalWidth() : 0;
   }
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
+  void NoteReachWithheld() noexcept { scroll_flags_ |= REACH_WITHHELD; }
   void ClearScrollbarFound() noexcept { scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD); }
   bool HasScrollWidget(int32_t which, int32_t flags) const noexcept override;
 
