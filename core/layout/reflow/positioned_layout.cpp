@@ -64,6 +64,16 @@ LayoutNode* PositionedAncestor(const MarkupNode* element) noexcept {
   return nullptr;
 }
 
+// A containing block's border box width. An inline block's own box is
+// sized only once it is placed in its line, after its content: its
+// content has the width already.
+int32_t ContainingBorderWidth(const LayoutNode* box) noexcept {
+  if (box->IsInlineBlock()) {
+    if (const ContainerContent* content = box->GetContainerContent()) return content->GetWidth();
+  }
+  return box->GetWidth16();
+}
+
 // The vertical bar a scrolling containing block shows on its right: its
 // padding box, the room its absolute boxes are placed in, ends left of it.
 int32_t RightBarWidth(LayoutNode* box) noexcept {
@@ -170,7 +180,7 @@ int32_t PositionedBox::GetContainingWidth(const LayoutNode* box) noexcept {
   }
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   BordersOf(ancestor, &left, &right, &top, &bottom);
-  return std::max(0, ancestor->GetWidth16() - left - right - RightBarWidth(ancestor));
+  return std::max(0, ContainingBorderWidth(ancestor) - left - right - RightBarWidth(ancestor));
 }
 
 void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
@@ -377,7 +387,7 @@ bool AbsoluteBlockBox::RepositionAfterMove(LayoutContext* context) noexcept {
     int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
     if (ancestor) {
       BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
-      inner = ancestor->GetWidth16() - border_left - border_right - RightBarWidth(ancestor);
+      inner = ContainingBorderWidth(ancestor) - border_left - border_right - RightBarWidth(ancestor);
     } else if (PositionedViewport* viewport = PositionedViewport::Current()) {
       inner = viewport->GetViewportWidth();
     }
