@@ -582,6 +582,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // Its bar was found while it measured itself in a room wider than it
   // takes, where percentages inside resolved against that room.
   static constexpr uint32_t BAR_FROM_ROOM = 1u << 26;
+  // An absolute box inside held its reach back while the box measured
+  // itself: the bar that reach asks for is found only in the pass after.
+  static constexpr uint32_t REACH_WITHHELD = 1u << 27;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;
@@ -592,6 +595,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
     return (scroll_flags_ & VERTICAL_SHOWN) ? VerticalWidth() : 0;
   }
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
+  void NoteReachWithheld() noexcept { scroll_flags_ |= REACH_WITHHELD; }
   void ClearScrollbarFound() noexcept {
     scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_FROM_ROOM);
   }

@@ -232,6 +232,8 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
 
   const uint32_t top = static_cast<uint32_t>(std::clamp(content_extras::Top(style), 0, 0xFFFF));
   scroll_flags_ = (scroll_flags_ & ~CONTENT_TOP_MASK) | (top << CONTENT_TOP_SHIFT);
+  // Each measure tells again whether a reach waits for the width it finds.
+  if (!start && MeasuresItself()) scroll_flags_ &= ~REACH_WITHHELD;
   in_setup_ = true;
   const int32_t status = ShrinkToFitContent::LayoutChildren(node, context, start, position);
   in_setup_ = false;
@@ -387,13 +389,16 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     Side()->RecordForReflow();
   }
   // The content grew taller only once the box had measured itself, as a
-  // percentage inside took the width a box within settled on: its width
-  // was found without the bar it now needs. It measures again, as a new
-  // room would have it measure, where the content already has its height.
-  if (!setup && state->settling_inside && (scroll_flags_ & SIZES_TO_FIT) &&
+  // percentage inside took the width a box within settled on, or an
+  // absolute box inside reported its reach only at the settled width: the
+  // box's width was found without the bar it now needs. It measures
+  // again, as a new room would have it measure, where the content already
+  // has its height.
+  if (!setup && (state->settling_inside || (scroll_flags_ & REACH_WITHHELD)) &&
+      (scroll_flags_ & SIZES_TO_FIT) &&
       (scroll_flags_ & VERTICAL_NEEDED) && !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) &&
       (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
-    scroll_flags_ |= MEASURED_AGAIN;
+    scroll_flags_ = (scroll_flags_ | MEASURED_AGAIN) & ~REACH_WITHHELD;
     auto_word_ &= AVAILABLE_MASK;
     context->relayout_needed = true;
     Side()->RecordForReflow();

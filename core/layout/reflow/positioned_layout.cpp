@@ -64,6 +64,23 @@ LayoutNode* PositionedAncestor(const MarkupNode* element) noexcept {
   return nullptr;
 }
 
+// A containing block's border box width. An inline block's own box is
+// sized only once it is placed in its line, after its content: its
+// content has the width already.
+int32_t ContainingBorderWidth(const LayoutNode* box) noexcept {
+  if (box->IsInlineBlock()) {
+    if (const ContainerContent* content = box->GetContainerContent()) return content->GetWidth();
+  }
+  return box->GetWidth16();
+}
+
+// The vertical bar a scrolling containing block shows on its right: its
+// padding box, the room its absolute boxes are placed in, ends left of it.
+int32_t RightBarWidth(LayoutNode* box) noexcept {
+  ScrollableContent* scroller = box ? box->GetScrollableContent() : nullptr;
+  return scroller && !scroller->VerticalBarOnLeft() ? scroller->ShownBarWidth() : 0;
+}
+
 // Whether a box that scrolls or clips stands between the element and its
 // containing block: the box neither holds it nor scrolls to it.
 bool ScrollerBeforeContainingBlock(const MarkupNode* element) noexcept {
@@ -91,11 +108,14 @@ bool PlacedAgainstAnotherWidth(const LayoutNode* box, const ComputedStyle& style
   return style.containingBlockWidth != PositionedBox::GetContainingWidth(box);
 }
 
-// The nearest box around the element that scrolls or clips.
-ScrollableContent* NearestScroller(const MarkupNode* element) noexcept {
+// The nearest box around the element that scrolls or clips, and its box.
+ScrollableContent* NearestScroller(const MarkupNode* element, LayoutNode** out) noexcept {
   for (MarkupNode* up = element ? element->ParentNode() : nullptr; up; up = up->ParentNode()) {
     LayoutNode* box = up->GetLayoutBox();
-    if (ScrollableContent* scroller = box ? box->GetScrollableContent() : nullptr) return scroller;
+    if (ScrollableContent* scroller = box ? box->GetScrollableContent() : nullptr) {
+      *out = box;
+      return scroller;
+    }
   }
   return nullptr;
 }
@@ -218,7 +238,7 @@ int32_t PositionedBox::GetContainingWidth(const LayoutNode* box) noexcept {
   }
   int32_t left = 0, right = 0, top = 0, bottom = 0;
   BordersOf(ancestor, &left, &right, &top, &bottom);
-  return std::max(0, ancestor->GetWidth16() - left - right);
+  return std::max(0, ContainingBorderWidth(ancestor) - left - right - RightBarWidth(ancestor));
 }
 
 void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
@@ -435,7 +455,7 @@ bool AbsoluteBlockBox::RepositionAfterMove(LayoutContext* context) noexcept {
     int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
     if (ancestor) {
       BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
-      inner = ancestor->GetWidth16() - border_left - border_right;
+      inner = ContainingBorderWidth(ancestor) - border_left - border_right - RightBarWidth(ancestor);
     } else if (PositionedViewport* viewport = PositionedViewport::Current()) {
       inner = viewport->GetViewportWidth();
     }
@@ -645,13 +665,44 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   GetPlacedRect(this, style, &rect);
   const int32_t bottom =
       (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
-  ScrollableContent* scroller = NearestScroller(GetElement());
+  LayoutNode* scroller_box = nullptr;
+  ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box);
   const bool held = scroller && !scroller->LaysOutToMeasure() &&
                     !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR));
   // A box of no area, with nothing reaching out of it, covers nothing to
   // scroll to: its corner would give the boxes around it bounds, and a
   // scrolling box a bar.
-  const bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+  bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+  // Nor does one wholly left of the scrolling box's padding edge or above
+  // it, where no scrolling reaches: its far sides would still stretch the
+  // content to scroll to (a box placed against the right of a scroller
+  // narrower than the box), and a float between would carry them there in
+  // its bounds even while the scrolling box measures. Right to left, the
+  // content left of the edge is scrolled to.
+  LayoutNode* ancestor = PositionedAncestor(GetElement());
+  if (scroller && !empty && ancestor &&
+      (ancestor == scroller_box || (ancestor->IsBlockContainer() && !ancestor->IsInline()))) {
+    int32_t dx = 0, dy = 0;
+    const int32_t answer =
+        ancestor == scroller_box
+            ? 0
+            : static_cast<LayoutBox*>(ancestor)->GetOffsetFromAncestor(
+                  &dx, &dy, scroller_box->GetElement(), OFFSET_KEEP_SCROLL);
+    int32_t left = 0, right = 0, top = 0, bottom_border = 0;
+    BordersOf(scroller_box, &left, &right, &top, &bottom_border);
+    const ComputedStyle* own = scroller_box->GetLayoutStyle();
+    const bool rtl = own && own->direction == CSS_KW_RTL;
+    if (!(answer & (OFFSET_PASSED_INLINE | OFFSET_INLINE_UNPLACED))) {
+      empty = (!rtl && int64_t{rect.right} + dx <= left) || int64_t{rect.bottom} + dy <= top;
+    }
+  }
+  // Held back while the scrolling box measures (placed against the room
+  // it measures in, the box may stand anywhere), the reach comes in only
+  // once it has its width: it measures again if that reach asks for a bar.
+  if (scroller && scroller->LaysOutToMeasure() &&
+      !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR))) {
+    scroller->NoteReachWithheld();
+  }
   container->ReportPositionedExtent(bottom, empty ? nullptr : &rect, held);
 }
 

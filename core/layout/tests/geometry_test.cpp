@@ -157,6 +157,7 @@ const GeometryCase kCases[] = {
     {"scrolling_float_barred_by_a_percentage_of_its_width", 600},
     {"floats_below_a_line_after_a_clear", 600},
     {"floats_after_words_below_their_line", 600},
+    {"absolute_boxes_in_scrollers_against_the_bar", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1634,6 +1635,36 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"float:right;width:13px\">a <div style=\"float:left\">word </div></span>"
        "</div>",
        250, 600, 0, 0, 202},
+      // The absolute box held its reach back while the shrinking scroller
+      // measured, and the bar that reach asks for came only in the pass
+      // after, once the scroller had its width without it: 20 px wide in
+      // a first layout, 35 in every relayout (chromium: 35).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\"><div "
+       "style=\"width:20px\"><div style=\"position:absolute;right:8px;top:100px;height:8px;"
+       "width:8px\"></div></div></div>",
+       600, 700, 565, 0, 35},
+      {"<div id=\"b\" style=\"float:left;position:relative;height:40px;overflow:auto\"><div "
+       "style=\"width:30px\"><div style=\"position:absolute;left:8px;top:100px;height:8px;"
+       "width:8px\"></div></div></div>",
+       600, 700, 0, 0, 45},
+      // Placed against the right of a scroller narrower than itself, the
+      // box lies wholly left of it, where no scrolling reaches: its bottom
+      // still gave the scroller a bar in relayouts (chromium: none), the
+      // second time through a block whose width was clamped, the third
+      // through a float's bounds while the scroller measured.
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\"><div "
+       "style=\"width:1px\"><div style=\"position:absolute;right:8px;top:100px;height:8px;"
+       "width:8px\"></div></div></div>",
+       600, 700, 599, 0, 1},
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\"><div "
+       "style=\"margin:0 -40000px\"><div style=\"position:absolute;right:8px;top:100px;"
+       "height:8px;width:8px\"></div></div></div>",
+       600, 700, 600, 0, 0},
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">x\ty "
+       "<div style=\"float:left;margin:-30000px -100000000px\"><div style=\"position:absolute;"
+       "right:8px;width:90%;height:56%;margin:100000000px 86%;border:4px solid #000;"
+       "overflow:auto\"><br>a </div></div></span>",
+       246, 270, 223, 0, 23},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
