@@ -152,6 +152,7 @@ const GeometryCase kCases[] = {
     {"absolute_floats_in_empty_inline_blocks", 846},
     {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
     {"floats_raised_beside_blocks_without_lines", 600},
+    {"fixed_width_blocks_in_parents_moved_past_floats", 500},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1578,6 +1579,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"float:left;width:45px;height:4px\"></span><div style=\"padding:4px\"></div>"
        "</div><div id=\"b\" style=\"float:right;width:9px\"><div style=\"height:300px\"></div></div>",
        732, 504, 723, 0, 9},
+      // A block of set width at the top of a block the line before moved
+      // past a float kept its place in that block, and so its lines, laid
+      // out below the float or beside it at the other width.
+      {"<div style=\"float:left;width:480px;height:804px\"></div>words<div><div id=\"b\" "
+       "style=\"width:480px\">a</div></div>",
+       500, 700, 0, 824, 480},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
