@@ -153,6 +153,7 @@ const GeometryCase kCases[] = {
     {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
     {"floats_raised_beside_blocks_without_lines", 600},
     {"fixed_width_blocks_in_parents_moved_past_floats", 500},
+    {"nested_scrolling_floats_at_their_narrowest", 975},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1585,6 +1586,22 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"float:left;width:480px;height:804px\"></div>words<div><div id=\"b\" "
        "style=\"width:480px\">a</div></div>",
        500, 700, 0, 824, 480},
+      // A scrolling float that took all its room measured while the
+      // scrollers inside showed no bars yet; their bars came later and
+      // widened its content past it, but it kept the room (474 px, its
+      // content 482 px) where a relayout gave it its content's width, as
+      // chromium does.
+      {"<div style=\"height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div style=\"height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div style=\"height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div id=\"b\" style=\"float:left;height:51px;margin:51px;"
+       "padding:6px;border:2px solid #000;overflow:auto\"><div style=\"float:left;"
+       "height:51px;margin:51px;padding:6px;border:2px solid #000;overflow:auto\">"
+       "<div style=\"float:left;height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div style=\"float:left;height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">longer words well-known</div></div>"
+       "</div></div></div></div></div>",
+       975, 1005, 228, 228, 482},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
