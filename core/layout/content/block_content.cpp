@@ -361,11 +361,27 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
   return status;
 }
 
-void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
+void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   ContainerReflowState* state = GetReflowState();
   ContentBoxSide* side = Side();
   if (!state || !side) return;
   if (!(auto_word_ & AUTO_WIDTH)) {
+    // A box that clips and took all its room measured while a scroller
+    // inside showed no bar yet: the bar shown since widens what it holds
+    // past that room, and the box takes its narrowest content, as it does
+    // measuring with the bar shown.
+    const ComputedStyle* own_style = Style();
+    const int32_t narrowest = std::min(state->content_minimum, MEASURED_LIMIT);
+    if (context && (auto_word_ & AVAILABLE_KNOWN) && own_style &&
+        own_style->overflowX != CSS_KW_VISIBLE && width_ > 0 &&
+        width_ == static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) && narrowest > width_) {
+      const int32_t grown = narrowest - width_;
+      SetStoredWidth(narrowest);
+      side->WidenBy(grown);
+      SetReflowPending(true);
+      side->RecordForReflow();
+      context->relayout_needed = true;
+    }
     // Laid out again at the width it settled on, the box reports that
     // width, as the pass that measured it did: what it holds may report
     // less once kept.

@@ -281,6 +281,13 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
     y_ = provisional_y;
     FormattingContextLists* lists = cascade->GetFormattingContext(node);
     context->resume_offset = lists && !lists->Floats()->IsEmpty() ? 1 : 0;
+  } else if (laid_out_before && context->resume_offset == 0 && !GetFormattingContext() &&
+             (GetHorizontalPosition() != record->saved_x || y_ != record->saved_y)) {
+    // Laid out at another place among the floats of its flow, the blocks
+    // inside it meet other bands there, also those keeping their width
+    // and their place in it.
+    FormattingContextLists* lists = cascade->GetFormattingContext(node);
+    if (lists && !lists->Floats()->IsEmpty()) context->resume_offset = 1;
   }
 
   ResetStackingList();

@@ -158,6 +158,8 @@ const GeometryCase kCases[] = {
     {"floats_below_a_line_after_a_clear", 600},
     {"floats_after_words_below_their_line", 600},
     {"absolute_boxes_in_scrollers_against_the_bar", 600},
+    {"fixed_width_blocks_in_parents_moved_past_floats", 500},
+    {"nested_scrolling_floats_at_their_narrowest", 975},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1665,6 +1667,28 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "right:8px;width:90%;height:56%;margin:100000000px 86%;border:4px solid #000;"
        "overflow:auto\"><br>a </div></div></span>",
        246, 270, 223, 0, 23},
+      // A block of set width at the top of a block the line before moved
+      // past a float kept its place in that block, and so its lines, laid
+      // out below the float or beside it at the other width.
+      {"<div style=\"float:left;width:480px;height:804px\"></div>words<div><div id=\"b\" "
+       "style=\"width:480px\">a</div></div>",
+       500, 700, 0, 824, 480},
+      // A scrolling float that took all its room measured while the
+      // scrollers inside showed no bars yet; their bars came later and
+      // widened its content past it, but it kept the room (474 px, its
+      // content 482 px) where a relayout gave it its content's width, as
+      // chromium does.
+      {"<div style=\"height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div style=\"height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div style=\"height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div id=\"b\" style=\"float:left;height:51px;margin:51px;"
+       "padding:6px;border:2px solid #000;overflow:auto\"><div style=\"float:left;"
+       "height:51px;margin:51px;padding:6px;border:2px solid #000;overflow:auto\">"
+       "<div style=\"float:left;height:51px;margin:51px;padding:6px;border:2px solid #000;"
+       "overflow:auto\"><div style=\"float:left;height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">longer words well-known</div></div>"
+       "</div></div></div></div></div>",
+       975, 1005, 228, 228, 482},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
