@@ -125,6 +125,20 @@ void BordersOf(LayoutNode* box, int32_t* left, int32_t* right, int32_t* top,
   *bottom = Border(style->borderBottomWidth, style->borderBottomStyle);
 }
 
+// Whether the rectangle, in the containing block's coordinates, lies
+// wholly before the start edges of that block's padding box when the
+// block itself scrolls: no scrolling reaches there, so it asks the block
+// for no bar. Left of a right-to-left block is reachable.
+bool BeforeScrollOrigin(const MarkupNode* element, const TraversalRect& rect) noexcept {
+  LayoutNode* ancestor = PositionedAncestor(element);
+  if (!ancestor || !ancestor->GetScrollableContent()) return false;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  BordersOf(ancestor, &left, &right, &top, &bottom);
+  const ComputedStyle* style = ancestor->GetLayoutStyle();
+  const bool ltr = !style || style->direction != CSS_KW_RTL;
+  return rect.bottom <= top || (ltr && rect.right <= left);
+}
+
 // Where the box would stand in the flow: the container's content edge at
 // its current line.
 void StaticPosition(ContainerContent* container, int32_t* x, int32_t* y) noexcept {
@@ -560,7 +574,8 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
       (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
   ScrollableContent* scroller = NearestScroller(GetElement());
   const bool held = scroller && !scroller->LaysOutToMeasure() &&
-                    !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR));
+                    !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR)) &&
+                    !BeforeScrollOrigin(GetElement(), rect);
   // A box of no area, with nothing reaching out of it, covers nothing to
   // scroll to: its corner would give the boxes around it bounds, and a
   // scrolling box a bar.

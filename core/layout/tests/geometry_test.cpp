@@ -152,6 +152,7 @@ const GeometryCase kCases[] = {
     {"absolute_floats_in_empty_inline_blocks", 846},
     {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
     {"floats_raised_beside_blocks_without_lines", 600},
+    {"scrollers_around_absolute_boxes_before_their_start", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1578,6 +1579,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"float:left;width:45px;height:4px\"></span><div style=\"padding:4px\"></div>"
        "</div><div id=\"b\" style=\"float:right;width:9px\"><div style=\"height:300px\"></div></div>",
        732, 504, 723, 0, 9},
+      // An absolute box wholly left of the scroller that holds it, where no
+      // scrolling reaches, still gave its reach to the block between: kept
+      // while the shrinking scroller measured again, that block brought the
+      // reach along and the scroller took a bar in relayouts only (chromium:
+      // none). The block of clamped width is kept in every pass.
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"margin:0 -40000px\"><div style=\"position:absolute;right:8px;top:100px;"
+       "height:8px;width:8px\"></div></div></div>",
+       600, 700, 600, 0, 0},
+      {"<div id=\"b\" style=\"float:left;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:30px\"><div style=\"position:absolute;left:-20px;top:100px;"
+       "width:10px;height:8px\"></div></div></div>",
+       600, 700, 0, 0, 30},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
