@@ -153,6 +153,7 @@ const GeometryCase kCases[] = {
     {"percent_inline_blocks_behind_boxes_whose_width_stays", 600},
     {"floats_raised_beside_blocks_without_lines", 600},
     {"scrollers_around_absolute_boxes_before_their_start", 600},
+    {"absolute_scrollers_with_nothing_across_in_no_room", 507},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1592,6 +1593,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"width:30px\"><div style=\"position:absolute;left:-20px;top:100px;"
        "width:10px;height:8px\"></div></div></div>",
        600, 700, 0, 0, 30},
+      // A shrinking absolute scroller in no room, holding only an absolute
+      // box, found the bar that box's reach asks for after measuring and
+      // widened to stand it beside its content, of no width: 15 px in the
+      // first layout only, where the relayout kept the bar it had shown
+      // (chromium: no bar, nothing across).
+      {"<div style=\"position:absolute;left:54px;right:54px\"><div id=\"b\" style=\"position:"
+       "absolute;right:412px;height:0px;overflow:auto\"><div style=\"position:absolute;"
+       "left:54px;padding:2px\"></div></div></div>",
+       507, 966, 41, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
