@@ -580,6 +580,15 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   // scroll to: its corner would give the boxes around it bounds, and a
   // scrolling box a bar.
   const bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+  // Withheld while the scroller measures, the reach is told by the pass
+  // after, which lays the box out again: a block around it kept there
+  // would hold the bounds the measure left it, without the reach.
+  if (scroller && scroller->LaysOutToMeasure() && !empty &&
+      !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR)) &&
+      !BeforeScrollOrigin(GetElement(), rect)) {
+    if (BoxContent* content = GetContent()) content->SetReflowPending(true);
+    GetBoxSide()->RecordForReflow();
+  }
   container->ReportPositionedExtent(bottom, empty ? nullptr : &rect, held);
 }
 

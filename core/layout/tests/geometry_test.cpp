@@ -1602,6 +1602,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "absolute;right:412px;height:0px;overflow:auto\"><div style=\"position:absolute;"
        "left:54px;padding:2px\"></div></div></div>",
        507, 966, 41, 0, 0},
+      // An absolute box withholds its reach while the scrolling float
+      // around measures; the block holding it, of a width that stays, was
+      // then kept by the pass after with the bounds the measure left it, and
+      // a relayout lost the horizontal bar the box asks for (chromium: 35
+      // high). The fixed box before it had the first layout lay it out again.
+      {"<div id=\"b\" style=\"float:left;overflow:auto\"><div style=\"position:relative;"
+       "width:28px;height:20px\"><span style=\"position:fixed;width:0\"></span><div style=\""
+       "position:absolute;left:28%;width:30px;height:8px\"></div></div></div>",
+       768, 735, 0, 0, 28},
+      {"<div id=\"b\" style=\"float:left;overflow:auto\"><span style=\"display:list-item;"
+       "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><span "
+       "style=\"position:absolute;left:28%\">one\ntwo</span></span></div>",
+       768, 735, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
