@@ -413,7 +413,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     const bool needed = (scroll_flags_ & VERTICAL_NEEDED) != 0;
     const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
     const int32_t bar = VerticalWidth();
-    const bool beside = width_ > room || room <= content_extras::Horizontal(style);
+    // A box with nothing across has no content for the bar to stand
+    // beside: it stays without it.
+    const bool across = width_ > content_extras::Horizontal(style);
+    const bool beside = across && (width_ > room || room <= content_extras::Horizontal(style));
     if (needed && !(scroll_flags_ & (VERTICAL_SHOWN | BAR_BESIDE)) && beside) {
       scroll_flags_ |= BAR_BESIDE;
       SetStoredWidth(width_ + bar);

@@ -168,14 +168,33 @@ LayoutBox* StaticContainer(const MarkupNode* element) noexcept {
   return nullptr;
 }
 
-// Where the block the box is laid out in lies in its containing block,
-// summed from the places the blocks between hold in this layout. Nothing
-// for a fixed box, which the view places, nor when a box other than a
-// block stands between or is the containing block (an inline, a table
-// part): that place is the lines' or the table's, and the rectangle
-// queries that find it build styles of their own for the elements they
-// pass, which the next pass takes for a change and lays the page out
-// again, without end.
+// Where the block inner lies in the block outer around it, summed from
+// the places the blocks between hold in this layout (the root's
+// coordinates when outer is none). False when a box other than a block
+// stands between or is inner (an inline, an inline block, a table part):
+// that place is the lines' or the table's, and the rectangle queries that
+// find it build styles of their own for the elements they pass, which the
+// next pass takes for a change and lays the page out again, without end.
+bool BlockOffsetWithin(const LayoutNode* inner, const LayoutNode* outer, int32_t* x,
+                       int32_t* y) noexcept {
+  const MarkupNode* containing = outer ? outer->GetElement() : nullptr;
+  int64_t dx = 0, dy = 0;
+  const MarkupNode* at = inner->GetElement();
+  for (; at && at != containing; at = BoxRectHost::ContainingOf(at)) {
+    const LayoutNode* between = at->GetLayoutBox();
+    if (!between || !between->IsBlockContainer() || between->IsInline()) return false;
+    dx += static_cast<const BlockBox*>(between)->GetHorizontalPosition();
+    dy += static_cast<const BlockBox*>(between)->GetVerticalPosition();
+  }
+  if (at != containing) return false;
+  *x = Clamp32(dx);
+  *y = Clamp32(dy);
+  return true;
+}
+
+// Where the block the box is laid out in lies in its containing block.
+// Nothing for a fixed box, which the view places, nor when the containing
+// block is not a block or no plain walk of blocks reaches it.
 void StaticContainerOffset(const LayoutNode* box, int32_t* x, int32_t* y) noexcept {
   *x = 0;
   *y = 0;
@@ -184,18 +203,10 @@ void StaticContainerOffset(const LayoutNode* box, int32_t* x, int32_t* y) noexce
   LayoutNode* ancestor = PositionedAncestor(box->GetElement());
   if (!container || container == ancestor) return;
   if (ancestor && !ancestor->IsBlockContainer()) return;
-  const MarkupNode* containing = ancestor ? ancestor->GetElement() : nullptr;
-  int64_t dx = 0, dy = 0;
-  const MarkupNode* at = container->GetElement();
-  for (; at && at != containing; at = BoxRectHost::ContainingOf(at)) {
-    const LayoutNode* between = at->GetLayoutBox();
-    if (!between || !between->IsBlockContainer()) return;
-    dx += static_cast<const BlockBox*>(between)->GetHorizontalPosition();
-    dy += static_cast<const BlockBox*>(between)->GetVerticalPosition();
-  }
-  if (at != containing) return;
-  *x = Clamp32(dx);
-  *y = Clamp32(dy);
+  int32_t dx = 0, dy = 0;
+  if (!BlockOffsetWithin(container, ancestor, &dx, &dy)) return;
+  *x = dx;
+  *y = dy;
 }
 
 // Moves the view translation for as long as it lives.
@@ -683,16 +694,13 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   if (scroller && !empty && ancestor &&
       (ancestor == scroller_box || (ancestor->IsBlockContainer() && !ancestor->IsInline()))) {
     int32_t dx = 0, dy = 0;
-    const int32_t answer =
-        ancestor == scroller_box
-            ? 0
-            : static_cast<LayoutBox*>(ancestor)->GetOffsetFromAncestor(
-                  &dx, &dy, scroller_box->GetElement(), OFFSET_KEEP_SCROLL);
+    const bool placed =
+        ancestor == scroller_box || BlockOffsetWithin(ancestor, scroller_box, &dx, &dy);
     int32_t left = 0, right = 0, top = 0, bottom_border = 0;
     BordersOf(scroller_box, &left, &right, &top, &bottom_border);
     const ComputedStyle* own = scroller_box->GetLayoutStyle();
     const bool rtl = own && own->direction == CSS_KW_RTL;
-    if (!(answer & (OFFSET_PASSED_INLINE | OFFSET_INLINE_UNPLACED))) {
+    if (placed) {
       empty = (!rtl && int64_t{rect.right} + dx <= left) || int64_t{rect.bottom} + dy <= top;
     }
   }
@@ -702,6 +710,12 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   if (scroller && scroller->LaysOutToMeasure() &&
       !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR))) {
     scroller->NoteReachWithheld();
+    // The pass after lays the box out again to tell it: a block around it
+    // kept there would hold the bounds the measure left it, without it.
+    if (!empty) {
+      if (BoxContent* content = GetContent()) content->SetReflowPending(true);
+      GetBoxSide()->RecordForReflow();
+    }
   }
   container->ReportPositionedExtent(bottom, empty ? nullptr : &rect, held);
 }

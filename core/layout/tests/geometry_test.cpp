@@ -160,6 +160,8 @@ const GeometryCase kCases[] = {
     {"absolute_boxes_in_scrollers_against_the_bar", 600},
     {"fixed_width_blocks_in_parents_moved_past_floats", 500},
     {"nested_scrolling_floats_at_their_narrowest", 975},
+    {"scrollers_around_absolute_boxes_before_their_start", 600},
+    {"absolute_scrollers_with_nothing_across_in_no_room", 507},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1689,6 +1691,41 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "border:2px solid #000;overflow:auto\">longer words well-known</div></div>"
        "</div></div></div></div></div>",
        975, 1005, 228, 228, 482},
+      // An absolute box wholly left of the scroller that holds it, where no
+      // scrolling reaches, still gave its reach to the block between: kept
+      // while the shrinking scroller measured again, that block brought the
+      // reach along and the scroller took a bar in relayouts only (chromium:
+      // none). The block of clamped width is kept in every pass.
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"margin:0 -40000px\"><div style=\"position:absolute;right:8px;top:100px;"
+       "height:8px;width:8px\"></div></div></div>",
+       600, 700, 600, 0, 0},
+      {"<div id=\"b\" style=\"float:left;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:30px\"><div style=\"position:absolute;left:-20px;top:100px;"
+       "width:10px;height:8px\"></div></div></div>",
+       600, 700, 0, 0, 30},
+      // A shrinking absolute scroller in no room, holding only an absolute
+      // box, found the bar that box's reach asks for after measuring and
+      // widened to stand it beside its content, of no width: 15 px in the
+      // first layout only, where the relayout kept the bar it had shown
+      // (chromium: no bar, nothing across).
+      {"<div style=\"position:absolute;left:54px;right:54px\"><div id=\"b\" style=\"position:"
+       "absolute;right:412px;height:0px;overflow:auto\"><div style=\"position:absolute;"
+       "left:54px;padding:2px\"></div></div></div>",
+       507, 966, 41, 0, 0},
+      // An absolute box withholds its reach while the scrolling float
+      // around measures; the block holding it, of a width that stays, was
+      // then kept by the pass after with the bounds the measure left it, and
+      // a relayout lost the horizontal bar the box asks for (chromium: 35
+      // high). The fixed box before it had the first layout lay it out again.
+      {"<div id=\"b\" style=\"float:left;overflow:auto\"><div style=\"position:relative;"
+       "width:28px;height:20px\"><span style=\"position:fixed;width:0\"></span><div style=\""
+       "position:absolute;left:28%;width:30px;height:8px\"></div></div></div>",
+       768, 735, 0, 0, 28},
+      {"<div id=\"b\" style=\"float:left;overflow:auto\"><span style=\"display:list-item;"
+       "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><span "
+       "style=\"position:absolute;left:28%\">one\ntwo</span></span></div>",
+       768, 735, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
