@@ -97,6 +97,22 @@ class ContainerFloatsTest : public LayoutFixture {
     if (status != CONTENT_DONE) return status;
     return content_->FinishLayout(&context_);
   }
+  // A paginating pass over one-word lines, each its own element, in fixed
+  // pages of the height given; the script is kept for the passes after.
+  std::vector<Call> PaginateLines(PageListDouble* pages, int32_t height, int32_t count) {
+    pages->height = height;
+    pages->fixed = true;
+    side_->pages = pages;
+    std::vector<Call> script;
+    for (int32_t i = 0; i < count; ++i) {
+      side_->line_elements.push_back(Element(HTML_ELEMENT_SPAN));
+      script.push_back({Call::WORD_AT, i, 30});
+      script.push_back({Call::BREAK});
+    }
+    side_->script = script;
+    context_.paged_medium = PAGED_PAGINATE;
+    return script;
+  }
 
   std::unique_ptr<ScriptedBoxSide> side_;
   std::unique_ptr<PlacedFloats> floats_;
@@ -453,17 +469,7 @@ TEST_F(ContainerFloatsTest, RepaginationKeepsTheBreaksThatStillMatch) {
 // where the line before it stands as recorded, and needs no other.
 TEST_F(ContainerFloatsTest, BreaksBeforePlacedLinesAllGoInInOnePassAndHoldInTheNext) {
   PageListDouble pages;
-  pages.height = 40;
-  pages.fixed = true;
-  side_->pages = &pages;
-  std::vector<Call> script;
-  for (int32_t i = 0; i < 12; ++i) {
-    side_->line_elements.push_back(Element(HTML_ELEMENT_SPAN));
-    script.push_back({Call::WORD_AT, i, 30});
-    script.push_back({Call::BREAK});
-  }
-  side_->script = script;
-  context_.paged_medium = PAGED_PAGINATE;
+  const std::vector<Call> script = PaginateLines(&pages, 40, 12);
   ASSERT_EQ(Run(), CONTENT_DONE);
   EXPECT_EQ(pages.closed, 3);
   EXPECT_EQ(context_.paged_medium, PAGED_PAGINATE) << "paging went on to the end";
@@ -509,17 +515,7 @@ TEST_F(ContainerFloatsTest, BreaksBeforePlacedLinesAllGoInInOnePassAndHoldInTheN
 // and the next pass goes on from the first break.
 TEST_F(ContainerFloatsTest, ABreakAmongLinesAnEarlierBreakMovedStopsThePaging) {
   PageListDouble pages;
-  pages.height = 30;
-  pages.fixed = true;
-  side_->pages = &pages;
-  std::vector<Call> script;
-  for (int32_t i = 0; i < 8; ++i) {
-    side_->line_elements.push_back(Element(HTML_ELEMENT_SPAN));
-    script.push_back({Call::WORD_AT, i, 30});
-    script.push_back({Call::BREAK});
-  }
-  side_->script = script;
-  context_.paged_medium = PAGED_PAGINATE;
+  PaginateLines(&pages, 30, 8);
   ASSERT_EQ(Run(), CONTENT_DONE);
   EXPECT_EQ(pages.closed, 2);
   EXPECT_EQ(context_.paged_medium, PAGED_NONE);
