@@ -440,17 +440,30 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   // only in the one measuring the box's own width: a shrinking container
   // takes these widths, and a kept box reports them again.
   const bool auto_width = (auto_word_ & AUTO_WIDTH) || (style && style->width < -32765);
+  int16_t narrow = 0;
+  int16_t minimum = 0;
+  int32_t maximum = 0;
+  const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+  bool across = false;
   if (state && style && (scroll_flags_ & VERTICAL_NEEDED) && auto_width) {
-    const int32_t bar = VerticalWidth();
-    int16_t narrow = 0;
-    int16_t minimum = 0;
-    int32_t maximum = 0;
     (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
+    // Without the bar the box takes its widest line, its narrowest
+    // content, or all the room content wider than it wraps in. An auto
+    // bar needs a padding box with something across: a box left nothing
+    // holds none, as one that finds the bar only after measuring stays
+    // without it, though content wider than the room (an absolute box's
+    // reach) gave it a horizontal bar and so the vertical need.
+    int32_t barless =
+        std::max(state->measured_width, std::min(state->content_minimum, MEASURED_LIMIT));
+    if (maximum >= room) barless = std::max(barless, room);
+    across = !(scroll_flags_ & Y_AUTO) || barless > BorderLeft(style) + BorderRight(style);
+  }
+  if (across) {
+    const int32_t bar = VerticalWidth();
     RaiseWidths(narrow + bar, minimum + bar, maximum + bar);
     // The bar widens the box past the room it was given only as far as
     // its narrowest content asks: otherwise the content wraps in the room
     // left beside the bar.
-    const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
     // The narrowest box still holds its paddings and borders beside the
     // bar, however little room its margins leave.
     const int32_t narrowest = std::max(state->content_minimum, content_extras::Horizontal(style));

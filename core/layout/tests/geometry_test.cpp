@@ -162,6 +162,7 @@ const GeometryCase kCases[] = {
     {"nested_scrolling_floats_at_their_narrowest", 975},
     {"scrollers_around_absolute_boxes_before_their_start", 600},
     {"absolute_scrollers_with_nothing_across_in_no_room", 507},
+    {"inline_block_scrollers_with_nothing_across", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1116,11 +1117,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // A shrinking scroller whose content grew taller only after it had
       // measured itself, as a percentage margin inside took the width its
       // float settled on: the first layout kept the width found without
-      // the bar.
+      // the bar. Its padding box has nothing across: it holds no bar at
+      // all (chromium: 0 wide).
       {"<span id=\"b\" style=\"float:right;height:688px;overflow:auto\"><div style=\"float:right;"
        "margin:5px -30000px\"><div style=\"display:inline-block;margin:94% 664px\"></div></div>"
        "</span>",
-       984, 975, 969, 0, 15},
+       984, 975, 984, 0, 0},
       // A scrolling block inside a shrinking float kept the bar of the
       // last room while the float measured a new one: its float's
       // percentage width took the room less the bar, where the first
@@ -1191,10 +1193,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // A fixed scroller left no room in either window, kept as it fitted
       // there: its height changed and asked for a bar, but only a box that
       // had measured in this room measured again, so it showed the bar
-      // without widening by it as its first layout did.
+      // without widening by it as its first layout did. With nothing
+      // across it holds no bar in either (chromium: 0 wide).
       {"<div id=\"b\" style=\"position:fixed;top:34%;bottom:32px;margin:42% 60%;overflow:auto\">"
        "<br></div>",
-       993, 264, 595, 621, 15},
+       993, 264, 595, 621, 0},
       // The same scroller sized to fit, its height back where its bar was
       // found: it dropped its measure for the next pass to take again,
       // but nothing marked the kept box, so it stayed as wide as in the
@@ -1726,6 +1729,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><span "
        "style=\"position:absolute;left:28%\">one\ntwo</span></span></div>",
        768, 735, -1, -1},
+      // An absolute box in a relative inline block reached past the room of
+      // the shrinking inline-block scroller around: a horizontal bar, so
+      // the vertical need. The first layout's measure had no reach yet and
+      // left the box of nothing across barless; a relayout measured with
+      // the reach kept and widened the box by the bar (chromium: 0 wide).
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto\"><div "
+       "style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
+       "left:50%\"><div style=\"border:2px solid #000\"><div style=\"margin:-100000000px "
+       "-100000000px\"></div></div></div></div></span>",
+       516, 714, 0, 0, 0},
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto\"><div "
+       "style=\"display:inline-block;position:relative\"><span style=\"position:absolute;"
+       "right:82%\"><div style=\"float:left;position:relative;right:100000000px;"
+       "border:3px solid #000\"></div></span></div></span>",
+       516, 714, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
