@@ -162,6 +162,7 @@ const GeometryCase kCases[] = {
     {"nested_scrolling_floats_at_their_narrowest", 975},
     {"scrollers_around_absolute_boxes_before_their_start", 600},
     {"absolute_scrollers_with_nothing_across_in_no_room", 507},
+    {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1726,6 +1727,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><span "
        "style=\"position:absolute;left:28%\">one\ntwo</span></span></div>",
        768, 735, -1, -1},
+      // A scrolling float of no width in a shrinking box, its absolute box
+      // below its end, widened by the bar found after measuring; the box
+      // around measured again, and the passes went round until the last
+      // stood in a measure: the float at the room's edge, its percentage
+      // child taking the room (chromium: all at 0, no width).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\"><div style=\"width:56%\"></div><span style=\"position:"
+       "absolute;top:54px;left:0;border:4px solid #000\"></span></span></div>",
+       246, 270, 0, 0, 0},
+      {"<div style=\"position:absolute\"><span style=\"float:left;position:relative;"
+       "height:40px;overflow:auto\"><div id=\"b\" style=\"width:56%\"></div><span style=\""
+       "position:absolute;top:54px;left:0;border:4px solid #000\"></span></span></div>",
+       600, 700, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
