@@ -163,6 +163,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_absolute_boxes_before_their_start", 600},
     {"absolute_scrollers_with_nothing_across_in_no_room", 507},
     {"inline_block_scrollers_with_nothing_across", 600},
+    {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1744,6 +1745,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "right:82%\"><div style=\"float:left;position:relative;right:100000000px;"
        "border:3px solid #000\"></div></span></div></span>",
        516, 714, 0, 0, 0},
+      // A scrolling float of no width in a shrinking box, its absolute box
+      // below its end, widened by the bar found after measuring; the box
+      // around measured again, and the passes went round until the last
+      // stood in a measure: the float at the room's edge, its percentage
+      // child taking the room (chromium: all at 0, no width).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\"><div style=\"width:56%\"></div><span style=\"position:"
+       "absolute;top:54px;left:0;border:4px solid #000\"></span></span></div>",
+       246, 270, 0, 0, 0},
+      {"<div style=\"position:absolute\"><span style=\"float:left;position:relative;"
+       "height:40px;overflow:auto\"><div id=\"b\" style=\"width:56%\"></div><span style=\""
+       "position:absolute;top:54px;left:0;border:4px solid #000\"></span></span></div>",
+       600, 700, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
