@@ -162,6 +162,7 @@ const GeometryCase kCases[] = {
     {"nested_scrolling_floats_at_their_narrowest", 975},
     {"scrollers_around_absolute_boxes_before_their_start", 600},
     {"absolute_scrollers_with_nothing_across_in_no_room", 507},
+    {"scrollers_around_offsets_of_their_own_given_height", 849},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1726,6 +1727,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;width:28px\"><span style=\"position:fixed;width:0px\"></span><span "
        "style=\"position:absolute;left:28%\">one\ntwo</span></span></div>",
        768, 735, -1, -1},
+      // Styled before its scroller had a box, an absolute box took its
+      // percentage offsets from the view's height, not the scroller's given
+      // one: placed 552 px down and 398,896 px high, it reached past the
+      // 16-bit bounds of the block around it, and the first layout kept the
+      // bar that unbounded reach asked for, the block beside it 0 wide
+      // (chromium: no bar, the block as wide as the scroller).
+      {"<div style=\"position:fixed;height:400000px;overflow:auto\"><div id=\"b\">a <div "
+       "style=\"position:absolute;left:92%;top:92%;bottom:92%;width:92%\"></div></div></div>",
+       849, 486, 0, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
