@@ -274,9 +274,11 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         const CS* held = node->Style();
         // A positioned ancestor styled before its first layout has no box
         // yet, but is the containing block all the same: a height its style
-        // gives is its height already. Passed over, the offsets would take
-        // the view's height, and the reach placed by them a scroller's bar.
+        // gives is its height already (an inline's is not its height).
+        // Passed over, the offsets would take the view's height, and the
+        // reach placed by them a scroller's bar.
         if (!box && node->Part() && held && level && level->Type() != 0 &&
+            held->display != CSS_KW_INLINE &&
             (held->position == CSS_KW_RELATIVE || held->position == CSS_KW_ABSOLUTE ||
              held->position == CSS_KW_FIXED)) {
           int32_t given = 0;
