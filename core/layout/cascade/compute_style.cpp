@@ -84,6 +84,28 @@ int16_t Clamp16(int64_t value, int64_t low = I16_MIN, int64_t high = I16_MAX) no
   return static_cast<int16_t>(value < low ? low : value > high ? high : value);
 }
 
+// The padding box height a positioned box's own style gives it, which the
+// boxes it holds take before its box is made; none when the height follows
+// the content or a percentage.
+bool GivenPaddingHeight(const CS* s, int32_t* out) noexcept {
+  if (s->height < 0) return false;
+  const auto side = [](int16_t width, int16_t style) {
+    return style == CSS_KW_NONE || width < 0 ? 0 : int32_t{width};
+  };
+  const int64_t paddings =
+      std::max<int32_t>(s->paddingTop, 0) + std::max<int32_t>(s->paddingBottom, 0);
+  int64_t height = s->height;
+  if (s->boxSizing == CSS_KW_BORDER_BOX) {
+    height -= side(s->borderTopWidth, s->borderTopStyle) +
+              side(s->borderBottomWidth, s->borderBottomStyle);
+    height = std::max(height, paddings);
+  } else {
+    height += paddings;
+  }
+  *out = static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT32_MAX));
+  return true;
+}
+
 // Decodes one element's items into its style.
 class StyleComputer {
  public:
@@ -249,8 +271,24 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
       for (CascadeNode* node = c_.parent_node; node; node = node->Previous()) {
         MarkupNode* level = node->Element();
         LayoutNode* box = level ? level->GetLayoutBox() : nullptr;
-        if (!box || !node->Part() || !boxes->IsPositioned(box)) continue;
         const CS* held = node->Style();
+        // A positioned ancestor styled before its first layout has no box
+        // yet, but is the containing block all the same: a height its style
+        // gives is its height already (an inline's is not its height).
+        // Passed over, the offsets would take the view's height, and the
+        // reach placed by them a scroller's bar.
+        if (!box && node->Part() && held && level && level->Type() != 0 &&
+            held->display != CSS_KW_INLINE &&
+            (held->position == CSS_KW_RELATIVE || held->position == CSS_KW_ABSOLUTE ||
+             held->position == CSS_KW_FIXED)) {
+          int32_t given = 0;
+          if (GivenPaddingHeight(held, &given)) {
+            s_->containingBlockHeight = given;
+            found = true;
+            break;
+          }
+        }
+        if (!box || !node->Part() || !boxes->IsPositioned(box)) continue;
         int32_t width = boxes->GetWidth(box) - held->borderLeftWidth - held->borderRightWidth;
         int32_t height = boxes->GetHeight(box) - held->borderTopWidth - held->borderBottomWidth;
         if (level->Type() == 0) {

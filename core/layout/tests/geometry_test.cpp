@@ -164,6 +164,7 @@ const GeometryCase kCases[] = {
     {"absolute_scrollers_with_nothing_across_in_no_room", 507},
     {"inline_block_scrollers_with_nothing_across", 600},
     {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
+    {"scrollers_around_offsets_of_their_own_given_height", 849},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1758,6 +1759,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:40px;overflow:auto\"><div id=\"b\" style=\"width:56%\"></div><span style=\""
        "position:absolute;top:54px;left:0;border:4px solid #000\"></span></span></div>",
        600, 700, 0, 0, 0},
+      // Styled before its scroller had a box, an absolute box took its
+      // percentage offsets from the view's height, not the scroller's given
+      // one: placed 552 px down and 398,896 px high, it reached past the
+      // 16-bit bounds of the block around it, and the first layout kept the
+      // bar that unbounded reach asked for, the block beside it 0 wide
+      // (chromium: no bar, the block as wide as the scroller).
+      {"<div style=\"position:fixed;height:400000px;overflow:auto\"><div id=\"b\">a <div "
+       "style=\"position:absolute;left:92%;top:92%;bottom:92%;width:92%\"></div></div></div>",
+       849, 486, 0, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
