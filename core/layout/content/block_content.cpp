@@ -32,10 +32,12 @@ int32_t AddExtras(const ComputedStyle* style, int64_t width) noexcept {
 }
 
 // The shrinking box a percentage width resolves in, measuring itself: what
-// it measures holds for this room only.
+// it measures holds for this room only. A positioned box between them
+// takes its width from its own containing block, not from that room.
 void NoteRoomWidths(ContainerContent* holder) noexcept {
   while (holder && !holder->IsShrinkToFit(false)) {
     ContentBoxSide* side = holder->GetBoxSide();
+    if (side && side->IsAbsolutelyPositioned()) return;
     holder = side ? side->GetParentContainer() : nullptr;
   }
   if (holder && holder->MeasuresItself()) holder->NoteRoomWidthsWhileMeasuring();

@@ -165,6 +165,7 @@ const GeometryCase kCases[] = {
     {"inline_block_scrollers_with_nothing_across", 600},
     {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
     {"scrollers_around_offsets_of_their_own_given_height", 849},
+    {"scrolling_floats_around_percentages_in_positioned_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1768,6 +1769,18 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:fixed;height:400000px;overflow:auto\"><div id=\"b\">a <div "
        "style=\"position:absolute;left:92%;top:92%;bottom:92%;width:92%\"></div></div></div>",
        849, 486, 0, 0, 10},
+      // A percentage inside an absolute box marked the scrolling float
+      // around it as measured against its room, though the absolute box
+      // takes its width from its own containing block: the first layout
+      // measured the float again in the narrower room and kept the bar it
+      // found there, a relayout kept the float as it was and dropped the
+      // bar (chromium: no bar).
+      {"<div style=\"position:absolute\"><div style=\"width:31px;height:2px\"></div><div id=\"b\" "
+       "style=\"float:right;height:40px;border:4px solid #000;overflow:auto\"><div style=\""
+       "position:absolute;left:200px;top:100px;width:50px;height:10px\"><div style=\"width:50%;"
+       "height:5px\"></div></div><div style=\"float:right;height:16px;margin:42%;padding:4px\">"
+       "</div></div></div>",
+       500, 600, 15, 2, 16},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
