@@ -356,7 +356,15 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   if (!setup &&
       (scroll_flags_ & (BAR_FROM_ROOM | VERTICAL_SHOWN)) == (BAR_FROM_ROOM | VERTICAL_SHOWN) &&
       (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth()) {
-    const auto over = [&](int64_t bound) { return h > bound || content_height_ > bound; };
+    // Narrowed by the bar, content that reaches past the box's new width
+    // shows the horizontal bar, whose height the content must fit beside.
+    const int64_t below = (scroll_flags_ & X_AUTO) && !(scroll_flags_ & HORIZONTAL_SHOWN) &&
+                                  GetScrollContentWidth() > width_ - VerticalWidth()
+                              ? HorizontalHeight()
+                              : 0;
+    const auto over = [&](int64_t bound) {
+      return h + below > bound || content_height_ + below > bound;
+    };
     drops_bar = !(state->specified_height != HEIGHT_AUTO && over(state->specified_height)) &&
                 !(style->HasMaxHeight() && style->maxHeight >= 0 && over(style->maxHeight));
     scroll_flags_ &= ~BAR_FROM_ROOM;

@@ -166,6 +166,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
     {"scrollers_around_offsets_of_their_own_given_height", 849},
     {"scrolling_floats_around_percentages_in_positioned_boxes", 600},
+    {"scrolling_floats_keeping_the_bar_their_horizontal_bar_needs", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
