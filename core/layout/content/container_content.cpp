@@ -1067,6 +1067,16 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
       }
     }
   }
+  if (state->cleared_item != child && !((width_a_ & EMPTY_SO_FAR) && !(width_a_ & TOP_SEPARATED)) &&
+      !(child_style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK)) {
+    // Its own top margin joins those waiting above it now: the box is laid
+    // out that much lower, where it lands, so the floats and lines inside
+    // it meet the bands of that place. Merged again once it is placed, the
+    // margin moves it no further; only its first children's margins may.
+    const int32_t own = child_style->marginTop;
+    state->pending_positive = Clamp16(std::max<int32_t>({state->pending_positive, own, 0}));
+    state->pending_negative = Clamp16(std::max<int32_t>({state->pending_negative, -own, 0}));
+  }
   InsertItem(child);
   child->SetPosition(LeftExtras(style),
                      static_cast<int32_t>(std::clamp<int64_t>(

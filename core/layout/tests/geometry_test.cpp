@@ -167,6 +167,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_offsets_of_their_own_given_height", 849},
     {"scrolling_floats_around_percentages_in_positioned_boxes", 600},
     {"scrolling_floats_keeping_the_bar_their_horizontal_bar_needs", 600},
+    {"floats_and_lines_in_blocks_below_their_top_margin", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -963,7 +964,7 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span style=\"float:left\"></span>nowrapnowrapnowrap<div style=\"margin:-30000px "
        "1008px\"><span style=\"float:left\">longer</span><br></div><div id=\"b\" "
        "style=\"clear:left\"></div>",
-       756, 378, 0, 0, 756},
+       756, 378, 0, 20, 756},
       // A positioned box kept as it was after a float that changed left
       // the block after it unlaid, its line still beside the float's old
       // width.
@@ -1782,6 +1783,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:5px\"></div></div><div style=\"float:right;height:16px;margin:42%;padding:4px\">"
        "</div></div></div>",
        500, 600, 15, 2, 16},
+      // A block was laid out its own top margin higher than it lands, and
+      // its float placed there. A relayout knew the float's height from
+      // the pass before: reaching the full-width float below that place,
+      // it went under it, and the margin moved it further down (the first
+      // layout, of no height yet, at 350; chromium: at the block's top).
+      {"<div style=\"margin-bottom:-100px\"><div style=\"height:50px\"></div><div style=\""
+       "float:right;width:100%;height:100px\"></div><div style=\"height:50px\"></div></div>"
+       "<div style=\"margin-top:-300px\">a<div style=\"float:left;width:10px;height:10px\">"
+       "</div></div><div style=\"margin-top:400px\"><div id=\"b\" style=\"float:right;"
+       "width:100px\"><div style=\"height:500px\"></div></div></div>",
+       700, 500, 600, 220, 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
