@@ -165,6 +165,7 @@ const GeometryCase kCases[] = {
     {"inline_block_scrollers_with_nothing_across", 600},
     {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
     {"scrollers_around_offsets_of_their_own_given_height", 849},
+    {"shrinking_scrollers_barred_by_absolute_text_reaching_in", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1768,6 +1769,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:fixed;height:400000px;overflow:auto\"><div id=\"b\">a <div "
        "style=\"position:absolute;left:92%;top:92%;bottom:92%;width:92%\"></div></div></div>",
        849, 486, 0, 0, 10},
+      // An absolute box moved by a restyle was laid out only in the pass
+      // after the shrinking scroller around had measured, its text reaching
+      // in below the scroller's height: a relayout showed the bar that
+      // reach asks for inside the box's 1 px, where the first layout
+      // measured again and widened by it (chromium: 16 wide).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:1px\"><div style=\"position:absolute;top:100px;right:108%;"
+       "width:108%;height:108%\">a</div></div></div>",
+       600, 699, 584, 0, 16},
+      {"<div id=\"b\" style=\"float:left;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:1px\"><div style=\"position:absolute;top:100px;right:108%;"
+       "width:108%;height:108%\">a</div></div></div>",
+       600, 699, 0, 0, 16},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
