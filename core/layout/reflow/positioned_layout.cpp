@@ -716,6 +716,12 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
       if (BoxContent* content = GetContent()) content->SetReflowPending(true);
       GetBoxSide()->RecordForReflow();
     }
+  } else if (held && !empty) {
+    // Told in a pass after the scrolling box measured (a restyle moved
+    // the box, which that measure passed by), the reach asks for the bar
+    // as one withheld there does: a box that sizes to fit measures again
+    // beside it, where it would show the bar inside its width.
+    scroller->NoteReachWithheld();
   }
   container->ReportPositionedExtent(bottom, empty ? nullptr : &rect, held);
 }

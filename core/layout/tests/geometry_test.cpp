@@ -168,6 +168,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_around_percentages_in_positioned_boxes", 600},
     {"scrolling_floats_keeping_the_bar_their_horizontal_bar_needs", 600},
     {"floats_and_lines_in_blocks_below_their_top_margin", 600},
+    {"shrinking_scrollers_barred_by_absolute_text_reaching_in", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1794,6 +1795,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "</div></div><div style=\"margin-top:400px\"><div id=\"b\" style=\"float:right;"
        "width:100px\"><div style=\"height:500px\"></div></div></div>",
        700, 500, 600, 220, 100},
+      // An absolute box moved by a restyle was laid out only in the pass
+      // after the shrinking scroller around had measured, its text reaching
+      // in below the scroller's height: a relayout showed the bar that
+      // reach asks for inside the box's 1 px, where the first layout
+      // measured again and widened by it (chromium: 16 wide).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:1px\"><div style=\"position:absolute;top:100px;right:108%;"
+       "width:108%;height:108%\">a</div></div></div>",
+       600, 699, 584, 0, 16},
+      {"<div id=\"b\" style=\"float:left;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:1px\"><div style=\"position:absolute;top:100px;right:108%;"
+       "width:108%;height:108%\">a</div></div></div>",
+       600, 699, 0, 0, 16},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
