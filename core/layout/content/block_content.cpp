@@ -31,13 +31,19 @@ int32_t AddExtras(const ComputedStyle* style, int64_t width) noexcept {
   return ClampWidth(width + extras);
 }
 
-// The shrinking box a percentage width resolves in, measuring itself: what
-// it measures holds for this room only.
-void NoteRoomWidths(ContainerContent* holder) noexcept {
+// The nearest box from `holder` out that sizes to fit.
+ContainerContent* ShrinkingHolder(ContainerContent* holder) noexcept {
   while (holder && !holder->IsShrinkToFit(false)) {
     ContentBoxSide* side = holder->GetBoxSide();
     holder = side ? side->GetParentContainer() : nullptr;
   }
+  return holder;
+}
+
+// The shrinking box a percentage width resolves in, measuring itself: what
+// it measures holds for this room only.
+void NoteRoomWidths(ContainerContent* parent) noexcept {
+  ContainerContent* holder = ShrinkingHolder(parent);
   if (holder && holder->MeasuresItself()) holder->NoteRoomWidthsWhileMeasuring();
 }
 
@@ -381,6 +387,12 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
       SetReflowPending(true);
       side->RecordForReflow();
       context->relayout_needed = true;
+      // A shrinking box around measured this float at its room, and now
+      // holds less than its margin box.
+      if (ContainerContent* holder =
+              side->IsFloat() ? ShrinkingHolder(side->GetParentContainer()) : nullptr) {
+        holder->NoteWidenedAfterMeasure(context);
+      }
     }
     // Laid out again at the width it settled on, the box reports that
     // width, as the pass that measured it did: what it holds may report

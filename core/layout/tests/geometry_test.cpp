@@ -165,6 +165,7 @@ const GeometryCase kCases[] = {
     {"inline_block_scrollers_with_nothing_across", 600},
     {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
     {"scrollers_around_offsets_of_their_own_given_height", 849},
+    {"shrinking_boxes_around_scrollers_widened_by_their_bar", 906},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1768,6 +1769,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:fixed;height:400000px;overflow:auto\"><div id=\"b\">a <div "
        "style=\"position:absolute;left:92%;top:92%;bottom:92%;width:92%\"></div></div></div>",
        849, 486, 0, 0, 10},
+      // A scrolling float kept at the room its shrinking box gave it found
+      // the bar its absolute box's reach asks for and widened by it past
+      // that room; the box around had measured it barless and kept its
+      // width: 6 px in the first layout, 21 in a relayout that measured
+      // the bar (chromium: 21).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"float:left;height:29px;overflow:auto\">"
+       "<div style=\"float:left;position:relative;width:6px\"><div style=\"position:absolute\">"
+       "well-known</div></div></div></div>",
+       906, 864, 0, 0, 21},
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left;height:29px;"
+       "overflow:auto\"><div style=\"float:left;position:relative;width:6px\"><div style=\""
+       "position:absolute\">well-known</div></div></div></div>",
+       906, 864, 0, 0, 21},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
