@@ -31,15 +31,22 @@ int32_t AddExtras(const ComputedStyle* style, int64_t width) noexcept {
   return ClampWidth(width + extras);
 }
 
-// The shrinking box a percentage width resolves in, measuring itself: what
-// it measures holds for this room only. A positioned box between them
-// takes its width from its own containing block, not from that room.
-void NoteRoomWidths(ContainerContent* holder) noexcept {
+// The nearest box from `holder` out that sizes to fit; none past a
+// positioned box, which takes its width from its own containing block.
+ContainerContent* ShrinkingHolder(ContainerContent* holder) noexcept {
   while (holder && !holder->IsShrinkToFit(false)) {
     ContentBoxSide* side = holder->GetBoxSide();
-    if (side && side->IsAbsolutelyPositioned()) return;
+    if (side && side->IsAbsolutelyPositioned()) return nullptr;
     holder = side ? side->GetParentContainer() : nullptr;
   }
+  return holder;
+}
+
+// The shrinking box a percentage width resolves in, measuring itself: what
+// it measures holds for this room only; a positioned box between them
+// takes its width from elsewhere.
+void NoteRoomWidths(ContainerContent* parent) noexcept {
+  ContainerContent* holder = ShrinkingHolder(parent);
   if (holder && holder->MeasuresItself()) holder->NoteRoomWidthsWhileMeasuring();
 }
 
@@ -383,6 +390,12 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
       SetReflowPending(true);
       side->RecordForReflow();
       context->relayout_needed = true;
+      // A shrinking box around measured this float at its room, and now
+      // holds less than its margin box.
+      if (ContainerContent* holder =
+              side->IsFloat() ? ShrinkingHolder(side->GetParentContainer()) : nullptr) {
+        holder->NoteWidenedAfterMeasure(context);
+      }
     }
     // Laid out again at the width it settled on, the box reports that
     // width, as the pass that measured it did: what it holds may report

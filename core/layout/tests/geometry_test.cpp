@@ -169,6 +169,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_keeping_the_bar_their_horizontal_bar_needs", 600},
     {"floats_and_lines_in_blocks_below_their_top_margin", 600},
     {"shrinking_scrollers_barred_by_absolute_text_reaching_in", 600},
+    {"shrinking_boxes_around_scrollers_widened_by_their_bar", 906},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1808,6 +1809,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"width:1px\"><div style=\"position:absolute;top:100px;right:108%;"
        "width:108%;height:108%\">a</div></div></div>",
        600, 699, 0, 0, 16},
+      // A scrolling float kept at the room its shrinking box gave it found
+      // the bar its absolute box's reach asks for and widened by it past
+      // that room; the box around had measured it barless and kept its
+      // width: 6 px in the first layout, 21 in a relayout that measured
+      // the bar (chromium: 21).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"float:left;height:29px;overflow:auto\">"
+       "<div style=\"float:left;position:relative;width:6px\"><div style=\"position:absolute\">"
+       "well-known</div></div></div></div>",
+       906, 864, 0, 0, 21},
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left;height:29px;"
+       "overflow:auto\"><div style=\"float:left;position:relative;width:6px\"><div style=\""
+       "position:absolute\">well-known</div></div></div></div>",
+       906, 864, 0, 0, 21},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
