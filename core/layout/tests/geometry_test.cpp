@@ -165,6 +165,7 @@ const GeometryCase kCases[] = {
     {"inline_block_scrollers_with_nothing_across", 600},
     {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
     {"scrollers_around_offsets_of_their_own_given_height", 849},
+    {"scrollers_around_reaches_far_below", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1768,6 +1769,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:fixed;height:400000px;overflow:auto\"><div id=\"b\">a <div "
        "style=\"position:absolute;left:92%;top:92%;bottom:92%;width:92%\"></div></div></div>",
        849, 486, 0, 0, 10},
+      // A block whose content reached more than 65,535 px below it counted
+      // as reaching without end: the tall scroller around it took a bar at
+      // both widths (chromium: none, the block as wide as the scroller).
+      {"<div style=\"position:fixed;width:50%;height:400000px;overflow:auto\"><div id=\"b\" "
+       "style=\"height:20px\"><div style=\"height:100000px\"></div></div></div>",
+       800, 500, 0, 0, 400},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
