@@ -16,10 +16,10 @@ int16_t Clamp16(int64_t value) noexcept {
 }
 
 // Raises the bound to the reach, capped at the unlimited mark.
-bool Raise(uint16_t* bound, int64_t reach) noexcept {
+bool Raise(uint32_t* bound, int64_t reach) noexcept {
   const int64_t capped = std::min<int64_t>(reach, OverflowBounds::UNLIMITED);
   if (capped <= *bound) return false;
-  *bound = static_cast<uint16_t>(capped);
+  *bound = static_cast<uint32_t>(capped);
   return true;
 }
 
@@ -65,11 +65,11 @@ bool OverflowBounds::Extend(const BoxRect& rect, int32_t width, int32_t height) 
 }
 
 void OverflowBounds::Shrink(int32_t dx, int32_t dy, int32_t minimum) noexcept {
-  const auto shrink = [minimum](uint16_t* bound, int32_t by) {
+  const auto shrink = [minimum](uint32_t* bound, int32_t by) {
     if (*bound == 0 || *bound == UNLIMITED) return;
     int64_t value = std::max<int64_t>(int64_t{*bound} - by, 0);
     value = std::max<int64_t>(value, minimum);
-    *bound = static_cast<uint16_t>(std::min<int64_t>(value, UNLIMITED));
+    *bound = static_cast<uint32_t>(std::min<int64_t>(value, UNLIMITED - 1));
   };
   // The right bound follows the width, the bottom bound the height.
   shrink(&right, dx);
@@ -80,7 +80,10 @@ void OverflowBounds::ToRect(BoxRect* out, int32_t width, int32_t height) const n
   out->x = Clamp16(-int64_t{left});
   out->width = static_cast<uint16_t>(
       std::clamp<int64_t>(int64_t{left} + right + width, 0, BoxRect::UNLIMITED_WIDTH));
-  out->y = top == UNLIMITED ? static_cast<int32_t>(0xC0000000u) : -int32_t{top};
+  // A finite reach up stays above the mark of one without limit.
+  const int32_t open_up = static_cast<int32_t>(0xC0000000u);
+  out->y = top == UNLIMITED ? open_up
+                            : static_cast<int32_t>(std::max<int64_t>(-int64_t{top}, open_up + 1));
   if (top == UNLIMITED || bottom == UNLIMITED) {
     out->height = BoxRect::UNLIMITED_HEIGHT;
   } else {

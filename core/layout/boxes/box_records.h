@@ -41,15 +41,17 @@ struct BoxRect {
   bool Differs(const BoxRect& other) const noexcept;
 };
 
-// How far a box's content reaches beyond each of its edges; 0xFFFF is no
-// limit.
+// How far a box's content reaches beyond each of its edges; UNLIMITED is no
+// limit. The fields hold any finite reach of the 32-bit geometry: content
+// tens of thousands of pixels below a block is still a reach a scrolling box
+// can size its range to, not an endless one.
 struct OverflowBounds {
-  static constexpr uint16_t UNLIMITED = 0xFFFF;
+  static constexpr uint32_t UNLIMITED = 0xFFFFFFFF;
 
-  uint16_t left = 0;
-  uint16_t right = 0;
-  uint16_t top = 0;
-  uint16_t bottom = 0;
+  uint32_t left = 0;
+  uint32_t right = 0;
+  uint32_t top = 0;
+  uint32_t bottom = 0;
 
   // Grows the bounds to reach the rectangle, given in the coordinates of a
   // box of the width and height; true when a bound grew.

@@ -47,7 +47,9 @@ int32_t PaintCanvas(const BlockLevelBox* box, MarkupNode* root, BoxPaintDocument
   request.area_width = request.width;
   request.area_height = request.height;
   request.paint_flags = paint_flags;
-  request.fill_start = -box->GetOverflowBounds().left;
+  // Horizontal geometry is 16-bit: a limitless left edge fills from as far
+  // as a position reaches.
+  request.fill_start = -static_cast<int32_t>(std::min<uint32_t>(box->GetOverflowBounds().left, 0xFFFF));
 
   CanvasBackground canvas;
   MarkupNode* element = root;

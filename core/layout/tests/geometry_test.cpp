@@ -170,6 +170,7 @@ const GeometryCase kCases[] = {
     {"floats_and_lines_in_blocks_below_their_top_margin", 600},
     {"shrinking_scrollers_barred_by_absolute_text_reaching_in", 600},
     {"shrinking_boxes_around_scrollers_widened_by_their_bar", 906},
+    {"scrollers_around_reaches_far_below", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1822,6 +1823,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><div style=\"float:left;position:relative;width:6px\"><div style=\""
        "position:absolute\">well-known</div></div></div></div>",
        906, 864, 0, 0, 21},
+      // A block whose content reached more than 65,535 px below it counted
+      // as reaching without end: the tall scroller around it took a bar at
+      // both widths (chromium: none, the block as wide as the scroller).
+      {"<div style=\"position:fixed;width:50%;height:400000px;overflow:auto\"><div id=\"b\" "
+       "style=\"height:20px\"><div style=\"height:100000px\"></div></div></div>",
+       800, 500, 0, 0, 400},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);

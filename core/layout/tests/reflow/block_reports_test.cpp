@@ -93,11 +93,19 @@ TEST_F(BlockReportsTest, TheContainerGetsTheBoundsAtTheBoxPlace) {
 
 TEST_F(BlockReportsTest, LimitlessOverflowStaysLimitless) {
   BlockBox* box = Make<BlockBox>(nullptr, 10, 20, 100, 50);
-  box->ExtendBounds(LayoutRect{0, -200000, 10, 10}, 0);
+  box->ExtendBounds(LayoutRect{0, 0, 10, INT32_MAX}, 0);
   SinkDouble sink;
   ReportBoundsToContainer(box, &style_, &sink);
-  ExpectRect(sink.overflow[0], 10, 100, static_cast<int32_t>(0xC0000000u),
-             BoxRect::UNLIMITED_HEIGHT);
+  ExpectRect(sink.overflow[0], 10, 100, 20, BoxRect::UNLIMITED_HEIGHT);
+}
+
+TEST_F(BlockReportsTest, FarButFiniteOverflowStaysFinite) {
+  BlockBox* box = Make<BlockBox>(nullptr, 10, 20, 100, 50);
+  box->ExtendBounds(LayoutRect{0, -200000, 10, 10}, 0);
+  box->ExtendBounds(LayoutRect{0, 0, 10, 100050}, 0);
+  SinkDouble sink;
+  ReportBoundsToContainer(box, &style_, &sink);
+  ExpectRect(sink.overflow[0], 10, 100, 20 - 200000, 300050);
 }
 
 TEST_F(BlockReportsTest, InvalidationCoversTheOverflowInViewCoordinates) {

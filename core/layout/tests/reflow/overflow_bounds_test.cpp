@@ -8,7 +8,7 @@
 namespace layout_test {
 namespace {
 
-constexpr uint16_t NO_LIMIT = OverflowBounds::UNLIMITED;
+constexpr uint32_t NO_LIMIT = OverflowBounds::UNLIMITED;
 
 struct ExtendCase {
   const char* name;
@@ -32,20 +32,15 @@ const ExtendCase EXTEND_CASES[] = {
      true,
      {0, 0, 0, NO_LIMIT},
      {0, 100, 0, BoxRect::UNLIMITED_HEIGHT}},
-    {"far above the box",
-     {0, 10, -100000, 10},
-     true,
-     {0, 0, NO_LIMIT, 0},
-     {0, 100, static_cast<int32_t>(0xC0000000u), BoxRect::UNLIMITED_HEIGHT}},
-    {"far below the box",
-     {0, 10, 0, 200000},
-     true,
-     {0, 0, 0, NO_LIMIT},
-     {0, 100, 0, BoxRect::UNLIMITED_HEIGHT}},
+    // Reaches past 16 bits stay finite; only the rectangle's 16-bit width
+    // reads as limitless.
+    {"far above the box", {0, 10, -100000, 10}, true, {0, 0, 100000, 0}, {0, 100, -100000, 100050}},
+    {"far below the box", {0, 10, 0, 200000}, true, {0, 0, 0, 199950}, {0, 100, 0, 200000}},
+    {"just past 16 bits below", {0, 10, 0, 65586}, true, {0, 0, 0, 65536}, {0, 100, 0, 65586}},
     {"far to the right",
      {30000, 40000, 0, 10},
      true,
-     {0, NO_LIMIT, 0, 0},
+     {0, 69900, 0, 0},
      {0, BoxRect::UNLIMITED_WIDTH, 0, 50}},
 };
 
@@ -73,7 +68,7 @@ TEST(OverflowBoundsTest, ShrinkMovesOnlySetLimitedBoundsAndKeepsTheMinimum) {
   struct Case {
     OverflowBounds before;
     int32_t dx, dy, minimum;
-    uint16_t right, bottom;
+    uint32_t right, bottom;
   } cases[] = {
       {{0, 20, 0, 15}, 5, 10, 0, 15, 5},           {{0, 20, 0, 15}, 50, 50, 3, 3, 3},
       {{0, 20, 0, 15}, 50, 50, 0, 0, 0},           {{0, 0, 0, NO_LIMIT}, 5, 5, 9, 0, NO_LIMIT},
