@@ -585,6 +585,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // An absolute box inside held its reach back while the box measured
   // itself: the bar that reach asks for is found only in the pass after.
   static constexpr uint32_t REACH_WITHHELD = 1u << 27;
+  // In this pass an absolute box inside, placed against a width its
+  // containing block no longer has, did not tell its reach.
+  static constexpr uint32_t REACH_UNTOLD_IN_PASS = 1u << 28;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;
@@ -596,6 +599,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   }
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
   void NoteReachWithheld() noexcept { scroll_flags_ |= REACH_WITHHELD; }
+  void NoteReachUntold() noexcept { scroll_flags_ |= REACH_UNTOLD_IN_PASS; }
   void ClearScrollbarFound() noexcept {
     scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_FROM_ROOM);
   }

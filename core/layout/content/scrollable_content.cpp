@@ -189,6 +189,7 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   if ((scroll_flags_ & VERTICAL_NEEDED) && vertical_) vertical_->RepaintArea();
   content_height_ = 0;
   content_width_ = 0;
+  scroll_flags_ &= ~REACH_UNTOLD_IN_PASS;
   document_ = context->document;
 
   ScrollableContent* ancestor = side->GetAncestorScrollable();
@@ -344,9 +345,14 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     }
   }
   // Whether this pass's content outgrows the box, whatever bar was kept.
+  // The content's reach counts as well as its flow: an absolute box below
+  // the end asks for the bar as the limit below finds it, and a bar
+  // dropped while it is still needed comes back in the next pass.
+  const auto outgrows_bound = [&](int64_t bound) { return h > bound || content_height_ > bound; };
   const bool outgrows =
-      !setup && ((state->specified_height != HEIGHT_AUTO && h > state->specified_height) ||
-                 (style->HasMaxHeight() && style->maxHeight >= 0 && h > style->maxHeight));
+      !setup &&
+      ((state->specified_height != HEIGHT_AUTO && outgrows_bound(state->specified_height)) ||
+       (style->HasMaxHeight() && style->maxHeight >= 0 && outgrows_bound(style->maxHeight)));
   // A bar found while the box measured itself came from content laid out
   // across the whole room, percentages inside taking all of it. At the
   // width the box settled on, content beside that bar that fits without it
@@ -431,7 +437,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       Side()->WidenBy(bar);
       // A box around that sizes to fit measured this one without the bar.
       if (ContainerContent* holder = SizingHolder()) holder->NoteWidenedAfterMeasure(context);
-    } else if (!outgrows && (scroll_flags_ & BAR_BESIDE)) {
+    } else if (!outgrows && (scroll_flags_ & (BAR_BESIDE | REACH_UNTOLD_IN_PASS)) == BAR_BESIDE) {
+      // A reach not told in this pass may still ask for the bar: the pass
+      // that tells it decides.
       scroll_flags_ &= ~(BAR_BESIDE | VERTICAL_NEEDED | VERTICAL_FOUND);
       SetStoredWidth(width_ - bar);
       Side()->WidenBy(-bar);

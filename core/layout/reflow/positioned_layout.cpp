@@ -670,7 +670,13 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   if (!container || IsFixedPositioned()) return;
   if (ScrollerBeforeContainingBlock(GetElement())) return;
   const ComputedStyle* style = cascade->GetStyle(node);
-  if (style && PlacedAgainstAnotherWidth(this, *style)) return;
+  if (style && PlacedAgainstAnotherWidth(this, *style)) {
+    LayoutNode* scroller_box = nullptr;
+    if (ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box)) {
+      scroller->NoteReachUntold();
+    }
+    return;
+  }
   if (const ContainerContent* own = GetContainerContent(); own && own->MeasuresItself()) return;
   TraversalRect rect;
   GetPlacedRect(this, style, &rect);

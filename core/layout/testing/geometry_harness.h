@@ -963,6 +963,7 @@ class GeometryHarness {
   bool Load(const std::string& html, int32_t width) {
     Unload();
     SetWidth(width);
+    most_passes_ = 0;
     document_ = std::make_unique<MarkupDocument>(&quiet_page_, nullptr, nullptr, nullptr);
     environment_ = std::make_unique<internal::StyleOnlyEnvironment>(document_->State());
     document_->State()->SetEnvironment(environment_.get());
@@ -1056,6 +1057,10 @@ class GeometryHarness {
     if (!laid_out_) return LayOut();
     return ReflowPasses();
   }
+
+  // The most passes one reflow took since the page was loaded: a reflow
+  // that keeps asking for another runs up to MAX_PASSES.
+  int32_t MostReflowPasses() const { return most_passes_; }
 
   // Every element with an id, in document order, with its border box;
   // an element without a box is left out.
@@ -1324,6 +1329,7 @@ class GeometryHarness {
 
   bool ReflowPasses() {
     for (int32_t pass = 0; pass < MAX_PASSES; ++pass) {
+      most_passes_ = std::max(most_passes_, pass + 1);
       if (!ReflowOnce()) return false;
       (void)state_.ProcessElementReferences();
       if (layout_host_.changed.empty()) return true;
@@ -1489,6 +1495,7 @@ class GeometryHarness {
   std::string error_;
   int32_t width_ = 0;
   bool laid_out_ = false;
+  int32_t most_passes_ = 0;
 };
 
 }  // namespace geometry_testing

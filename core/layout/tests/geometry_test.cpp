@@ -171,6 +171,8 @@ const GeometryCase kCases[] = {
     {"shrinking_scrollers_barred_by_absolute_text_reaching_in", 600},
     {"shrinking_boxes_around_scrollers_widened_by_their_bar", 906},
     {"scrollers_around_reaches_far_below", 600},
+    {"absolute_scrollers_barred_by_a_box_below_in_no_room", 600},
+    {"inline_block_scrollers_barred_by_a_percent_wide_box_below", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1829,6 +1831,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:fixed;width:50%;height:400000px;overflow:auto\"><div id=\"b\" "
        "style=\"height:20px\"><div style=\"height:100000px\"></div></div></div>",
        800, 500, 0, 0, 400},
+      // A 0-wide absolute box's scroller widened by the bar an absolute box
+      // below its end asks for, then dropped it in the next pass, as only
+      // its flow was weighed and not that reach; the last pass left it
+      // without the bar, the box at right:0 standing over it (chromium: 2).
+      {"<div style=\"position:absolute;width:0\"><div style=\"position:absolute;height:40px;"
+       "overflow:auto\">a<span id=\"b\" style=\"position:absolute;top:54px;right:0;border:4px "
+       "solid #000\"></span></div></div>",
+       633, 477, 2, 54},
+      // Its bar kept while the content reaches below, a scroller dropped it
+      // in a pass where an absolute box inside, placed against the width
+      // it had without the bar, did not tell its reach (chromium: 66).
+      {"<div style=\"display:list-item;width:33px\"><div id=\"b\" style=\"display:inline-block;"
+       "position:relative;height:100px;overflow:auto\">longer <br><span style=\"position:absolute;"
+       "top:2000px;left:872px;width:20%\">well-known</span></div></div>",
+       600, 687, 0, 0, 66},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -2083,6 +2100,42 @@ TEST_F(GeometryTest, ABlockClearingFloatsOfARaisedBlockStaysBelowThem) {
     for (const auto& box : harness_->Boxes()) boxes[box.id] = box;
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_GE(boxes["c"].y, boxes["f"].y + boxes["f"].height);
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A shrinking scroller in no room that takes its bar only for an absolute
+// box reaching below its end settles in a few passes, at the first width
+// and after a round trip: it once took the bar in one pass and dropped it
+// in the next until the reflow ran out of passes.
+TEST_F(GeometryTest, AScrollerBarredByTheReachOfAnAbsoluteBoxSettlesInAFewPasses) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>"
+      "<div style=\"position:absolute;width:0\">";
+  const char* const scrollers[] = {
+      "<div style=\"position:absolute;height:40px;overflow:auto\">a<span "
+      "style=\"position:absolute;top:54px;left:0;border:4px solid #000\"></span></div>",
+      "<div style=\"position:absolute;height:40px;overflow:auto\">a<div "
+      "style=\"position:absolute;top:54px;right:0;border:4px solid #000\"></div></div>",
+      "<span style=\"position:absolute;height:40px;overflow:auto\">longer words<span "
+      "style=\"position:absolute;top:60px;right:0;border:4px solid #000\"></span></span>",
+  };
+  // Well below the cap, whatever a pass more elsewhere may add.
+  constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
+  for (const char* scroller : scrollers) {
+    SCOPED_TRACE(scroller);
+    ASSERT_TRUE(harness_->Load(head + scroller + "</div></body></html>", 633)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "at the first width";
+    ASSERT_TRUE(harness_->Relayout(477)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(633)) << harness_->Error();
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
     harness_->Unload();
   }
 }
