@@ -165,6 +165,7 @@ const GeometryCase kCases[] = {
     {"inline_block_scrollers_with_nothing_across", 600},
     {"scrolling_floats_with_nothing_across_in_shrinking_boxes", 600},
     {"scrollers_around_offsets_of_their_own_given_height", 849},
+    {"inline_block_scrollers_of_paddings_only_reached_past_late", 516},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1768,6 +1769,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:fixed;height:400000px;overflow:auto\"><div id=\"b\">a <div "
        "style=\"position:absolute;left:92%;top:92%;bottom:92%;width:92%\"></div></div></div>",
        849, 486, 0, 0, 10},
+      // The same scroller with a left padding: the absolute box reached
+      // past it only in the pass after it measured, and the first layout
+      // showed the bar that reach asks for inside its 2 px, where a
+      // relayout measured with the reach and widened the box by the bar
+      // (chromium: 17 wide).
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto;padding-left:"
+       "2px\"><div style=\"display:inline-block;position:relative\"><div style=\"position:"
+       "absolute;left:50%\"><div style=\"border:2px solid #000\"><div style=\"margin:"
+       "-100000000px -100000000px\"></div></div></div></div></span>",
+       516, 714, 0, 0, 17},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
