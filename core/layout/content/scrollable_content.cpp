@@ -407,8 +407,13 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // absolute box inside reported its reach only at the settled width: the
   // box's width was found without the bar it now needs. It measures
   // again, as a new room would have it measure, where the content already
-  // has its height.
-  if (!setup && (state->settling_inside || (scroll_flags_ & REACH_WITHHELD)) &&
+  // has its height. So does a box whose content reached past it only
+  // after it measured (an absolute box placed once the inline block
+  // holding it had its width): the horizontal bar that reach asks for
+  // leaves no height, and the vertical bar the measure never saw.
+  const bool late_reach =
+      (scroll_flags_ & (X_AUTO | HORIZONTAL_SHOWN)) == (X_AUTO | HORIZONTAL_SHOWN);
+  if (!setup && (state->settling_inside || (scroll_flags_ & REACH_WITHHELD) || late_reach) &&
       (scroll_flags_ & SIZES_TO_FIT) &&
       (scroll_flags_ & VERTICAL_NEEDED) && !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) &&
       (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {

@@ -173,6 +173,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_reaches_far_below", 600},
     {"absolute_scrollers_barred_by_a_box_below_in_no_room", 600},
     {"inline_block_scrollers_barred_by_a_percent_wide_box_below", 600},
+    {"inline_block_scrollers_of_paddings_only_reached_past_late", 516},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1846,6 +1847,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;height:100px;overflow:auto\">longer <br><span style=\"position:absolute;"
        "top:2000px;left:872px;width:20%\">well-known</span></div></div>",
        600, 687, 0, 0, 66},
+      // The same scroller with a left padding: the absolute box reached
+      // past it only in the pass after it measured, and the first layout
+      // showed the bar that reach asks for inside its 2 px, where a
+      // relayout measured with the reach and widened the box by the bar
+      // (chromium: 17 wide).
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto;padding-left:"
+       "2px\"><div style=\"display:inline-block;position:relative\"><div style=\"position:"
+       "absolute;left:50%\"><div style=\"border:2px solid #000\"><div style=\"margin:"
+       "-100000000px -100000000px\"></div></div></div></div></span>",
+       516, 714, 0, 0, 17},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
