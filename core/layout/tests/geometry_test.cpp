@@ -1847,11 +1847,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;height:100px;overflow:auto\">longer <br><span style=\"position:absolute;"
        "top:2000px;left:872px;width:20%\">well-known</span></div></div>",
        600, 687, 0, 0, 66},
-      // The same scroller with a left padding: the absolute box reached
-      // past it only in the pass after it measured, and the first layout
-      // showed the bar that reach asks for inside its 2 px, where a
-      // relayout measured with the reach and widened the box by the bar
-      // (chromium: 17 wide).
+      // An inline-block scroller as wide as its left padding: the absolute
+      // box reached past it only in the pass after it measured, and the
+      // first layout showed the bar that reach asks for inside its 2 px,
+      // where a relayout measured with the reach and widened the box by
+      // the bar (chromium: 17 wide).
       {"<span id=\"b\" style=\"display:inline-block;height:20px;overflow:auto;padding-left:"
        "2px\"><div style=\"display:inline-block;position:relative\"><div style=\"position:"
        "absolute;left:50%\"><div style=\"border:2px solid #000\"><div style=\"margin:"
