@@ -171,6 +171,7 @@ const GeometryCase kCases[] = {
     {"shrinking_scrollers_barred_by_absolute_text_reaching_in", 600},
     {"shrinking_boxes_around_scrollers_widened_by_their_bar", 906},
     {"scrollers_around_reaches_far_below", 600},
+    {"floats_at_a_line_start_beside_words_at_their_narrowest", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1829,6 +1830,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:fixed;width:50%;height:400000px;overflow:auto\"><div id=\"b\" "
        "style=\"height:20px\"><div style=\"height:100000px\"></div></div></div>",
        800, 500, 0, 0, 400},
+      // A scrolling float's narrowest content counted the float at its
+      // line's start and the word after it as one piece: the box around
+      // took that width, where the word fits beside the float and needs
+      // no bar; a relayout found the bar and added it to that width
+      // (chromium: the inner float and the bar, the word below).
+      {"<div id=\"b\" style=\"float:left\">a <span style=\"float:left;height:49px;overflow:auto\">"
+       "<br><span style=\"float:left;width:792px\"><span style=\"display:inline-block\"></span>"
+       "</span>a </span></div>",
+       738, 423, 0, 0, 807},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
