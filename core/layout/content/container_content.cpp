@@ -820,9 +820,11 @@ void ContainerContent::AddChildWidths(int32_t narrow_minimum, int32_t minimum,
     narrow = 0;
     low = 0;
   }
-  narrow += state->start_float_narrow;
-  low += state->start_float_minimum;
-  content += state->start_float_minimum;
+  // A float at the line's start and the piece next to it need not share
+  // a line: at the narrowest the piece goes below the float.
+  narrow = std::max<int64_t>(narrow, state->start_float_narrow);
+  low = std::max<int64_t>(low, state->start_float_minimum);
+  content = std::max<int64_t>(content, state->start_float_minimum);
   const int64_t extras = LeftExtras(style) + RightExtras(style);
   const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;
   if (side->IsTableCell()) {

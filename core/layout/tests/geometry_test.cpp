@@ -174,6 +174,7 @@ const GeometryCase kCases[] = {
     {"absolute_scrollers_barred_by_a_box_below_in_no_room", 600},
     {"inline_block_scrollers_barred_by_a_percent_wide_box_below", 600},
     {"inline_block_scrollers_of_paddings_only_reached_past_late", 516},
+    {"floats_at_a_line_start_beside_words_at_their_narrowest", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1857,6 +1858,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "absolute;left:50%\"><div style=\"border:2px solid #000\"><div style=\"margin:"
        "-100000000px -100000000px\"></div></div></div></div></span>",
        516, 714, 0, 0, 17},
+      // A scrolling float's narrowest content counted the float at its
+      // line's start and the word after it as one piece: the box around
+      // took that width, where the word fits beside the float and needs
+      // no bar; a relayout found the bar and added it to that width
+      // (chromium: the inner float and the bar, the word below).
+      {"<div id=\"b\" style=\"float:left\">a <span style=\"float:left;height:49px;overflow:auto\">"
+       "<br><span style=\"float:left;width:792px\"><span style=\"display:inline-block\"></span>"
+       "</span>a </span></div>",
+       738, 423, 0, 0, 807},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
