@@ -168,6 +168,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_around_percentages_in_positioned_boxes", 600},
     {"scrolling_floats_keeping_the_bar_their_horizontal_bar_needs", 600},
     {"floats_and_lines_in_blocks_below_their_top_margin", 600},
+    {"scrollers_widened_by_the_bar_their_horizontal_bar_asks_for", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1794,6 +1795,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "</div></div><div style=\"margin-top:400px\"><div id=\"b\" style=\"float:right;"
        "width:100px\"><div style=\"height:500px\"></div></div></div>",
        700, 500, 600, 220, 100},
+      // A scrolling float measuring itself weighed its horizontal bar
+      // against its room, not the width it takes: content reaching past
+      // that width showed no bar there, nor the vertical bar the horizontal
+      // one leaves no room for, and the float took no width for it. The
+      // first layout found the vertical bar only as the inline block
+      // inside, still measuring, made the lines taller; a relayout lost it
+      // (chromium: 45 wide, the bar beside the content's 30 px).
+      {"<div id=\"b\" style=\"float:left;height:40px;overflow:auto\"><div style=\"width:30px\">"
+       "<span style=\"display:inline-block\">a nowrapnowrapnowrap <div style=\"width:432px\">a "
+       "</div></span></div></div>",
+       432, 516, 0, 0, 45},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
