@@ -282,7 +282,15 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     // found the bar measured it.
     if (scroll_flags_ & BAR_BESIDE) across = std::max(0, across - VerticalWidth());
     if (auto_word_ & AUTO_WIDTH) {
-      across = std::max(across, static_cast<int32_t>(auto_word_ & AVAILABLE_MASK));
+      // Content reaching past the width it widens to, though within the
+      // room (a wide box inside a narrow one of a given width), shows the
+      // horizontal bar, and so may ask for the vertical one beside it.
+      const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+      int16_t narrow = 0;
+      int16_t minimum = 0;
+      int32_t maximum = 0;
+      (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
+      across = std::max(across, maximum >= room ? room : std::min(state->measured_width, room));
       // Nor narrower than its narrowest content, within the field the
       // measure keeps, wider than the room.
       if (!style->HasMaxWidth()) {

@@ -175,6 +175,7 @@ const GeometryCase kCases[] = {
     {"inline_block_scrollers_barred_by_a_percent_wide_box_below", 600},
     {"inline_block_scrollers_of_paddings_only_reached_past_late", 516},
     {"floats_at_a_line_start_beside_words_at_their_narrowest", 600},
+    {"scrollers_widened_by_the_bar_their_horizontal_bar_asks_for", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1867,6 +1868,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<br><span style=\"float:left;width:792px\"><span style=\"display:inline-block\"></span>"
        "</span>a </span></div>",
        738, 423, 0, 0, 807},
+      // A scrolling float measuring itself weighed its horizontal bar
+      // against its room, not the width it takes: content reaching past
+      // that width showed no bar there, nor the vertical bar the horizontal
+      // one leaves no room for, and the float took no width for it. The
+      // first layout found the vertical bar only as the inline block
+      // inside, still measuring, made the lines taller; a relayout lost it
+      // (chromium: 45 wide, the bar beside the content's 30 px).
+      {"<div id=\"b\" style=\"float:left;height:40px;overflow:auto\"><div style=\"width:30px\">"
+       "<span style=\"display:inline-block\">a nowrapnowrapnowrap <div style=\"width:432px\">a "
+       "</div></span></div></div>",
+       432, 516, 0, 0, 45},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
