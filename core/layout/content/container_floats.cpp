@@ -169,6 +169,7 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   }
   FloatBand band{left, top, state->content_width, 0x7FFF};
   bool lowered_by_earlier = false;
+  bool lowered_by_clearance = false;
   if (floats) {
     top = std::max(top, floats->GetLowestFloatTop());
     // One held down by a float that cleared stands in the row of floats
@@ -176,8 +177,13 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     // not carry it.
     lowered_by_earlier =
         top > asked_top && float_style->clear == CSS_KW_NONE && !floats->LastFloatClears();
-    if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
+    if (float_style->clear != CSS_KW_NONE) {
+      const int32_t cleared = floats->GetClearanceY(float_style->clear, top);
+      lowered_by_clearance = cleared > top;
+      top = cleared;
+    }
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
+    lowered_by_clearance = lowered_by_clearance && band.y == top;
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
@@ -206,8 +212,14 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     const bool beside = line->GetHeight() > 0 ? top < line_bottom : top == line_top;
     // Held below the line only by the top of a float before it, it still
     // follows the line's words: a shrinking box measures them together,
-    // or the line would wrap it away from them at the width found.
-    const bool follows = !beside && lowered_by_earlier && line->GetUsedWidth() > 0 &&
+    // or the line would wrap it away from them at the width found. So it
+    // does held below by its clearance from floats that take nothing of
+    // the line's measure (those inside a block of set width): how far down
+    // they reach while the box measures is no part of the width found.
+    const bool clears_unmeasured = lowered_by_clearance && state->line_float_intrusion == 0 &&
+                                   state->line_float_extra == 0;
+    const bool follows = !beside && (lowered_by_earlier || clears_unmeasured) &&
+                         line->GetUsedWidth() > 0 &&
                          (line->GetHeight() > 0 ? asked_top < line_bottom : asked_top == line_top);
     if (beside) {
       const int32_t floor = line->GetUsedWidth() - line->GetTrailingWhitespace();
@@ -228,6 +240,18 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
         measured -= float_style->marginLeft;
       if (float_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_PERCENTAGE)
         measured -= float_style->marginRight;
+      // Nor does a percentage width, resolved against the room: only the
+      // float's borders, paddings and a set minimum count.
+      if (content_extras::IsPercentWidth(float_style->width)) {
+        const int32_t extras = content_extras::Horizontal(float_style);
+        int32_t fixed = extras;
+        if (float_style->minWidth > 0) {
+          fixed = float_style->boxSizing == CSS_KW_BORDER_BOX
+                      ? std::max<int32_t>(float_style->minWidth, extras)
+                      : float_style->minWidth + extras;
+        }
+        measured += int64_t{fixed} - float_box->GetItemWidth();
+      }
       state->line_float_extra = static_cast<int32_t>(std::clamp<int64_t>(
           int64_t{state->line_float_extra} + std::max<int64_t>(measured, 0), 0, INT32_MAX / 2));
       if (follows) {

@@ -176,6 +176,7 @@ const GeometryCase kCases[] = {
     {"inline_block_scrollers_of_paddings_only_reached_past_late", 516},
     {"floats_at_a_line_start_beside_words_at_their_narrowest", 600},
     {"scrollers_widened_by_the_bar_their_horizontal_bar_asks_for", 600},
+    {"clearing_and_percentage_floats_after_words_in_shrinking_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1589,13 +1590,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // A percentage inline block waited at no width while the fixed box
       // around measured; settled on all its room, the box left the float
       // between at its width, so the pass at that width kept the float's
-      // lines and the block at none on the way back (797 px at first,
+      // lines and the block at none on the way back (47 px at first,
       // where the fixed span made that pass lay the float out again).
       {"<div style=\"position:fixed;left:132px\">\u65E5\u672C\u8A9E <div style=\"float:right;"
        "width:94%;padding:3px;border:3px solid #000\"><span style=\"position:fixed;"
        "margin:-100000000px\"></span><span id=\"b\" style=\"display:inline-block;width:122%\">"
        "</span></div></div>",
-       828, 843, 168, 21, 797},
+       828, 843, 129, 41, 47},
       // A float in a block that then went up by its negative margin stayed
       // above the float and the line before it: a block of no lines beside
       // it kept it from being placed again. The later float followed it
@@ -1879,6 +1880,29 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"display:inline-block\">a nowrapnowrapnowrap <div style=\"width:432px\">a "
        "</div></span></div></div>",
        432, 516, 0, 0, 45},
+      // A clearing float after the words of a shrinking float, held below
+      // them by the float of a 1 px block, was left out of the first
+      // measure, where that float, still wrapped in the 1 px, reached
+      // lower; a relayout found it beside the words at the float's kept
+      // height and counted it (10 px first, 18 after; chromium: 17.8).
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:block;width:1px;height:1px\">"
+       "<div style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span><br>a <span style=\""
+       "float:right;clear:left;width:8px\"></span></div>",
+       906, 864, 888, 0, 18},
+      // With a percentage width, counted there at its share of the room
+      // (752 px after; chromium: 9.8, the float 82% of that).
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:block;width:1px;height:1px\">"
+       "<div style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span><br>a <span style=\""
+       "float:right;clear:left;width:82%\"></span></div>",
+       906, 864, 896, 0, 10},
+      // The waiting percentage inline block's page with a set minimum on
+      // its float: the fixed box counts that minimum, not the share of the
+      // room, and still settles on all its room.
+      {"<div style=\"position:fixed;left:132px\">\u65E5\u672C\u8A9E <div style=\"float:right;"
+       "width:94%;min-width:654px;padding:3px;border:3px solid #000\"><span style=\"position:fixed;"
+       "margin:-100000000px\"></span><span id=\"b\" style=\"display:inline-block;width:122%\">"
+       "</span></div></div>",
+       828, 843, 168, 21, 797},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
