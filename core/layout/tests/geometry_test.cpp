@@ -173,6 +173,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_reaches_far_below", 600},
     {"absolute_scrollers_barred_by_a_box_below_in_no_room", 600},
     {"inline_block_scrollers_barred_by_a_percent_wide_box_below", 600},
+    {"scrollers_barred_only_while_a_float_inside_measured", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1846,6 +1847,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:relative;height:100px;overflow:auto\">longer <br><span style=\"position:absolute;"
        "top:2000px;left:872px;width:20%\">well-known</span></div></div>",
        600, 687, 0, 0, 66},
+      // A shrinking scroller measured while the float inside still took the
+      // whole (clamped) room its margins leave, where the percentage margin
+      // within reached below the scroller's end: it dropped that bar at its
+      // settled width, but the absolute box around kept the width it had
+      // measured beside it, 15 px too wide in the first layout only; a
+      // relayout kept the float as it settled (chromium: both as wide as
+      // the text).
+      {"<div id=\"b\" style=\"position:absolute\"><span style=\"float:right;height:40px;"
+       "overflow:auto\">a <div style=\"float:left;margin:-30000px -100000000px\"><div style=\""
+       "margin:98% -100000000px\"></div></div></span></div>",
+       246, 270, 0, 0, 10},
+      {"<div style=\"float:left\"><span id=\"b\" style=\"float:right;height:40px;overflow:auto\">"
+       "a <div style=\"float:left;margin:0 -100000000px\"><div style=\"margin:15% "
+       "-100000000px\"></div></div></span></div>",
+       246, 270, 0, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
