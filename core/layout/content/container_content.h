@@ -132,7 +132,8 @@ class ContainerContent : public BoxContent {
   // it stands, beside a line or beside other floats.
   virtual void NoteFloatOutgrewPlace() noexcept {}
   // A box inside widened once this box had measured itself, by a bar
-  // found only at the width this box settled on.
+  // found only at the width this box settled on, or narrowed by a bar
+  // it measured beside and dropped there.
   virtual void NoteWidenedAfterMeasure(LayoutContext* /*context*/) noexcept {}
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
@@ -688,6 +689,10 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t bar_bound_ = INT32_MAX;
   // The width the content was last laid out at.
   int32_t laid_width_ = INT32_MAX;
+  // The room of the last measure, and the one whose dropped bar last had
+  // the box around measure again.
+  int32_t measure_room_ = -1;
+  int32_t narrowed_room_ = -1;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

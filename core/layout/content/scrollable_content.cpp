@@ -120,6 +120,7 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   if (fits && auto_word_ != word && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
     scroll_flags_ &=
         ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE | BAR_FROM_ROOM);
+    measure_room_ = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   }
   return result;
 }
@@ -367,6 +368,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // leaves the box no bar: the box narrows by it, and the content keeps
   // the width it has, so it still fits.
   bool drops_bar = false;
+  const bool withheld_bar = (scroll_flags_ & VERTICAL_WITHHELD) != 0;
   if (!setup &&
       (scroll_flags_ & (BAR_FROM_ROOM | VERTICAL_SHOWN)) == (BAR_FROM_ROOM | VERTICAL_SHOWN) &&
       (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth()) {
@@ -396,6 +398,15 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       kept_maximum_ = std::max(0, kept_maximum_ - bar);
     }
     Side()->RecordForReflow();
+    // A box around that sizes to fit measured this one beside a bar asked
+    // for only while a box inside was still measuring, in a room that box
+    // took all of: it measures again, where that box has settled. Once for
+    // the room this box measured in, should the bar come back there.
+    ContainerContent* holder = withheld_bar ? SizingHolder() : nullptr;
+    if (holder && narrowed_room_ != measure_room_) {
+      narrowed_room_ = measure_room_;
+      holder->NoteWidenedAfterMeasure(context);
+    }
   }
   // A box that sizes to fit measured beside a bar asked for only while a
   // box inside was still measuring: content that no longer needs it

@@ -177,6 +177,7 @@ const GeometryCase kCases[] = {
     {"floats_at_a_line_start_beside_words_at_their_narrowest", 600},
     {"scrollers_widened_by_the_bar_their_horizontal_bar_asks_for", 600},
     {"clearing_and_percentage_floats_after_words_in_shrinking_floats", 600},
+    {"scrollers_barred_only_while_a_float_inside_measured", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1903,6 +1904,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:-100000000px\"></span><span id=\"b\" style=\"display:inline-block;width:122%\">"
        "</span></div></div>",
        828, 843, 168, 21, 797},
+      // A shrinking scroller measured while the float inside still took the
+      // whole (clamped) room its margins leave, where the percentage margin
+      // within reached below the scroller's end: it dropped that bar at its
+      // settled width, but the absolute box around kept the width it had
+      // measured beside it, 15 px too wide in the first layout only; a
+      // relayout kept the float as it settled (chromium: both as wide as
+      // the text).
+      {"<div id=\"b\" style=\"position:absolute\"><span style=\"float:right;height:40px;"
+       "overflow:auto\">a <div style=\"float:left;margin:-30000px -100000000px\"><div style=\""
+       "margin:98% -100000000px\"></div></div></span></div>",
+       246, 270, 0, 0, 10},
+      {"<div style=\"float:left\"><span id=\"b\" style=\"float:right;height:40px;overflow:auto\">"
+       "a <div style=\"float:left;margin:0 -100000000px\"><div style=\"margin:15% "
+       "-100000000px\"></div></div></span></div>",
+       246, 270, 0, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
