@@ -169,6 +169,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_keeping_the_bar_their_horizontal_bar_needs", 600},
     {"floats_and_lines_in_blocks_below_their_top_margin", 600},
     {"shrinking_scrollers_barred_by_absolute_text_reaching_in", 600},
+    {"shrinking_boxes_around_late_bars_of_percentage_height_scrollers", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1808,6 +1809,29 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"width:1px\"><div style=\"position:absolute;top:100px;right:108%;"
        "width:108%;height:108%\">a</div></div></div>",
        600, 699, 0, 0, 16},
+      // A percentage-height scroller whose percentage margins leave it no
+      // room measured barless and widened by its bar only at the width the
+      // boxes around settled on. The float between, kept as it fitted that
+      // width, did not pass the widening on, so the fixed box kept the
+      // width measured without the bar; a relayout measured with the bar
+      // (chromium: 911, the bar counted).
+      {"<div id=\"b\" style=\"position:fixed\"><div style=\"float:right\"><div style=\""
+       "height:52px\"><div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\">"
+       "<span style=\"display:inline-block;width:896px;margin:32% 96%\"></span></div></div>"
+       "</div></div>",
+       465, 579, 0, 0, 911},
+      {"<div id=\"b\" style=\"position:absolute\"><span style=\"float:right;height:40px\">"
+       "<div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\"><span style=\""
+       "display:inline-block;margin:102% 56px\"></span></div></span></div>",
+       246, 270, 0, 0, 127},
+      // The same scroller straight in the fixed box measured again beside
+      // its late bar, but the fixed box around had measured without it
+      // and was not told (chromium: 1023).
+      {"<div id=\"b\" style=\"position:fixed;height:108%\"><div style=\"float:right;"
+       "height:96%;margin:112% 110%;overflow:auto\"><div style=\"float:right;margin:112% "
+       "110%\"><span style=\"display:inline-block;width:896px;margin:102% 56px\"></span></div>"
+       "</div></div>",
+       465, 579, 0, 0, 1023},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
