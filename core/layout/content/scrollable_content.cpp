@@ -411,9 +411,6 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     context->relayout_needed = true;
     Side()->RecordForReflow();
     NoteSettling(Side()->GetParentContainer());
-    // Beside the bar the box may widen: a box around it that measured
-    // without the bar measures again.
-    if (ContainerContent* holder = SizingHolder()) holder->NoteWidenedAfterMeasure(context);
   } else if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (auto_word_ & (MEASURED | WIDTHS_KEPT)) &&
              !(auto_word_ & AUTO_WIDTH)) {
     // Wider than its room, or in a room that leaves its content nothing,
