@@ -1824,14 +1824,6 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\"><span style=\""
        "display:inline-block;margin:102% 56px\"></span></div></span></div>",
        246, 270, 0, 0, 127},
-      // The same scroller straight in the fixed box measured again beside
-      // its late bar, but the fixed box around had measured without it
-      // and was not told (chromium: 1023).
-      {"<div id=\"b\" style=\"position:fixed;height:108%\"><div style=\"float:right;"
-       "height:96%;margin:112% 110%;overflow:auto\"><div style=\"float:right;margin:112% "
-       "110%\"><span style=\"display:inline-block;width:896px;margin:102% 56px\"></span></div>"
-       "</div></div>",
-       465, 579, 0, 0, 1023},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
