@@ -334,7 +334,19 @@ void ShrinkToFitContent::NoteFloatOutgrewPlace() noexcept {
 }
 
 void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcept {
-  if (!(auto_word_ & MEASURED)) return;
+  if (!(auto_word_ & MEASURED)) {
+    // Kept as it fitted, the box has the width a box around it measured
+    // in, without the bar: that box measures again, and this one in it.
+    if ((auto_word_ & (AVAILABLE_KNOWN | AUTO_WIDTH)) != AVAILABLE_KNOWN) return;
+    ContentBoxSide* side = Side();
+    ContainerContent* holder = side ? side->GetParentContainer() : nullptr;
+    while (holder && !holder->IsShrinkToFit(false)) {
+      ContentBoxSide* holder_side = holder->GetBoxSide();
+      holder = holder_side ? holder_side->GetParentContainer() : nullptr;
+    }
+    if (holder) holder->NoteWidenedAfterMeasure(context);
+    return;
+  }
   // It measures again, as a new room would have it measure, where that box
   // is as wide as it is now.
   auto_word_ &= AVAILABLE_MASK;

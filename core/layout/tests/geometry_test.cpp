@@ -178,6 +178,7 @@ const GeometryCase kCases[] = {
     {"scrollers_widened_by_the_bar_their_horizontal_bar_asks_for", 600},
     {"clearing_and_percentage_floats_after_words_in_shrinking_floats", 600},
     {"scrollers_barred_only_while_a_float_inside_measured", 600},
+    {"shrinking_boxes_around_late_bars_of_percentage_height_scrollers", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1919,6 +1920,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "a <div style=\"float:left;margin:0 -100000000px\"><div style=\"margin:15% "
        "-100000000px\"></div></div></span></div>",
        246, 270, 0, 0, 10},
+      // A percentage-height scroller whose percentage margins leave it no
+      // room measured barless and widened by its bar only at the width the
+      // boxes around settled on. The float between, kept as it fitted that
+      // width, did not pass the widening on, so the fixed box kept the
+      // width measured without the bar; a relayout measured with the bar
+      // (chromium: 911, the bar counted).
+      {"<div id=\"b\" style=\"position:fixed\"><div style=\"float:right\"><div style=\""
+       "height:52px\"><div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\">"
+       "<span style=\"display:inline-block;width:896px;margin:32% 96%\"></span></div></div>"
+       "</div></div>",
+       465, 579, 0, 0, 911},
+      {"<div id=\"b\" style=\"position:absolute\"><span style=\"float:right;height:40px\">"
+       "<div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\"><span style=\""
+       "display:inline-block;margin:102% 56px\"></span></div></span></div>",
+       246, 270, 0, 0, 127},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
