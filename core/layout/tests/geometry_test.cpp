@@ -168,6 +168,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_around_percentages_in_positioned_boxes", 600},
     {"scrolling_floats_keeping_the_bar_their_horizontal_bar_needs", 600},
     {"floats_and_lines_in_blocks_below_their_top_margin", 600},
+    {"absolute_in_relative_inline_block_in_inline_block", 516},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1794,6 +1795,24 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "</div></div><div style=\"margin-top:400px\"><div id=\"b\" style=\"float:right;"
        "width:100px\"><div style=\"height:500px\"></div></div></div>",
        700, 500, 600, 220, 100},
+      // An absolute box in a relative inline block, inside an inline block
+      // as wide as the room the inner one measured in, was laid out only
+      // while the inner one measured itself, of no width yet: no pass laid
+      // it out again at the settled width. The first layout took that
+      // width when the styles were computed against the boxes; a relayout
+      // left the box 0 wide, or placed it against a right edge at 0 (-1 px,
+      // -15 px).
+      {"<span style=\"display:inline-block\"><div style=\"display:inline-block;position:"
+       "relative\"><div id=\"b\" style=\"position:absolute;width:80%\"></div>a </div></span>",
+       516, 714, 0, 0, 8},
+      {"<span style=\"display:inline-block\"><div style=\"display:inline-block;position:"
+       "relative\"><div style=\"border:1px solid #000\"><span id=\"b\" style=\"position:absolute;"
+       "right:82%\"></span></div></div></span>",
+       516, 714, 1, 14, 0},
+      {"<span style=\"display:inline-block\"><div style=\"display:inline-block;position:"
+       "relative\"><div style=\"border:1px solid #000;padding:4px 20px\"><span id=\"b\" "
+       "style=\"position:absolute;right:5px;top:0\">a</span></div></div></span>",
+       516, 714, 27, 5, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
