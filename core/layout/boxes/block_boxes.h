@@ -331,6 +331,12 @@ class AbsoluteBlockBox : public BlockBox {
   // the box waits in that block's change chain to move again when the
   // block knows its size. False when out of memory.
   bool RegisterWithContainingBlock() noexcept;
+  // Sized by or anchored to the right of an inline block that measures
+  // itself, the box took a width that block does not have yet, and no
+  // change chain tells it the settled one (an inline block keeps none):
+  // the next pass lays it out again, even where that block, measured in a
+  // room of its own width, is kept.
+  void WaitForSettledInlineBlock() noexcept;
 
  private:
   int32_t LayOutPositioned(CascadeNode* node, LayoutContext* context, MarkupNode* resume,

@@ -581,6 +581,7 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
   int32_t width = GetBoxSide()->GetBoxWidth();
   if (LayoutBox* parent = outer->GetBox()) width = parent->GetBoxSide()->GetBoxWidth();
   LayoutOutOfFlow(node, &width, context);
+  WaitForSettledInlineBlock();
   if (width != record->saved_box_width) forced = true;
   GetBoxSide()->SetBoxWidth(width);
   // The content sizes itself once its width is known.
@@ -632,6 +633,16 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
   if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   if (status != LAYOUT_CONTINUE) return status;
   return FinishLayout(context, 0);
+}
+
+void AbsoluteBlockBox::WaitForSettledInlineBlock() noexcept {
+  if (!(GetPlacementA() & ANCHOR_RIGHT) && !SizedByContainingWidth()) return;
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  if (!ancestor || !ancestor->IsInlineBlock()) return;
+  const ContainerContent* holder = ancestor->GetContainerContent();
+  if (!holder || !holder->MeasuresItself()) return;
+  if (BoxContent* content = GetContent()) content->SetReflowPending(true);
+  GetBoxSide()->RecordForReflow();
 }
 
 bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {

@@ -179,6 +179,7 @@ const GeometryCase kCases[] = {
     {"clearing_and_percentage_floats_after_words_in_shrinking_floats", 600},
     {"scrollers_barred_only_while_a_float_inside_measured", 600},
     {"shrinking_boxes_around_late_bars_of_percentage_height_scrollers", 600},
+    {"absolute_in_relative_inline_block_in_inline_block", 516},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1935,6 +1936,24 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\"><span style=\""
        "display:inline-block;margin:102% 56px\"></span></div></span></div>",
        246, 270, 0, 0, 127},
+      // An absolute box in a relative inline block, inside an inline block
+      // as wide as the room the inner one measured in, was laid out only
+      // while the inner one measured itself, of no width yet: no pass laid
+      // it out again at the settled width. The first layout took that
+      // width when the styles were computed against the boxes; a relayout
+      // left the box 0 wide, or placed it against a right edge at 0 (-1 px,
+      // -15 px).
+      {"<span style=\"display:inline-block\"><div style=\"display:inline-block;position:"
+       "relative\"><div id=\"b\" style=\"position:absolute;width:80%\"></div>a </div></span>",
+       516, 714, 0, 0, 8},
+      {"<span style=\"display:inline-block\"><div style=\"display:inline-block;position:"
+       "relative\"><div style=\"border:1px solid #000\"><span id=\"b\" style=\"position:absolute;"
+       "right:82%\"></span></div></div></span>",
+       516, 714, 1, 14, 0},
+      {"<span style=\"display:inline-block\"><div style=\"display:inline-block;position:"
+       "relative\"><div style=\"border:1px solid #000;padding:4px 20px\"><span id=\"b\" "
+       "style=\"position:absolute;right:5px;top:0\">a</span></div></div></span>",
+       516, 714, 27, 5, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
