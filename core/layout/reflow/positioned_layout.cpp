@@ -688,7 +688,15 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
     }
     return;
   }
-  if (const ContainerContent* own = GetContainerContent(); own && own->MeasuresItself()) return;
+  if (const ContainerContent* own = GetContainerContent(); own && own->MeasuresItself()) {
+    // A scrolling box measuring itself around goes without this reach,
+    // static sides or not: it measures again if the reach, told in the
+    // pass after, asks for a bar.
+    LayoutNode* scroller_box = nullptr;
+    ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box);
+    if (scroller && scroller->LaysOutToMeasure()) scroller->NoteReachWithheld();
+    return;
+  }
   TraversalRect rect;
   GetPlacedRect(this, style, &rect);
   const int32_t bottom =

@@ -180,6 +180,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_only_while_a_float_inside_measured", 600},
     {"shrinking_boxes_around_late_bars_of_percentage_height_scrollers", 600},
     {"absolute_in_relative_inline_block_in_inline_block", 516},
+    {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1954,6 +1955,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "relative\"><div style=\"border:1px solid #000;padding:4px 20px\"><span id=\"b\" "
        "style=\"position:absolute;right:5px;top:0\">a</span></div></div></span>",
        516, 714, 27, 5, 10},
+      // An absolute box of a shrinking width told no reach while the
+      // scrolling float around measured, its own content measuring itself
+      // too: the float showed the bar that reach asks for inside the width
+      // it measured without it (68 px, the text wrapping beside the bar),
+      // where a relayout, whose measure saw the reach, widened by it
+      // (chromium: 83.7).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"float:left\">x y word <span style=\"position:absolute;margin:100px 50px;"
+       "border:2px solid #000\"></span></div></span>",
+       246, 270, 163, 0, 83},
+      {"<span id=\"b\" style=\"display:inline-block;height:20px;padding:1px;overflow:auto\">"
+       "<div style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
+       "margin:0 100000000px;border:3px solid #000\"></div></div></span>",
+       516, 714, 0, 0, 17},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
