@@ -12,6 +12,7 @@
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/cascade/style_fixups.h"
+#include "core/layout/content/content_extras.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -89,15 +90,12 @@ int16_t Clamp16(int64_t value, int64_t low = I16_MIN, int64_t high = I16_MAX) no
 // the content or a percentage.
 bool GivenPaddingHeight(const CS* s, int32_t* out) noexcept {
   if (s->height < 0) return false;
-  const auto side = [](int16_t width, int16_t style) {
-    return style == CSS_KW_NONE || width < 0 ? 0 : int32_t{width};
-  };
   const int64_t paddings =
       std::max<int32_t>(s->paddingTop, 0) + std::max<int32_t>(s->paddingBottom, 0);
   int64_t height = s->height;
   if (s->boxSizing == CSS_KW_BORDER_BOX) {
-    height -= side(s->borderTopWidth, s->borderTopStyle) +
-              side(s->borderBottomWidth, s->borderBottomStyle);
+    height -= content_extras::Border(s->borderTopWidth, s->borderTopStyle) +
+              content_extras::Border(s->borderBottomWidth, s->borderBottomStyle);
     height = std::max(height, paddings);
   } else {
     height += paddings;
