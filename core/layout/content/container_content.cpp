@@ -757,6 +757,17 @@ void ContainerContent::ApplyContentHeight(LayoutContext* context, const Computed
     rect.bottom = static_cast<int32_t>(std::min<int64_t>(overflow_height, HEIGHT_MAX));
     side->RecordOverflow(rect);
   }
+  if (state->child_reach_bottom > height && style->overflowX == CSS_KW_VISIBLE) {
+    TraversalRect rect;
+    rect.bottom = state->child_reach_bottom;
+    side->RecordOverflow(rect);
+  }
+}
+
+void ContainerContent::NoteChildReach(int32_t bottom) noexcept {
+  if (reflow_state_) {
+    reflow_state_->child_reach_bottom = std::max(reflow_state_->child_reach_bottom, bottom);
+  }
 }
 
 int32_t ContainerContent::ResolveHeight(int32_t value) noexcept {

@@ -124,6 +124,8 @@ class ContainerContent : public BoxContent {
   // A child placed while the box measures itself, where the child's reach
   // past the box cannot be told yet.
   virtual void NoteReachWhileMeasuring(const TraversalRect& /*rect*/) noexcept {}
+  // A child's content reaches down to this edge, past the child.
+  void NoteChildReach(int32_t bottom) noexcept;
   // A percentage width inside took the room the box measures itself in.
   virtual void NoteRoomWidthsWhileMeasuring() noexcept {}
   // A percentage width inside waits for the width the box settles on.

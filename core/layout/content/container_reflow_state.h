@@ -155,6 +155,9 @@ struct ContainerReflowState {
   // A shrinking box inside began to measure itself in this pass: what
   // holds it was laid out beside widths it will not keep.
   bool settling_inside = false;
+  // The lowest edge a child's content reaches past that child, which the
+  // box's own reach takes once its height is known.
+  int32_t child_reach_bottom = INT32_MIN;
 
   // Intrinsic sums.
   int32_t left_float_share = 0;

@@ -345,9 +345,9 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
 
 // What the content reaches past the box (a float in it, a child wider
 // than it) reaches in the container too. A block reaching past the sides
-// of a plain container of settled width reaches past them as well: that
-// passes up through plain blocks to the scrolling box that shows it with a
-// bar.
+// of a plain container of settled width, or below the height it settles
+// on, reaches past it as well: that passes up through plain blocks to the
+// scrolling box that shows it with a bar.
 void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) noexcept {
   const OverflowBounds& bounds = overflow_;
   // Most blocks neither reach past themselves nor past their container.
@@ -381,8 +381,11 @@ void BlockBox::ReportOverflowTo(CascadeNode* node, ContainerContent* container) 
     return;
   }
   GetPlacedRect(this, style, &rect);
+  // Down, it reaches past the container only where it ends below the
+  // height the container settles on: that waits for the height.
+  if (overflows && bounds.bottom) container->NoteChildReach(rect.bottom);
   if (rect.left >= 0 && rect.right <= container->GetWidth()) return;
-  // Across only: the container's height is not known yet.
+  // Across, at once.
   rect.top = 0;
   rect.bottom = 0;
   container->AddOverflow(rect);

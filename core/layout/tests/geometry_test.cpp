@@ -180,6 +180,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_only_while_a_float_inside_measured", 600},
     {"shrinking_boxes_around_late_bars_of_percentage_height_scrollers", 600},
     {"absolute_in_relative_inline_block_in_inline_block", 516},
+    {"scrollers_around_blocks_reaching_past_their_parents", 700},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
 };
 
