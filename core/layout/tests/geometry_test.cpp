@@ -182,6 +182,7 @@ const GeometryCase kCases[] = {
     {"absolute_in_relative_inline_block_in_inline_block", 516},
     {"scrollers_around_blocks_reaching_past_their_parents", 700},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
+    {"scrolling_floats_barred_by_absolute_boxes_below_them_in_shrinking_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1970,6 +1971,28 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
        "margin:0 100000000px;border:3px solid #000\"></div></div></span>",
        516, 714, 0, 0, 17},
+      // A right scrolling float in a shrinking absolute box, barred only by
+      // an absolute box below its end whose reach the float's measure held
+      // back: the float widened by the bar at its width, the box around
+      // measured again, the float measured barless again, and so on until
+      // the passes ran out, the float left at its barless width or placed
+      // against the view (chromium: 78, 467, 222.8 and 24.8, at 0).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\"><div style=\"width:63px\"></div><span style=\"position:"
+       "absolute;left:0;top:54px;border:4px solid #000\"></span></span></div>",
+       246, 270, 0, 0, 78},
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\"><div style=\"width:452px\"></div><span style=\"position:"
+       "absolute;left:0;top:54px;border:4px solid #000\"></span></span></div>",
+       246, 270, 0, 0, 467},
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto;white-space:nowrap\"><div style=\"position:absolute;right:8px;"
+       "margin:100px 86%;border:4px solid #000\"></div>x y nowrapnowrapnowrap </span></div>",
+       246, 270, 0, 0, 222},
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\">a <div style=\"position:absolute;left:6px\">a a <div style=\""
+       "float:left\"></div></div></span></div>",
+       246, 270, 0, 0, 25},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
