@@ -182,7 +182,7 @@ const GeometryCase kCases[] = {
     {"absolute_in_relative_inline_block_in_inline_block", 516},
     {"scrollers_around_blocks_reaching_past_their_parents", 700},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
-    {"scrolling_floats_barred_by_absolute_boxes_below_them_in_shrinking_boxes", 600},
+    {"scrollers_in_shrinking_boxes_barred_by_absolute_boxes_below_them", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1993,6 +1993,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:40px;overflow:auto\">a <div style=\"position:absolute;left:6px\">a a <div style=\""
        "float:left\"></div></div></span></div>",
        246, 270, 0, 0, 25},
+      // The same with an absolute scroller that widens beside its content
+      // by that bar, in a shrinking absolute span: when the passes ran out
+      // the block between stood at the view's width.
+      {"<span style=\"position:absolute\"><div id=\"b\"><div style=\"position:absolute;"
+       "height:40px;overflow:auto\">a <span style=\"position:absolute;top:54px;right:0;"
+       "border:4px solid #000\"></span></div></div><span style=\"border:4px solid #000\"></span>"
+       "</span>",
+       516, 714, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
