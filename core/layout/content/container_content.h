@@ -670,6 +670,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   bool InsideMeasure() noexcept;
   // The nearest box around that sizes to fit, or null.
   ContainerContent* SizingHolder() noexcept;
+  // The box widened past the width `before` by a bar that a reach held
+  // back from its measure asked for: the room of that measure is kept.
+  void NoteLateReachBar(int32_t before) noexcept;
 
   ScrollInputTarget input_;
   ScrollableBarListener bar_listener_;
@@ -695,6 +698,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // the box around measure again.
   int32_t measure_room_ = -1;
   int32_t narrowed_room_ = -1;
+  // The room of the last measure whose width such a bar widened since.
+  int32_t late_bar_room_ = -1;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

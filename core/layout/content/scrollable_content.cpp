@@ -121,6 +121,15 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
     scroll_flags_ &=
         ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_BESIDE | BAR_FROM_ROOM);
     measure_room_ = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+    // Measured again in a room where the reach of an absolute box, held
+    // back from the measure, asked for the bar once the box had its width:
+    // this measure would not see that reach either, and without the bar
+    // the box around would take the barless width again, then the bar,
+    // for as long as the passes last.
+    if (measure_room_ == late_bar_room_) {
+      scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
+      late_bar_room_ = -1;
+    }
   }
   return result;
 }
@@ -457,6 +466,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     const bool beside = across && (width_ > room || room <= content_extras::Horizontal(style));
     if (needed && !(scroll_flags_ & (VERTICAL_SHOWN | BAR_BESIDE)) && beside) {
       scroll_flags_ |= BAR_BESIDE;
+      NoteLateReachBar(-1);
       SetStoredWidth(width_ + bar);
       Side()->WidenBy(bar);
       // A box around that sizes to fit measured this one without the bar.
@@ -522,7 +532,9 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     state->measured_width = std::min({measured + bar, widest, WIDTH_LIMIT});
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);
   }
+  const int32_t before = width_;
   ShrinkToFitContent::AdjustAutoWidth(context);
+  NoteLateReachBar(before);
   // The bar found in the measure stands beside content that takes less
   // than the room it was laid out in.
   if (state &&
@@ -531,6 +543,14 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
       width_ < static_cast<int32_t>(auto_word_ & AVAILABLE_MASK)) {
     scroll_flags_ |= BAR_FROM_ROOM;
   }
+}
+
+void ScrollableContent::NoteLateReachBar(int32_t before) noexcept {
+  if (auto_word_ & AUTO_WIDTH) return;
+  if (width_ <= before) return;
+  const uint32_t late = REACH_WITHHELD | VERTICAL_NEEDED;
+  if ((scroll_flags_ & (late | VERTICAL_SHOWN)) != late) return;
+  late_bar_room_ = measure_room_;
 }
 
 void ScrollableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept {

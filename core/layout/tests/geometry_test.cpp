@@ -183,6 +183,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_blocks_reaching_past_their_parents", 700},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
     {"inline_end_edges_closing_a_box", 600},
+    {"scrollers_in_shrinking_boxes_barred_by_absolute_boxes_below_them", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1977,6 +1978,36 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:absolute\"><div></div><span style=\"border:4px solid "
        "#000;padding-right:2px\"></span></span>",
        516, 714, 0, 0, 10},
+      // A right scrolling float in a shrinking absolute box, barred only by
+      // an absolute box below its end whose reach the float's measure held
+      // back: the float widened by the bar at its width, the box around
+      // measured again, the float measured barless again, and so on until
+      // the passes ran out, the float left at its barless width or placed
+      // against the view (chromium: 78, 467, 222.8 and 24.8, at 0).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\"><div style=\"width:63px\"></div><span style=\"position:"
+       "absolute;left:0;top:54px;border:4px solid #000\"></span></span></div>",
+       246, 270, 0, 0, 78},
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\"><div style=\"width:452px\"></div><span style=\"position:"
+       "absolute;left:0;top:54px;border:4px solid #000\"></span></span></div>",
+       246, 270, 0, 0, 467},
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto;white-space:nowrap\"><div style=\"position:absolute;right:8px;"
+       "margin:100px 86%;border:4px solid #000\"></div>x y nowrapnowrapnowrap </span></div>",
+       246, 270, 0, 0, 222},
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\">a <div style=\"position:absolute;left:6px\">a a <div style=\""
+       "float:left\"></div></div></span></div>",
+       246, 270, 0, 0, 25},
+      // The same with an absolute scroller that widens beside its content
+      // by that bar, in a shrinking absolute span: when the passes ran out
+      // the block between stood at the view's width.
+      {"<span style=\"position:absolute\"><div id=\"b\"><div style=\"position:absolute;"
+       "height:40px;overflow:auto\">a <span style=\"position:absolute;top:54px;right:0;"
+       "border:4px solid #000\"></span></div></div><span style=\"border:4px solid #000\"></span>"
+       "</span>",
+       516, 714, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
