@@ -182,6 +182,7 @@ const GeometryCase kCases[] = {
     {"absolute_in_relative_inline_block_in_inline_block", 516},
     {"scrollers_around_blocks_reaching_past_their_parents", 700},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
+    {"scrollers_reached_across_by_absolute_boxes_from_their_left", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1970,6 +1971,28 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
        "margin:0 100000000px;border:3px solid #000\"></div></div></span>",
        516, 714, 0, 0, 17},
+      // An absolute box placed against the right of a scroller that sizes
+      // to fit stands left of it, its float reaching across it and below
+      // its end. Withheld while the scroller measured, that reach asked for
+      // the bar at the settled width; the scroller measured again, where
+      // the reach was withheld once more, without the bar, and showed it
+      // inside its 20 px. A relayout, whose measure kept the reach, widened
+      // by the bar (chromium: 35).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:20px\"><div style=\"position:absolute;right:53px;width:21px\">"
+       "<div style=\"float:left\"><div style=\"float:left\"></div>word nowrapnowrapnowrap "
+       "nowrapnowrapnowrap a </div></div></div></div>",
+       846, 243, 811, 0, 35},
+      {"<div id=\"b\" style=\"display:inline-block;position:relative;height:40px;"
+       "overflow:auto\"><div style=\"width:20px\"><div style=\"position:absolute;right:53px;"
+       "width:21px\"><div style=\"float:left\"><div style=\"float:left\"></div>word "
+       "nowrapnowrapnowrap nowrapnowrapnowrap a </div></div></div></div>",
+       846, 243, 0, 0, 35},
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:20px\"><div style=\"position:absolute;right:53px;width:21px;"
+       "white-space:nowrap\"><div style=\"float:left\">a <div style=\"float:left\"></div>"
+       "</div>longer words longer words </div></div></div>",
+       768, 735, 733, 0, 35},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
