@@ -591,6 +591,13 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // In this pass an absolute box inside, placed against a width its
   // containing block no longer has, did not tell its reach.
   static constexpr uint32_t REACH_UNTOLD_IN_PASS = 1u << 28;
+  // The reach withheld while the box measured asked for the bar once told
+  // at the settled width: the measure again, where the reach is withheld
+  // again, measures beside that bar.
+  static constexpr uint32_t BAR_FROM_REACH = 1u << 29;
+  // In this pass an absolute box inside told a reach styled against a
+  // width its containing block no longer has.
+  static constexpr uint32_t REACH_STALE_IN_PASS = 1u << 30;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;
@@ -603,6 +610,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
   void NoteReachWithheld() noexcept { scroll_flags_ |= REACH_WITHHELD; }
   void NoteReachUntold() noexcept { scroll_flags_ |= REACH_UNTOLD_IN_PASS; }
+  void NoteReachStale() noexcept { scroll_flags_ |= REACH_STALE_IN_PASS; }
   void ClearScrollbarFound() noexcept {
     scroll_flags_ &= ~(VERTICAL_FOUND | VERTICAL_WITHHELD | BAR_FROM_ROOM);
   }

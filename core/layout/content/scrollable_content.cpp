@@ -199,7 +199,7 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   if ((scroll_flags_ & VERTICAL_NEEDED) && vertical_) vertical_->RepaintArea();
   content_height_ = 0;
   content_width_ = 0;
-  scroll_flags_ &= ~REACH_UNTOLD_IN_PASS;
+  scroll_flags_ &= ~(REACH_UNTOLD_IN_PASS | REACH_STALE_IN_PASS);
   document_ = context->document;
 
   ScrollableContent* ancestor = side->GetAncestorScrollable();
@@ -324,10 +324,17 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) <= content_extras::Horizontal(style);
   const bool settling = state->settling_inside &&
                         !((scroll_flags_ & SIZES_TO_FIT) && (roomless || (scroll_flags_ & MEASURED_AGAIN)));
+  // Measuring again without the reach it withheld once more, the box
+  // takes the bar that reach asked for at the width it settled on.
+  const bool reach_bar = !setup && (auto_word_ & AUTO_WIDTH) &&
+                         (scroll_flags_ & (BAR_FROM_REACH | REACH_WITHHELD)) ==
+                             (BAR_FROM_REACH | REACH_WITHHELD);
+  if (!setup && (auto_word_ & AUTO_WIDTH)) scroll_flags_ &= ~BAR_FROM_REACH;
   auto limit = [&](int64_t bound) {
     // Content past the end of a child (text in a block of no height)
     // asks for the bar too.
-    const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound || content_height_ > bound;
+    const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound || content_height_ > bound ||
+                        reach_bar;
     h = std::min(h, bound);
     if (!needed || !(scroll_flags_ & Y_AUTO)) return;
     scroll_flags_ |= VERTICAL_NEEDED;
@@ -445,6 +452,11 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       (scroll_flags_ & SIZES_TO_FIT) &&
       (scroll_flags_ & VERTICAL_NEEDED) && !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) &&
       (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
+    // A reach told styled against the width the box measured in says
+    // nothing of the bar at the width it settled on.
+    if ((scroll_flags_ & (REACH_WITHHELD | REACH_STALE_IN_PASS)) == REACH_WITHHELD) {
+      scroll_flags_ |= BAR_FROM_REACH;
+    }
     scroll_flags_ = (scroll_flags_ | MEASURED_AGAIN) & ~REACH_WITHHELD;
     auto_word_ &= AVAILABLE_MASK;
     context->relayout_needed = true;

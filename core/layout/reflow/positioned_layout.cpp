@@ -703,6 +703,12 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
       (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
   LayoutNode* scroller_box = nullptr;
   ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box);
+  // Styled against another width (the one a scroller around measured in),
+  // the box reaches where it may not stay.
+  if (scroller && style && (style->layoutFlags & ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH) &&
+      style->containingBlockWidth != PositionedBox::GetContainingWidth(this)) {
+    scroller->NoteReachStale();
+  }
   const bool held = scroller && !scroller->LaysOutToMeasure() &&
                     !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR));
   // A box of no area, with nothing reaching out of it, covers nothing to

@@ -184,6 +184,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
     {"inline_end_edges_closing_a_box", 600},
     {"scrollers_in_shrinking_boxes_barred_by_absolute_boxes_below_them", 600},
+    {"scrollers_reached_across_by_absolute_boxes_from_their_left", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2008,6 +2009,28 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "border:4px solid #000\"></span></div></div><span style=\"border:4px solid #000\"></span>"
        "</span>",
        516, 714, -1, -1},
+      // An absolute box placed against the right of a scroller that sizes
+      // to fit stands left of it, its float reaching across it and below
+      // its end. Withheld while the scroller measured, that reach asked for
+      // the bar at the settled width; the scroller measured again, where
+      // the reach was withheld once more, without the bar, and showed it
+      // inside its 20 px. A relayout, whose measure kept the reach, widened
+      // by the bar (chromium: 35).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:20px\"><div style=\"position:absolute;right:53px;width:21px\">"
+       "<div style=\"float:left\"><div style=\"float:left\"></div>word nowrapnowrapnowrap "
+       "nowrapnowrapnowrap a </div></div></div></div>",
+       846, 243, 811, 0, 35},
+      {"<div id=\"b\" style=\"display:inline-block;position:relative;height:40px;"
+       "overflow:auto\"><div style=\"width:20px\"><div style=\"position:absolute;right:53px;"
+       "width:21px\"><div style=\"float:left\"><div style=\"float:left\"></div>word "
+       "nowrapnowrapnowrap nowrapnowrapnowrap a </div></div></div></div>",
+       846, 243, 0, 0, 35},
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:20px\"><div style=\"position:absolute;right:53px;width:21px;"
+       "white-space:nowrap\"><div style=\"float:left\">a <div style=\"float:left\"></div>"
+       "</div>longer words longer words </div></div></div>",
+       768, 735, 733, 0, 35},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
