@@ -181,6 +181,7 @@ const GeometryCase kCases[] = {
     {"shrinking_boxes_around_late_bars_of_percentage_height_scrollers", 600},
     {"absolute_in_relative_inline_block_in_inline_block", 516},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
+    {"scrolling_floats_around_absolute_boxes_of_percent_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1969,6 +1970,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
        "margin:0 100000000px;border:3px solid #000\"></div></div></span>",
        516, 714, 0, 0, 17},
+      // Styled before the scrolling float around had a width, an absolute
+      // box inside took percentage margins of nothing and reached into the
+      // float, which kept the bar that reach asked for after the box,
+      // styled again, lay wholly left of it (chromium: 12 px, no bar).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;"
+       "overflow:auto\"><div style=\"float:left\"><div style=\"position:absolute;right:8px;"
+       "margin:100000000px 86%\">a </div></div></span>",
+       246, 270, 234, 0, 12},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
