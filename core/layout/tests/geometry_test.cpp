@@ -182,6 +182,7 @@ const GeometryCase kCases[] = {
     {"absolute_in_relative_inline_block_in_inline_block", 516},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
     {"scrolling_floats_around_absolute_boxes_of_percent_margins", 600},
+    {"scrollers_around_empty_floats_in_absolute_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
