@@ -43,7 +43,13 @@ void ReportFloatExtent(FloatBox* box, CascadeNode* node, ContainerContent* conta
   GetPlacedRect(box, &style, &rect);
   const int32_t bottom =
       Clamp32(int64_t{box->GetVerticalPosition()} + box->GetHeight() + style.marginBottom);
-  if (!container->AddChildBottom(node, bottom, &rect, true)) container->AddOverflow(rect);
+  // A float of no area, with nothing reaching out of it, covers nothing:
+  // its corner would stretch the bounds of the boxes around it, and a
+  // scrolling box's content, to reach it.
+  const bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+  if (!container->AddChildBottom(node, bottom, empty ? nullptr : &rect, true) && !empty) {
+    container->AddOverflow(rect);
+  }
 }
 
 }  // namespace

@@ -146,6 +146,22 @@ void BordersOf(LayoutNode* box, int32_t* left, int32_t* right, int32_t* top,
   *bottom = Border(style->borderBottomWidth, style->borderBottomStyle);
 }
 
+// Whether the box's offsets and margins were resolved before its
+// containing block, a block, had any width: the first styles of a page
+// see boxes not laid out yet. The box then reaches where it will not
+// stay, and a scrolling box around would keep the bar that reach asks
+// for; the styles computed after the pass take the width the block has,
+// and the pass after them tells the reach. A scrolling block as wide as
+// its bar alone leaves the box no width either: it was styled against
+// the width it has.
+bool StyledBeforeBlockHadWidth(const LayoutNode* box, const ComputedStyle& style) noexcept {
+  if (!(style.layoutFlags & ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH)) return false;
+  if (style.containingBlockWidth != 0 || box->IsFixedPositioned()) return false;
+  const LayoutNode* ancestor = PositionedAncestor(box->GetElement());
+  if (!ancestor || !ancestor->IsBlockContainer() || ancestor->IsInline()) return false;
+  return PositionedBox::GetContainingWidth(box) > 0;
+}
+
 // Where the box would stand in the flow: the container's content edge at
 // its current line.
 void StaticPosition(ContainerContent* container, int32_t* x, int32_t* y) noexcept {
@@ -682,6 +698,13 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   if (ScrollerBeforeContainingBlock(GetElement())) return;
   const ComputedStyle* style = cascade->GetStyle(node);
   if (style && PlacedAgainstAnotherWidth(this, *style)) {
+    LayoutNode* scroller_box = nullptr;
+    if (ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box)) {
+      scroller->NoteReachUntold();
+    }
+    return;
+  }
+  if (style && StyledBeforeBlockHadWidth(this, *style)) {
     LayoutNode* scroller_box = nullptr;
     if (ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box)) {
       scroller->NoteReachUntold();

@@ -185,6 +185,8 @@ const GeometryCase kCases[] = {
     {"inline_end_edges_closing_a_box", 600},
     {"scrollers_in_shrinking_boxes_barred_by_absolute_boxes_below_them", 600},
     {"scrollers_reached_across_by_absolute_boxes_from_their_left", 600},
+    {"scrolling_floats_around_absolute_boxes_of_percent_margins", 600},
+    {"scrollers_around_empty_floats_in_absolute_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2031,6 +2033,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "white-space:nowrap\"><div style=\"float:left\">a <div style=\"float:left\"></div>"
        "</div>longer words longer words </div></div></div>",
        768, 735, 733, 0, 35},
+      // Styled before the scrolling float around had a width, an absolute
+      // box inside took percentage margins of nothing and reached into the
+      // float, which kept the bar that reach asked for after the box,
+      // styled again, lay wholly left of it (chromium: 12 px, no bar).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;"
+       "overflow:auto\"><div style=\"float:left\"><div style=\"position:absolute;right:8px;"
+       "margin:100000000px 86%\">a </div></div></span>",
+       246, 270, 234, 0, 12},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
