@@ -337,7 +337,9 @@ void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcep
   if (!(auto_word_ & MEASURED)) {
     // Kept as it fitted, the box has the width a box around it measured
     // in, without the bar: that box measures again, and this one in it.
-    if ((auto_word_ & (AVAILABLE_KNOWN | AUTO_WIDTH)) != AVAILABLE_KNOWN) return;
+    // So too when this box measures itself in the room a box around
+    // settled on: it takes the bar now, but that box measured it without.
+    if (!(auto_word_ & AVAILABLE_KNOWN)) return;
     ContentBoxSide* side = Side();
     ContainerContent* holder = side ? side->GetParentContainer() : nullptr;
     while (holder && !holder->IsShrinkToFit(false)) {

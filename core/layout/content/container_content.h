@@ -693,6 +693,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // the box around measure again.
   int32_t measure_room_ = -1;
   int32_t narrowed_room_ = -1;
+  // The width the box had when it set out to measure again beside a bar
+  // found after measuring; -1 when it is not measuring again.
+  int32_t again_width_ = -1;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

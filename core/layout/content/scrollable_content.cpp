@@ -112,7 +112,10 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   const int32_t before = width_;
   const uint32_t word = auto_word_;
   const int32_t result = fits ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);
-  if ((auto_word_ ^ word) & AVAILABLE_MASK) scroll_flags_ &= ~(MEASURED_AGAIN | BAR_BESIDE);
+  if ((auto_word_ ^ word) & AVAILABLE_MASK) {
+    scroll_flags_ &= ~(MEASURED_AGAIN | BAR_BESIDE);
+    again_width_ = -1;
+  }
   if (width_ != before) ClearScrollbarFound();
   // A measure at a new room starts with no bar, as the first layout's
   // did: a bar kept from the last room would narrow the lines and the
@@ -441,6 +444,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     context->relayout_needed = true;
     Side()->RecordForReflow();
     NoteSettling(Side()->GetParentContainer());
+    again_width_ = width_;
   } else if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (auto_word_ & (MEASURED | WIDTHS_KEPT)) &&
              !(auto_word_ & AUTO_WIDTH)) {
     // Wider than its room, or in a room that leaves its content nothing,
@@ -523,6 +527,14 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);
   }
   ShrinkToFitContent::AdjustAutoWidth(context);
+  // Measured again beside its late bar, the box came out wider than the
+  // box around it had measured it: that box measures again. Only when it
+  // widened: one that kept its width leaves that measure standing.
+  if (again_width_ >= 0 && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
+    ContainerContent* holder = width_ > again_width_ ? SizingHolder() : nullptr;
+    if (holder) holder->NoteWidenedAfterMeasure(context);
+    again_width_ = -1;
+  }
   // The bar found in the measure stands beside content that takes less
   // than the room it was laid out in.
   if (state &&

@@ -1969,6 +1969,24 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
        "margin:0 100000000px;border:3px solid #000\"></div></div></span>",
        516, 714, 0, 0, 17},
+      // A scrolling float measured again beside the bar it found only
+      // after measuring, and widened by it; the fixed box around had
+      // measured it barless and was not told: 1008 in the first layout,
+      // 1023 in a relayout (chromium: 1023).
+      {"<div id=\"b\" style=\"position:fixed;height:108%\"><div style=\"float:right;"
+       "height:96%;margin:112% 110%;overflow:auto\"><div style=\"float:right;margin:112% "
+       "110%\"><span style=\"display:inline-block;width:896px;margin:102% 56px\"></span></div>"
+       "</div></div>",
+       465, 579, 0, 0, 1023},
+      // A scrolling float kept in no room widened by its late bar while the
+      // float around measured itself in the room the absolute box had
+      // settled on: that float took the bar, but the absolute box had
+      // measured it without and kept 346 px, the word wrapping below
+      // (chromium: 360.8, the word beside the float).
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left\"><span style=\""
+       "float:right;height:228px;margin:604px 122%;overflow:auto\"><span style=\"display:block;"
+       "margin:124% 168px\"></span></span></div>a </div>",
+       957, 921, 0, 0, 361},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
