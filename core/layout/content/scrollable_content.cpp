@@ -372,9 +372,15 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // the width it has, so it still fits.
   bool drops_bar = false;
   const bool withheld_bar = (scroll_flags_ & VERTICAL_WITHHELD) != 0;
-  if (!setup &&
+  const bool from_room =
+      !setup &&
       (scroll_flags_ & (BAR_FROM_ROOM | VERTICAL_SHOWN)) == (BAR_FROM_ROOM | VERTICAL_SHOWN) &&
-      (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth()) {
+      (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth();
+  // A box inside still measuring itself laid the content out at a width
+  // it does not keep: the height says nothing yet of that bar, which stays
+  // shown until a pass where that box has settled.
+  const bool defers_drop = from_room && state->settling_inside;
+  if (from_room && !defers_drop) {
     // Narrowed by the bar, content that reaches past the box's new width
     // shows the horizontal bar, whose height the content must fit beside.
     const int64_t below = (scroll_flags_ & X_AUTO) && !(scroll_flags_ & HORIZONTAL_SHOWN) &&
@@ -391,6 +397,13 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   }
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
+  if (defers_drop) {
+    scroll_flags_ |= VERTICAL_NEEDED;
+    context->relayout_needed = true;
+    // A box kept as it was lays out again only when marked.
+    SetReflowPending(true);
+    Side()->RecordForReflow();
+  }
   if (drops_bar) {
     const int32_t bar = VerticalWidth();
     SetStoredWidth(width_ - bar);

@@ -1987,6 +1987,18 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "float:right;height:228px;margin:604px 122%;overflow:auto\"><span style=\"display:block;"
        "margin:124% 168px\"></span></span></div>a </div>",
        957, 921, 0, 0, 361},
+      // An absolute scroller dropped the bar it measured beside in a pass
+      // where the float inside still measured itself, its content then
+      // fitting; at the float's settled width the content outgrew the box
+      // again, and the bar stood inside the narrowed 52 px, the float's 8%
+      // top margin taken of the 37 px left (2 px). A relayout kept the bar
+      // beside the content, the margin 8% of 52. The float's percentage
+      // margins in a box sized by it are left open by CSS 2.1; chromium
+      // widens the box for them (173.7).
+      {"<div id=\"b\" style=\"position:absolute;height:88%;overflow:auto\"><div style=\""
+       "float:right;margin:8% 84%\"><div>well-known <div style=\"float:right\">a <div style=\""
+       "height:408px\"></div>x\ty word </div></div>a </div></div>",
+       777, 477, 0, 0, 67},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
