@@ -1999,6 +1999,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "float:right;margin:8% 84%\"><div>well-known <div style=\"float:right\">a <div style=\""
        "height:408px\"></div>x\ty word </div></div>a </div></div>",
        777, 477, 0, 0, 67},
+      // The scroller's float kept in no room inside a float of percentage
+      // side margins: the kept float measured again for the late bar, but
+      // the float around it, measuring itself in the room the absolute box
+      // settled on, took the wider width in that pass, and the absolute
+      // box, which had measured it barless, was not told: 346 px in the
+      // first layout, the word below (chromium: 360.8, the word beside).
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left\"><span style=\""
+       "float:right;margin:0 104%\"><span style=\"float:right;height:228px;margin:604px 122%;"
+       "overflow:auto\"><span style=\"display:block;margin:124% 168px\"></span></span></span>"
+       "</div>a </div>",
+       957, 921, 0, 0, 361},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
