@@ -334,19 +334,24 @@ void ShrinkToFitContent::NoteFloatOutgrewPlace() noexcept {
 }
 
 void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcept {
+  ContentBoxSide* side = Side();
+  ContainerContent* holder = side ? side->GetParentContainer() : nullptr;
+  while (holder && !holder->IsShrinkToFit(false)) {
+    ContentBoxSide* holder_side = holder->GetBoxSide();
+    holder = holder_side ? holder_side->GetParentContainer() : nullptr;
+  }
   if (!(auto_word_ & MEASURED)) {
     // Kept as it fitted, the box has the width a box around it measured
     // in, without the bar: that box measures again, and this one in it.
-    if ((auto_word_ & (AVAILABLE_KNOWN | AUTO_WIDTH)) != AVAILABLE_KNOWN) return;
-    ContentBoxSide* side = Side();
-    ContainerContent* holder = side ? side->GetParentContainer() : nullptr;
-    while (holder && !holder->IsShrinkToFit(false)) {
-      ContentBoxSide* holder_side = holder->GetBoxSide();
-      holder = holder_side ? holder_side->GetParentContainer() : nullptr;
-    }
+    // So too when this box measures itself in the room a box around
+    // settled on: it takes the bar now, but that box measured it without.
+    if (!(auto_word_ & AVAILABLE_KNOWN)) return;
     if (holder) holder->NoteWidenedAfterMeasure(context);
     return;
   }
+  // A box around measuring itself in this pass takes this box as wide as
+  // it is now, where the box around that one measured it narrower.
+  if (holder && holder->MeasuresItself()) holder->NoteWidenedAfterMeasure(context);
   // It measures again, as a new room would have it measure, where that box
   // is as wide as it is now.
   auto_word_ &= AVAILABLE_MASK;

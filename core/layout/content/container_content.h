@@ -708,6 +708,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t narrowed_room_ = -1;
   // The room of the last measure whose width such a bar widened since.
   int32_t late_bar_room_ = -1;
+  // The width the box had when it set out to measure again beside a bar
+  // found after measuring; -1 when it is not measuring again.
+  int32_t again_width_ = -1;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

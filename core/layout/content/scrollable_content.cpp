@@ -112,7 +112,10 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   const int32_t before = width_;
   const uint32_t word = auto_word_;
   const int32_t result = fits ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);
-  if ((auto_word_ ^ word) & AVAILABLE_MASK) scroll_flags_ &= ~(MEASURED_AGAIN | BAR_BESIDE);
+  if ((auto_word_ ^ word) & AVAILABLE_MASK) {
+    scroll_flags_ &= ~(MEASURED_AGAIN | BAR_BESIDE);
+    again_width_ = -1;
+  }
   if (width_ != before) ClearScrollbarFound();
   // A measure at a new room starts with no bar, as the first layout's
   // did: a bar kept from the last room would narrow the lines and the
@@ -385,9 +388,15 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // the width it has, so it still fits.
   bool drops_bar = false;
   const bool withheld_bar = (scroll_flags_ & VERTICAL_WITHHELD) != 0;
-  if (!setup &&
+  const bool from_room =
+      !setup &&
       (scroll_flags_ & (BAR_FROM_ROOM | VERTICAL_SHOWN)) == (BAR_FROM_ROOM | VERTICAL_SHOWN) &&
-      (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth()) {
+      (scroll_flags_ & SIZES_TO_FIT) && !(auto_word_ & AUTO_WIDTH) && width_ >= VerticalWidth();
+  // A box inside still measuring itself laid the content out at a width
+  // it does not keep: the height says nothing yet of that bar, which stays
+  // shown until a pass where that box has settled.
+  const bool defers_drop = from_room && state->settling_inside;
+  if (from_room && !defers_drop) {
     // Narrowed by the bar, content that reaches past the box's new width
     // shows the horizontal bar, whose height the content must fit beside.
     const int64_t below = (scroll_flags_ & X_AUTO) && !(scroll_flags_ & HORIZONTAL_SHOWN) &&
@@ -404,6 +413,13 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   }
   if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
   if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
+  if (defers_drop) {
+    scroll_flags_ |= VERTICAL_NEEDED;
+    context->relayout_needed = true;
+    // A box kept as it was lays out again only when marked.
+    SetReflowPending(true);
+    Side()->RecordForReflow();
+  }
   if (drops_bar) {
     const int32_t bar = VerticalWidth();
     SetStoredWidth(width_ - bar);
@@ -462,6 +478,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     context->relayout_needed = true;
     Side()->RecordForReflow();
     NoteSettling(Side()->GetParentContainer());
+    again_width_ = width_;
   } else if (!setup && (scroll_flags_ & SIZES_TO_FIT) && (auto_word_ & (MEASURED | WIDTHS_KEPT)) &&
              !(auto_word_ & AUTO_WIDTH)) {
     // Wider than its room, or in a room that leaves its content nothing,
@@ -547,6 +564,14 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   const int32_t before = width_;
   ShrinkToFitContent::AdjustAutoWidth(context);
   NoteLateReachBar(before);
+  // Measured again beside its late bar, the box came out wider than the
+  // box around it had measured it: that box measures again. Only when it
+  // widened: one that kept its width leaves that measure standing.
+  if (again_width_ >= 0 && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
+    ContainerContent* holder = width_ > again_width_ ? SizingHolder() : nullptr;
+    if (holder) holder->NoteWidenedAfterMeasure(context);
+    again_width_ = -1;
+  }
   // The bar found in the measure stands beside content that takes less
   // than the room it was laid out in.
   if (state &&

@@ -2041,6 +2041,47 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><div style=\"float:left\"><div style=\"position:absolute;right:8px;"
        "margin:100000000px 86%\">a </div></div></span>",
        246, 270, 234, 0, 12},
+      // A scrolling float measured again beside the bar it found only
+      // after measuring, and widened by it; the fixed box around had
+      // measured it barless and was not told: 1008 in the first layout,
+      // 1023 in a relayout (chromium: 1023).
+      {"<div id=\"b\" style=\"position:fixed;height:108%\"><div style=\"float:right;"
+       "height:96%;margin:112% 110%;overflow:auto\"><div style=\"float:right;margin:112% "
+       "110%\"><span style=\"display:inline-block;width:896px;margin:102% 56px\"></span></div>"
+       "</div></div>",
+       465, 579, 0, 0, 1023},
+      // A scrolling float kept in no room widened by its late bar while the
+      // float around measured itself in the room the absolute box had
+      // settled on: that float took the bar, but the absolute box had
+      // measured it without and kept 346 px, the word wrapping below
+      // (chromium: 360.8, the word beside the float).
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left\"><span style=\""
+       "float:right;height:228px;margin:604px 122%;overflow:auto\"><span style=\"display:block;"
+       "margin:124% 168px\"></span></span></div>a </div>",
+       957, 921, 0, 0, 361},
+      // An absolute scroller dropped the bar it measured beside in a pass
+      // where the float inside still measured itself, its content then
+      // fitting; at the float's settled width the content outgrew the box
+      // again, and the bar stood inside the narrowed 52 px, the float's 8%
+      // top margin taken of the 37 px left (2 px). A relayout kept the bar
+      // beside the content, the margin 8% of 52. The float's percentage
+      // margins in a box sized by it are left open by CSS 2.1; chromium
+      // widens the box for them (173.7).
+      {"<div id=\"b\" style=\"position:absolute;height:88%;overflow:auto\"><div style=\""
+       "float:right;margin:8% 84%\"><div>well-known <div style=\"float:right\">a <div style=\""
+       "height:408px\"></div>x\ty word </div></div>a </div></div>",
+       777, 477, 0, 0, 67},
+      // The scroller's float kept in no room inside a float of percentage
+      // side margins: the kept float measured again for the late bar, but
+      // the float around it, measuring itself in the room the absolute box
+      // settled on, took the wider width in that pass, and the absolute
+      // box, which had measured it barless, was not told: 346 px in the
+      // first layout, the word below (chromium: 360.8, the word beside).
+      {"<div id=\"b\" style=\"position:absolute\"><div style=\"float:left\"><span style=\""
+       "float:right;margin:0 104%\"><span style=\"float:right;height:228px;margin:604px 122%;"
+       "overflow:auto\"><span style=\"display:block;margin:124% 168px\"></span></span></span>"
+       "</div>a </div>",
+       957, 921, 0, 0, 361},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
