@@ -598,6 +598,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // In this pass an absolute box inside told a reach styled against a
   // width its containing block no longer has.
   static constexpr uint32_t REACH_STALE_IN_PASS = 1u << 30;
+  // A scrolling block had the box around that sizes to fit measure again
+  // for the bar a withheld reach asked for; once, until the bar is in.
+  static constexpr uint32_t HOLDER_MEASURED_AGAIN = 1u << 31;
 
   ScrollableContent() noexcept;
   ~ScrollableContent() override;

@@ -509,6 +509,21 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       Side()->RecordForReflow();
     }
   }
+  // A scrolling block in a box that sizes to fit, whose absolute box held
+  // its reach back while that box measured: the bar the reach asks for
+  // comes only now, and the box around took its width without it. It
+  // measures again, as a relayout's measure, which has the reach, does.
+  if (!setup && !(scroll_flags_ & SIZES_TO_FIT) && !InsideMeasure()) {
+    const uint32_t late = REACH_WITHHELD | VERTICAL_NEEDED;
+    if ((scroll_flags_ & (late | VERTICAL_SHOWN | HOLDER_MEASURED_AGAIN)) == late) {
+      if (ContainerContent* holder = SizingHolder()) {
+        scroll_flags_ |= HOLDER_MEASURED_AGAIN;
+        holder->NoteWidenedAfterMeasure(context);
+      }
+    } else if ((scroll_flags_ & VERTICAL_SHOWN) || !(scroll_flags_ & VERTICAL_NEEDED)) {
+      scroll_flags_ &= ~HOLDER_MEASURED_AGAIN;
+    }
+  }
   ApplyContentHeight(context, style, std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX));
 }
 

@@ -187,6 +187,8 @@ const GeometryCase kCases[] = {
     {"scrollers_reached_across_by_absolute_boxes_from_their_left", 600},
     {"scrolling_floats_around_absolute_boxes_of_percent_margins", 600},
     {"scrollers_around_empty_floats_in_absolute_boxes", 600},
+    {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
+    {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2082,6 +2084,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><span style=\"display:block;margin:124% 168px\"></span></span></span>"
        "</div>a </div>",
        957, 921, 0, 0, 361},
+      // A scrolling block in a shrinking float: its absolute box held its
+      // reach back while the float measured, and the bar that reach asks
+      // for came only after, inside the 28 px the float had measured; a
+      // relayout's measure had the reach and widened by the bar (chromium:
+      // 43).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"height:51px;overflow:auto\"><span "
+       "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
+       "absolute;left:42px;margin:51px 29px\">a </span></span></div></div>",
+       906, 864, 0, 0, 43},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
