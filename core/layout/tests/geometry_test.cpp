@@ -189,6 +189,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_empty_floats_in_absolute_boxes", 600},
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
+    {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2039,6 +2040,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // box inside took percentage margins of nothing and reached into the
       // float, which kept the bar that reach asked for after the box,
       // styled again, lay wholly left of it (chromium: 12 px, no bar).
+      // An absolute box styled while the relative scrolling float around
+      // still measured itself at no width took its 86% margin of nothing,
+      // and so reached into the float, which found the bar that reach asks
+      // for and kept it once the box, styled again, lay wholly left of it:
+      // the box stood 15 px left of where a relayout put it (chromium:
+      // 219.75, no bar). With paddings the float kept the bar's width too.
+      {"<span style=\"float:right;position:relative;height:40px;overflow:auto\">a <div "
+       "id=\"b\" style=\"position:absolute;right:8px;margin:100000000px 86%\">a </div></span>",
+       246, 270, 220, 32767, 10},
       {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;"
        "overflow:auto\"><div style=\"float:left\"><div style=\"position:absolute;right:8px;"
        "margin:100000000px 86%\">a </div></div></span>",
