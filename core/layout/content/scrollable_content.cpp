@@ -583,7 +583,9 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   // box around it had measured it: that box measures again. Only when it
   // widened: one that kept its width leaves that measure standing.
   if (again_width_ >= 0 && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
-    ContainerContent* holder = width_ > again_width_ ? SizingHolder() : nullptr;
+    // Out of the flow, it widens no box around.
+    const bool in_flow = Side() && !Side()->IsAbsolutelyPositioned();
+    ContainerContent* holder = in_flow && width_ > again_width_ ? SizingHolder() : nullptr;
     if (holder) holder->NoteWidenedAfterMeasure(context);
     again_width_ = -1;
   }
