@@ -2003,8 +2003,8 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:100px 86%;border:4px solid #000\"></div>x y nowrapnowrapnowrap </span></div>",
        246, 270, 0, 0, 222},
       {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
-       "height:40px;overflow:auto\">a <div style=\"position:absolute;left:6px\">a a <div style=\""
-       "float:left\"></div></div></span></div>",
+       "height:40px;overflow:auto\">a <div style=\"position:absolute;left:6px;top:20px\">a a "
+       "<div style=\"float:left\"></div></div></span></div>",
        246, 270, 0, 0, 25},
       // The same with an absolute scroller that widens beside its content
       // by that bar, in a shrinking absolute span: when the passes ran out
