@@ -141,23 +141,6 @@ Rebuilt RebuildChild(LayoutNode* box, CascadeNode* node, LayoutContext* context,
   return Rebuilt::kNext;
 }
 
-// The inline elements still open below the node end, the deepest first,
-// before the box's own lines close: the end edge of the last one takes
-// room on its line as it does when a following sibling's push ends it.
-int32_t EndOpenInlines(CascadeNode* node, LayoutContext* context) noexcept {
-  CascadeNode* deepest = node;
-  while (deepest->Next() && deepest->Next()->Element()) deepest = deepest->Next();
-  for (CascadeNode* at = deepest; at != node; at = at->Previous()) {
-    LayoutNode* box = at->Element()->GetLayoutBox();
-    auto* inline_box = box && box->IsInline() ? static_cast<InlineBox*>(box) : nullptr;
-    if (!inline_box || !inline_box->GetInlineRecord()) continue;
-    int32_t ended = inline_box->FinishLayout(context, 0);
-    if (ended == LAYOUT_RESTART) ended = inline_box->FinishLayout(context, 0);
-    if (ended != LAYOUT_CONTINUE) return LAYOUT_ABORT;
-  }
-  return LAYOUT_CONTINUE;
-}
-
 // The container a run-in is handed to.
 ContainerContent* RunInContainer(LayoutNode* box, CascadeNode* node) noexcept {
   if (node->IsBeforeResume()) return node->Part() ? node->Container() : nullptr;
@@ -270,7 +253,7 @@ int32_t LayoutBox::ReflowChildren(LayoutNode* box, CascadeNode* node, LayoutCont
     resume = nullptr;
     resume_value = INT32_MIN;
   }
-  return EndOpenInlines(node, context);
+  return LAYOUT_CONTINUE;
 }
 
 int32_t LayoutChildrenOnly(LayoutNode* box, CascadeNode* node, LayoutContext* context,

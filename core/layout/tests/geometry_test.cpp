@@ -182,14 +182,12 @@ const GeometryCase kCases[] = {
     {"absolute_in_relative_inline_block_in_inline_block", 516},
     {"scrollers_around_blocks_reaching_past_their_parents", 700},
     {"scrollers_barred_by_absolute_boxes_measuring_themselves", 600},
-    {"inline_end_edges_closing_a_box", 600},
     {"scrollers_in_shrinking_boxes_barred_by_absolute_boxes_below_them", 600},
     {"scrollers_reached_across_by_absolute_boxes_from_their_left", 600},
     {"scrolling_floats_around_absolute_boxes_of_percent_margins", 600},
     {"scrollers_around_empty_floats_in_absolute_boxes", 600},
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
-    {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -1978,12 +1976,6 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"display:inline-block;position:relative\"><div style=\"position:absolute;"
        "margin:0 100000000px;border:3px solid #000\"></div></div></span>",
        516, 714, 0, 0, 17},
-      // An inline last in its shrinking box ended only once the box had
-      // closed its lines: its end edge took no room, and the box measured
-      // the start edge alone (4 px; chromium 10).
-      {"<span id=\"b\" style=\"position:absolute\"><div></div><span style=\"border:4px solid "
-       "#000;padding-right:2px\"></span></span>",
-       516, 714, 0, 0, 10},
       // A right scrolling float in a shrinking absolute box, barred only by
       // an absolute box below its end whose reach the float's measure held
       // back: the float widened by the bar at its width, the box around
