@@ -728,23 +728,31 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box);
   // Styled against another width (the one a scroller around measured in),
   // the box reaches where it may not stay.
-  if (scroller && style && (style->layoutFlags & ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH) &&
-      style->containingBlockWidth != PositionedBox::GetContainingWidth(this)) {
-    scroller->NoteReachStale();
-  }
+  const bool stale = scroller && style &&
+                     (style->layoutFlags & ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH) &&
+                     style->containingBlockWidth != PositionedBox::GetContainingWidth(this);
+  if (stale) scroller->NoteReachStale();
   const bool held = scroller && !scroller->LaysOutToMeasure() &&
                     !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR));
   // A box of no area, with nothing reaching out of it, covers nothing to
   // scroll to: its corner would give the boxes around it bounds, and a
   // scrolling box a bar.
   bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+  // A scrolling block of its own width, laid out at a new one, holds the
+  // box placed by the percentages of the old: that reach would give the
+  // block a bar it has at neither width. The pass that styles the box
+  // again tells where it stays.
+  LayoutNode* ancestor = PositionedAncestor(GetElement());
+  if (stale && ancestor == scroller_box && !scroller->IsShrinkToFit(false) &&
+      !scroller->LaysOutToMeasure()) {
+    empty = true;
+  }
   // Nor does one wholly left of the scrolling box's padding edge or above
   // it, where no scrolling reaches: its far sides would still stretch the
   // content to scroll to (a box placed against the right of a scroller
   // narrower than the box), and a float between would carry them there in
   // its bounds even while the scrolling box measures. Right to left, the
   // content left of the edge is scrolled to.
-  LayoutNode* ancestor = PositionedAncestor(GetElement());
   if (scroller && !empty && ancestor &&
       (ancestor == scroller_box || (ancestor->IsBlockContainer() && !ancestor->IsInline()))) {
     int32_t dx = 0, dy = 0;

@@ -188,6 +188,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_empty_floats_in_absolute_boxes", 600},
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
+    {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2095,6 +2096,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
        "absolute;left:42px;margin:51px 29px\">a </span></span></div></div>",
        906, 864, 0, 0, 43},
+      // A scrolling block of its own width laid out at a wider one: its
+      // absolute box, still placed by the percentages of the old width,
+      // reached into the block and below it, and the bar it asked for
+      // stayed, the box's 108% then taken of 684 (738 px) where a fresh
+      // layout at 699 has no bar (754 px, chromium too).
+      {"<div style=\"position:relative;height:40px;overflow:auto\"><div id=\"b\" style=\""
+       "position:absolute;right:108%;width:108%;height:108%\"></div></div>",
+       600, 699, -696, 0, 648},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
