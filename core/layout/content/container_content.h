@@ -583,7 +583,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // Wider than its room, it widened by a bar found after it measured.
   static constexpr uint32_t BAR_BESIDE = 1u << 25;
   // Its bar was found while it measured itself in a room wider than it
-  // takes, where percentages inside resolved against that room.
+  // takes, where percentages inside resolved against that room, or
+  // narrower than its content, which wrapped there in less than it has.
   static constexpr uint32_t BAR_FROM_ROOM = 1u << 26;
   // An absolute box inside held its reach back while the box measured
   // itself: the bar that reach asks for is found only in the pass after.

@@ -590,11 +590,13 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     again_width_ = -1;
   }
   // The bar found in the measure stands beside content that takes less
-  // than the room it was laid out in.
+  // than the room it was laid out in, or more: content wider than the
+  // room wrapped there in less than the box gives it beside the bar.
+  const int32_t measured_room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   if (state &&
       (scroll_flags_ & (SIZES_TO_FIT | VERTICAL_NEEDED)) == (SIZES_TO_FIT | VERTICAL_NEEDED) &&
       !(scroll_flags_ & VERTICAL_SHOWN) && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED) &&
-      width_ < static_cast<int32_t>(auto_word_ & AVAILABLE_MASK)) {
+      (width_ < measured_room || width_ - VerticalWidth() > measured_room)) {
     scroll_flags_ |= BAR_FROM_ROOM;
   }
 }

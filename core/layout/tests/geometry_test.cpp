@@ -189,6 +189,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
+    {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2104,6 +2105,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:relative;height:40px;overflow:auto\"><div id=\"b\" style=\""
        "position:absolute;right:108%;width:108%;height:108%\"></div></div>",
        600, 699, -696, 0, 648},
+      // A scrolling float narrower in its room than the 792 px float inside
+      // measured there with the last line below that float, and took the
+      // bar; at the 792 px it settles on the line fits beside the float and
+      // the content needs no bar. A relayout kept the bar and the float
+      // was 807 (chromium: 792).
+      {"<div id=\"b\" style=\"float:left\">a <span style=\"float:left;height:49px;"
+       "overflow:auto\"><br><span style=\"float:left;width:792px\"><span style=\"display:"
+       "inline-block\"></span></span><br></span></div>",
+       738, 423, 0, 0, 792},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
