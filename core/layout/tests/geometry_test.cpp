@@ -188,6 +188,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_empty_floats_in_absolute_boxes", 600},
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
+    {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2095,6 +2096,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
        "absolute;left:42px;margin:51px 29px\">a </span></span></div></div>",
        906, 864, 0, 0, 43},
+      // A scrolling float in an inline-block, wider than the room it
+      // measured in by its list item's side margins: the item's vertical
+      // percentages took that room in the measure, the float's width in
+      // the pass after, which alone asked for the bar; each measure again
+      // dropped the bar, and the passes ran out in a measure (chromium:
+      // 327, the bar beside 312).
+      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"float:left;height:472px;"
+       "margin:-100px 36%;overflow:auto\"><span style=\"display:list-item;height:68%;"
+       "margin:28% 156px\"></span></div></span>",
+       444, 357, -1, -1, 327},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
