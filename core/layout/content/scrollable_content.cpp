@@ -604,8 +604,12 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
 void ScrollableContent::NoteLateReachBar(int32_t before) noexcept {
   if (auto_word_ & AUTO_WIDTH) return;
   if (width_ <= before) return;
-  const uint32_t late = REACH_WITHHELD | VERTICAL_NEEDED;
-  if ((scroll_flags_ & (late | VERTICAL_SHOWN)) != late) return;
+  if ((scroll_flags_ & (VERTICAL_NEEDED | VERTICAL_SHOWN)) != VERTICAL_NEEDED) return;
+  // Content wider than the room it was measured in took its percentages
+  // from that room there, and from the settled width here: the bar they
+  // ask for now is one the next measure in that room would not see.
+  const bool wider_than_room = measure_room_ >= 0 && width_ > measure_room_;
+  if (!(scroll_flags_ & REACH_WITHHELD) && !wider_than_room) return;
   late_bar_room_ = measure_room_;
 }
 

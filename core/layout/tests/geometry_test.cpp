@@ -190,6 +190,7 @@ const GeometryCase kCases[] = {
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
+    {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2114,6 +2115,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><br><span style=\"float:left;width:792px\"><span style=\"display:"
        "inline-block\"></span></span><br></span></div>",
        738, 423, 0, 0, 792},
+      // A scrolling float in an inline-block, wider than the room it
+      // measured in by its list item's side margins: the item's vertical
+      // percentages took that room in the measure, the float's width in
+      // the pass after, which alone asked for the bar; each measure again
+      // dropped the bar, and the passes ran out in a measure (chromium:
+      // 327, the bar beside 312).
+      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"float:left;height:472px;"
+       "margin:-100px 36%;overflow:auto\"><span style=\"display:list-item;height:68%;"
+       "margin:28% 156px\"></span></div></span>",
+       444, 357, -1, -1, 327},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
