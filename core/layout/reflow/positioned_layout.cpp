@@ -482,7 +482,8 @@ bool AbsoluteBlockBox::RepositionAfterMove(LayoutContext* context) noexcept {
     int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
     if (ancestor) {
       BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
-      inner = ContainingBorderWidth(ancestor) - border_left - border_right - RightBarWidth(ancestor);
+      inner =
+          ContainingBorderWidth(ancestor) - border_left - border_right - RightBarWidth(ancestor);
     } else if (PositionedViewport* viewport = PositionedViewport::Current()) {
       inner = viewport->GetViewportWidth();
     }
@@ -697,14 +698,8 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   if (!container || IsFixedPositioned()) return;
   if (ScrollerBeforeContainingBlock(GetElement())) return;
   const ComputedStyle* style = cascade->GetStyle(node);
-  if (style && PlacedAgainstAnotherWidth(this, *style)) {
-    LayoutNode* scroller_box = nullptr;
-    if (ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box)) {
-      scroller->NoteReachUntold();
-    }
-    return;
-  }
-  if (style && StyledBeforeBlockHadWidth(this, *style)) {
+  if (style &&
+      (PlacedAgainstAnotherWidth(this, *style) || StyledBeforeBlockHadWidth(this, *style))) {
     LayoutNode* scroller_box = nullptr;
     if (ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box)) {
       scroller->NoteReachUntold();
