@@ -397,8 +397,12 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     // past that room, and the box takes its narrowest content, as it does
     // measuring with the bar shown.
     const ComputedStyle* own_style = Style();
+    // Not so when a percentage inside waited for this width: content
+    // wider than it now is that percentage's share of this very width,
+    // and widening the box would widen the share again; it overflows.
     const int32_t narrowest = std::min(state->content_minimum, MEASURED_LIMIT);
-    if (context && (auto_word_ & AVAILABLE_KNOWN) && own_style &&
+    const bool shared = (auto_word_ & PERCENTAGE_WAITING) && (auto_word_ & MEASURED);
+    if (context && !shared && (auto_word_ & AVAILABLE_KNOWN) && own_style &&
         own_style->overflowX != CSS_KW_VISIBLE && width_ > 0 &&
         width_ == static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) && narrowest > width_) {
       const int32_t grown = narrowest - width_;

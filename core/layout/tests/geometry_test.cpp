@@ -191,6 +191,7 @@ const GeometryCase kCases[] = {
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
+    {"clipping_floats_under_percentages_of_their_width", 696},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2414,6 +2415,67 @@ TEST_F(GeometryTest, AScrollerBarredByTheReachOfAnAbsoluteBoxSettlesInAFewPasses
     EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "at the first width";
     ASSERT_TRUE(harness_->Relayout(477)) << harness_->Error();
     ASSERT_TRUE(harness_->Relayout(633)) << harness_->Error();
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A shrinking box around a clipping float whose lines hold an inline block
+// of a percentage width: the float keeps its narrowest content as its
+// width, and the percentage of that width overflows it (chromium's boxes).
+// The float once widened to that share, which had the box around measure
+// again and the percentage wait again: the passes cycled until they ran
+// out, and a pass more at the same width stopped elsewhere in the cycle.
+TEST_F(GeometryTest, AClippingFloatKeepsItsWidthUnderAPercentageOfIt) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  struct Row {
+    const char* body;
+    int32_t width;
+    int32_t other;
+    // The float "f" and the percentage box "p" at the first width.
+    geometry_testing::ElementBox f;
+    geometry_testing::ElementBox p;
+  };
+  const Row rows[] = {
+      // Text before the inline block: its share goes to a line of its own.
+      {"<div id=\"o\" style=\"position:fixed\"><div id=\"f\" style=\"float:left;margin:24% 320px;"
+       "overflow:hidden\">longer words<span id=\"p\" style=\"display:inline-block;width:124%\">"
+       "nowrapnowrapnowrap </span></div></div>",
+       696, 663, {"f", 320, 196, 179, 40}, {"p", 320, 216, 221, 20}},
+      // Both bars of a scroller narrow its content to 10 px, the share to 8.
+      {"<div id=\"o\" style=\"position:absolute\"><div id=\"f\" style=\"float:left;"
+       "margin:112% 592px;overflow:scroll\"><div id=\"p\" style=\"display:inline-block;"
+       "width:80%;padding:5px\"></div></div></div>",
+       300, 462, {"f", 592, 1354, 25, 35}, {"p", 592, 1359, 18, 10}},
+      // A float around it sizes to fit as the positioned boxes do.
+      {"<span id=\"o\" style=\"float:left\"><div id=\"f\" style=\"float:left;margin:38px 180px;"
+       "overflow:auto\">a <div id=\"p\" style=\"display:inline-block;width:112%\">"
+       "nowrapnowrapnowrap </div></div></span>",
+       327, 315, {"f", 180, 38, 179, 55}, {"p", 180, 58, 200, 20}},
+  };
+  // Well below the cap, whatever a pass more elsewhere may add.
+  constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "at the first width";
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1], row.f);
+    EXPECT_EQ(first[2], row.p);
+    ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first) << "after a round trip";
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first) << "in a pass more at the same width";
     EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
     harness_->Unload();
   }
