@@ -24,19 +24,23 @@ MarkupNode* StepUp(MarkupNode* element, int64_t* x, int64_t* y) noexcept {
   return element->ParentNode();
 }
 
-// A float inside a block of set width below the asking box: that block
-// gives a shrinking box its set width and its floats overflow it, so they
-// narrow the asking box's lines but take nothing of its measure.
+// A float inside a block of set width below the asking box, or beside it
+// (one of its earlier siblings or theirs): that block gives a shrinking box
+// its set width and its floats overflow it, so they narrow the asking box's
+// lines but take nothing of its measure.
 bool InsideSetWidthBlock(const LayoutNode* asking, const FloatBox* box) noexcept {
   const MarkupNode* top = asking ? asking->GetElement() : nullptr;
   const MarkupNode* element = box->GetElement();
   if (!(box->GetFloatFlags() & FloatBox::FLOAT_IN_SET_WIDTH) || !top || !element) return false;
-  bool below = false;
+  const MarkupNode* holder = nullptr;
   for (element = element->ParentNode(); element && element != top; element = element->ParentNode()) {
     const LayoutNode* node = element->GetLayoutBox();
-    if (node && node->IsBlockContainer()) below = true;
+    if (!holder && node && node->IsBlockContainer()) holder = element;
   }
-  return below && element == top;
+  if (element == top) return holder != nullptr;
+  // Outside the asking box: the block of set width holding the float
+  // measures apart from it unless it holds the asking box too.
+  return holder && !holder->IsAncestorOf(top);
 }
 
 void CountEdge(bool is_left, int64_t edge, int64_t* left, int64_t* right) noexcept {

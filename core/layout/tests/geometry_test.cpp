@@ -192,6 +192,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
     {"clipping_floats_under_percentages_of_their_width", 696},
+    {"floats_of_set_width_blocks_beside_later_blocks_in_shrinking_boxes", 906},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2126,6 +2127,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:-100px 36%;overflow:auto\"><span style=\"display:list-item;height:68%;"
        "margin:28% 156px\"></span></div></span>",
        444, 357, -1, -1, 327},
+      // The float of a 1 px block in a shrinking float, taller while it
+      // measured in the 1 px, stood beside the block after the <br> line
+      // and was measured with that block's words (67 px in the first
+      // layout, 10 after; chromium: 9.8).
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:block;width:1px\"><div "
+       "style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span><br>a <div>a </div>"
+       "</div>",
+       906, 864, 896, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
