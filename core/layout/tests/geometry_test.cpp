@@ -2135,6 +2135,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span><br>a <div>a </div>"
        "</div>",
        906, 864, 896, 0, 10},
+      // A fixed box, and an absolute one whose containing block lies
+      // outside the scrolling float, measured itself in the float's first
+      // layout: the float held back the bar its lines asked for there as if
+      // the box were in its flow, and the float beside the line stood 15 px
+      // further right than in a relayout, which has the bar.
+      {"<div style=\"position:absolute\"><span style=\"float:right;height:40px;overflow:auto\">"
+       "<span style=\"position:fixed;margin:-100px 102%;padding:7px\"><div style=\"position:"
+       "absolute\"></div></span><span id=\"b\" style=\"float:right;width:216px;height:70%\">"
+       "</span><br>a </span></div>",
+       246, 270, -1, -1},
+      {"<div style=\"position:absolute\"><span style=\"float:right;height:40px;overflow:auto\">"
+       "<span style=\"position:absolute;margin:-100px 102%;padding:7px\"><div style=\"position:"
+       "absolute\"></div></span><span id=\"b\" style=\"float:right;width:216px;height:70%\">"
+       "</span><br>a </span></div>",
+       246, 270, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
