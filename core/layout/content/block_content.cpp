@@ -359,6 +359,7 @@ void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcep
   if (holder && holder->MeasuresItself()) holder->NoteWidenedAfterMeasure(context);
   // It measures again, as a new room would have it measure, where that box
   // is as wide as it is now.
+  if (widened_from_ < 0) widened_from_ = width_;
   auto_word_ &= AVAILABLE_MASK;
   context->relayout_needed = true;
   SetReflowPending(true);
@@ -464,10 +465,20 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   // The box reports the width it takes, as it does once laid out at it.
   ContainerReflowState* own = GetReflowState();
   own->measured_width = std::max(own->measured_width, measured);
-  if (measured <= width_) return;
-  const int32_t grown = measured - std::max(width_, 0);
-  SetStoredWidth(measured);
-  side->WidenBy(grown);
+  if (measured > width_) {
+    const int32_t grown = measured - std::max(width_, 0);
+    SetStoredWidth(measured);
+    side->WidenBy(grown);
+  }
+  // Measured again for a box inside that widened, this one came out wider
+  // than the box around it had measured it: a box around that has settled
+  // measures again too. Out of the flow, it widens no box around.
+  if (widened_from_ >= 0 && !(auto_word_ & MEASURED)) {
+    const bool wider = width_ > widened_from_ && !side->IsAbsolutelyPositioned();
+    widened_from_ = -1;
+    ContainerContent* holder = wider ? ShrinkingHolder(side->GetParentContainer()) : nullptr;
+    if (holder && !holder->MeasuresItself()) holder->NoteWidenedAfterMeasure(context);
+  }
 }
 
 // Lines are measured against the whole available width; once measured the

@@ -459,6 +459,9 @@ class ShrinkToFitContent : public BlockContent {
   int32_t kept_maximum_ = 0;
   int16_t kept_narrow_ = 0;
   int16_t kept_minimum_ = 0;
+  // The width a box around measured this one at, when this one measures
+  // again for a box inside that widened after it measured; -1 otherwise.
+  int32_t widened_from_ = -1;
 };
 
 class ContentButtonFace;

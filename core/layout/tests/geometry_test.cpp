@@ -2150,6 +2150,25 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "absolute\"></div></span><span id=\"b\" style=\"float:right;width:216px;height:70%\">"
        "</span><br>a </span></div>",
        246, 270, -1, -1},
+      // A scroller left no room by its percentage side margins got its bar
+      // only at the width it settled on, widened beside it, and had the
+      // float around measure again; that float came out wider than the
+      // float around it had measured it, which kept its width and was not
+      // told: 100 px around 115 in the first layout (chromium: 115).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"float:right;margin:0 60%\"><div "
+       "style=\"float:right;height:100px;overflow:auto\"><div style=\"margin:124% 50px 0\">"
+       "</div></div></div></div>",
+       600, 500, 0, 0, 115},
+      // The same through a block of a set height, the scroller holding an
+      // inline block of a percentage width, in a fixed box: 16 px around the
+      // 31 px float in the first layout. Chromium gives the inline block's
+      // bar to the scroller's width as well (46 px), so only the round trip
+      // is asked here.
+      {"<div id=\"b\" style=\"position:fixed\"><div style=\"float:right\"><div style=\""
+       "height:52px\"><div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\"><span "
+       "style=\"display:inline-block;width:56%;padding:8px;overflow:scroll\"></span></div></div>"
+       "</div></div>",
+       465, 579, -1, -1, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
