@@ -191,6 +191,8 @@ const GeometryCase kCases[] = {
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
+    {"inline_end_edges_closing_a_box", 600},
+    {"inline_end_edges_around_blocks_and_forced_breaks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2125,6 +2127,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:-100px 36%;overflow:auto\"><span style=\"display:list-item;height:68%;"
        "margin:28% 156px\"></span></div></span>",
        444, 357, -1, -1, 327},
+      // An inline last in its shrinking box ended only once the box had
+      // closed its lines: its end edge took no room, and the box measured
+      // the start edge alone (4 px; chromium 10).
+      {"<span id=\"b\" style=\"position:absolute\"><div></div><span style=\"border:4px solid "
+       "#000;padding-right:2px\"></span></span>",
+       516, 714, 0, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
