@@ -19,6 +19,7 @@
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
+#include "core/layout/lines/line_item.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -141,6 +142,57 @@ Rebuilt RebuildChild(LayoutNode* box, CascadeNode* node, LayoutContext* context,
   return Rebuilt::kNext;
 }
 
+// The open line of the container holds nothing yet and follows a line a
+// forced break ended. Out-of-flow boxes placed since do not count.
+bool LineOpensAfterForcedBreak(ContainerContent* container) noexcept {
+  const ContainerReflowState* state = container ? container->GetReflowState() : nullptr;
+  if (!state || state->line_has_content) return false;
+  for (auto* item = static_cast<LayoutItem*>(container->Items().Last()); item;
+       item = item->PreviousItem()) {
+    if (item == state->line) continue;
+    if (item->IsLine()) return true;
+    if (!item->IsBlockBox()) continue;
+    auto* block = static_cast<BlockItem*>(item);
+    const ComputedStyle* style = block->GetItemStyle();
+    const bool out_of_flow =
+        block->IsFloatBox() ||
+        (style && (style->position == CSS_KW_ABSOLUTE || style->position == CSS_KW_FIXED));
+    if (!out_of_flow) return false;
+  }
+  return false;
+}
+
+// The inline elements still open below the node end, the deepest first,
+// before the box's own lines close: the end edge of the last one takes
+// room on its line as it does when a following sibling's push ends it.
+// Two are left to end as before. The root's: without the browser sheet the
+// body is inline, and its end margin would make a line below the page. And
+// those ending right after a forced break: their edges belong to the line
+// the break ended, and on the empty line after it they would make one more.
+int32_t EndOpenInlines(CascadeNode* node, LayoutContext* context) noexcept {
+  const MarkupNode* element = node->Element();
+  if (!element || element->Type() == NODE_TYPE_ROOT || element->Type() == HTML_ELEMENT_HTML) {
+    return LAYOUT_CONTINUE;
+  }
+  LayoutCascade* cascade = LayoutCascade::Current();
+  CascadeNode* deepest = node;
+  while (deepest->Next() && deepest->Next()->Element()) deepest = deepest->Next();
+  bool line_checked = false;
+  for (CascadeNode* at = deepest; at != node; at = at->Previous()) {
+    LayoutNode* box = at->Element()->GetLayoutBox();
+    auto* inline_box = box && box->IsInline() ? static_cast<InlineBox*>(box) : nullptr;
+    if (!inline_box || !inline_box->GetInlineRecord()) continue;
+    if (!line_checked) {
+      line_checked = true;
+      if (LineOpensAfterForcedBreak(cascade ? cascade->GetContainer(at) : nullptr)) break;
+    }
+    int32_t ended = inline_box->FinishLayout(context, 0);
+    if (ended == LAYOUT_RESTART) ended = inline_box->FinishLayout(context, 0);
+    if (ended != LAYOUT_CONTINUE) return LAYOUT_ABORT;
+  }
+  return LAYOUT_CONTINUE;
+}
+
 // The container a run-in is handed to.
 ContainerContent* RunInContainer(LayoutNode* box, CascadeNode* node) noexcept {
   if (node->IsBeforeResume()) return node->Part() ? node->Container() : nullptr;
@@ -253,7 +305,7 @@ int32_t LayoutBox::ReflowChildren(LayoutNode* box, CascadeNode* node, LayoutCont
     resume = nullptr;
     resume_value = INT32_MIN;
   }
-  return LAYOUT_CONTINUE;
+  return EndOpenInlines(node, context);
 }
 
 int32_t LayoutChildrenOnly(LayoutNode* box, CascadeNode* node, LayoutContext* context,

@@ -193,6 +193,8 @@ const GeometryCase kCases[] = {
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
     {"clipping_floats_under_percentages_of_their_width", 696},
     {"floats_of_set_width_blocks_beside_later_blocks_in_shrinking_boxes", 906},
+    {"inline_end_edges_closing_a_box", 600},
+    {"inline_end_edges_around_blocks_and_forced_breaks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2169,6 +2171,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:inline-block;width:56%;padding:8px;overflow:scroll\"></span></div></div>"
        "</div></div>",
        465, 579, -1, -1, -1},
+      // An inline last in its shrinking box ended only once the box had
+      // closed its lines: its end edge took no room, and the box measured
+      // the start edge alone (4 px; chromium 10).
+      {"<span id=\"b\" style=\"position:absolute\"><div></div><span style=\"border:4px solid "
+       "#000;padding-right:2px\"></span></span>",
+       516, 714, 0, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
