@@ -191,6 +191,7 @@ const GeometryCase kCases[] = {
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
+    {"floats_raised_in_blocks_inside_a_raised_block", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2125,6 +2126,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:-100px 36%;overflow:auto\"><span style=\"display:list-item;height:68%;"
        "margin:28% 156px\"></span></div></span>",
        444, 357, -1, -1, 327},
+      // A float in an empty block inside an empty block that went up by
+      // its negative margin went up with both, above the float and the
+      // line before it: only floats straight inside the raised block were
+      // placed again. The later float followed it up and met the first
+      // float, of no height, only in a relayout (chromium: both at 0).
+      {"<span style=\"float:right;width:2%\"></span>a <div><div style=\"margin:-100px 52px\">"
+       "<span style=\"float:left;width:45px\"></span></div></div><div id=\"b\" style=\""
+       "float:right;width:9px;height:100px\"></div>",
+       732, 504, 723, 0, 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
