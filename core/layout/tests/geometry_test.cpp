@@ -192,6 +192,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
     {"floats_raised_in_blocks_inside_a_raised_block", 600},
+    {"absolute_boxes_at_their_static_place_after_words", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2042,9 +2043,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // for and kept it once the box, styled again, lay wholly left of it:
       // the box stood 15 px left of where a relayout put it (chromium:
       // 219.75, no bar). With paddings the float kept the bar's width too.
+      // Its top is its static place below the line, 20, and the margin as
+      // far as the field takes it.
       {"<span style=\"float:right;position:relative;height:40px;overflow:auto\">a <div "
        "id=\"b\" style=\"position:absolute;right:8px;margin:100000000px 86%\">a </div></span>",
-       246, 270, 220, 32767, 10},
+       246, 270, 220, 32787, 10},
       {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;"
        "overflow:auto\"><div style=\"float:left\"><div style=\"position:absolute;right:8px;"
        "margin:100000000px 86%\">a </div></div></span>",
@@ -2135,6 +2138,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"float:left;width:45px\"></span></div></div><div id=\"b\" style=\""
        "float:right;width:9px;height:100px\"></div>",
        732, 504, 723, 0, 9},
+      // An absolute box after words on a line: one that was block-level
+      // stood at the line's top, where its static place is below the line;
+      // one that was inline-level stood at the line's start, where its
+      // static place is after the words.
+      {"<div style=\"position:relative\">a <div id=\"b\" style=\"position:absolute\">b</div>"
+       "</div>",
+       600, 500, 0, 20, 10},
+      {"<div style=\"position:relative\">a <span id=\"b\" style=\"position:absolute\">b</span>"
+       "</div>",
+       600, 500, 10, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
