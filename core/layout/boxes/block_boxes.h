@@ -420,6 +420,11 @@ class FloatBox : public BlockBox {
   int16_t GetMarginSum() const noexcept { return margin_sum_; }
   int16_t GetMarginRight() const noexcept { return margin_right_; }
   int16_t GetMarginLeft() const noexcept { return margin_left_; }
+  // The content box of its container it was placed in, in the
+  // container's coordinates: placed again once the container's style went
+  // with its pass, the float finds its band there.
+  int32_t GetPlacedLeft() const noexcept { return placed_left_; }
+  int32_t GetPlacedWidth() const noexcept { return placed_width_; }
   void SetMargins(int16_t top, int16_t sum) noexcept {
     margin_top_ = top;
     margin_sum_ = sum;
@@ -457,6 +462,8 @@ class FloatBox : public BlockBox {
   int16_t margin_sum_ = 0;
   int16_t margin_right_ = 0;
   int16_t margin_left_ = 0;
+  int32_t placed_left_ = 0;
+  int32_t placed_width_ = 0;
   FloatRecord record_;
   FloatEntry float_entry_;
 };

@@ -250,9 +250,10 @@ class FloatList : public ListHead {
   // The last floats, those inside the element, were placed in its content
   // box (left and width given in the asking box's coordinates) before its
   // top margin was known, and it moved up with them: each one now above
-  // the float before it is placed again at that float's top or below.
-  // Left alone when any of them stands in a block inside the element, or
-  // takes height while the element holds content in the flow.
+  // the float before it is placed again at that float's top or below,
+  // one in a block inside the element in that block's content box.
+  // Left alone when the element holds content in the flow and any of
+  // them stands in a block inside it or takes height.
   void SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element, int32_t left,
                           int32_t content_width, bool strict, bool beside_flow) noexcept;
   // The bottom of the floats the clear value (65 left, 66 right, 11 both)

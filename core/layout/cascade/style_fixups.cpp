@@ -240,7 +240,9 @@ class Fixups {
 
   void AbsoluteBoxes() {
     if (!IsAbsoluteOrFixed(s_)) return;
-    if (s_->display == CSS_KW_INLINE) s_->layoutFlags |= CS::LAYOUT_WAS_INLINE;
+    // Inline-level before: its static place is on the line.
+    if (OneOf(s_->display, {CSS_KW_INLINE, CSS_KW_INLINE_BLOCK, CSS_KW_INLINE_TABLE}))
+      s_->layoutFlags |= CS::LAYOUT_WAS_INLINE;
     if (!OneOf(s_->display, {CSS_KW_NONE, CSS_KW_WAP_MARQUEE, CSS_KW_LIST_ITEM, CSS_KW_TABLE}))
       s_->display = CSS_KW_BLOCK;
     s_->cssFloat = CSS_KW_NONE;

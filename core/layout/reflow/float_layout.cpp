@@ -14,6 +14,8 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/content/content_extras.h"
 #include "core/layout/inline/inline_metrics.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_layout_steps.h"
@@ -117,6 +119,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   if (ContentBoxSide* outer = container->GetBoxSide()) {
     const ComputedStyle* outer_style = outer->GetStyle();
     if (outer_style && outer_style->width >= 0) float_flags_ |= FLOAT_IN_SET_WIDTH;
+    placed_left_ = outer_style ? content_extras::Left(outer_style) : 0;
   }
   int32_t status = AsLayoutStatus(container->BeginFloat(context, node, this));
   if (status != LAYOUT_CONTINUE) return status;
@@ -131,6 +134,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   margin_right_ = style->marginRight;
   margin_left_ = style->marginLeft;
   outer_edge_ = 0;
+  placed_width_ = container->GetReflowState()->content_width;
   container->PlaceFloat(context, node, this);
 
   ApplyRelativeOffset(context, node);

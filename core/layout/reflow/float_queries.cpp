@@ -78,6 +78,17 @@ FloatGeometry GeometryOf(const LayoutNode* asking, FloatBox* box) noexcept {
   return g;
 }
 
+// The block the float inside the element was placed in: the element
+// itself, or the nearest block container between them.
+const MarkupNode* HolderBelow(const MarkupNode* inside, const MarkupNode* element) noexcept {
+  for (const MarkupNode* at = inside ? inside->ParentNode() : nullptr; at && at != element;
+       at = at->ParentNode()) {
+    const LayoutNode* box = at->GetLayoutBox();
+    if (box && box->IsBlockContainer()) return at;
+  }
+  return element;
+}
+
 FloatBox* FloatAt(ListItem* item) noexcept {
   return item ? static_cast<FloatEntry*>(item)->GetFloatBox() : nullptr;
 }
@@ -288,11 +299,9 @@ void FloatList::SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element
   for (ListItem* item = Last(); item; item = item->Previous()) {
     const MarkupNode* inside = FloatAt(item)->GetElement();
     if (!inside || !element->IsAncestorOf(inside)) break;
-    // A block between them has a content box of its own.
-    for (const MarkupNode* at = inside->ParentNode(); at && at != element; at = at->ParentNode()) {
-      const LayoutNode* box = at->GetLayoutBox();
-      if (box && box->IsBlockContainer()) return;
-    }
+    // A block between them has a content box of its own: the float is
+    // placed again in it only when no flow inside the element met it.
+    if (beside_flow && HolderBelow(inside, element) != element) return;
     // The element's flow was laid out beside the floats where they
     // stood: only one without height, which gives it no band, may go.
     FloatBox* box = FloatAt(item);
@@ -319,6 +328,13 @@ void FloatList::SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element
       int32_t y = lowest;
       int32_t x = left;
       int32_t width = content_width;
+      if (const MarkupNode* holder = HolderBelow(box->GetElement(), element); holder != element) {
+        int32_t h = 0, v = 0;
+        bool crossed = false;
+        LayoutBox::GetOffsetBetween(asking, holder->GetLayoutBox(), &h, &v, &crossed);
+        x = Clamp32(int64_t{h} + box->GetPlacedLeft());
+        width = box->GetPlacedWidth();
+      }
       (void)GetFreeBand(asking, &y, &x, &width, strict, outer_width, outer_height);
       int64_t placed_x = x;
       if (!(box->GetFloatFlags() & FloatBox::FLOAT_LEFT)) {

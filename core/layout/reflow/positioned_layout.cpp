@@ -13,6 +13,7 @@
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
+#include "core/layout/lines/line_item.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_reports.h"
 #include "core/layout/reflow/box_rect_host.h"
@@ -163,8 +164,12 @@ bool StyledBeforeBlockHadWidth(const LayoutNode* box, const ComputedStyle& style
 }
 
 // Where the box would stand in the flow: the container's content edge at
-// its current line.
-void StaticPosition(ContainerContent* container, int32_t* x, int32_t* y) noexcept {
+// its current line. After content of the line being built, a box that was
+// inline-level stands on that line after the content placed so far (white
+// space waiting at its end is not placed yet); a block-level one stands
+// below the line as it is so far.
+void StaticPosition(ContainerContent* container, const ComputedStyle& own, int32_t* x,
+                    int32_t* y) noexcept {
   *x = 0;
   *y = 0;
   ContainerReflowState* state = container ? container->GetReflowState() : nullptr;
@@ -173,6 +178,18 @@ void StaticPosition(ContainerContent* container, int32_t* x, int32_t* y) noexcep
   if (!state || !style) return;
   *x = Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
   *y = Clamp32(int64_t{state->y} + state->PendingMargin());
+  if (!state->line_has_content) return;
+  const LineItem* line = state->line;
+  if (own.layoutFlags & ComputedStyle::LAYOUT_WAS_INLINE) {
+    if (style->direction == CSS_KW_RTL) return;
+    const int64_t start = line ? int64_t{line->GetX()} + line->GetUsedWidth() : *x;
+    *x = Clamp32(start + state->committed_width + state->pending_width);
+    return;
+  }
+  const int64_t top = line ? line->GetY() : *y;
+  int32_t height = line ? line->GetHeight() : 0;
+  if (state->line_height != LINE_METRIC_NONE) height = std::max<int32_t>(height, state->line_height);
+  *y = Clamp32(top + height);
 }
 
 // The block the element is laid out in, where its static place counts from.
@@ -302,7 +319,7 @@ void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
   const bool rtl = style->direction == CSS_KW_RTL;
   int32_t static_x = 0;
   int32_t static_y = 0;
-  StaticPosition(container, &static_x, &static_y);
+  StaticPosition(container, *style, &static_x, &static_y);
   const bool both_auto = left == AUTO_16 && right == AUTO_16;
   if (both_auto) {
     if (rtl) {
@@ -395,7 +412,7 @@ void AbsoluteBlockBox::ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height
   const bool has_state = container && container->GetReflowState();
   int32_t static_x = 0;
   int32_t static_y = 0;
-  StaticPosition(container, &static_x, &static_y);
+  StaticPosition(container, *style, &static_x, &static_y);
 
   int32_t top = style->top;
   int32_t bottom = style->bottom;

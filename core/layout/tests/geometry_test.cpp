@@ -195,6 +195,8 @@ const GeometryCase kCases[] = {
     {"floats_of_set_width_blocks_beside_later_blocks_in_shrinking_boxes", 906},
     {"inline_end_edges_closing_a_box", 600},
     {"inline_end_edges_around_blocks_and_forced_breaks", 600},
+    {"floats_raised_in_blocks_inside_a_raised_block", 600},
+    {"absolute_boxes_at_their_static_place_after_words", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2045,9 +2047,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       // for and kept it once the box, styled again, lay wholly left of it:
       // the box stood 15 px left of where a relayout put it (chromium:
       // 219.75, no bar). With paddings the float kept the bar's width too.
+      // Its top is its static place below the line, 20, and the margin as
+      // far as the field takes it.
       {"<span style=\"float:right;position:relative;height:40px;overflow:auto\">a <div "
        "id=\"b\" style=\"position:absolute;right:8px;margin:100000000px 86%\">a </div></span>",
-       246, 270, 220, 32767, 10},
+       246, 270, 220, 32787, 10},
       {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;"
        "overflow:auto\"><div style=\"float:left\"><div style=\"position:absolute;right:8px;"
        "margin:100000000px 86%\">a </div></div></span>",
@@ -2177,6 +2181,25 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:absolute\"><div></div><span style=\"border:4px solid "
        "#000;padding-right:2px\"></span></span>",
        516, 714, 0, 0, 10},
+      // A float in an empty block inside an empty block that went up by
+      // its negative margin went up with both, above the float and the
+      // line before it: only floats straight inside the raised block were
+      // placed again. The later float followed it up and met the first
+      // float, of no height, only in a relayout (chromium: both at 0).
+      {"<span style=\"float:right;width:2%\"></span>a <div><div style=\"margin:-100px 52px\">"
+       "<span style=\"float:left;width:45px\"></span></div></div><div id=\"b\" style=\""
+       "float:right;width:9px;height:100px\"></div>",
+       732, 504, 723, 0, 9},
+      // An absolute box after words on a line: one that was block-level
+      // stood at the line's top, where its static place is below the line;
+      // one that was inline-level stood at the line's start, where its
+      // static place is after the words.
+      {"<div style=\"position:relative\">a <div id=\"b\" style=\"position:absolute\">b</div>"
+       "</div>",
+       600, 500, 0, 20, 10},
+      {"<div style=\"position:relative\">a <span id=\"b\" style=\"position:absolute\">b</span>"
+       "</div>",
+       600, 500, 10, 0, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
