@@ -396,10 +396,15 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     // inside showed no bar yet: the bar shown since widens what it holds
     // past that room, and the box takes its narrowest content, as it does
     // measuring with the bar shown.
+    // Not for a percentage inside that waited for the width settled on:
+    // it has taken that width since, and its share of it is no content
+    // the box must hold. Widened to it, the box has the box around measure
+    // again, where the percentage waits once more, and the passes go round.
     const ComputedStyle* own_style = Style();
     const int32_t narrowest = std::min(state->content_minimum, MEASURED_LIMIT);
     if (context && (auto_word_ & AVAILABLE_KNOWN) && own_style &&
         own_style->overflowX != CSS_KW_VISIBLE && width_ > 0 &&
+        !(auto_word_ & PERCENTAGE_WAITING) &&
         width_ == static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) && narrowest > width_) {
       const int32_t grown = narrowest - width_;
       SetStoredWidth(narrowest);

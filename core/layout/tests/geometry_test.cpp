@@ -191,6 +191,7 @@ const GeometryCase kCases[] = {
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
+    {"clipping_floats_in_shrinking_floats_around_percentage_inline_blocks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2414,6 +2415,63 @@ TEST_F(GeometryTest, AScrollerBarredByTheReachOfAnAbsoluteBoxSettlesInAFewPasses
     EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "at the first width";
     ASSERT_TRUE(harness_->Relayout(477)) << harness_->Error();
     ASSERT_TRUE(harness_->Relayout(633)) << harness_->Error();
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A clipping float in a shrinking box, around an inline block whose
+// percentage width waits while the float measures, settles in a few passes,
+// and a pass at the same width keeps every box: the float once widened to
+// the share the percentage then took of it, had the box around measure
+// again, where the percentage waited once more, and went round until the
+// reflow ran out of passes.
+TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBoxes) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  struct Row {
+    const char* body;
+    int32_t width;
+    int32_t other;
+  };
+  const Row rows[] = {
+      // Margins leave the scroller no room: it takes its narrowest word,
+      // the inline block 112% of that.
+      {"<span id=\"a\" style=\"float:left\"><div id=\"b\" style=\"float:left;margin:38px "
+       "180px;overflow:auto\">a <div id=\"c\" style=\"display:inline-block;width:112%\">"
+       "nowrapnowrapnowrap </div></div></span>",
+       327, 315},
+      // Bars on both sides and an empty inline block as wide as the space
+      // between them, its paddings past it.
+      {"<div id=\"a\" style=\"float:right\"><span id=\"b\" style=\"float:right;"
+       "overflow:scroll\"><span id=\"c\" style=\"display:inline-block;width:100%;"
+       "padding:6px\"></span></span></div>",
+       363, 480},
+      // A box that only clips, in a room wider than its content.
+      {"<div id=\"a\" style=\"float:left\"><div id=\"b\" style=\"float:left;overflow:"
+       "hidden\"><div id=\"c\" style=\"display:inline-block;width:112%\">nowrapnowrapnowrap "
+       "</div></div></div>",
+       600, 315},
+  };
+  // Well below the cap, whatever a pass more elsewhere may add.
+  constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "at the first width";
+    ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> back = harness_->Boxes();
+    ASSERT_EQ(back.size(), 3u);
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), back) << "laid out once more at " << row.width;
     EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
     harness_->Unload();
   }
