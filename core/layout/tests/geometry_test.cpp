@@ -197,6 +197,7 @@ const GeometryCase kCases[] = {
     {"inline_end_edges_around_blocks_and_forced_breaks", 600},
     {"floats_raised_in_blocks_inside_a_raised_block", 600},
     {"absolute_boxes_at_their_static_place_after_words", 600},
+    {"clipping_floats_in_shrinking_floats_around_percentage_inline_blocks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2505,6 +2506,13 @@ namespace {
 // again and the percentage wait again: the passes cycled until they ran
 // out, and a pass more at the same width stopped elsewhere in the cycle.
 TEST_F(GeometryTest, AClippingFloatKeepsItsWidthUnderAPercentageOfIt) {
+// A clipping float in a shrinking box, around an inline block whose
+// percentage width waits while the float measures, settles in a few passes,
+// and a pass at the same width keeps every box: the float once widened to
+// the share the percentage then took of it, had the box around measure
+// again, where the percentage waited once more, and went round until the
+// reflow ran out of passes.
+TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBoxes) {
   const std::string head =
       "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
       "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
@@ -2534,6 +2542,25 @@ TEST_F(GeometryTest, AClippingFloatKeepsItsWidthUnderAPercentageOfIt) {
        "nowrapnowrapnowrap </div></div></span>",
        327, 315, {"f", 180, 38, 179, 55}, {"p", 180, 58, 200, 20}},
   };
+  const Row rows[] = {
+      // Margins leave the scroller no room: it takes its narrowest word,
+      // the inline block 112% of that.
+      {"<span id=\"a\" style=\"float:left\"><div id=\"b\" style=\"float:left;margin:38px "
+       "180px;overflow:auto\">a <div id=\"c\" style=\"display:inline-block;width:112%\">"
+       "nowrapnowrapnowrap </div></div></span>",
+       327, 315},
+      // Bars on both sides and an empty inline block as wide as the space
+      // between them, its paddings past it.
+      {"<div id=\"a\" style=\"float:right\"><span id=\"b\" style=\"float:right;"
+       "overflow:scroll\"><span id=\"c\" style=\"display:inline-block;width:100%;"
+       "padding:6px\"></span></span></div>",
+       363, 480},
+      // A box that only clips, in a room wider than its content.
+      {"<div id=\"a\" style=\"float:left\"><div id=\"b\" style=\"float:left;overflow:"
+       "hidden\"><div id=\"c\" style=\"display:inline-block;width:112%\">nowrapnowrapnowrap "
+       "</div></div></div>",
+       600, 315},
+  };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
   for (const Row& row : rows) {
@@ -2550,6 +2577,12 @@ TEST_F(GeometryTest, AClippingFloatKeepsItsWidthUnderAPercentageOfIt) {
     EXPECT_EQ(harness_->Boxes(), first) << "after a round trip";
     ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
     EXPECT_EQ(harness_->Boxes(), first) << "in a pass more at the same width";
+    ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> back = harness_->Boxes();
+    ASSERT_EQ(back.size(), 3u);
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), back) << "laid out once more at " << row.width;
     EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
     harness_->Unload();
   }
