@@ -2506,13 +2506,6 @@ namespace {
 // again and the percentage wait again: the passes cycled until they ran
 // out, and a pass more at the same width stopped elsewhere in the cycle.
 TEST_F(GeometryTest, AClippingFloatKeepsItsWidthUnderAPercentageOfIt) {
-// A clipping float in a shrinking box, around an inline block whose
-// percentage width waits while the float measures, settles in a few passes,
-// and a pass at the same width keeps every box: the float once widened to
-// the share the percentage then took of it, had the box around measure
-// again, where the percentage waited once more, and went round until the
-// reflow ran out of passes.
-TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBoxes) {
   const std::string head =
       "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
       "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
@@ -2542,6 +2535,47 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "nowrapnowrapnowrap </div></div></span>",
        327, 315, {"f", 180, 38, 179, 55}, {"p", 180, 58, 200, 20}},
   };
+  // Well below the cap, whatever a pass more elsewhere may add.
+  constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "at the first width";
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1], row.f);
+    EXPECT_EQ(first[2], row.p);
+    ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first) << "after a round trip";
+    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first) << "in a pass more at the same width";
+    EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A clipping float in a shrinking box, around an inline block whose
+// percentage width waits while the float measures, settles in a few passes,
+// and a pass at the same width keeps every box: the float once widened to
+// the share the percentage then took of it, had the box around measure
+// again, where the percentage waited once more, and went round until the
+// reflow ran out of passes.
+TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBoxes) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  struct Row {
+    const char* body;
+    int32_t width;
+    int32_t other;
+  };
   const Row rows[] = {
       // Margins leave the scroller no room: it takes its narrowest word,
       // the inline block 112% of that.
@@ -2568,15 +2602,6 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
     ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", row.width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "at the first width";
-    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first[1], row.f);
-    EXPECT_EQ(first[2], row.p);
-    ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
-    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
-    EXPECT_EQ(harness_->Boxes(), first) << "after a round trip";
-    ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
-    EXPECT_EQ(harness_->Boxes(), first) << "in a pass more at the same width";
     ASSERT_TRUE(harness_->Relayout(row.other)) << harness_->Error();
     ASSERT_TRUE(harness_->Relayout(row.width)) << harness_->Error();
     const std::vector<geometry_testing::ElementBox> back = harness_->Boxes();
