@@ -192,7 +192,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
     {"floats_raised_in_blocks_inside_a_raised_block", 600},
-    {"absolute_boxes_at_their_static_place_after_words", 600},
+    {"absolute_boxes_at_their_static_place_after_words", 700},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2148,6 +2148,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:relative\">a <span id=\"b\" style=\"position:absolute\">b</span>"
        "</div>",
        600, 500, 10, 0, 10},
+      // So did one after words whose line, not placed yet, goes below a
+      // float that leaves them no room.
+      {"<div style=\"position:relative;width:300px\"><div style=\"float:left;width:300px;"
+       "height:30px\"></div>a <div id=\"b\" style=\"position:absolute\">b</div></div>",
+       600, 500, 0, 50, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
