@@ -180,15 +180,27 @@ void StaticPosition(ContainerContent* container, const ComputedStyle& own, int32
   *y = Clamp32(int64_t{state->y} + state->PendingMargin());
   if (!state->line_has_content) return;
   const LineItem* line = state->line;
+  const int32_t content = Clamp32(int64_t{state->committed_width} + state->pending_width);
+  const int32_t line_height = std::max<int32_t>(state->line_height, 0);
+  int64_t start = line ? int64_t{line->GetX()} + line->GetUsedWidth() : *x;
+  int64_t top = line ? line->GetY() : *y;
+  if (!line) {
+    // The line is not placed yet: it takes the band beside the floats
+    // where what it holds so far fits.
+    if (FloatBands* floats = side->GetFloatBands()) {
+      const FloatBand band =
+          floats->GetBand(*y, *x, state->content_width, std::max(content, 0), line_height);
+      start = band.x;
+      top = band.y;
+    }
+  }
   if (own.layoutFlags & ComputedStyle::LAYOUT_WAS_INLINE) {
     if (style->direction == CSS_KW_RTL) return;
-    const int64_t start = line ? int64_t{line->GetX()} + line->GetUsedWidth() : *x;
-    *x = Clamp32(start + state->committed_width + state->pending_width);
+    *x = Clamp32(start + content);
+    *y = Clamp32(top);
     return;
   }
-  const int64_t top = line ? line->GetY() : *y;
-  int32_t height = line ? line->GetHeight() : 0;
-  if (state->line_height != LINE_METRIC_NONE) height = std::max<int32_t>(height, state->line_height);
+  const int32_t height = std::max(line ? line->GetHeight() : 0, line_height);
   *y = Clamp32(top + height);
 }
 

@@ -196,7 +196,7 @@ const GeometryCase kCases[] = {
     {"inline_end_edges_closing_a_box", 600},
     {"inline_end_edges_around_blocks_and_forced_breaks", 600},
     {"floats_raised_in_blocks_inside_a_raised_block", 600},
-    {"absolute_boxes_at_their_static_place_after_words", 600},
+    {"absolute_boxes_at_their_static_place_after_words", 700},
     {"clipping_floats_in_shrinking_floats_around_percentage_inline_blocks", 600},
 };
 
@@ -2201,6 +2201,11 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:relative\">a <span id=\"b\" style=\"position:absolute\">b</span>"
        "</div>",
        600, 500, 10, 0, 10},
+      // So did one after words whose line, not placed yet, goes below a
+      // float that leaves them no room.
+      {"<div style=\"position:relative;width:300px\"><div style=\"float:left;width:300px;"
+       "height:30px\"></div>a <div id=\"b\" style=\"position:absolute\">b</div></div>",
+       600, 500, 0, 50, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
