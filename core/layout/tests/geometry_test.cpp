@@ -191,6 +191,7 @@ const GeometryCase kCases[] = {
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
+    {"shrinking_box_around_scrolling_float_with_held_back_reach", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2125,6 +2126,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:-100px 36%;overflow:auto\"><span style=\"display:list-item;height:68%;"
        "margin:28% 156px\"></span></div></span>",
        444, 357, -1, -1, 327},
+      // A scrolling float in an inline-block: the absolute box in the
+      // float inside held its reach back while it measured itself, the
+      // inline-block measured the scroller barless (22 px), and the bar
+      // the reach asked for in the pass after left the scroller no room
+      // beside "a": it went below. A relayout's measure had the reach
+      // (chromium: 36.8, the scroller beside "a").
+      {"<span id=\"b\" style=\"display:inline-block\">a <span style=\"float:right;position:"
+       "relative;height:40px;padding:6px;overflow:auto\"><span style=\"float:left\"><span "
+       "style=\"position:absolute;margin:40px 100px;border:3px solid #000\"></span></span>"
+       "</span></span>",
+       246, 270, 0, 0, 37},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
