@@ -192,6 +192,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
     {"shrinking_box_around_scrolling_float_with_held_back_reach", 600},
+    {"absolute_scrollers_barred_by_absolute_boxes_holding_percentage_placed_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2137,6 +2138,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"position:absolute;margin:40px 100px;border:3px solid #000\"></span></span>"
        "</span></span>",
        246, 270, 0, 0, 37},
+      // An absolute scroller whose bar comes from the absolute box it holds:
+      // the box inside that one, placed by a percentage of a width its
+      // containing block no longer had, was of no area, yet told a stale
+      // reach, and the scroller's measure again went without the bar the
+      // held-back reach had asked for (10 px; chromium: 24.8).
+      {"<div id=\"b\" style=\"position:absolute;height:40px;overflow:auto\">a <span style=\""
+       "position:absolute;right:0px\"><span style=\"position:absolute;right:82%\"></span><div "
+       "style=\"margin:44px 0px;padding:1px\"></div></span></div>",
+       633, 477, 0, 0, 25},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
