@@ -718,6 +718,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // The width the box had when it set out to measure again beside a bar
   // found after measuring; -1 when it is not measuring again.
   int32_t again_width_ = -1;
+  // The width the last measure found while an absolute box inside held
+  // its reach back; -1 when none was held back.
+  int32_t withheld_width_ = -1;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

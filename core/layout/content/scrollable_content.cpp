@@ -247,7 +247,10 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   const uint32_t top = static_cast<uint32_t>(std::clamp(content_extras::Top(style), 0, 0xFFFF));
   scroll_flags_ = (scroll_flags_ & ~CONTENT_TOP_MASK) | (top << CONTENT_TOP_SHIFT);
   // Each measure tells again whether a reach waits for the width it finds.
-  if (!start && MeasuresItself()) scroll_flags_ &= ~REACH_WITHHELD;
+  if (!start && MeasuresItself()) {
+    withheld_width_ = (scroll_flags_ & REACH_WITHHELD) ? width_ : -1;
+    scroll_flags_ &= ~REACH_WITHHELD;
+  }
   in_setup_ = true;
   const int32_t status = ShrinkToFitContent::LayoutChildren(node, context, start, position);
   in_setup_ = false;
@@ -588,6 +591,17 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     ContainerContent* holder = in_flow && width_ > again_width_ ? SizingHolder() : nullptr;
     if (holder) holder->NoteWidenedAfterMeasure(context);
     again_width_ = -1;
+  }
+  // The last measure went without the reach an absolute box inside held
+  // back, and the box around took this box as wide as it came out there:
+  // told in this measure, the reach widened it by its bar, and that box
+  // measures again around the width it has now.
+  if (withheld_width_ >= 0 && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
+    const bool in_flow = Side() && !Side()->IsAbsolutelyPositioned();
+    const bool widened = (scroll_flags_ & VERTICAL_NEEDED) && width_ > withheld_width_;
+    ContainerContent* holder = in_flow && widened ? SizingHolder() : nullptr;
+    if (holder) holder->NoteWidenedAfterMeasure(context);
+    withheld_width_ = -1;
   }
   // The bar found in the measure stands beside content that takes less
   // than the room it was laid out in, or more: content wider than the

@@ -755,7 +755,6 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   const bool stale = scroller && style &&
                      (style->layoutFlags & ComputedStyle::LAYOUT_DEPENDS_ON_WIDTH) &&
                      style->containingBlockWidth != PositionedBox::GetContainingWidth(this);
-  if (stale) scroller->NoteReachStale();
   const bool held = scroller && !scroller->LaysOutToMeasure() &&
                     !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR));
   // A box of no area, with nothing reaching out of it, covers nothing to
@@ -790,6 +789,9 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
       empty = (!rtl && int64_t{rect.right} + dx <= left) || int64_t{rect.bottom} + dy <= top;
     }
   }
+  // A stale reach to nothing the box scrolls to says nothing of the bar
+  // either: the bar is left to what the other boxes tell.
+  if (stale && !empty) scroller->NoteReachStale();
   // Held back while the scrolling box measures (placed against the room
   // it measures in, the box may stand anywhere), the reach comes in only
   // once it has its width: it measures again if that reach asks for a bar.

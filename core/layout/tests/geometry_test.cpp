@@ -198,6 +198,8 @@ const GeometryCase kCases[] = {
     {"floats_raised_in_blocks_inside_a_raised_block", 600},
     {"absolute_boxes_at_their_static_place_after_words", 700},
     {"clipping_floats_in_shrinking_floats_around_percentage_inline_blocks", 600},
+    {"shrinking_box_around_scrolling_float_with_held_back_reach", 600},
+    {"absolute_scrollers_barred_by_absolute_boxes_holding_percentage_placed_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2206,6 +2208,26 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:relative;width:300px\"><div style=\"float:left;width:300px;"
        "height:30px\"></div>a <div id=\"b\" style=\"position:absolute\">b</div></div>",
        600, 500, 0, 50, 10},
+      // A scrolling float in an inline-block: the absolute box in the
+      // float inside held its reach back while it measured itself, the
+      // inline-block measured the scroller barless (22 px), and the bar
+      // the reach asked for in the pass after left the scroller no room
+      // beside "a": it went below. A relayout's measure had the reach
+      // (chromium: 36.8, the scroller beside "a").
+      {"<span id=\"b\" style=\"display:inline-block\">a <span style=\"float:right;position:"
+       "relative;height:40px;padding:6px;overflow:auto\"><span style=\"float:left\"><span "
+       "style=\"position:absolute;margin:40px 100px;border:3px solid #000\"></span></span>"
+       "</span></span>",
+       246, 270, 0, 0, 37},
+      // An absolute scroller whose bar comes from the absolute box it holds:
+      // the box inside that one, placed by a percentage of a width its
+      // containing block no longer had, was of no area, yet told a stale
+      // reach, and the scroller's measure again went without the bar the
+      // held-back reach had asked for (10 px; chromium: 24.8).
+      {"<div id=\"b\" style=\"position:absolute;height:40px;overflow:auto\">a <span style=\""
+       "position:absolute;right:0px\"><span style=\"position:absolute;right:82%\"></span><div "
+       "style=\"margin:44px 0px;padding:1px\"></div></span></div>",
+       633, 477, 0, 0, 25},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
