@@ -192,6 +192,7 @@ const GeometryCase kCases[] = {
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
     {"floats_of_set_width_blocks_beside_later_blocks_in_shrinking_boxes", 906},
+    {"empty_lines_beside_floats_wider_than_their_room", 906},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
