@@ -240,11 +240,13 @@ class FloatList : public ListHead {
   // between the right floats that narrow the band and the band's given
   // right end: floats of a narrower block inside stand clear of it.
   // *unmeasured, when given, is what floats inside a block of set width
-  // below the asking box take of the band.
+  // below the asking box take of the band. With below_none, floats that
+  // leave less than no room leave none: a line's first piece of no width
+  // stands beside them.
   int32_t GetFreeBand(LayoutNode* asking, int32_t* y, int32_t* left, int32_t* width, bool strict,
                       int32_t minimum_width, int32_t line_height,
                       const MarkupNode* outside = nullptr, int32_t* right_gap = nullptr,
-                      int32_t* unmeasured = nullptr) noexcept;
+                      int32_t* unmeasured = nullptr, bool below_none = false) noexcept;
   // The top of the last float's margin box, 0 without floats.
   int32_t GetLastFloatTop(LayoutNode* asking) noexcept;
   // The last floats, those inside the element, were placed in its content

@@ -102,6 +102,12 @@ class FloatBands {
                                   int32_t content_width, int32_t width, int32_t height) noexcept {
     return GetBand(y, left, content_width, width, height);
   }
+  // The band for a line whose first piece is as wide as width: floats
+  // wider than the room leave a piece of no width room all the same.
+  virtual FloatBand GetLineBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
+                                int32_t height) noexcept {
+    return GetBand(y, left, content_width, width, height);
+  }
   // The y below the floats a clear keyword passes (CSS_KW_LEFT, _RIGHT or
   // BOTH), or y itself when none is in the way.
   virtual int32_t GetClearanceY(int32_t clear, int32_t y) noexcept = 0;

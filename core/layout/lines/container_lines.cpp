@@ -622,7 +622,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
     const int32_t metric =
         state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent + state->line_descent;
     const int32_t height = std::max<int32_t>(metric, state->line_height);
-    const FloatBand band = floats->GetBand(y, left, state->content_width, length, height);
+    const FloatBand band = floats->GetLineBand(y, left, state->content_width, length, height);
     // Where the first piece does not fit beside the floats, the line
     // starts lower, by the band that holds it.
     x = band.x;

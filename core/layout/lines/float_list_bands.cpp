@@ -24,6 +24,17 @@ FloatBand FloatListBands::GetBandBefore(const MarkupNode* element, int32_t y, in
   return band;
 }
 
+FloatBand FloatListBands::GetLineBand(int32_t y, int32_t left, int32_t content_width,
+                                      int32_t width, int32_t height) noexcept {
+  FloatBand band{left, y, content_width, 0x7FFF};
+  if (!list_) return band;
+  const int32_t next =
+      list_->GetFreeBand(asking_, &band.y, &band.x, &band.width, strict_, std::max(width, 0),
+                         std::max(height, 0), nullptr, &band.right_gap, &band.unmeasured, true);
+  band.height = std::clamp(next, 0, 0x7FFF);
+  return band;
+}
+
 int32_t FloatListBands::GetClearanceY(int32_t clear, int32_t y) noexcept {
   if (!list_) return y;
   const int32_t bottom = list_->GetClearance(asking_, clear);

@@ -22,6 +22,8 @@ class FloatListBands : public FloatBands {
                     int32_t height) noexcept override;
   FloatBand GetBandBefore(const MarkupNode* element, int32_t y, int32_t left, int32_t content_width,
                           int32_t width, int32_t height) noexcept override;
+  FloatBand GetLineBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
+                        int32_t height) noexcept override;
   int32_t GetClearanceY(int32_t clear, int32_t y) noexcept override;
   int32_t GetLowestFloatTop() noexcept override;
   bool LastFloatClears() noexcept override;

@@ -180,7 +180,8 @@ void FloatList::MovedWithin(const MarkupNode* element) noexcept {
 int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_io,
                                int32_t* width_io, bool strict_in, int32_t minimum_width,
                                int32_t line_height, const MarkupNode* outside,
-                               int32_t* right_gap, int32_t* unmeasured) noexcept {
+                               int32_t* right_gap, int32_t* unmeasured,
+                               bool below_none) noexcept {
   const int64_t given_left = *left_io;
   const int64_t given_right = given_left + *width_io;
   const int64_t w = minimum_width;
@@ -228,7 +229,8 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       int32_t shift_y = 0;
       box->GetRelativeShift(&shift_x, &shift_y);
       const int64_t reach = g.h - shift_x + box->GetWidth() + box->GetMarginRight();
-      const int64_t room = is_left ? right - edge : edge - left;
+      int64_t room = is_left ? right - edge : edge - left;
+      if (below_none) room = std::max<int64_t>(room, 0);
       int64_t& candidate = is_left ? left_candidate : right_candidate;
       // A float whose top is where the band's height ends stands below it,
       // not beside it.

@@ -200,6 +200,7 @@ const GeometryCase kCases[] = {
     {"clipping_floats_in_shrinking_floats_around_percentage_inline_blocks", 600},
     {"shrinking_box_around_scrolling_float_with_held_back_reach", 600},
     {"absolute_scrollers_barred_by_absolute_boxes_holding_percentage_placed_boxes", 600},
+    {"empty_lines_beside_floats_wider_than_their_room", 906},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
