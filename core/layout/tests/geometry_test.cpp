@@ -191,6 +191,7 @@ const GeometryCase kCases[] = {
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
+    {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
