@@ -1050,6 +1050,7 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
   // The floats beside the line before say nothing of the block's band,
   // which its placement finds.
   state->float_intrusion = 0;
+  state->after_forced_break = false;
   state->run_in = false;
   const ComputedStyle* style = Style();
   if (child_style->clear != CSS_KW_NONE) {

@@ -152,6 +152,10 @@ struct ContainerReflowState {
   // What that float took from the line's width: a float that ends with no
   // height stands in no band and gives it back.
   int32_t line_float_taken = 0;
+  // A forced break ended a line of the open run of lines: the floats the
+  // lines after it start beside came before it and were measured with
+  // the line they came on.
+  bool after_forced_break = false;
   // A shrinking box inside began to measure itself in this pass: what
   // holds it was laid out beside widths it will not keep.
   bool settling_inside = false;

@@ -630,6 +630,10 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
     width = band.width;
     state->band_height = band.height;
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
+    // Beside floats that came before a forced break the line measures on
+    // its own: a shrinking box is as wide as its widest line with the
+    // floats that came on it, not wider by those that stand beside.
+    if (state->after_forced_break) state->float_intrusion = 0;
   }
 
   const int32_t limit = context->maximum_width;
@@ -882,6 +886,7 @@ int32_t ContainerContent::BreakLine(LayoutContext* context, MarkupNode* element,
     state->line_width = 0;
     state->left_float_share = 0;
     state->right_float_share = 0;
+    state->after_forced_break = true;
   }
   state->line_closed = true;
   state->whitespace_pending = false;

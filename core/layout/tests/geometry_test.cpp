@@ -201,6 +201,7 @@ const GeometryCase kCases[] = {
     {"shrinking_box_around_scrolling_float_with_held_back_reach", 600},
     {"absolute_scrollers_barred_by_absolute_boxes_holding_percentage_placed_boxes", 600},
     {"empty_lines_beside_floats_wider_than_their_room", 906},
+    {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
