@@ -313,11 +313,6 @@ int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
 }
 
 void ShrinkToFitContent::NoteSettling(ContainerContent* parent) noexcept {
-  // Out of the flow, the box gives its container no height while it
-  // measures: a scrolling container would hold back a bar its own content
-  // asks for. A reach it has is withheld on its own.
-  ContentBoxSide* side = Side();
-  if (side && side->IsAbsolutelyPositioned()) return;
   if (ContainerReflowState* state = parent ? parent->GetReflowState() : nullptr) {
     state->settling_inside = true;
   }

@@ -640,7 +640,7 @@ int32_t ContainerContent::FinishLayout(LayoutContext* context) noexcept {
       width_a_ |= TOP_SEPARATED;
     }
   }
-  if (state->settling_inside && !side->IsAbsolutelyPositioned()) {
+  if (state->settling_inside) {
     ContainerContent* parent = side->GetParentContainer();
     if (ContainerReflowState* outer = parent ? parent->GetReflowState() : nullptr) {
       outer->settling_inside = true;

@@ -449,7 +449,7 @@ class ShrinkToFitContent : public BlockContent {
   int32_t ShrinkToFitLayout(CascadeNode* node, LayoutContext* context) noexcept;
   // The container is told that this box lays out at a width it will not
   // keep in this pass.
-  void NoteSettling(ContainerContent* parent) noexcept;
+  static void NoteSettling(ContainerContent* parent) noexcept;
   int32_t BlockLayout(CascadeNode* node, LayoutContext* context) noexcept {
     return BlockContent::Layout(node, context);
   }
