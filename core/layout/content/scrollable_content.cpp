@@ -598,9 +598,13 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   // measures again around the width it has now.
   if (withheld_width_ >= 0 && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
     const bool in_flow = Side() && !Side()->IsAbsolutelyPositioned();
-    const bool widened = (scroll_flags_ & VERTICAL_NEEDED) && width_ > withheld_width_;
+    const bool widened = (scroll_flags_ & VERTICAL_NEEDED) && width_ > withheld_width_ &&
+                         width_ != withheld_told_width_;
     ContainerContent* holder = in_flow && widened ? SizingHolder() : nullptr;
-    if (holder) holder->NoteWidenedAfterMeasure(context);
+    if (holder) {
+      withheld_told_width_ = width_;
+      holder->NoteWidenedAfterMeasure(context);
+    }
     withheld_width_ = -1;
   }
   // The bar found in the measure stands beside content that takes less

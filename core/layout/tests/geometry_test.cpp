@@ -2623,6 +2623,14 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "hidden\"><div id=\"c\" style=\"display:inline-block;width:112%\">nowrapnowrapnowrap "
        "</div></div></div>",
        600, 315},
+      // A scroller that took the bar a reach held back from its last
+      // measure asked for told the box around at every measure, which
+      // measured it again and held the reach back again: the two went on
+      // until the passes ran out.
+      {"<span id=\"a\" style=\"position:fixed\">a <div id=\"b\" style=\"float:right;position:"
+       "relative;margin:104% 2%;overflow:scroll\"><span style=\"position:absolute;left:82%\">"
+       "</span><div id=\"c\" style=\"margin:42px 764px\"></div></div></span>",
+       543, 483},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
