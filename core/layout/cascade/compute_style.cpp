@@ -5,6 +5,7 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
@@ -12,6 +13,7 @@
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/cascade/style_fixups.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/content/content_extras.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
@@ -289,6 +291,10 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         if (!box || !node->Part() || !boxes->IsPositioned(box)) continue;
         int32_t width = boxes->GetWidth(box) - held->borderLeftWidth - held->borderRightWidth;
         int32_t height = boxes->GetHeight(box) - held->borderTopWidth - held->borderBottomWidth;
+        // A scroller's horizontal bar lies outside its padding box.
+        if (const ScrollableContent* scroller = box->GetScrollableContent()) {
+          height -= scroller->ShownBarHeight();
+        }
         if (level->Type() == 0) {
           // The document's own box gives the width; the height is the view's.
           s_->containingBlockWidth = width;

@@ -615,6 +615,10 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
     return (scroll_flags_ & VERTICAL_SHOWN) ? VerticalWidth() : 0;
   }
   bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
+  // The horizontal bar of the box's last sizing: it lies below the
+  // padding box, outside the room the box's absolute boxes take their
+  // heights and bottoms from.
+  int32_t ShownBarHeight() const noexcept { return sized_bar_height_; }
   void NoteReachWithheld() noexcept { scroll_flags_ |= REACH_WITHHELD; }
   void NoteReachUntold() noexcept { scroll_flags_ |= REACH_UNTOLD_IN_PASS; }
   void NoteReachStale() noexcept { scroll_flags_ |= REACH_STALE_IN_PASS; }
@@ -707,6 +711,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // The height the vertical bar was last weighed against, HEIGHT_AUTO for
   // none; INT32_MAX before the first weighing.
   int32_t bar_bound_ = INT32_MAX;
+  // The horizontal bar shown when the box's height was last set.
+  int32_t sized_bar_height_ = 0;
   // The width the content was last laid out at.
   int32_t laid_width_ = INT32_MAX;
   // The room of the last measure, and the one whose dropped bar last had

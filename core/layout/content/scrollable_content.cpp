@@ -527,6 +527,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       scroll_flags_ &= ~HOLDER_MEASURED_AGAIN;
     }
   }
+  // The bar goes with the height it is sized with: a layout clears the
+  // bar until its end, while the box keeps the height it had with it.
+  sized_bar_height_ = (scroll_flags_ & HORIZONTAL_SHOWN) ? HorizontalHeight() : 0;
   ApplyContentHeight(context, style, std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX));
 }
 

@@ -82,6 +82,13 @@ int32_t RightBarWidth(LayoutNode* box) noexcept {
   return scroller && !scroller->VerticalBarOnLeft() ? scroller->ShownBarWidth() : 0;
 }
 
+// The horizontal bar a scrolling containing block shows below its padding
+// box: the bottoms and heights of its absolute boxes leave it out.
+int32_t BottomBarHeight(LayoutNode* box) noexcept {
+  ScrollableContent* scroller = box ? box->GetScrollableContent() : nullptr;
+  return scroller ? scroller->ShownBarHeight() : 0;
+}
+
 // Whether a box that scrolls or clips stands between the element and its
 // containing block: the box neither holds it nor scrolls to it.
 bool ScrollerBeforeContainingBlock(const MarkupNode* element) noexcept {
@@ -415,7 +422,8 @@ void AbsoluteBlockBox::ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height
   PositionedViewport* viewport = PositionedViewport::Current();
   if (ancestor) {
     BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
-    containing = std::max(0, ancestor->GetHeight() - border_top - border_bottom);
+    containing =
+        std::max(0, ancestor->GetHeight() - border_top - border_bottom - BottomBarHeight(ancestor));
   } else if (viewport && context) {
     containing = PositionedBox::GetAvailableHeight(viewport, context, GetElement());
   }
@@ -487,7 +495,8 @@ bool AbsoluteBlockBox::UpdateBottomAnchor(LayoutContext* context) noexcept {
   LayoutNode* ancestor = IsFixedPositioned() ? nullptr : OffsetHeightAncestor(GetElement());
   int32_t available = 0;
   if (ancestor) {
-    available = ancestor->IsInline() ? ancestor->GetLayoutHeight() : ancestor->GetHeight();
+    available = ancestor->IsInline() ? ancestor->GetLayoutHeight()
+                                     : ancestor->GetHeight() - BottomBarHeight(ancestor);
   } else if (PositionedViewport* viewport = PositionedViewport::Current()) {
     available = viewport->GetViewportHeight();
   }

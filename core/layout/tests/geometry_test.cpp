@@ -202,6 +202,7 @@ const GeometryCase kCases[] = {
     {"absolute_scrollers_barred_by_absolute_boxes_holding_percentage_placed_boxes", 600},
     {"empty_lines_beside_floats_wider_than_their_room", 906},
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
+    {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2648,6 +2649,34 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
     EXPECT_LE(harness_->MostReflowPasses(), kFewPasses) << "after a round trip";
     harness_->Unload();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An absolute box placed by a bottom percentage in a scroller its reach
+// bars took the percentage of the height the bar had added, and its
+// bottom from below the bar: the first layout missed the bar, and a pass
+// more at the same width found it and moved the box again.
+TEST_F(GeometryTest, AnAbsoluteBoxPlacedFromAScrollersBottomKeepsItsPlaceAtTheSameWidth) {
+  const std::string page =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>"
+      "<div id=\"s\" style=\"position:relative;padding:8px;overflow:auto\"><span id=\"a\" "
+      "style=\"position:absolute;right:-30000px;bottom:68%\">word</span></div></body></html>";
+  ASSERT_TRUE(harness_->Load(page, 609)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_GT(first[0].height, 16) << "the reach past the right shows the horizontal bar";
+  ASSERT_TRUE(harness_->Relayout(858)) << harness_->Error();
+  ASSERT_TRUE(harness_->Relayout(609)) << harness_->Error();
+  EXPECT_EQ(harness_->Boxes(), first) << "after a round trip";
+  ASSERT_TRUE(harness_->Relayout(609)) << harness_->Error();
+  EXPECT_EQ(harness_->Boxes(), first) << "a pass more at the same width";
+  harness_->Unload();
 }
 
 }  // namespace
