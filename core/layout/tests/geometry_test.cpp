@@ -2632,6 +2632,12 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "relative;margin:104% 2%;overflow:scroll\"><span style=\"position:absolute;left:82%\">"
        "</span><div id=\"c\" style=\"margin:42px 764px\"></div></div></span>",
        543, 483},
+      // So did one whose width went back and forth between its measures.
+      {"<span id=\"a\" style=\"float:right\"><div style=\"width:30000px\"></div><span id=\"b\" "
+       "style=\"float:right;overflow:scroll\">a <span id=\"c\" style=\"float:right\"><div "
+       "style=\"position:relative\"><div style=\"position:absolute\"></div></div><div "
+       "style=\"width:956px\"></div></span></span></span>",
+       276, 972},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
