@@ -727,10 +727,10 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // The width the last measure found while an absolute box inside held
   // its reach back; -1 when none was held back.
   int32_t withheld_width_ = -1;
-  // The width this box had when it told the box around so; -1 before.
-  // It tells once: told again, the two would go on measuring each other,
-  // at one width or at widths going back and forth.
-  int32_t withheld_told_width_ = -1;
+  // The box around was told of such a widening. It is told once: told
+  // again, the two would go on measuring each other, at one width or at
+  // widths going back and forth.
+  bool withheld_told_ = false;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

@@ -602,10 +602,10 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   if (withheld_width_ >= 0 && (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED)) {
     const bool in_flow = Side() && !Side()->IsAbsolutelyPositioned();
     const bool widened = (scroll_flags_ & VERTICAL_NEEDED) && width_ > withheld_width_ &&
-                         withheld_told_width_ < 0;
+                         !withheld_told_;
     ContainerContent* holder = in_flow && widened ? SizingHolder() : nullptr;
     if (holder) {
-      withheld_told_width_ = width_;
+      withheld_told_ = true;
       holder->NoteWidenedAfterMeasure(context);
     }
     withheld_width_ = -1;
