@@ -989,8 +989,27 @@ bool ContainerContent::AddChildBottom(CascadeNode* /*child*/, int32_t bottom,
     reflow_state_->float_maximum =
         std::max(reflow_state_->float_maximum, bottom - TopExtras(style));
   }
-  if (overflow && (style->overflowX == CSS_KW_VISIBLE || is_float)) side->RecordOverflow(*overflow);
+  if (overflow && is_float && style->overflowX == CSS_KW_VISIBLE) {
+    AddFloatOverflow(*overflow);
+  } else if (overflow && (style->overflowX == CSS_KW_VISIBLE || is_float)) {
+    side->RecordOverflow(*overflow);
+  }
   return true;
+}
+
+void ContainerContent::AddFloatOverflow(const TraversalRect& rect) noexcept {
+  const ComputedStyle* style = Style();
+  if (!style || style->overflowX != CSS_KW_VISIBLE) return;
+  // Across and up the float's reach is known at once. Down it waits for
+  // the height the box settles on: told now, against the height the box
+  // has so far, a float its lines come to reach past would still stretch
+  // the bounds below the box by the float's bottom, and a scrolling box
+  // around would show a bar for content that fits.
+  TraversalRect across = rect;
+  across.top = std::min(rect.top, 0);
+  across.bottom = 0;
+  Side()->RecordOverflow(across);
+  NoteChildReach(rect.bottom);
 }
 
 void ContainerContent::ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow,

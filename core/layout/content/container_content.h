@@ -126,6 +126,8 @@ class ContainerContent : public BoxContent {
   virtual void NoteReachWhileMeasuring(const TraversalRect& /*rect*/) noexcept {}
   // A child's content reaches down to this edge, past the child.
   void NoteChildReach(int32_t bottom) noexcept;
+  // Where a float inside reaches, in the box's coordinates.
+  void AddFloatOverflow(const TraversalRect& rect) noexcept;
   // A percentage width inside took the room the box measures itself in.
   virtual void NoteRoomWidthsWhileMeasuring() noexcept {}
   // A percentage width inside waits for the width the box settles on.

@@ -318,6 +318,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     }
     if (scroll_flags_ & HORIZONTAL_SHOWN) h += HorizontalHeight();
   }
+  // What reaches down stands above the horizontal bar as the flow does:
+  // the bar leaves it only the rest of the height.
+  const int64_t reach = int64_t{content_height_} +
+                        (!setup && (scroll_flags_ & HORIZONTAL_SHOWN) ? HorizontalHeight() : 0);
   content_height_ =
       static_cast<int32_t>(std::max<int64_t>(content_height_, std::min<int64_t>(h, INT32_MAX)));
   // A box inside that is still measuring itself is laid out narrower,
@@ -340,7 +344,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     // Content past the end of a child (text in a block of no height)
     // asks for the bar too.
     const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound || content_height_ > bound ||
-                        reach_bar;
+                        reach > bound || reach_bar;
     h = std::min(h, bound);
     if (!needed || !(scroll_flags_ & Y_AUTO)) return;
     scroll_flags_ |= VERTICAL_NEEDED;
@@ -379,7 +383,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // The content's reach counts as well as its flow: an absolute box below
   // the end asks for the bar as the limit below finds it, and a bar
   // dropped while it is still needed comes back in the next pass.
-  const auto outgrows_bound = [&](int64_t bound) { return h > bound || content_height_ > bound; };
+  const auto outgrows_bound = [&](int64_t bound) {
+    return h > bound || content_height_ > bound || reach > bound;
+  };
   const bool outgrows =
       !setup &&
       ((state->specified_height != HEIGHT_AUTO && outgrows_bound(state->specified_height)) ||
@@ -407,7 +413,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
                               ? HorizontalHeight()
                               : 0;
     const auto over = [&](int64_t bound) {
-      return h + below > bound || content_height_ + below > bound;
+      return h + below > bound || content_height_ + below > bound || reach + below > bound;
     };
     drops_bar = !(state->specified_height != HEIGHT_AUTO && over(state->specified_height)) &&
                 !(style->HasMaxHeight() && style->maxHeight >= 0 && over(style->maxHeight));

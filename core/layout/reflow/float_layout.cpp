@@ -50,7 +50,7 @@ void ReportFloatExtent(FloatBox* box, CascadeNode* node, ContainerContent* conta
   // scrolling box's content, to reach it.
   const bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
   if (!container->AddChildBottom(node, bottom, empty ? nullptr : &rect, true) && !empty) {
-    container->AddOverflow(rect);
+    container->AddFloatOverflow(rect);
   }
 }
 

@@ -203,6 +203,7 @@ const GeometryCase kCases[] = {
     {"empty_lines_beside_floats_wider_than_their_room", 906},
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
+    {"scrollers_around_floats_ending_inside_and_a_reach_above_the_bar", 768},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2231,6 +2232,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><span style=\"position:absolute;right:82%\"></span><div "
        "style=\"margin:44px 0px;padding:1px\"></div></span></div>",
        633, 477, 0, 0, 25},
+      // An absolute box wholly left of a scrolling float holds a float
+      // told while the box had no height yet: its bounds kept that float's
+      // bottom below the box's own end, 20 px past the scroller, which
+      // showed a bar in the relayout only, and both layouts placed the box
+      // as against a scroller with a bar (chromium: 20 px, the box at 694).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"width:20px\"><div style=\"position:absolute;right:53px;width:21px;"
+       "white-space:nowrap;font-size:12px\">well-known <div style=\"float:left\">a <div "
+       "style=\"float:left\"></div></div></div></div></div>",
+       768, 735, 748, 0, 20},
+      {"<div style=\"float:right;position:relative;height:40px;overflow:auto\"><div style=\""
+       "width:20px\"><div id=\"b\" style=\"position:absolute;right:53px;width:21px;white-space:"
+       "nowrap;font-size:12px\"><span style=\"float:right\"><div style=\"float:left\"></div>a "
+       "</span><span style=\"position:fixed;width:60px\"></span>well-known </div></div></div>",
+       768, 735, 694, 0, 21},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
