@@ -785,6 +785,7 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   // narrower than the box), and a float between would carry them there in
   // its bounds even while the scrolling box measures. Right to left, the
   // content left of the edge is scrolled to.
+  bool outside = false;
   if (scroller && !empty && ancestor &&
       (ancestor == scroller_box || (ancestor->IsBlockContainer() && !ancestor->IsInline()))) {
     int32_t dx = 0, dy = 0;
@@ -795,7 +796,8 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
     const ComputedStyle* own = scroller_box->GetLayoutStyle();
     const bool rtl = own && own->direction == CSS_KW_RTL;
     if (placed) {
-      empty = (!rtl && int64_t{rect.right} + dx <= left) || int64_t{rect.bottom} + dy <= top;
+      outside = (!rtl && int64_t{rect.right} + dx <= left) || int64_t{rect.bottom} + dy <= top;
+      empty = outside;
     }
   }
   // A stale reach to nothing the box scrolls to says nothing of the bar
@@ -809,7 +811,9 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
     scroller->NoteReachWithheld();
     // The pass after lays the box out again to tell it: a block around it
     // kept there would hold the bounds the measure left it, without it.
-    if (!empty) {
+    // Outside the edge as placed against the measuring room, the box may
+    // stand inside it at the settled width, where its reach counts.
+    if (!empty || outside) {
       if (BoxContent* content = GetContent()) content->SetReflowPending(true);
       GetBoxSide()->RecordForReflow();
     }

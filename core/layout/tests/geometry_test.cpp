@@ -204,6 +204,7 @@ const GeometryCase kCases[] = {
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
     {"scrollers_around_floats_ending_inside_and_a_reach_above_the_bar", 768},
+    {"scrollers_reached_below_by_absolute_boxes_left_of_them", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2247,6 +2248,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "nowrap;font-size:12px\"><span style=\"float:right\"><div style=\"float:left\"></div>a "
        "</span><span style=\"position:fixed;width:60px\"></span>well-known </div></div></div>",
        768, 735, 694, 0, 21},
+      // An absolute box placed against the right of a scrolling float lay
+      // wholly left of it while the float measured, and was not laid out
+      // again in the pass after: the block around it kept the bounds of
+      // the measure, and the words and float reaching inside the settled
+      // float and below it asked for no bar (20 px; chromium: 35).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\"><div "
+       "style=\"width:20px\"><div style=\"position:absolute;right:53px;width:21px;font-size:12px"
+       "\"><span style=\"position:absolute;left:36px;width:7px\">word <div style=\"float:right\">"
+       "<div style=\"float:left\"></div>nowrapnowrapnowrap nowrapnowrapnowrap a </div></span>"
+       "</div></div></div>",
+       249, 759, 214, 0, 35},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
