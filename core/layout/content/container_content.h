@@ -733,6 +733,13 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // again, the two would go on measuring each other, at one width or at
   // widths going back and forth.
   bool withheld_told_ = false;
+  // A measure again took the bar a withheld reach asked for: the measures
+  // after, where the reach is withheld again, take it from the start, so
+  // that the box around measures this box as wide as it stays.
+  bool reach_bar_kept_ = false;
+  // The measure again in this room went by a reach told styled against
+  // the room of the measure before.
+  bool again_stale_ = false;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

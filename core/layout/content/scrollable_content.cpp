@@ -115,6 +115,7 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   if ((auto_word_ ^ word) & AVAILABLE_MASK) {
     scroll_flags_ &= ~(MEASURED_AGAIN | BAR_BESIDE);
     again_width_ = -1;
+    again_stale_ = false;
   }
   if (width_ != before) ClearScrollbarFound();
   // A measure at a new room starts with no bar, as the first layout's
@@ -133,6 +134,9 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
       scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
       late_bar_room_ = -1;
     }
+    // Nor would it see the reach whose bar a measure again took: the box
+    // around would measure this box barless again, then widen it, and so on.
+    if (reach_bar_kept_) scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
   }
   return result;
 }
@@ -160,6 +164,7 @@ bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
 void ScrollableContent::ResetMinMaxWidths() noexcept {
   scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD |
                      BAR_BESIDE | BAR_FROM_ROOM);
+  reach_bar_kept_ = false;
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
@@ -339,6 +344,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   const bool reach_bar = !setup && (auto_word_ & AUTO_WIDTH) &&
                          (scroll_flags_ & (BAR_FROM_REACH | REACH_WITHHELD)) ==
                              (BAR_FROM_REACH | REACH_WITHHELD);
+  if (reach_bar) reach_bar_kept_ = true;
   if (!setup && (auto_word_ & AUTO_WIDTH)) scroll_flags_ &= ~BAR_FROM_REACH;
   auto limit = [&](int64_t bound) {
     // Content past the end of a child (text in a block of no height)
@@ -386,6 +392,11 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   const auto outgrows_bound = [&](int64_t bound) {
     return h > bound || content_height_ > bound || reach > bound;
   };
+  const auto outgrows_bound = [&](int64_t bound) { return h > bound || content_height_ > bound; };
+  // Whether the flow alone outgrows it, without the reach.
+  const bool flow_outgrows =
+      !setup && ((state->specified_height != HEIGHT_AUTO && h > state->specified_height) ||
+                 (style->HasMaxHeight() && style->maxHeight >= 0 && h > style->maxHeight));
   const bool outgrows =
       !setup &&
       ((state->specified_height != HEIGHT_AUTO && outgrows_bound(state->specified_height)) ||
@@ -473,15 +484,32 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // leaves no height, and the vertical bar the measure never saw.
   const bool late_reach =
       (scroll_flags_ & (X_AUTO | HORIZONTAL_SHOWN)) == (X_AUTO | HORIZONTAL_SHOWN);
+  // The measure again went by a reach styled against the room measured
+  // in before. Until it is styled again, that reach says nothing of the
+  // bar: shown now, the bar would narrow the room the restyle takes, and
+  // the reach would stay stale. Once styled as it stays, it asks for the
+  // bar the box measures again beside, once more.
+  const uint32_t told = scroll_flags_ & (REACH_WITHHELD | REACH_STALE_IN_PASS);
+  const bool restyled_reach = again_stale_ && told == REACH_WITHHELD;
+  const bool settled = !setup && (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH);
+  if (settled && again_stale_ && told == (REACH_WITHHELD | REACH_STALE_IN_PASS) &&
+      !flow_outgrows && (scroll_flags_ & (MEASURED_AGAIN | VERTICAL_SHOWN)) == MEASURED_AGAIN) {
+    scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD);
+  }
+  // Told at the width the box settled on, a reach asking for no bar
+  // leaves the measures after without the one kept for it.
+  if (settled && reach_bar_kept_ &&
+      !(scroll_flags_ & (VERTICAL_NEEDED | REACH_STALE_IN_PASS | REACH_UNTOLD_IN_PASS))) {
+    reach_bar_kept_ = false;
+  }
   if (!setup && (state->settling_inside || (scroll_flags_ & REACH_WITHHELD) || late_reach) &&
-      (scroll_flags_ & SIZES_TO_FIT) &&
-      (scroll_flags_ & VERTICAL_NEEDED) && !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) &&
+      (scroll_flags_ & SIZES_TO_FIT) && (scroll_flags_ & VERTICAL_NEEDED) &&
+      (restyled_reach || !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN))) &&
       (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
     // A reach told styled against the width the box measured in says
     // nothing of the bar at the width it settled on.
-    if ((scroll_flags_ & (REACH_WITHHELD | REACH_STALE_IN_PASS)) == REACH_WITHHELD) {
-      scroll_flags_ |= BAR_FROM_REACH;
-    }
+    if (told == REACH_WITHHELD) scroll_flags_ |= BAR_FROM_REACH;
+    again_stale_ = !restyled_reach && told == (REACH_WITHHELD | REACH_STALE_IN_PASS);
     scroll_flags_ = (scroll_flags_ | MEASURED_AGAIN) & ~REACH_WITHHELD;
     auto_word_ &= AVAILABLE_MASK;
     context->relayout_needed = true;

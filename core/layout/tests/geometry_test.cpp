@@ -205,6 +205,7 @@ const GeometryCase kCases[] = {
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
     {"scrollers_around_floats_ending_inside_and_a_reach_above_the_bar", 768},
     {"scrollers_reached_below_by_absolute_boxes_left_of_them", 600},
+    {"scrolling_floats_in_fixed_boxes_barred_by_reaches_held_back_or_stale", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2259,6 +2260,33 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div style=\"float:left\"></div>nowrapnowrapnowrap nowrapnowrapnowrap a </div></span>"
        "</div></div></div>",
        249, 759, 214, 0, 35},
+      // A scrolling float in a fixed box, whose bar comes from the reach
+      // of an absolute box held back while that box measured itself: the
+      // measure again that took the bar told the fixed box, whose measure
+      // went without the reach again and took the float barless (22 px),
+      // then the bar again, until the passes ran out. A measure after the
+      // one that took that bar takes it too (chromium: 36.8).
+      {"<div id=\"b\" style=\"position:fixed\">a <span style=\"float:right;position:relative;"
+       "height:40px;padding:6px;overflow:auto\"><div style=\"position:absolute;left:6px\"><div>"
+       "a </div><div style=\"position:absolute;left:2px\">a </div></div></span></div>",
+       831, 555, 0, 0, 37},
+      // So with the inner box placed by a percentage: the first layout's
+      // measure again went by its reach styled against the room the float
+      // measured in, and took no bar; styled as it stays, the reach asked
+      // for the bar only once the float had settled.
+      {"<div id=\"b\" style=\"position:fixed\">a <span style=\"float:right;position:relative;"
+       "height:40px;padding:6px;overflow:auto\"><div style=\"position:absolute;left:6px\"><div>"
+       "a </div><div style=\"position:absolute;left:12%\">a </div></div></span></div>",
+       831, 555, 0, 0, 37},
+      // So with the absolute box of percentage margins straight in the
+      // float: styled against the room the float measured in, its reach
+      // asked for the bar again in the pass after the measure again; shown
+      // then within the float's paddings, the bar left the restyled reach
+      // stale again, and the float as narrow as without it (22 px).
+      {"<div id=\"b\" style=\"position:fixed\">a <span style=\"float:right;position:relative;"
+       "height:40px;padding:6px;overflow:auto\"><span style=\"position:absolute;left:384px;"
+       "bottom:-100px;margin:-100px 124%;padding:6px\"></span></span></div>",
+       246, 270, 0, 0, 37},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
