@@ -347,6 +347,13 @@ void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcep
     // settled on: it takes the bar now, but that box measured it without.
     if (!(auto_word_ & AVAILABLE_KNOWN)) return;
     if (holder) holder->NoteWidenedAfterMeasure(context);
+    // With no such box around, one that took all its room measures again
+    // itself: what it holds may have grown past that room.
+    if (holder || (auto_word_ & AUTO_WIDTH)) return;
+    auto_word_ &= AVAILABLE_MASK;
+    context->relayout_needed = true;
+    SetReflowPending(true);
+    if (side) side->RecordForReflow();
     return;
   }
   // A box around measuring itself in this pass takes this box as wide as

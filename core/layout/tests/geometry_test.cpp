@@ -203,6 +203,7 @@ const GeometryCase kCases[] = {
     {"empty_lines_beside_floats_wider_than_their_room", 906},
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
+    {"inline_blocks_taking_their_room_around_scrolling_floats_barred_later", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2231,6 +2232,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><span style=\"position:absolute;right:82%\"></span><div "
        "style=\"margin:44px 0px;padding:1px\"></div></span></div>",
        633, 477, 0, 0, 25},
+      // An inline-block with no shrinking box around took all its room,
+      // 270 px, as wide as the scrolling float inside without its bar;
+      // the reach held back from the float's measure asked for the bar
+      // after, and the inline-block kept 270 where the float now took
+      // 285 (a relayout measured it with the bar; chromium: 284.3).
+      {"<span id=\"b\" style=\"display:inline-block\"><span style=\"float:right;position:"
+       "relative;height:40px;margin:52px 60px;padding:6px;border:4px solid #000;overflow:auto;"
+       "white-space:nowrap;font-size:13px\"><span style=\"float:left\"><span style=\"position:"
+       "absolute;margin:50px 100px;border:3px solid #000\"></span></span>well-known one two"
+       "</span></span>",
+       270, 246, 0, 0, 285},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
