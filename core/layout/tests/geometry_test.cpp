@@ -204,6 +204,7 @@ const GeometryCase kCases[] = {
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
     {"inline_blocks_taking_their_room_around_scrolling_floats_barred_later", 600},
+    {"inline_blocks_narrower_than_their_narrowest_content_around_scrolling_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2243,6 +2244,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "absolute;margin:50px 100px;border:3px solid #000\"></span></span>well-known one two"
        "</span></span>",
        270, 246, 0, 0, 285},
+      // An inline-block narrower than the room its words and scrolling
+      // float ask for: measured again for the float's late bar, it took
+      // the width the float had reported without the bar, 270 px, below
+      // the narrowest content it counted with the bar (285; a relayout
+      // kept the float barred and had 285; chromium: 284.3).
+      {"<span id=\"b\" style=\"display:inline-block\">a <span style=\"float:right;position:"
+       "relative;height:40px;margin:52px 60px;padding:6px;border:4px solid #000;overflow:auto;"
+       "white-space:nowrap;font-size:13px\">well-known one two<span style=\"position:absolute;"
+       "left:26px;margin:50px 100px;border:3px solid #000\"></span></span></span>",
+       246, 270, 0, 0, 285},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
