@@ -347,6 +347,13 @@ void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcep
     // settled on: it takes the bar now, but that box measured it without.
     if (!(auto_word_ & AVAILABLE_KNOWN)) return;
     if (holder) holder->NoteWidenedAfterMeasure(context);
+    // With no such box around, one that took all its room measures again
+    // itself: what it holds may have grown past that room.
+    if (holder || (auto_word_ & AUTO_WIDTH)) return;
+    auto_word_ &= AVAILABLE_MASK;
+    context->relayout_needed = true;
+    SetReflowPending(true);
+    if (side) side->RecordForReflow();
     return;
   }
   // A box around measuring itself in this pass takes this box as wide as
@@ -452,9 +459,12 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   if (maximum >= room) measured = std::max(measured, room);
   // Lines of a box that clips were cut at the room; the box is still as
-  // wide as its narrowest content, within the field reports keep.
+  // wide as its narrowest content, within the field reports keep. So is
+  // any box whose narrowest content is wider than the room: a float in it
+  // reported the width it had before a late bar widened it.
   const ComputedStyle* style = Style();
-  if (style && style->overflowX != CSS_KW_VISIBLE) {
+  const bool clips = style && style->overflowX != CSS_KW_VISIBLE;
+  if (clips || state->content_minimum > room) {
     measured = std::max(measured, std::min(state->content_minimum, MEASURED_LIMIT));
   }
   // The box reports the width it takes, as it does once laid out at it.

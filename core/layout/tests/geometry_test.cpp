@@ -206,6 +206,8 @@ const GeometryCase kCases[] = {
     {"scrollers_around_floats_ending_inside_and_a_reach_above_the_bar", 768},
     {"scrollers_reached_below_by_absolute_boxes_left_of_them", 600},
     {"scrolling_floats_in_fixed_boxes_barred_by_reaches_held_back_or_stale", 600},
+    {"inline_blocks_taking_their_room_around_scrolling_floats_barred_later", 600},
+    {"inline_blocks_narrower_than_their_narrowest_content_around_scrolling_floats", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2287,6 +2289,27 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:40px;padding:6px;overflow:auto\"><span style=\"position:absolute;left:384px;"
        "bottom:-100px;margin:-100px 124%;padding:6px\"></span></span></div>",
        246, 270, 0, 0, 37},
+      // An inline-block with no shrinking box around took all its room,
+      // 270 px, as wide as the scrolling float inside without its bar;
+      // the reach held back from the float's measure asked for the bar
+      // after, and the inline-block kept 270 where the float now took
+      // 285 (a relayout measured it with the bar; chromium: 284.3).
+      {"<span id=\"b\" style=\"display:inline-block\"><span style=\"float:right;position:"
+       "relative;height:40px;margin:52px 60px;padding:6px;border:4px solid #000;overflow:auto;"
+       "white-space:nowrap;font-size:13px\"><span style=\"float:left\"><span style=\"position:"
+       "absolute;margin:50px 100px;border:3px solid #000\"></span></span>well-known one two"
+       "</span></span>",
+       270, 246, 0, 0, 285},
+      // An inline-block narrower than the room its words and scrolling
+      // float ask for: measured again for the float's late bar, it took
+      // the width the float had reported without the bar, 270 px, below
+      // the narrowest content it counted with the bar (285; a relayout
+      // kept the float barred and had 285; chromium: 284.3).
+      {"<span id=\"b\" style=\"display:inline-block\">a <span style=\"float:right;position:"
+       "relative;height:40px;margin:52px 60px;padding:6px;border:4px solid #000;overflow:auto;"
+       "white-space:nowrap;font-size:13px\">well-known one two<span style=\"position:absolute;"
+       "left:26px;margin:50px 100px;border:3px solid #000\"></span></span></span>",
+       246, 270, 0, 0, 285},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
