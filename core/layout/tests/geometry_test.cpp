@@ -203,6 +203,7 @@ const GeometryCase kCases[] = {
     {"empty_lines_beside_floats_wider_than_their_room", 906},
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
+    {"floats_holding_only_a_scroller_and_its_absolute_box", 552},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2638,6 +2639,19 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "style=\"position:relative\"><div style=\"position:absolute\"></div></div><div "
        "style=\"width:956px\"></div></span></span></span>",
        276, 972},
+      // A scrolling block in a float whose absolute box measured itself
+      // again once the float settled: that pass, the reach untold, let the
+      // block tell the float again, and the float's measure withheld the
+      // reach again, at every third pass.
+      {"<div id=\"a\" style=\"float:right\"><span id=\"b\" style=\"display:list-item;"
+       "position:relative;height:32px;overflow:auto\"><div id=\"c\" style=\"position:"
+       "absolute;left:14px;top:46px\">a </div></span></div>",
+       552, 879},
+      // So with a word beside it, the block having something across.
+      {"<div id=\"a\" style=\"float:right\">a <span id=\"b\" style=\"display:list-item;"
+       "position:relative;height:32px;overflow:auto\"><div id=\"c\" style=\"position:"
+       "absolute;left:14px;top:46px\">a </div></span></div>",
+       552, 879},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
