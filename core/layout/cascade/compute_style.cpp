@@ -291,9 +291,10 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         if (!box || !node->Part() || !boxes->IsPositioned(box)) continue;
         int32_t width = boxes->GetWidth(box) - held->borderLeftWidth - held->borderRightWidth;
         int32_t height = boxes->GetHeight(box) - held->borderTopWidth - held->borderBottomWidth;
-        // A scroller's horizontal bar lies outside its padding box.
+        // A scroller's horizontal bar lies outside its padding box, which
+        // a bar taller than the box leaves no height, as layout has it.
         if (const ScrollableContent* scroller = box->GetScrollableContent()) {
-          height -= scroller->ShownBarHeight();
+          height = std::max(0, height - scroller->ShownBarHeight());
         }
         if (level->Type() == 0) {
           // The document's own box gives the width; the height is the view's.

@@ -204,6 +204,7 @@ const GeometryCase kCases[] = {
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
     {"floats_holding_only_a_scroller_and_its_absolute_box", 552},
+    {"absolute_boxes_in_scrollers_left_no_height", 975},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2232,6 +2233,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><span style=\"position:absolute;right:82%\"></span><div "
        "style=\"margin:44px 0px;padding:1px\"></div></span></div>",
        633, 477, 0, 0, 25},
+      // A scroller left no height whose absolute box reaches past it: the
+      // box's restyle took the horizontal bar off a padding box of no
+      // height, and its top of 112% went 16 px above the scroller.
+      {"<div style=\"position:absolute;top:40px;bottom:972px;overflow:auto\"><div id=\"b\" "
+       "style=\"position:absolute;left:100px;top:112%;padding:4px\"></div></div>",
+       975, 618, 100, 40, 8},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
