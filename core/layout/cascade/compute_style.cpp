@@ -295,6 +295,10 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         if (const ScrollableContent* scroller = box->GetScrollableContent()) {
           height -= scroller->ShownBarHeight();
           width -= scroller->ShownBarWidth();
+        // A scroller's horizontal bar lies outside its padding box, which
+        // a bar taller than the box leaves no height, as layout has it.
+        if (const ScrollableContent* scroller = box->GetScrollableContent()) {
+          height = std::max(0, height - scroller->ShownBarHeight());
         }
         if (level->Type() == 0) {
           // The document's own box gives the width; the height is the view's.

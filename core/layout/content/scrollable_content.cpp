@@ -557,7 +557,12 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
         scroll_flags_ |= HOLDER_MEASURED_AGAIN;
         holder->NoteWidenedAfterMeasure(context);
       }
-    } else if ((scroll_flags_ & VERTICAL_SHOWN) || !(scroll_flags_ & VERTICAL_NEEDED)) {
+    } else if ((scroll_flags_ & VERTICAL_SHOWN) ||
+               !(scroll_flags_ & (VERTICAL_NEEDED | REACH_UNTOLD_IN_PASS))) {
+      // Not in a pass where a reach went untold (an absolute box measuring
+      // itself again in the width the measure gave): cleared there, the
+      // box around would measure at every third pass, the reach withheld
+      // at each.
       scroll_flags_ &= ~HOLDER_MEASURED_AGAIN;
     }
   }

@@ -750,7 +750,13 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
     // pass after, asks for a bar.
     LayoutNode* scroller_box = nullptr;
     ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box);
-    if (scroller && scroller->LaysOutToMeasure()) scroller->NoteReachWithheld();
+    if (scroller && scroller->LaysOutToMeasure()) {
+      scroller->NoteReachWithheld();
+    } else if (scroller) {
+      // Around a scroller at its width the reach is only late: this pass
+      // says nothing of the bar it asks for.
+      scroller->NoteReachUntold();
+    }
     return;
   }
   TraversalRect rect;

@@ -208,6 +208,8 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_in_fixed_boxes_barred_by_reaches_held_back_or_stale", 600},
     {"inline_blocks_taking_their_room_around_scrolling_floats_barred_later", 600},
     {"inline_blocks_narrower_than_their_narrowest_content_around_scrolling_floats", 600},
+    {"floats_holding_only_a_scroller_and_its_absolute_box", 552},
+    {"absolute_boxes_in_scrollers_left_no_height", 975},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2310,6 +2312,12 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "white-space:nowrap;font-size:13px\">well-known one two<span style=\"position:absolute;"
        "left:26px;margin:50px 100px;border:3px solid #000\"></span></span></span>",
        246, 270, 0, 0, 285},
+      // A scroller left no height whose absolute box reaches past it: the
+      // box's restyle took the horizontal bar off a padding box of no
+      // height, and its top of 112% went 16 px above the scroller.
+      {"<div style=\"position:absolute;top:40px;bottom:972px;overflow:auto\"><div id=\"b\" "
+       "style=\"position:absolute;left:100px;top:112%;padding:4px\"></div></div>",
+       975, 618, 100, 40, 8},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -2717,6 +2725,19 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "style=\"position:relative\"><div style=\"position:absolute\"></div></div><div "
        "style=\"width:956px\"></div></span></span></span>",
        276, 972},
+      // A scrolling block in a float whose absolute box measured itself
+      // again once the float settled: that pass, the reach untold, let the
+      // block tell the float again, and the float's measure withheld the
+      // reach again, at every third pass.
+      {"<div id=\"a\" style=\"float:right\"><span id=\"b\" style=\"display:list-item;"
+       "position:relative;height:32px;overflow:auto\"><div id=\"c\" style=\"position:"
+       "absolute;left:14px;top:46px\">a </div></span></div>",
+       552, 879},
+      // So with a word beside it, the block having something across.
+      {"<div id=\"a\" style=\"float:right\">a <span id=\"b\" style=\"display:list-item;"
+       "position:relative;height:32px;overflow:auto\"><div id=\"c\" style=\"position:"
+       "absolute;left:14px;top:46px\">a </div></span></div>",
+       552, 879},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
