@@ -291,9 +291,11 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         if (!box || !node->Part() || !boxes->IsPositioned(box)) continue;
         int32_t width = boxes->GetWidth(box) - held->borderLeftWidth - held->borderRightWidth;
         int32_t height = boxes->GetHeight(box) - held->borderTopWidth - held->borderBottomWidth;
-        // A scroller's horizontal bar lies outside its padding box.
+        // A scroller's bars lie outside its padding box, as the layout
+        // that places the box against it leaves them.
         if (const ScrollableContent* scroller = box->GetScrollableContent()) {
           height -= scroller->ShownBarHeight();
+          if (!scroller->VerticalBarOnLeft()) width -= scroller->ShownBarWidth();
         }
         if (level->Type() == 0) {
           // The document's own box gives the width; the height is the view's.

@@ -203,6 +203,7 @@ const GeometryCase kCases[] = {
     {"empty_lines_beside_floats_wider_than_their_room", 906},
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
+    {"absolute_boxes_placed_by_percentages_of_scrollers_beside_their_bars", 864},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2231,6 +2232,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><span style=\"position:absolute;right:82%\"></span><div "
        "style=\"margin:44px 0px;padding:1px\"></div></span></div>",
        633, 477, 0, 0, 25},
+      // A padded scrolling float barred by an absolute box whose side
+      // margins are percentages of the float's width: its styles took that
+      // width with the bar in, the layout without it, so the reach was
+      // always stale and a relayout to a wider window lost the bar (12 px
+      // there; a fresh layout and chromium: 27).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;overflow:"
+       "auto\"><span style=\"position:absolute;left:384px;bottom:-100px;margin:-100px 124%;"
+       "padding:6px\"></span></span>",
+       246, 270, 219, 0, 27},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
