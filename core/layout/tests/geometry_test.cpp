@@ -2241,6 +2241,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "auto\"><span style=\"position:absolute;left:384px;bottom:-100px;margin:-100px 124%;"
        "padding:6px\"></span></span>",
        246, 270, 219, 0, 27},
+      // A shrinking scroller barred by an absolute box placed against its
+      // right with percentage side margins: relaid out at a new window, the
+      // box was still styled against the old width, its reach was told
+      // stale, and the measure again it asked for went without the bar;
+      // styled anew, the box asked for a bar that then stood inside the
+      // scroller (207 px, the bar lost; chromium: 222.8).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;margin:52px 60px;"
+       "overflow:auto\"><div style=\"position:absolute;right:8px;margin:100px 86%;border:4px "
+       "solid #000\"></div>x\ty nowrapnowrapnowrap </span>",
+       864, 294, 582, 52, 222},
+      {"<span id=\"b\" style=\"position:fixed;top:44px;bottom:28%;overflow:auto\">a <div style="
+       "\"position:absolute;right:8px;margin:1000px 86%;border:4px solid #000\"></div>a a "
+       "nowrapnowrapnowrap well-known </span>",
+       762, 309, 0, 44, 334},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
