@@ -299,6 +299,11 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         // a bar taller than the box leaves no height, as layout has it.
         if (const ScrollableContent* scroller = box->GetScrollableContent()) {
           height = std::max(0, height - scroller->ShownBarHeight());
+        // A scroller's bars lie outside its padding box, as the layout
+        // that places the box against it leaves them.
+        if (const ScrollableContent* scroller = box->GetScrollableContent()) {
+          height -= scroller->ShownBarHeight();
+          if (!scroller->VerticalBarOnLeft()) width -= scroller->ShownBarWidth();
         }
         if (level->Type() == 0) {
           // The document's own box gives the width; the height is the view's.

@@ -809,6 +809,16 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   // A stale reach to nothing the box scrolls to says nothing of the bar
   // either: the bar is left to what the other boxes tell.
   if (stale && !empty) scroller->NoteReachStale();
+  // Placed against the width a shrinking scroller had before (a relayout
+  // at a new window styles the box against the old one), the box reaches
+  // where it will not stay: told, that reach would settle the scroller's
+  // bar, and its measure again, in this reflow. Untold, the bar is left to
+  // the pass that styles the box against the width the scroller settled on.
+  if (stale && !empty && ancestor == scroller_box && scroller->IsShrinkToFit(false) &&
+      !scroller->LaysOutToMeasure() && !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR))) {
+    scroller->NoteReachUntold();
+    return;
+  }
   // Held back while the scrolling box measures (placed against the room
   // it measures in, the box may stand anywhere), the reach comes in only
   // once it has its width: it measures again if that reach asks for a bar.

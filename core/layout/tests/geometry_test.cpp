@@ -210,6 +210,7 @@ const GeometryCase kCases[] = {
     {"inline_blocks_narrower_than_their_narrowest_content_around_scrolling_floats", 600},
     {"floats_holding_only_a_scroller_and_its_absolute_box", 552},
     {"absolute_boxes_in_scrollers_left_no_height", 975},
+    {"absolute_boxes_placed_by_percentages_of_scrollers_beside_their_bars", 864},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2318,6 +2319,29 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"position:absolute;top:40px;bottom:972px;overflow:auto\"><div id=\"b\" "
        "style=\"position:absolute;left:100px;top:112%;padding:4px\"></div></div>",
        975, 618, 100, 40, 8},
+      // A padded scrolling float barred by an absolute box whose side
+      // margins are percentages of the float's width: its styles took that
+      // width with the bar in, the layout without it, so the reach was
+      // always stale and a relayout to a wider window lost the bar (12 px
+      // there; a fresh layout and chromium: 27).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;overflow:"
+       "auto\"><span style=\"position:absolute;left:384px;bottom:-100px;margin:-100px 124%;"
+       "padding:6px\"></span></span>",
+       246, 270, 219, 0, 27},
+      // A shrinking scroller barred by an absolute box placed against its
+      // right with percentage side margins: relaid out at a new window, the
+      // box was still styled against the old width, its reach was told
+      // stale, and the measure again it asked for went without the bar;
+      // styled anew, the box asked for a bar that then stood inside the
+      // scroller (207 px, the bar lost; chromium: 222.8).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;margin:52px 60px;"
+       "overflow:auto\"><div style=\"position:absolute;right:8px;margin:100px 86%;border:4px "
+       "solid #000\"></div>x\ty nowrapnowrapnowrap </span>",
+       864, 294, 582, 52, 222},
+      {"<span id=\"b\" style=\"position:fixed;top:44px;bottom:28%;overflow:auto\">a <div style="
+       "\"position:absolute;right:8px;margin:1000px 86%;border:4px solid #000\"></div>a a "
+       "nowrapnowrapnowrap well-known </span>",
+       762, 309, 0, 44, 334},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
