@@ -291,18 +291,11 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         if (!box || !node->Part() || !boxes->IsPositioned(box)) continue;
         int32_t width = boxes->GetWidth(box) - held->borderLeftWidth - held->borderRightWidth;
         int32_t height = boxes->GetHeight(box) - held->borderTopWidth - held->borderBottomWidth;
-        // A scroller's bars lie outside its padding box.
-        if (const ScrollableContent* scroller = box->GetScrollableContent()) {
-          height -= scroller->ShownBarHeight();
-          width -= scroller->ShownBarWidth();
-        // A scroller's horizontal bar lies outside its padding box, which
-        // a bar taller than the box leaves no height, as layout has it.
+        // A scroller's bars lie outside its padding box, as the layout that
+        // places the box against it leaves them; a bar taller than the box
+        // leaves it no height.
         if (const ScrollableContent* scroller = box->GetScrollableContent()) {
           height = std::max(0, height - scroller->ShownBarHeight());
-        // A scroller's bars lie outside its padding box, as the layout
-        // that places the box against it leaves them.
-        if (const ScrollableContent* scroller = box->GetScrollableContent()) {
-          height -= scroller->ShownBarHeight();
           if (!scroller->VerticalBarOnLeft()) width -= scroller->ShownBarWidth();
         }
         if (level->Type() == 0) {

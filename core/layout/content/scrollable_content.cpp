@@ -392,7 +392,6 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   const auto outgrows_bound = [&](int64_t bound) {
     return h > bound || content_height_ > bound || reach > bound;
   };
-  const auto outgrows_bound = [&](int64_t bound) { return h > bound || content_height_ > bound; };
   // Whether the flow alone outgrows it, without the reach.
   const bool flow_outgrows =
       !setup && ((state->specified_height != HEIGHT_AUTO && h > state->specified_height) ||
