@@ -203,6 +203,7 @@ const GeometryCase kCases[] = {
     {"empty_lines_beside_floats_wider_than_their_room", 906},
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
+    {"shrinking_box_around_a_float_scroller_beside_a_margin_whose_bar_comes_late", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2231,6 +2232,19 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><span style=\"position:absolute;right:82%\"></span><div "
        "style=\"margin:44px 0px;padding:1px\"></div></span></div>",
        633, 477, 0, 0, 25},
+      // A scrolling float beside the margin of an empty inline, in a box
+      // that sizes to fit: the bar its absolute box's held-back reach asks
+      // for came in a measure again, the float widened past the line, the
+      // box around measured again, and that measure in another room
+      // dropped the bar, which the next measure in the float's room did
+      // not take back: the passes cycled for as long as they last, and a
+      // relayout stopped at another point of the cycle (height 40 or 60;
+      // chromium: 60, the float below the line).
+      {"<div id=\"b\" style=\"position:absolute;margin:0 300px\"><div style=\"display:inline;"
+       "margin-left:100px\"><span style=\"float:right;position:relative;height:40px;overflow:"
+       "auto\">a <div style=\"position:absolute;left:6px\"><span style=\"position:absolute;"
+       "top:54px;border:4px solid #000\"></span></div></span></div></div>",
+       246, 270, 300, 0, 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
