@@ -204,6 +204,7 @@ const GeometryCase kCases[] = {
     {"shrinking_boxes_measuring_lines_after_a_forced_break_beside_floats_before_it", 600},
     {"scrollers_holding_absolute_boxes_placed_from_their_bottom", 600},
     {"shrinking_box_around_a_float_scroller_beside_a_margin_whose_bar_comes_late", 600},
+    {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2245,6 +2246,18 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "auto\">a <div style=\"position:absolute;left:6px\"><span style=\"position:absolute;"
        "top:54px;border:4px solid #000\"></span></div></span></div></div>",
        246, 270, 300, 0, 100},
+      // An absolute box in a float, before the float's taller content: its
+      // reach down went into the float's bounds as a distance past the
+      // float's bottom while the float was as high as its content so far,
+      // and the content after it carried the reach down by its height (264
+      // high, 580 reached): the absolute scroller around took a bar in the
+      // passes after its measure, and kept it in a relayout only (40 wide,
+      // 55 there; chromium has no bar).
+      {"<div id=\"b\" style=\"position:absolute;height:88%;overflow:auto\"><div style=\"float:"
+       "right;margin:8% 84%\"><div><div style=\"float:right\"><span style=\"position:absolute;"
+       "width:52%;height:50%\"></span><div style=\"height:316px\">x\ty word </div></div></div>"
+       "</div></div>",
+       777, 477, 0, 0, 40},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
