@@ -1014,7 +1014,18 @@ void ContainerContent::AddFloatOverflow(const TraversalRect& rect) noexcept {
 
 void ContainerContent::ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow,
                                               bool held) noexcept {
-  (void)AddChildBottom(nullptr, bottom, overflow, false);
+  // The bounds keep a reach down as a distance past the box's bottom, and
+  // the box is still as high as its content so far: content after the
+  // absolute box would carry that reach down with it. Across and up it
+  // counts at once; down it waits for the height, as a child's reach does.
+  TraversalRect across;
+  if (overflow) {
+    across = *overflow;
+    across.top = std::min(across.top, 0);
+    across.bottom = across.top;
+  }
+  const bool took = AddChildBottom(nullptr, bottom, overflow ? &across : nullptr, false);
+  if (took && overflow) NoteChildReach(overflow->bottom);
   // The boxes up to the scrolling one carry the reach in their bounds.
   if (held && overflow) AddOverflow(*overflow);
 }

@@ -346,6 +346,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
                              (BAR_FROM_REACH | REACH_WITHHELD);
   if (reach_bar) reach_bar_kept_ = true;
   if (!setup && (auto_word_ & AUTO_WIDTH)) scroll_flags_ &= ~BAR_FROM_REACH;
+  // A measure in another room drops that bar, and the reach is withheld
+  // in every measure: a measure in this room again takes it back.
+  if (reach_bar) late_bar_room_ = measure_room_;
   auto limit = [&](int64_t bound) {
     // Content past the end of a child (text in a block of no height)
     // asks for the bar too.

@@ -211,6 +211,8 @@ const GeometryCase kCases[] = {
     {"floats_holding_only_a_scroller_and_its_absolute_box", 552},
     {"absolute_boxes_in_scrollers_left_no_height", 975},
     {"absolute_boxes_placed_by_percentages_of_scrollers_beside_their_bars", 864},
+    {"shrinking_box_around_a_float_scroller_beside_a_margin_whose_bar_comes_late", 600},
+    {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2342,6 +2344,31 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "\"position:absolute;right:8px;margin:1000px 86%;border:4px solid #000\"></div>a a "
        "nowrapnowrapnowrap well-known </span>",
        762, 309, 0, 44, 334},
+      // A scrolling float beside the margin of an empty inline, in a box
+      // that sizes to fit: the bar its absolute box's held-back reach asks
+      // for came in a measure again, the float widened past the line, the
+      // box around measured again, and that measure in another room
+      // dropped the bar, which the next measure in the float's room did
+      // not take back: the passes cycled for as long as they last, and a
+      // relayout stopped at another point of the cycle (height 40 or 60;
+      // chromium: 60, the float below the line).
+      {"<div id=\"b\" style=\"position:absolute;margin:0 300px\"><div style=\"display:inline;"
+       "margin-left:100px\"><span style=\"float:right;position:relative;height:40px;overflow:"
+       "auto\">a <div style=\"position:absolute;left:6px\"><span style=\"position:absolute;"
+       "top:54px;border:4px solid #000\"></span></div></span></div></div>",
+       246, 270, 300, 0, 100},
+      // An absolute box in a float, before the float's taller content: its
+      // reach down went into the float's bounds as a distance past the
+      // float's bottom while the float was as high as its content so far,
+      // and the content after it carried the reach down by its height (264
+      // high, 580 reached): the absolute scroller around took a bar in the
+      // passes after its measure, and kept it in a relayout only (40 wide,
+      // 55 there; chromium has no bar).
+      {"<div id=\"b\" style=\"position:absolute;height:88%;overflow:auto\"><div style=\"float:"
+       "right;margin:8% 84%\"><div><div style=\"float:right\"><span style=\"position:absolute;"
+       "width:52%;height:50%\"></span><div style=\"height:316px\">x\ty word </div></div></div>"
+       "</div></div>",
+       777, 477, 0, 0, 40},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
