@@ -731,6 +731,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // again, the two would go on measuring each other, at one width or at
   // widths going back and forth.
   bool withheld_told_ = false;
+  // The measure again went without the bar a withheld reach asked for,
+  // as a reach told in that pass was styled against another width.
+  bool again_past_stale_ = false;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

@@ -115,6 +115,7 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
   if ((auto_word_ ^ word) & AVAILABLE_MASK) {
     scroll_flags_ &= ~(MEASURED_AGAIN | BAR_BESIDE);
     again_width_ = -1;
+    again_past_stale_ = false;
   }
   if (width_ != before) ClearScrollbarFound();
   // A measure at a new room starts with no bar, as the first layout's
@@ -475,8 +476,24 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     // nothing of the bar at the width it settled on.
     if ((scroll_flags_ & (REACH_WITHHELD | REACH_STALE_IN_PASS)) == REACH_WITHHELD) {
       scroll_flags_ |= BAR_FROM_REACH;
+    } else if (scroll_flags_ & REACH_WITHHELD) {
+      again_past_stale_ = true;
     }
     scroll_flags_ = (scroll_flags_ | MEASURED_AGAIN) & ~REACH_WITHHELD;
+    auto_word_ &= AVAILABLE_MASK;
+    context->relayout_needed = true;
+    Side()->RecordForReflow();
+    NoteSettling(Side()->GetParentContainer());
+    again_width_ = width_;
+  } else if (!setup && again_past_stale_ && (scroll_flags_ & SIZES_TO_FIT) &&
+             (scroll_flags_ & (VERTICAL_NEEDED | REACH_WITHHELD | REACH_STALE_IN_PASS)) ==
+                 (VERTICAL_NEEDED | REACH_WITHHELD) &&
+             (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
+    // The measure again went past a reach styled against a width its
+    // containing block did not have; told now against the one it has,
+    // the reach asks for the bar, and the box measures beside it, once.
+    again_past_stale_ = false;
+    scroll_flags_ = (scroll_flags_ | BAR_FROM_REACH) & ~REACH_WITHHELD;
     auto_word_ &= AVAILABLE_MASK;
     context->relayout_needed = true;
     Side()->RecordForReflow();
