@@ -213,6 +213,7 @@ const GeometryCase kCases[] = {
     {"absolute_boxes_placed_by_percentages_of_scrollers_beside_their_bars", 864},
     {"shrinking_box_around_a_float_scroller_beside_a_margin_whose_bar_comes_late", 600},
     {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
+    {"absolute_scrollers_barred_by_boxes_in_absolute_boxes_styled_before_those_had_a_width", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2369,6 +2370,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "width:52%;height:50%\"></span><div style=\"height:316px\">x\ty word </div></div></div>"
        "</div></div>",
        777, 477, 0, 0, 40},
+      // The same with the box inside far below and of some area: styled
+      // before the absolute box around had a width, it told a stale reach
+      // while the scroller measured again, which went without the bar.
+      // Styled against that width in a pass after, the reach asked for
+      // the bar once more, yet the box had measured again already: it kept
+      // its 10 px with the bar inside (chromium: 24.8).
+      {"<div id=\"b\" style=\"position:absolute;height:40px;overflow:auto\">a <span style=\""
+       "position:absolute;right:0px\"><span style=\"position:absolute;right:82%;margin:796px "
+       "-1000px;border:4px solid #000\"></span></span></div>",
+       768, 735, 0, 0, 25},
+      {"<div id=\"b\" style=\"position:absolute;height:40px;overflow:auto\">a <span style=\""
+       "position:absolute;right:0px\"><div style=\"width:30px\"><div style=\"position:absolute;"
+       "left:0px;width:56%;height:720px\"></div></div></span></div>",
+       249, 759, 0, 0, 25},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
