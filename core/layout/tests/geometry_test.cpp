@@ -2804,6 +2804,14 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "position:relative;height:32px;overflow:auto\"><div id=\"c\" style=\"position:"
        "absolute;left:14px;top:46px\">a </div></span></div>",
        552, 879},
+      // An absolute box whose narrowest content passes the width limit,
+      // around a scroller of 120% of it holding an absolute box of
+      // percentage margins.
+      {"<div id=\"a\" style=\"position:absolute;top:2px;bottom:348px\"><span id=\"b\" "
+       "style=\"display:block;position:relative;width:120%;height:36%;margin:0px 20000px;"
+       "overflow:auto\"><div style=\"position:absolute;left:1000px;margin:74% 44%\"><div "
+       "id=\"c\" style=\"padding:4px\"></div></div></span></div>",
+       429, 687},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
