@@ -461,13 +461,10 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   // Lines of a box that clips were cut at the room; the box is still as
   // wide as its narrowest content, within the field reports keep. So is
   // any box whose narrowest content is wider than the room: a float in it
-  // reported the width it had before a late bar widened it. Past the field
-  // (content cut at the limit) only a box that clips: at the limit, its
-  // percentages of that width and what they hold measure each other anew
-  // in every pass.
+  // reported the width it had before a late bar widened it.
   const ComputedStyle* style = Style();
   const bool clips = style && style->overflowX != CSS_KW_VISIBLE;
-  if (clips || (state->content_minimum > room && state->content_minimum < MEASURED_LIMIT)) {
+  if (clips || state->content_minimum > room) {
     measured = std::max(measured, std::min(state->content_minimum, MEASURED_LIMIT));
   }
   // The box reports the width it takes, as it does once laid out at it.

@@ -555,7 +555,12 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   if (!setup && !(scroll_flags_ & SIZES_TO_FIT) && !InsideMeasure()) {
     const uint32_t late = REACH_WITHHELD | VERTICAL_NEEDED;
     if ((scroll_flags_ & (late | VERTICAL_SHOWN | HOLDER_MEASURED_AGAIN)) == late) {
-      if (ContainerContent* holder = SizingHolder()) {
+      // Not a box around already as wide as the field its measure keeps:
+      // content cut there measures that width beside the bar too. Its
+      // measure would only lay this box out at another width and back,
+      // where it drops the bar it found, and asks again for ever.
+      ContainerContent* holder = SizingHolder();
+      if (holder && holder->GetWidth() < MEASURED_LIMIT) {
         scroll_flags_ |= HOLDER_MEASURED_AGAIN;
         holder->NoteWidenedAfterMeasure(context);
       }

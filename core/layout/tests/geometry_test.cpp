@@ -2804,13 +2804,27 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "position:relative;height:32px;overflow:auto\"><div id=\"c\" style=\"position:"
        "absolute;left:14px;top:46px\">a </div></span></div>",
        552, 879},
-      // An absolute box whose narrowest content passes the width limit,
-      // around a scroller of 120% of it holding an absolute box of
-      // percentage margins.
-      {"<div id=\"a\" style=\"position:absolute;top:2px;bottom:348px\"><span id=\"b\" "
-       "style=\"display:block;position:relative;width:120%;height:36%;margin:0px 20000px;"
-       "overflow:auto\"><div style=\"position:absolute;left:1000px;margin:74% 44%\"><div "
-       "id=\"c\" style=\"padding:4px\"></div></div></span></div>",
+      // A box that clips, as wide as the field its measure keeps, around a
+      // scroller whose absolute box's reach asked for the bar only once
+      // told: the box measured again for that bar, came out as wide, and
+      // laid the scroller out at another width and back, where it dropped
+      // the bar and asked again, until the passes ran out.
+      {"<div id=\"a\" style=\"float:left;height:250px;overflow:hidden\">"
+       "<span id=\"b\" style=\"display:block;position:relative;width:120%;height:36%;"
+       "margin:100000000px 100000000px;overflow:auto\"><div style=\"position:absolute;"
+       "left:1000px;margin:74% 44%\"><div id=\"c\" style=\"padding:4px\"></div></div></span></div>",
+       429, 687},
+      {"<div id=\"a\" style=\"position:absolute;top:2px;bottom:348px;overflow:hidden\">"
+       "<span id=\"b\" style=\"display:block;position:relative;width:120%;height:36%;"
+       "margin:100000000px 100000000px;overflow:auto\"><div style=\"position:absolute;"
+       "left:1000px;margin:74% 44%\"><div id=\"c\" style=\"padding:4px\"></div></div></span></div>",
+       429, 687},
+      // So one that does not clip, its narrowest content wider than its
+      // room and cut at that field too.
+      {"<div id=\"a\" style=\"position:absolute;top:2px;bottom:348px\">"
+       "<span id=\"b\" style=\"display:block;position:relative;width:120%;height:36%;"
+       "margin:100000000px 100000000px;overflow:auto\"><div style=\"position:absolute;"
+       "left:1000px;margin:74% 44%\"><div id=\"c\" style=\"padding:4px\"></div></div></span></div>",
        429, 687},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
