@@ -535,6 +535,19 @@ void JpegCore::FinishHeldRow(int32_t mcu_row) {
   Deliver420Row(mcu_row * 16 + 15, held_luma_.get(), saved_chroma_.get(),
                 components_[1].samples.get(), saved_chroma_.get() + half,
                 components_[2].samples.get());
+  // The row below was shown with this row's chroma as it was then: its first
+  // pixel row blends in the chroma just rendered. A row the scan is still in is shown again once it
+  // is rendered.
+  const int32_t below = mcu_row * 16 + 16;
+  if (below >= height_ || row_states_[mcu_row + 1] != ROW_RENDERED) return;
+  Component& luma = components_[0];
+  const int16_t* block = luma.coefficients.get() +
+                         size_t(mcu_row + 1) * size_t(luma.v) * size_t(luma.blocks_per_row) * 64;
+  for (int32_t bx = 0; bx < luma.blocks_across; ++bx)
+    JpegInverseDct(quant_.ForComponent(0), luma.stride, block + size_t(bx) * 64,
+                   luma.samples.get() + size_t(bx) * 8);
+  Deliver420Row(below, luma.samples.get(), components_[1].samples.get(), saved_chroma_.get(),
+                components_[2].samples.get(), saved_chroma_.get() + half);
 }
 
 void JpegCore::RenderRow(int32_t mcu_row) {

@@ -376,6 +376,44 @@ TEST_F(JpegPeerTest, CutInputGivesTheWholeInputsResult) {
   }
 }
 
+// A scan that ends part way (here at the image's end in place of a restart
+// marker) leaves the rows below as an earlier scan showed them; the first
+// pixel row of a 4:2:0 MCU row blends the chroma of the row above, so it is
+// shown again when that row changes.
+TEST_F(JpegPeerTest, ScanEndingPartWayGivesTheWholeInputsPictureWhenCut) {
+  const Bytes full = File("progressive_restart.jpg");
+  std::vector<size_t> scans;
+  for (size_t i = 2; i + 1 < full.size(); ++i)
+    if (full[i] == 0xFF && full[i + 1] == 0xDA) scans.push_back(i);
+  ASSERT_GT(scans.size(), size_t(4));
+  int32_t cases = 0;
+  for (size_t k = 0; k < scans.size(); ++k) {
+    SCOPED_TRACE(k);
+    const size_t end = k + 1 < scans.size() ? scans[k + 1] : full.size() - 2;
+    size_t restart = (scans[k] + end) / 2;
+    while (restart + 1 < end && !(full[restart] == 0xFF && (full[restart + 1] & 0xF8) == 0xD0))
+      ++restart;
+    if (restart + 1 >= end) continue;
+    ++cases;
+    Bytes bytes(full.begin(), full.begin() + ptrdiff_t(restart));
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+    RecordingListener whole;
+    ASSERT_EQ(DecodeWhole(bytes, &whole), 0);
+    for (size_t step : {size_t(1), size_t(7), size_t(32)}) {
+      SCOPED_TRACE(step);
+      RecordingListener cut;
+      JpegDecoder decoder(&cut);
+      ASSERT_EQ(Feed(&decoder, bytes, step), 0);
+      ASSERT_EQ(cut.height, whole.height);
+      for (int32_t y = 0; y < whole.height; ++y)
+        for (int32_t x = 0; x < whole.width; ++x)
+          ASSERT_EQ(cut.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(cases, 4);
+}
+
 TEST_F(JpegPeerTest, ProgressiveImageEndingAfterItsFirstScanShowsEveryRowOnce) {
   Bytes bytes = File("progressive_420.jpg");
   // The end of the first scan is the second scan's header.
