@@ -61,6 +61,15 @@ LayoutItem::~LayoutItem() { ItemExtentIndex::NoteItemGone(); }
 
 namespace {
 
+// A child's reach across and up, with nothing below the box's top: the reach
+// down is told through NoteChildReach once the box has its height.
+TraversalRect ReachAcrossAndUp(const TraversalRect& rect) noexcept {
+  TraversalRect across = rect;
+  across.top = std::min(rect.top, 0);
+  across.bottom = across.top;
+  return across;
+}
+
 int32_t Border(int16_t width, int16_t style) noexcept {
   return style == CSS_KW_NONE || width < 0 ? 0 : width;
 }
@@ -1005,10 +1014,7 @@ void ContainerContent::AddFloatOverflow(const TraversalRect& rect) noexcept {
   // has so far, a float its lines come to reach past would still stretch
   // the bounds below the box by the float's bottom, and a scrolling box
   // around would show a bar for content that fits.
-  TraversalRect across = rect;
-  across.top = std::min(rect.top, 0);
-  across.bottom = 0;
-  Side()->RecordOverflow(across);
+  Side()->RecordOverflow(ReachAcrossAndUp(rect));
   NoteChildReach(rect.bottom);
 }
 
@@ -1019,11 +1025,7 @@ void ContainerContent::ReportPositionedExtent(int32_t bottom, const TraversalRec
   // absolute box would carry that reach down with it. Across and up it
   // counts at once; down it waits for the height, as a child's reach does.
   TraversalRect across;
-  if (overflow) {
-    across = *overflow;
-    across.top = std::min(across.top, 0);
-    across.bottom = across.top;
-  }
+  if (overflow) across = ReachAcrossAndUp(*overflow);
   const bool took = AddChildBottom(nullptr, bottom, overflow ? &across : nullptr, false);
   if (took && overflow) NoteChildReach(overflow->bottom);
   // The boxes up to the scrolling one carry the reach in their bounds.
