@@ -182,6 +182,10 @@ void AppendColorWord(TextBuffer* buffer, uint32_t value, bool leading_space) {
 // or counter( ) and counters( ) (an identifier, then up to two identifiers
 // or strings after commas), as the grammar took them from the source.
 bool ReadsAsArguments(const uni_char* text, bool single) noexcept {
+  // The text holds no escapes: a backslash in it is the character itself,
+  // which reading it again would take as the start of one.
+  for (const uni_char* c = text; *c; ++c)
+    if (*c == '\\') return false;
   StyleSourceBuffer source;
   if (!source.AllocSegments(1)) return false;
   source.AddSegment(text, static_cast<int32_t>(UniStrLen(text)));
@@ -205,11 +209,15 @@ bool ReadsAsArguments(const uni_char* text, bool single) noexcept {
   }
 }
 
-void AppendTextWithin(TextBuffer* buffer, const char* prefix, const uni_char* text, bool single) {
+// Text that does not read back as it is (its escapes are gone) is written
+// as one identifier where the function reads one, which reads back to the
+// same text; counters( ) reads no single name, so there it is a string.
+void AppendTextWithin(TextBuffer* buffer, const char* prefix, const uni_char* text, bool single,
+                      bool one_name) {
   buffer->AppendNarrowOrRaise(prefix);
   if (ReadsAsArguments(text, single)) {
     buffer->AppendOrRaise(text);
-  } else if (single) {
+  } else if (one_name) {
     SerializeCssIdentifierText(buffer, text);
   } else {
     SerializeCssString(buffer, text);
@@ -573,7 +581,7 @@ void SerializeCssValueItem(uintptr_t value, int32_t type, TextBuffer* buffer, bo
       return;
     case CSS_ITEM_ATTR:
       Blank(buffer, leading_space);
-      AppendTextWithin(buffer, "attr(", text, true);
+      AppendTextWithin(buffer, "attr(", text, true, true);
       return;
     case CSS_ITEM_SKIN:
       Blank(buffer, leading_space);
@@ -581,11 +589,11 @@ void SerializeCssValueItem(uintptr_t value, int32_t type, TextBuffer* buffer, bo
       return;
     case CSS_ITEM_COUNTER:
       Blank(buffer, leading_space);
-      AppendTextWithin(buffer, "counter(", text, false);
+      AppendTextWithin(buffer, "counter(", text, false, true);
       return;
     case CSS_ITEM_COUNTERS:
       Blank(buffer, leading_space);
-      AppendTextWithin(buffer, "counters(", text, false);
+      AppendTextWithin(buffer, "counters(", text, false, false);
       return;
     case CSS_ITEM_RAW:
       Blank(buffer, leading_space);

@@ -200,6 +200,9 @@ TEST(CssSerializeTest, ItemsWriteTheirFormsAndNothingForAMissingText) {
       {reinterpret_cast<uintptr_t>(u"s:Logo"), CSS_ITEM_SKIN, u" -n-skin(\"Logo\")"},
       {reinterpret_cast<uintptr_t>(u"s"), CSS_ITEM_SKIN, u" -n-skin(\"\")"},
       {reinterpret_cast<uintptr_t>(u"c"), CSS_ITEM_COUNTER, u" counter(c)"},
+      // A name whose escapes are gone reads back as the same name.
+      {reinterpret_cast<uintptr_t>(u"c d"), CSS_ITEM_COUNTER, u" counter(c\\ d)"},
+      {reinterpret_cast<uintptr_t>(u"c\\d"), CSS_ITEM_COUNTER, u" counter(c\\\\d)"},
       {reinterpret_cast<uintptr_t>(u"c, \"-\", disc"), CSS_ITEM_COUNTERS, u" counters(c, \"-\", disc)"},
       {reinterpret_cast<uintptr_t>(u"plain"), CSS_ITEM_RAW, u" plain"},
       {reinterpret_cast<uintptr_t>(u"not plain"), CSS_ITEM_RAW, u" \"not plain\""},
