@@ -723,6 +723,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t narrowed_room_ = -1;
   // The room of the last measure whose width such a bar widened since.
   int32_t late_bar_room_ = -1;
+  // The room of the last measure whose box around was told to measure
+  // again for the bar a reach held back from that measure asked for.
+  int32_t reach_holder_room_ = -1;
   // The width the box had when it set out to measure again beside a bar
   // found after measuring; -1 when it is not measuring again.
   int32_t again_width_ = -1;

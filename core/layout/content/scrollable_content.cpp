@@ -539,6 +539,20 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       Side()->WidenBy(bar);
       // A box around that sizes to fit measured this one without the bar.
       if (ContainerContent* holder = SizingHolder()) holder->NoteWidenedAfterMeasure(context);
+    } else if (needed && !(scroll_flags_ & (VERTICAL_SHOWN | BAR_BESIDE | MEASURED_AGAIN)) &&
+               (scroll_flags_ & REACH_WITHHELD) && !(auto_word_ & MEASURED) &&
+               reach_holder_room_ != measure_room_) {
+      // Kept as the box around measured it, in a pass where an absolute
+      // box inside held its reach back, the box took a width without the
+      // bar that reach asks for now. Shown inside that width, the bar
+      // would wrap the content; the box around measures again, where the
+      // reach is told to this box's measure. Once for the room this box
+      // measured in, should the reach be held back there again.
+      ContainerContent* holder = SizingHolder();
+      if (holder && !holder->MeasuresItself()) {
+        reach_holder_room_ = measure_room_;
+        holder->NoteWidenedAfterMeasure(context);
+      }
     } else if (!outgrows && (scroll_flags_ & (BAR_BESIDE | REACH_UNTOLD_IN_PASS)) == BAR_BESIDE) {
       // A reach not told in this pass may still ask for the bar: the pass
       // that tells it decides.

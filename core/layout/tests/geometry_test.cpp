@@ -214,6 +214,7 @@ const GeometryCase kCases[] = {
     {"shrinking_box_around_a_float_scroller_beside_a_margin_whose_bar_comes_late", 600},
     {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
     {"absolute_scrollers_barred_by_boxes_in_absolute_boxes_styled_before_those_had_a_width", 600},
+    {"scrolling_floats_kept_in_shrinking_boxes_barred_by_a_reach_held_back_from_their_measure", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2384,6 +2385,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><div style=\"width:30px\"><div style=\"position:absolute;"
        "left:0px;width:56%;height:720px\"></div></div></span></div>",
        249, 759, 0, 0, 25},
+      // A scrolling float kept in the absolute box that measured it, where
+      // the reach of an absolute box in a float inside was held back while
+      // that float measured itself: the reach asked for the bar once told,
+      // and the kept float showed it inside its 85 px, wrapping its second
+      // word (a relayout measured it with the bar, 100; chromium: 99.3).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\">word word <div style=\"float:left\"><span style=\"position:"
+       "absolute;margin:40px 100px;border:3px solid #000\"></span></div></span></div>",
+       309, 762, 0, 0, 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
