@@ -214,6 +214,7 @@ const GeometryCase kCases[] = {
     {"shrinking_box_around_a_float_scroller_beside_a_margin_whose_bar_comes_late", 600},
     {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
     {"absolute_scrollers_barred_by_boxes_in_absolute_boxes_styled_before_those_had_a_width", 600},
+    {"scrollers_whose_bar_takes_them_past_the_measure_field", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2384,6 +2385,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><div style=\"width:30px\"><div style=\"position:absolute;"
        "left:0px;width:56%;height:720px\"></div></div></span></div>",
        249, 759, 0, 0, 25},
+      // An absolute scroller around a float 8180 px wide by its margins,
+      // whose percentage top margin asks for the bar only at the width the
+      // scroller settles on: the bar found after the measure stood past the
+      // 8191 px the measured-width field keeps (8195, as chromium), but a
+      // measure that knew the bar already held content and bar together
+      // within that field, the bar inside (8191, the float 2 px higher).
+      {"<span id=\"b\" style=\"position:absolute;height:824px;overflow:auto\"><div style=\""
+       "float:left;margin:52% 4090px\"></div></span>",
+       507, 966, 0, 0, 8195},
+      // The same with content past the field itself: it is cut at the
+      // field, and the bar stands beside it either way (8206; chromium
+      // has no such field: 60015).
+      {"<span id=\"b\" style=\"position:absolute;height:824px;overflow:auto\"><div style=\""
+       "float:left;margin:52% 30000px\"></div></span>",
+       507, 966, 0, 0, 8206},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
