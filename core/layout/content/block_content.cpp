@@ -396,6 +396,11 @@ int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcep
 }
 
 void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
+  AdjustAutoWidthWithin(context, MEASURED_LIMIT);
+}
+
+void ShrinkToFitContent::AdjustAutoWidthWithin(LayoutContext* context,
+                                               int32_t narrowest_limit) noexcept {
   ContainerReflowState* state = GetReflowState();
   ContentBoxSide* side = Side();
   if (!state || !side) return;
@@ -408,7 +413,7 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     // Not so when a percentage inside waited for this width: content
     // wider than it now is that percentage's share of this very width,
     // and widening the box would widen the share again; it overflows.
-    const int32_t narrowest = std::min(state->content_minimum, MEASURED_LIMIT);
+    const int32_t narrowest = std::min(state->content_minimum, narrowest_limit);
     const bool shared = (auto_word_ & PERCENTAGE_WAITING) && (auto_word_ & MEASURED);
     if (context && !shared && (auto_word_ & AVAILABLE_KNOWN) && own_style &&
         own_style->overflowX != CSS_KW_VISIBLE && width_ > 0 &&
@@ -465,7 +470,7 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   const ComputedStyle* style = Style();
   const bool clips = style && style->overflowX != CSS_KW_VISIBLE;
   if (clips || state->content_minimum > room) {
-    measured = std::max(measured, std::min(state->content_minimum, MEASURED_LIMIT));
+    measured = std::max(measured, std::min(state->content_minimum, narrowest_limit));
   }
   // The box reports the width it takes, as it does once laid out at it.
   ContainerReflowState* own = GetReflowState();

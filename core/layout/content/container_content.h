@@ -449,6 +449,10 @@ class ShrinkToFitContent : public BlockContent {
 
  protected:
   int32_t ShrinkToFitLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  // AdjustAutoWidth, the narrowest content taken only as far as
+  // `narrowest_limit`: MEASURED_LIMIT, or past it by a bar counted in
+  // that content, which stands beside what the field keeps.
+  void AdjustAutoWidthWithin(LayoutContext* context, int32_t narrowest_limit) noexcept;
   // The container is told that this box lays out at a width it will not
   // keep in this pass.
   static void NoteSettling(ContainerContent* parent) noexcept;

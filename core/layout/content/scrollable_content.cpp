@@ -643,7 +643,9 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
     state->content_minimum = std::min(state->content_minimum + bar, WIDTH_LIMIT);
   }
   const int32_t before = width_;
-  ShrinkToFitContent::AdjustAutoWidth(context);
+  // The bar stands beside the content as far as the field keeps it, as
+  // a bar found after the measure does.
+  AdjustAutoWidthWithin(context, across ? MEASURED_LIMIT + VerticalWidth() : MEASURED_LIMIT);
   NoteLateReachBar(before);
   // Measured again beside its late bar, the box came out wider than the
   // box around it had measured it: that box measures again. Only when it

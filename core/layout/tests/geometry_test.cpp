@@ -215,6 +215,7 @@ const GeometryCase kCases[] = {
     {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
     {"absolute_scrollers_barred_by_boxes_in_absolute_boxes_styled_before_those_had_a_width", 600},
     {"scrolling_floats_kept_in_shrinking_boxes_barred_by_a_reach_held_back_from_their_measure", 600},
+    {"scrollers_whose_bar_takes_them_past_the_measure_field", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2394,6 +2395,21 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:40px;overflow:auto\">word word <div style=\"float:left\"><span style=\"position:"
        "absolute;margin:40px 100px;border:3px solid #000\"></span></div></span></div>",
        309, 762, 0, 0, 100},
+      // An absolute scroller around a float 8180 px wide by its margins,
+      // whose percentage top margin asks for the bar only at the width the
+      // scroller settles on: the bar found after the measure stood past the
+      // 8191 px the measured-width field keeps (8195, as chromium), but a
+      // measure that knew the bar already held content and bar together
+      // within that field, the bar inside (8191, the float 2 px higher).
+      {"<span id=\"b\" style=\"position:absolute;height:824px;overflow:auto\"><div style=\""
+       "float:left;margin:52% 4090px\"></div></span>",
+       507, 966, 0, 0, 8195},
+      // The same with content past the field itself: it is cut at the
+      // field, and the bar stands beside it either way (8206; chromium
+      // has no such field: 60015).
+      {"<span id=\"b\" style=\"position:absolute;height:824px;overflow:auto\"><div style=\""
+       "float:left;margin:52% 30000px\"></div></span>",
+       507, 966, 0, 0, 8206},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
