@@ -408,12 +408,21 @@ class FloatBox : public BlockBox {
   static constexpr uint32_t FLOAT_CLEARS = 1u << 20;
   // Its container has a set width, which the float may overflow.
   static constexpr uint32_t FLOAT_IN_SET_WIDTH = 1u << 21;
+  // Held down by its clearance past floats inside blocks of set width
+  // only, or at the top of a float so held: their reach while a box
+  // measures is no part of the width found, nor is where this float
+  // stands below them.
+  static constexpr uint32_t FLOAT_HELD_UNMEASURED = 1u << 22;
 
   FloatEntry* GetFloatEntry() noexcept { return &float_entry_; }
   uint32_t GetFloatFlags() const noexcept { return float_flags_; }
   void SetFloatFlags(uint32_t flags) noexcept {
     float_flags_ = flags & 0xFFFF0000u;
     outer_edge_ = static_cast<int16_t>(flags & 0xFFFF);
+  }
+  void SetHeldUnmeasured(bool held) noexcept {
+    float_flags_ =
+        held ? float_flags_ | FLOAT_HELD_UNMEASURED : float_flags_ & ~FLOAT_HELD_UNMEASURED;
   }
   int32_t GetOuterEdge() const noexcept { return outer_edge_; }
   int16_t GetMarginTop() const noexcept { return margin_top_; }

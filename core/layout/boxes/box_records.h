@@ -261,6 +261,13 @@ class FloatList : public ListHead {
   // The bottom of the floats the clear value (65 left, 66 right, 11 both)
   // clears, NONE when nothing is to be cleared.
   int32_t GetClearance(LayoutNode* asking, int32_t clear) noexcept;
+  // Whether the floats before the box that the clear value passes to
+  // reach y all lie inside blocks of set width, as GetFreeBand leaves
+  // them out of a shrinking box's measure; false when none reaches y.
+  bool ClearsOnlyUnmeasured(LayoutNode* asking, FloatBox* box, int32_t clear, int32_t y) noexcept;
+  // The float placed before the box: the last one, or the one before it
+  // when it stands in the list already.
+  FloatBox* FloatBefore(FloatBox* box) const noexcept;
 
   FloatBox* GetLastFloat() const noexcept;
 

@@ -170,8 +170,10 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   FloatBand band{left, top, state->content_width, 0x7FFF};
   bool lowered_by_earlier = false;
   bool lowered_by_clearance = false;
+  bool held_unmeasured = false;
   if (floats) {
-    top = std::max(top, floats->GetLowestFloatTop());
+    const int32_t lowest_top = floats->GetLowestFloatTop();
+    top = std::max(top, lowest_top);
     // One held down by a float that cleared stands in the row of floats
     // that clear began, below the floats it cleared: the line's words do
     // not carry it.
@@ -183,7 +185,10 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
       top = cleared;
     }
     band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
+    const bool at_last_top = !lowered_by_clearance && band.y == top && lowest_top > asked_top;
     lowered_by_clearance = lowered_by_clearance && band.y == top;
+    held_unmeasured = floats->NoteHeldDown(float_box, float_style->clear, band.y,
+                                           lowered_by_clearance, at_last_top);
     state->float_intrusion = static_cast<int16_t>(Clamp16(band.Intrusion(state->content_width)));
   }
   top = band.y;
@@ -215,10 +220,11 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     // or the line would wrap it away from them at the width found. So it
     // does held below by its clearance from floats that take nothing of
     // the line's measure (those inside a block of set width): how far down
-    // they reach while the box measures is no part of the width found.
+    // they reach while the box measures is no part of the width found;
+    // nor, held at the top of a float they held down, is that top.
     const bool clears_unmeasured = lowered_by_clearance && state->line_float_intrusion == 0 &&
                                    state->line_float_extra == 0;
-    const bool follows = !beside && (lowered_by_earlier || clears_unmeasured) &&
+    const bool follows = !beside && (lowered_by_earlier || clears_unmeasured || held_unmeasured) &&
                          line->GetUsedWidth() > 0 &&
                          (line->GetHeight() > 0 ? asked_top < line_bottom : asked_top == line_top);
     if (beside) {

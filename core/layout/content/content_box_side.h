@@ -115,6 +115,16 @@ class FloatBands {
   virtual int32_t GetLowestFloatTop() noexcept { return 0; }
   // Whether the last float has a clear of its own.
   virtual bool LastFloatClears() noexcept { return false; }
+  // A float is placed at y, held down there by its clear keyword, by the
+  // top of the last float or by neither. Held only by floats that take
+  // nothing of a shrinking box's measure, or at the top of one so held,
+  // it takes nothing of that measure beside the lines either: where they
+  // reach while the box measures is no part of the width found. True when
+  // so held.
+  virtual bool NoteHeldDown(BlockItem* /*float_item*/, int32_t /*clear*/, int32_t /*y*/,
+                            bool /*cleared*/, bool /*at_last_top*/) noexcept {
+    return false;
+  }
   // A placed float joins the list, or its record follows its new place.
   virtual void RegisterFloat(BlockItem* /*float_item*/) noexcept {}
   // The block holding the last floats placed moved down or up with them.

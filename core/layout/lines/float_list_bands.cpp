@@ -59,6 +59,21 @@ void FloatListBands::SettleRaisedFloats(const MarkupNode* element, int32_t left,
   if (list_) list_->SettleRaisedFloats(asking_, element, left, content_width, strict_, beside_flow);
 }
 
+bool FloatListBands::NoteHeldDown(BlockItem* float_item, int32_t clear, int32_t y, bool cleared,
+                                  bool at_last_top) noexcept {
+  FloatBox* box = list_ ? dynamic_cast<FloatBox*>(float_item) : nullptr;
+  if (!box) return false;
+  bool held = false;
+  if (cleared) {
+    held = list_->ClearsOnlyUnmeasured(asking_, box, clear, y);
+  } else if (at_last_top) {
+    const FloatBox* last = list_->FloatBefore(box);
+    held = last && (last->GetFloatFlags() & FloatBox::FLOAT_HELD_UNMEASURED);
+  }
+  box->SetHeldUnmeasured(held);
+  return held;
+}
+
 void FloatListBands::RegisterFloat(BlockItem* float_item) noexcept {
   if (!list_) return;
   if (FloatBox* box = dynamic_cast<FloatBox*>(float_item)) list_->RegisterFloat(box);

@@ -29,6 +29,8 @@ class FloatListBands : public FloatBands {
   bool LastFloatClears() noexcept override;
   // Only float boxes join the list.
   void RegisterFloat(BlockItem* float_item) noexcept override;
+  bool NoteHeldDown(BlockItem* float_item, int32_t clear, int32_t y, bool cleared,
+                    bool at_last_top) noexcept override;
   void MovedWithin(const MarkupNode* element) noexcept override;
   void SettleRaisedFloats(const MarkupNode* element, int32_t left, int32_t content_width,
                           bool beside_flow) noexcept override;

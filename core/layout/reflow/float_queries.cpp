@@ -43,6 +43,13 @@ bool InsideSetWidthBlock(const LayoutNode* asking, const FloatBox* box) noexcept
   return holder && !holder->IsAncestorOf(top);
 }
 
+// Floats inside such a block, and those held down only by such floats,
+// narrow the lines but take nothing of the measure.
+bool TakesNoMeasure(const LayoutNode* asking, const FloatBox* box) noexcept {
+  return (box->GetFloatFlags() & FloatBox::FLOAT_HELD_UNMEASURED) ||
+         InsideSetWidthBlock(asking, box);
+}
+
 void CountEdge(bool is_left, int64_t edge, int64_t* left, int64_t* right) noexcept {
   if (is_left) {
     *left = std::max(*left, edge);
@@ -240,7 +247,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
         if (candidate <= g.top) continue;
         if ((strict || !may_shrink) && room >= w) {
           (is_left ? left : right) = edge;
-          if (unmeasured && !InsideSetWidthBlock(asking, box)) {
+          if (unmeasured && !TakesNoMeasure(asking, box)) {
             CountEdge(is_left, edge, &counted_left, &counted_right);
           }
           if (!is_left) right_reach = std::max(right_reach, reach);
@@ -254,7 +261,7 @@ int32_t FloatList::GetFreeBand(LayoutNode* asking, int32_t* y_io, int32_t* left_
       } else {
         (is_left ? left_overlap : right_overlap) = g.bottom;
         (is_left ? left : right) = edge;
-        if (unmeasured && !InsideSetWidthBlock(asking, box)) {
+        if (unmeasured && !TakesNoMeasure(asking, box)) {
           CountEdge(is_left, edge, &counted_left, &counted_right);
         }
         if (!is_left) right_reach = std::max(right_reach, reach);
@@ -348,6 +355,36 @@ void FloatList::SettleRaisedFloats(LayoutNode* asking, const MarkupNode* element
     }
     RegisterFloat(box);
   }
+}
+
+FloatBox* FloatList::FloatBefore(FloatBox* box) const noexcept {
+  FloatEntry* entry = box->GetFloatEntry();
+  return FloatAt(entry->List() == this ? entry->Previous() : Last());
+}
+
+bool FloatList::ClearsOnlyUnmeasured(LayoutNode* asking, FloatBox* box, int32_t clear,
+                                     int32_t y) noexcept {
+  // Placed again, the float stands in the list already: only those before
+  // it held it down.
+  FloatBox* before = FloatBefore(box);
+  if (!before) return false;
+  UpdateRecords(before);
+  ListItem* item = before->GetFloatEntry();
+  bool reached = false;
+  for (; item; item = item->Previous()) {
+    FloatBox* earlier = FloatAt(item);
+    const FloatGeometry g = GeometryOf(asking, earlier);
+    // The lowest bottom of this float and those before it: none further
+    // back reaches y once it falls short.
+    const int32_t reach = earlier->GetFloatRecord()->MaxClearance(clear);
+    if (reach == NONE || int64_t{g.v} + reach < y) break;
+    const bool left = earlier->GetFloatFlags() & FloatBox::FLOAT_LEFT;
+    if (clear != CSS_KW_BOTH && (clear == CSS_KW_LEFT) != left) continue;
+    if (g.bottom < y) continue;
+    if (!TakesNoMeasure(asking, earlier)) return false;
+    reached = true;
+  }
+  return reached;
 }
 
 int32_t FloatList::GetClearance(LayoutNode* asking, int32_t clear) noexcept {

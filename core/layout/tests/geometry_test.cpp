@@ -216,6 +216,7 @@ const GeometryCase kCases[] = {
     {"absolute_scrollers_barred_by_boxes_in_absolute_boxes_styled_before_those_had_a_width", 600},
     {"scrolling_floats_kept_in_shrinking_boxes_barred_by_a_reach_held_back_from_their_measure", 600},
     {"scrollers_whose_bar_takes_them_past_the_measure_field", 600},
+    {"clearing_floats_past_set_width_block_floats_in_shrinking_floats", 777},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2410,6 +2411,37 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span id=\"b\" style=\"position:absolute;height:824px;overflow:auto\"><div style=\""
        "float:left;margin:52% 30000px\"></div></span>",
        507, 966, 0, 0, 8206},
+      // A clearing float after a 1 px block whose float measures itself:
+      // a relayout keeps that block, and the float inside it stood at its
+      // own height, not at the taller one it had while it measured in the
+      // first layout, so the clearing float stood higher, beside the last
+      // line, and the box measured that line with it (72; chromium: 62).
+      // Held down only by floats a shrinking box does not measure, it
+      // takes nothing of the measure beside the lines either.
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:block;width:1px;height:1px\">"
+       "<div style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span>"
+       "<span style=\"float:right;clear:left;width:62px\"></span><div>a </div>a </div>",
+       777, 477, 715, 0, 62},
+      // The same of a percentage width: 491 back, 305 at 477 (chromium: 9.8).
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:block;width:1px;height:1px\">"
+       "<div style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span>"
+       "<span style=\"float:right;clear:left;width:62%\"></span><div>a </div>a </div>",
+       777, 477, 767, 0, 10},
+      // A float held at the top of such a clearing float stood beside the
+      // words after its block on a relayout only (100; chromium: 180).
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:block;width:1px\"><div "
+       "style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span>"
+       "<span style=\"float:right;clear:left\"></span><span>a <div>well-known "
+       "<div style=\"float:right\">well-known </div></div>a </span></div>",
+       777, 477, 597, 0, 180},
+      // Held below the words of its line by that top, it follows them as a
+      // float held below by such a clearance does: the first layout, where
+      // the top stood lower, measured the words alone (90; chromium: 180).
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:block;width:1px;height:1px\">"
+       "<div style=\"float:left\">\u65E5\u672C\u8A9E   spaced   </div></span>"
+       "<span style=\"float:right;clear:left\"></span>a <div>well-known "
+       "<div style=\"float:right\">well-known </div></div></div>",
+       777, 477, 597, 0, 180},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
