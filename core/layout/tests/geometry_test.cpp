@@ -214,6 +214,7 @@ const GeometryCase kCases[] = {
     {"shrinking_box_around_a_float_scroller_beside_a_margin_whose_bar_comes_late", 600},
     {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
     {"absolute_scrollers_barred_by_boxes_in_absolute_boxes_styled_before_those_had_a_width", 600},
+    {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2384,6 +2385,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><div style=\"width:30px\"><div style=\"position:absolute;"
        "left:0px;width:56%;height:720px\"></div></div></span></div>",
        249, 759, 0, 0, 25},
+      // A right float inside a scrolling float, measured across the room,
+      // stood against the room's edge and reached past the width the
+      // scroller took: a horizontal bar, and so a vertical one, in the
+      // measure only. Where that width was all the room the bar stayed,
+      // though the text and the float fit on one line beside no bar (246
+      // wide, 231 in a relayout; chromium has no bar).
+      {"<div id=\"b\" style=\"position:absolute\"><span style=\"float:right;height:40px;"
+       "overflow:auto\">a <span style=\"float:right;width:216px;height:70%\"></span><br>"
+       "</span></div>",
+       246, 270, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
