@@ -215,6 +215,7 @@ const GeometryCase kCases[] = {
     {"absolute_boxes_before_taller_content_in_floats_and_inline_blocks_of_scrollers", 600},
     {"absolute_scrollers_barred_by_boxes_in_absolute_boxes_styled_before_those_had_a_width", 600},
     {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
+    {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
