@@ -730,6 +730,10 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // The room of the last measure whose box around was told to measure
   // again for the bar a reach held back from that measure asked for.
   int32_t reach_holder_room_ = -1;
+  // The room of the last measure whose flow, laid out at the width the
+  // box took there, outgrew the box: the measures in that room take the
+  // bar the flow asked for from the start.
+  int32_t flow_bar_room_ = -1;
   // The width the box had when it set out to measure again beside a bar
   // found after measuring; -1 when it is not measuring again.
   int32_t again_width_ = -1;

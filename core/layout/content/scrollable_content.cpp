@@ -137,6 +137,8 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
     // Nor would it see the reach whose bar a measure again took: the box
     // around would measure this box barless again, then widen it, and so on.
     if (reach_bar_kept_) scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
+    // Nor the height its flow takes at the width this room gives it.
+    if (measure_room_ == flow_bar_room_) scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
   }
   return result;
 }
@@ -166,6 +168,7 @@ void ScrollableContent::ResetMinMaxWidths() noexcept {
                      BAR_BESIDE | BAR_FROM_ROOM);
   reach_bar_kept_ = false;
   barless_width_ = settled_bar_width_ = -1;
+  flow_bar_room_ = -1;
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
@@ -505,10 +508,27 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       !(scroll_flags_ & (VERTICAL_NEEDED | REACH_STALE_IN_PASS | REACH_UNTOLD_IN_PASS))) {
     reach_bar_kept_ = false;
   }
-  if (!setup && (state->settling_inside || (scroll_flags_ & REACH_WITHHELD) || late_reach) &&
+  // Nor did it see a flow that, narrower than the room it measured in,
+  // wraps below a float it stood beside across that room, taller than
+  // the box: once for the room, even after a measure again for a reach,
+  // as the measures in that room take that bar from the start.
+  const bool late_flow = flow_outgrows && width_ < measure_room_ && !state->settling_inside &&
+                         !late_reach && flow_bar_room_ != measure_room_;
+  // Kept from the measure of a box around, the box measures again only
+  // with that box: its next measure in the room it had takes the bar.
+  if (!setup && late_flow &&
+      (scroll_flags_ & (SIZES_TO_FIT | VERTICAL_NEEDED | VERTICAL_SHOWN)) ==
+          (SIZES_TO_FIT | VERTICAL_NEEDED) &&
+      (auto_word_ & (MEASURED | WIDTHS_KEPT | AUTO_WIDTH)) == WIDTHS_KEPT) {
+    flow_bar_room_ = measure_room_;
+  }
+  if (!setup &&
+      (state->settling_inside || (scroll_flags_ & REACH_WITHHELD) || late_reach || late_flow) &&
       (scroll_flags_ & SIZES_TO_FIT) && (scroll_flags_ & VERTICAL_NEEDED) &&
-      (restyled_reach || !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN))) &&
+      (restyled_reach || !(scroll_flags_ & (VERTICAL_SHOWN | MEASURED_AGAIN)) ||
+       (late_flow && !(scroll_flags_ & VERTICAL_SHOWN))) &&
       (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH)) {
+    if (late_flow) flow_bar_room_ = measure_room_;
     // A reach told styled against the width the box measured in says
     // nothing of the bar at the width it settled on.
     if (told == REACH_WITHHELD) scroll_flags_ |= BAR_FROM_REACH;
@@ -809,7 +829,22 @@ bool ScrollableContent::AddChildBottom(CascadeNode* child, int32_t bottom,
   // A positioned box reports without a child node; its reach comes in as
   // overflow when this box holds it.
   if (child && !(is_float && side && !side->IsFloatRoot())) {
-    if (overflow) RaiseExtents(*overflow);
+    // While the box measures itself, a right float stands against the
+    // room's edge; at the width the box takes it stands against the box's
+    // own, and the measure counts its width already. Its reach across
+    // the room would show a horizontal bar the box at its width has not.
+    // Only past the room does it reach past the box.
+    const bool measuring = (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED);
+    const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+    if (overflow) {
+      TraversalRect reach = *overflow;
+      if (is_float && measuring && reach.right <= room) {
+        LayoutCascade* cascade = LayoutCascade::Current();
+        const ComputedStyle* float_style = cascade ? cascade->GetStyle(child) : nullptr;
+        if (float_style && float_style->cssFloat == CSS_KW_RIGHT) reach.right = 0;
+      }
+      RaiseExtents(reach);
+    }
     TraversalRect edge;
     edge.bottom = bottom;
     RaiseExtents(edge);

@@ -480,7 +480,10 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
           state->line_ascent == LINE_METRIC_NONE
               ? 0
               : Clamp16(int64_t(state->line_ascent) + state->line_descent);
-      const int32_t used = line->GetUsedWidth();
+      // With nothing more to place, the space trailing the line hangs: a
+      // float since placed beside it narrowed the line to its content.
+      const int32_t used =
+          line->GetUsedWidth() - (length == 0 ? line->GetTrailingWhitespace() : 0);
       new_line =
           (used > 0 && line->GetWidth() - used < length) || state->band_height < metric_height;
     }
@@ -506,6 +509,10 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     if (length != 0 || whitespace != 0 || state->line_has_content) {
       line->AddContent(length, whitespace, opportunities, ascent, descent);
     }
+    // The space that trails the line, placed before a float came between,
+    // is not counted in its widest width.
+    const int32_t trailing =
+        length == 0 && whitespace == 0 && !new_line ? line->GetTrailingWhitespace() : whitespace;
     const bool take_minimum = !(keep_minimum && whitespace == 0);
     if (take_minimum) {
       state->line_width = static_cast<int32_t>(ClampLineValue(
@@ -514,7 +521,7 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     if (state->width_flags & WIDTH_REQUEST_REPORT) {
       const int32_t narrow = std::max(state->minimum_piece, 0);
       AddChildWidths(narrow, narrow + state->unbreakable,
-                     std::max(state->line_width - whitespace, 0));
+                     std::max(state->line_width - trailing, 0));
     }
     if (take_minimum) {
       state->start_float_narrow = 0;
@@ -931,7 +938,12 @@ void ContainerContent::AddLineWidths(LayoutContext* /*context*/, int32_t /*flags
   }
   const ComputedStyle* style = Style();
   const bool rtl = style && style->direction == CSS_KW_RTL;
-  const int64_t line_maximum = int64_t(state->minimum_piece) + state->line_width;
+  // A space the line so far ends with trails it unless more follows,
+  // which reports the line again.
+  const bool trails = state->line && state->committed_width == 0 && state->pending_width == 0 &&
+                      state->pending_whitespace == 0;
+  const int32_t trailing = trails ? state->line->GetTrailingWhitespace() : 0;
+  const int64_t line_maximum = int64_t(state->minimum_piece) + state->line_width - trailing;
   const int32_t top = static_cast<int32_t>(std::min<int64_t>(line_maximum, INT32_MAX / 2));
   if (is_float && left != rtl) {
     state->start_float_narrow = std::max(state->start_float_narrow, narrow_minimum);

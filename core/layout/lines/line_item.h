@@ -74,8 +74,12 @@ class LineItem final : public LayoutItem {
   // opportunities and the metrics of what was placed.
   void AddContent(int32_t length, int32_t trailing, int32_t opportunities, int32_t ascent,
                   int32_t descent) noexcept {
-    flags_ = (flags_ & ~LINE_TRAILING_MASK) |
-             static_cast<uint32_t>(ClampLineValue(trailing, 0, LINE_TRAILING_MASK));
+    // Nothing placed (a break after a float) leaves the space before it
+    // trailing the line.
+    if (length != 0 || trailing != 0) {
+      flags_ = (flags_ & ~LINE_TRAILING_MASK) |
+               static_cast<uint32_t>(ClampLineValue(trailing, 0, LINE_TRAILING_MASK));
+    }
     // Negative pieces (negative margins, letter spacing) may take width
     // back, but never past the line's start.
     used_width_ = static_cast<int16_t>(

@@ -217,6 +217,8 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_kept_in_shrinking_boxes_barred_by_a_reach_held_back_from_their_measure", 600},
     {"scrollers_whose_bar_takes_them_past_the_measure_field", 600},
     {"clearing_floats_past_set_width_block_floats_in_shrinking_floats", 777},
+    {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
+    {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2459,6 +2461,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><span style=\"float:right\">nowrapnowrap a b c d e f g h i j k l m n o p "
        "</span></div></span>",
        498, 609, 640, 0, 15},
+      // A right float inside a scrolling float, measured across the room,
+      // stood against the room's edge and reached past the width the
+      // scroller took: a horizontal bar, and so a vertical one, in the
+      // measure only. Where that width was all the room the bar stayed,
+      // though the text and the float fit on one line beside no bar (246
+      // wide, 231 in a relayout; chromium has no bar).
+      {"<div id=\"b\" style=\"position:absolute\"><span style=\"float:right;height:40px;"
+       "overflow:auto\">a <span style=\"float:right;width:216px;height:70%\"></span><br>"
+       "</span></div>",
+       246, 270, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
