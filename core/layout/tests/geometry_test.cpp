@@ -2826,6 +2826,15 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "margin:100000000px 100000000px;overflow:auto\"><div style=\"position:absolute;"
        "left:1000px;margin:74% 44%\"><div id=\"c\" style=\"padding:4px\"></div></div></span></div>",
        429, 687},
+      // A scrolling block whose absolute box, placed by a percentage of
+      // the block's old width, went untold for a pass once the bar widened
+      // it: read as no reach, that pass let the block have the float
+      // around measure for the bar again, where the reach is withheld, so
+      // the float took the barless width, then the bar, at every measure.
+      {"<div id=\"a\" style=\"float:left\"><div id=\"b\" style=\"position:relative;"
+       "height:57px;margin:112% 836px;padding:7px;overflow:auto\"><span id=\"c\" style=\""
+       "position:absolute;left:22px;margin:180px 118%;border:2px solid #000\"></span></div></div>",
+       363, 978},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
