@@ -416,6 +416,14 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
     ComputeVerticalMetrics(record, style, line->GetView(), baseline);
     InlineBoxPlacement placement;
     placement.width = GetContent() ? GetContent()->GetWidth() : 0;
+    placement.minimum = placement.width;
+    int16_t narrow = 0;
+    int16_t narrowest = 0;
+    int32_t widest = 0;
+    if (content && IsInlineBlock() && !content->IsReplaced() && content->IsShrinkToFit(false) &&
+        content->GetNarrowWidths(0, &narrow, &narrowest, &widest)) {
+      placement.minimum = std::min<int32_t>(placement.width, narrowest);
+    }
     placement.margin_left = MarginLeft(style);
     placement.margin_right = MarginRight(style);
     placement.height = record->height;

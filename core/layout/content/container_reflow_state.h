@@ -81,6 +81,10 @@ struct ContainerReflowState {
   bool whitespace_pending = false;
   int32_t opportunities = 0;
   int32_t minimum_piece = 0;
+  // How much less than their widths in the piece its inline blocks that
+  // size to fit need: their narrowest content, where a wider room gave
+  // them more. The line's widest still takes them as wide as they are.
+  int32_t piece_slack = 0;
   int32_t unbreakable = 0;
   int32_t number_width = 0;
   int32_t text_lines = 0;

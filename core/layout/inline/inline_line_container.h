@@ -22,6 +22,9 @@ inline constexpr int8_t INLINE_BOX_AT_BOTTOM = 2;
 // An atomic inline box as it is reserved in the line.
 struct InlineBoxPlacement {
   int32_t width = 0;
+  // The least of the line the box needs: one that sizes to fit needs its
+  // narrowest content, however wide the room it took there.
+  int32_t minimum = 0;
   int32_t margin_left = 0;
   int32_t margin_right = 0;
   int32_t height = 0;

@@ -67,7 +67,10 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
   }
   const int32_t above = placement.ascent + placement.top_extra + placement.overflow_top;
   const int32_t below = placement.descent + placement.bottom_extra + placement.overflow_bottom;
-  if (!container_->AddInlineBox(element, width, width, placement.overflow_left, above, below,
+  const int64_t outer_minimum =
+      int64_t(placement.minimum) + placement.margin_left + placement.margin_right;
+  const int32_t minimum = static_cast<int32_t>(std::clamp<int64_t>(outer_minimum, -0x7FFF, width));
+  if (!container_->AddInlineBox(element, width, minimum, placement.overflow_left, above, below,
                                 placement.descent, placement.overflow_right)) {
     return -1;
   }

@@ -313,7 +313,8 @@ bool ContainerContent::AddInlineBox(MarkupNode* element, int32_t width, int32_t 
   int32_t position = state->inline_position + state->committed_width + state->pending_whitespace +
                      state->pending_width + state->pending_word_width;
   state->pending_width = SumWidth(state->pending_width, width);
-  state->minimum_piece = SumWidth(state->minimum_piece, minimum);
+  state->minimum_piece = SumWidth(state->minimum_piece, width);
+  state->piece_slack = SumWidth(state->piece_slack, std::max(0, width - minimum));
   if (!state->line_first_element) state->line_first_element = element;
   state->line_has_content = true;
   state->only_edges_since_piece = true;
@@ -519,7 +520,7 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
           int64_t(state->line_width) + whitespace + state->minimum_piece, 0, INT32_MAX / 2));
     }
     if (state->width_flags & WIDTH_REQUEST_REPORT) {
-      const int32_t narrow = std::max(state->minimum_piece, 0);
+      const int32_t narrow = std::max(state->minimum_piece - state->piece_slack, 0);
       AddChildWidths(narrow, narrow + state->unbreakable,
                      std::max(state->line_width - trailing, 0));
     }
@@ -527,12 +528,14 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
       state->start_float_narrow = 0;
       state->start_float_minimum = 0;
       state->minimum_piece = 0;
+      state->piece_slack = 0;
       state->unbreakable = 0;
     }
     if (!state->pending_first_element) state->pending_first_element = state->line_first_element;
     state->line_first_element = nullptr;
   } else if (!keep_minimum) {
     state->minimum_piece = 0;
+    state->piece_slack = 0;
     state->unbreakable = 0;
   }
   state->only_edges_since_piece = false;
@@ -853,6 +856,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
     state->whitespace_pending = false;
     state->opportunities = 0;
     state->minimum_piece = 0;
+    state->piece_slack = 0;
     state->unbreakable = 0;
     state->restart_pending = true;
     ResetLineState();
@@ -945,13 +949,13 @@ void ContainerContent::AddLineWidths(LayoutContext* /*context*/, int32_t /*flags
   const int32_t trailing = trails ? state->line->GetTrailingWhitespace() : 0;
   const int64_t line_maximum = int64_t(state->minimum_piece) + state->line_width - trailing;
   const int32_t top = static_cast<int32_t>(std::min<int64_t>(line_maximum, INT32_MAX / 2));
+  const int32_t piece = std::max(state->minimum_piece - state->piece_slack, 0);
   if (is_float && left != rtl) {
     state->start_float_narrow = std::max(state->start_float_narrow, narrow_minimum);
     state->start_float_minimum = std::max(state->start_float_minimum, minimum);
-    AddChildWidths(state->minimum_piece, state->minimum_piece + state->unbreakable, top);
+    AddChildWidths(piece, piece + state->unbreakable, top);
   } else {
-    AddChildWidths(narrow_minimum + state->minimum_piece,
-                   minimum + state->unbreakable + state->minimum_piece, top);
+    AddChildWidths(narrow_minimum + piece, minimum + state->unbreakable + piece, top);
   }
 }
 

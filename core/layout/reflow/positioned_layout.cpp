@@ -779,10 +779,12 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   // A scrolling block of its own width, laid out at a new one, holds the
   // box placed by the percentages of the old: that reach would give the
   // block a bar it has at neither width. The pass that styles the box
-  // again tells where it stays.
+  // again tells where it stays; until then this pass says nothing of the
+  // bar, so the block keeps what it asked of a box around for it.
   LayoutNode* ancestor = PositionedAncestor(GetElement());
   if (stale && ancestor == scroller_box && !scroller->IsShrinkToFit(false) &&
       !scroller->LaysOutToMeasure()) {
+    if (!empty) scroller->NoteReachUntold();
     empty = true;
   }
   // Nor does one wholly left of the scrolling box's padding edge or above

@@ -2913,6 +2913,33 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "margin:100000000px 100000000px;overflow:auto\"><div style=\"position:absolute;"
        "left:1000px;margin:74% 44%\"><div id=\"c\" style=\"padding:4px\"></div></div></span></div>",
        429, 687},
+      // A scrolling block whose absolute box, placed by a percentage of
+      // the block's old width, went untold for a pass once the bar widened
+      // it: read as no reach, that pass let the block have the float
+      // around measure for the bar again, where the reach is withheld, so
+      // the float took the barless width, then the bar, at every measure.
+      {"<div id=\"a\" style=\"float:left\"><div id=\"b\" style=\"position:relative;"
+       "height:57px;margin:112% 836px;padding:7px;overflow:auto\"><span id=\"c\" style=\""
+       "position:absolute;left:22px;margin:180px 118%;border:2px solid #000\"></span></div></div>",
+       363, 978},
+      // An inline block glued to the preserved space after it counted as
+      // wide as it stood in its line's narrowest: the scroller around,
+      // given that width by the float around it, let the inline block
+      // take the space's room too, found its narrowest content past its
+      // width, widened, and had the float measure again, where it was
+      // narrower, at every pass.
+      {"<div id=\"a\" style=\"float:left\"><div id=\"b\" style=\"float:left;overflow:scroll;"
+       "white-space:pre-wrap\"><span id=\"c\" style=\"display:inline-block\">a <div style=\""
+       "display:inline-block;width:300px\"></div></span> </div></div>",
+       294, 753},
+      // So an inline block past the room beside its words: the float
+      // around counted it at its width where its narrowest content would
+      // do, stood wider than the inline block around it, and swung.
+      {"<div id=\"a\" style=\"display:inline-block;white-space:pre-wrap\">a <div id=\"b\" "
+       "style=\"float:left;overflow:scroll\"><span id=\"c\" style=\"display:inline-block\"><div "
+       "style=\"display:inline-block\">  spaced   nowrapnowrapnowrap </div><div style=\"float:right;"
+       "width:496px\"></div></span>  spaced   one\ntwo word </div></div>",
+       753, 294},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
