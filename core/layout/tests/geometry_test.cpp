@@ -2384,6 +2384,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "position:absolute;right:0px\"><div style=\"width:30px\"><div style=\"position:absolute;"
        "left:0px;width:56%;height:720px\"></div></div></span></div>",
        249, 759, 0, 0, 25},
+      // A scrolling list item with percentage margins in a float, its
+      // absolute box holding a float: where the bar narrowed that box's
+      // room it went untold, the item dropped the bar, and the passes
+      // cycled until they ran out, the first layout stopping with the box
+      // 60 high, a relayout with it 20 (chromium: 20).
+      {"<span style=\"float:right;width:268px\"><div style=\"float:right\">well-known <span "
+       "style=\"display:list-item;position:relative;height:32px;margin:84% 42%;overflow:auto\">"
+       "<div id=\"b\" style=\"position:absolute;left:14px\"><span style=\"float:left;width:"
+       "36px\"></span>\u65e5\u672c\u8a9e </div></span></div></span>",
+       486, 1005, 447, 95, 36},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -2826,6 +2836,15 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "margin:100000000px 100000000px;overflow:auto\"><div style=\"position:absolute;"
        "left:1000px;margin:74% 44%\"><div id=\"c\" style=\"padding:4px\"></div></div></span></div>",
        429, 687},
+      // The same block with percentage margins after a word: the bar the
+      // told reach asked for narrowed the absolute box's room, where it
+      // measured again untold, and the block dropped the bar in that pass;
+      // back in its old room the box measured again, told the reach, and
+      // the float measured again for the bar, until the passes ran out.
+      {"<div id=\"a\" style=\"float:right\">well-known <span id=\"b\" style=\"display:"
+       "list-item;position:relative;height:32px;margin:84% 42%;overflow:auto\"><div id=\"c\" "
+       "style=\"position:absolute;left:14px\">a </div></span></div>",
+       552, 879},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
