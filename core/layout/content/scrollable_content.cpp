@@ -359,7 +359,19 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound || content_height_ > bound ||
                         reach > bound || reach_bar;
     h = std::min(h, bound);
-    if (!needed || !(scroll_flags_ & Y_AUTO)) return;
+    if (!(scroll_flags_ & Y_AUTO)) return;
+    // A bar shown where an absolute box inside went without telling its
+    // reach (it measures itself again in the room the bar leaves) stays
+    // through the pass: dropped, it gives that box its old room back, to
+    // measure in again, untold again, and the box around that sizes to
+    // fit measures again for the bar the reach asks for once told.
+    // The pass that tells the reach decides.
+    const uint32_t untold = VERTICAL_SHOWN | REACH_UNTOLD_IN_PASS;
+    if (!needed && (scroll_flags_ & untold) == untold) {
+      scroll_flags_ |= VERTICAL_NEEDED;
+      return;
+    }
+    if (!needed) return;
     scroll_flags_ |= VERTICAL_NEEDED;
     if (settling && !(scroll_flags_ & VERTICAL_WITHHELD)) {
       scroll_flags_ |= VERTICAL_WITHHELD;

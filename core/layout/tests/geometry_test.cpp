@@ -2471,6 +2471,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\">a <span style=\"float:right;width:216px;height:70%\"></span><br>"
        "</span></div>",
        246, 270, 0, 0},
+      // A scrolling list item with percentage margins in a float, its
+      // absolute box holding a float: where the bar narrowed that box's
+      // room it went untold, the item dropped the bar, and the passes
+      // cycled until they ran out, the first layout stopping with the box
+      // 60 high, a relayout with it 20 (chromium: 20).
+      {"<span style=\"float:right;width:268px\"><div style=\"float:right\">well-known <span "
+       "style=\"display:list-item;position:relative;height:32px;margin:84% 42%;overflow:auto\">"
+       "<div id=\"b\" style=\"position:absolute;left:14px\"><span style=\"float:left;width:"
+       "36px\"></span>\u65e5\u672c\u8a9e </div></span></div></span>",
+       486, 1005, 447, 95, 36},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
@@ -2940,6 +2950,15 @@ TEST_F(GeometryTest, ClippingFloatsAroundWaitingPercentagesSettleAndKeepTheirBox
        "style=\"display:inline-block\">  spaced   nowrapnowrapnowrap </div><div style=\"float:right;"
        "width:496px\"></div></span>  spaced   one\ntwo word </div></div>",
        753, 294},
+      // The same block with percentage margins after a word: the bar the
+      // told reach asked for narrowed the absolute box's room, where it
+      // measured again untold, and the block dropped the bar in that pass;
+      // back in its old room the box measured again, told the reach, and
+      // the float measured again for the bar, until the passes ran out.
+      {"<div id=\"a\" style=\"float:right\">well-known <span id=\"b\" style=\"display:"
+       "list-item;position:relative;height:32px;margin:84% 42%;overflow:auto\"><div id=\"c\" "
+       "style=\"position:absolute;left:14px\">a </div></span></div>",
+       552, 879},
   };
   // Well below the cap, whatever a pass more elsewhere may add.
   constexpr int32_t kFewPasses = geometry_testing::GeometryHarness::MAX_PASSES / 4;
