@@ -748,13 +748,6 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // after, where the reach is withheld again, take it from the start, so
   // that the box around measures this box as wide as it stays.
   bool reach_bar_kept_ = false;
-  // The width the box around measured this block at without a bar asked
-  // for only while a box inside still measured; -1 once the settled
-  // content has told whether the bar stays.
-  int32_t barless_width_ = -1;
-  // The width of such a measure where the bar stayed: measured there
-  // again, the block takes the bar from the start.
-  int32_t settled_bar_width_ = -1;
   // The measure again in this room went by a reach told styled against
   // the room of the measure before.
   bool again_stale_ = false;

@@ -167,7 +167,6 @@ void ScrollableContent::ResetMinMaxWidths() noexcept {
   scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD |
                      BAR_BESIDE | BAR_FROM_ROOM);
   reach_bar_kept_ = false;
-  barless_width_ = settled_bar_width_ = -1;
   flow_bar_room_ = -1;
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
@@ -620,21 +619,6 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       scroll_flags_ &= ~HOLDER_MEASURED_AGAIN;
     }
   }
-  // Measured without a bar asked for while a box inside still measured,
-  // the block tells the box around once the settled content decides: a
-  // bar still needed has that box measure again, beside the bar this time.
-  if (!setup && barless_width_ >= 0 && !InsideMeasure()) {
-    const bool found = (scroll_flags_ & (VERTICAL_NEEDED | VERTICAL_FOUND)) ==
-                       (VERTICAL_NEEDED | VERTICAL_FOUND);
-    ContainerContent* holder = found ? SizingHolder() : nullptr;
-    if (holder && holder->GetWidth() < MEASURED_LIMIT) {
-      settled_bar_width_ = barless_width_;
-      holder->NoteWidenedAfterMeasure(context);
-    }
-    // Still asked for only while a box inside measures, it waits for a
-    // pass where that box has settled.
-    if (found || !(scroll_flags_ & VERTICAL_NEEDED)) barless_width_ = -1;
-  }
   // The bar goes with the height it is sized with: a layout clears the
   // bar until its end, while the box keeps the height it had with it.
   sized_bar_height_ = (scroll_flags_ & HORIZONTAL_SHOWN) ? HorizontalHeight() : 0;
@@ -653,17 +637,7 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
   int32_t maximum = 0;
   const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
   bool across = false;
-  // A bar asked for only while a box inside was still measuring, as the
-  // box around measures this one: that box had a height there it does not
-  // keep (a float laid out in no room before it took its narrowest width).
-  // The box around takes this one without the bar; the pass after, at the
-  // settled height, has it measure again should the bar stay.
-  const bool unsettled_bar =
-      (scroll_flags_ & (VERTICAL_NEEDED | VERTICAL_WITHHELD | VERTICAL_FOUND)) ==
-          (VERTICAL_NEEDED | VERTICAL_WITHHELD) &&
-      auto_width && InsideMeasure() && width_ != settled_bar_width_;
-  if (unsettled_bar) barless_width_ = width_;
-  if (state && style && (scroll_flags_ & VERTICAL_NEEDED) && auto_width && !unsettled_bar) {
+  if (state && style && (scroll_flags_ & VERTICAL_NEEDED) && auto_width) {
     (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
     // Without the bar the box takes its widest line, its narrowest
     // content, or all the room content wider than it wraps in. An auto

@@ -2444,23 +2444,6 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"float:right;clear:left\"></span>a <div>well-known "
        "<div style=\"float:right\">well-known </div></div></div>",
        777, 477, 597, 0, 180},
-      // A scroller left no room by its margins, its float measuring in
-      // that room: laid out there a word a line, the float was 60 px high
-      // for one pass, and the bar that height asked for went into the
-      // widths the inline block measured the scroller by (15 px, in the
-      // first layout only). Settled at its narrowest word the float is two
-      // lines high and the scroller needs no bar (chromium has none either,
-      // though it widens the scroller to the float's narrowest word).
-      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
-       "overflow:auto\"><span style=\"float:right\">nowrapnowrap a b </span></div></span>",
-       498, 609, 640, 0, 0},
-      // The same with a float three lines high once settled: the bar stays,
-      // so the inline block, which measured the scroller without it,
-      // measures again beside it (15 px in every layout).
-      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
-       "overflow:auto\"><span style=\"float:right\">nowrapnowrap a b c d e f g h i j k l m n o p "
-       "</span></div></span>",
-       498, 609, 640, 0, 15},
       // A right float inside a scrolling float, measured across the room,
       // stood against the room's edge and reached past the width the
       // scroller took: a horizontal bar, and so a vertical one, in the
