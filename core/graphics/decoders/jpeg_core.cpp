@@ -523,31 +523,20 @@ void JpegCore::RenderPending() {
 }
 
 void JpegCore::FinishHeldRow(int32_t mcu_row) {
-  for (int32_t i = 1; i < 3; ++i) {
-    Component& c = components_[i];
-    const int16_t* block =
-        c.coefficients.get() + size_t(mcu_row + 1) * size_t(c.blocks_per_row) * 64;
-    for (int32_t bx = 0; bx < c.blocks_across; ++bx)
-      JpegInverseDct(quant_.ForComponent(i), c.stride, block + size_t(bx) * 64,
-                     c.samples.get() + size_t(bx) * 8);
-  }
+  TransformBlockRow(1, mcu_row + 1, 0);
+  TransformBlockRow(2, mcu_row + 1, 0);
   const int32_t half = (width_ + 1) / 2;
   Deliver420Row(mcu_row * 16 + 15, held_luma_.get(), saved_chroma_.get(),
                 components_[1].samples.get(), saved_chroma_.get() + half,
                 components_[2].samples.get());
-  // The row below was shown with this row's chroma as it was then: its first
-  // pixel row blends in the chroma just rendered. A row the scan is still in is shown again once it
-  // is rendered.
+  // The row below was shown with this row's chroma as it was then: its
+  // first pixel row blends in the chroma just rendered. A row the scan is
+  // still in is shown again once it is rendered.
   const int32_t below = mcu_row * 16 + 16;
   if (below >= height_ || row_states_[mcu_row + 1] != ROW_RENDERED) return;
-  Component& luma = components_[0];
-  const int16_t* block = luma.coefficients.get() +
-                         size_t(mcu_row + 1) * size_t(luma.v) * size_t(luma.blocks_per_row) * 64;
-  for (int32_t bx = 0; bx < luma.blocks_across; ++bx)
-    JpegInverseDct(quant_.ForComponent(0), luma.stride, block + size_t(bx) * 64,
-                   luma.samples.get() + size_t(bx) * 8);
-  Deliver420Row(below, luma.samples.get(), components_[1].samples.get(), saved_chroma_.get(),
-                components_[2].samples.get(), saved_chroma_.get() + half);
+  TransformBlockRow(0, (mcu_row + 1) * components_[0].v, 0);
+  Deliver420Row(below, components_[0].samples.get(), components_[1].samples.get(),
+                saved_chroma_.get(), components_[2].samples.get(), saved_chroma_.get() + half);
 }
 
 void JpegCore::RenderRow(int32_t mcu_row) {
@@ -561,17 +550,18 @@ void JpegCore::RenderRow(int32_t mcu_row) {
 }
 
 void JpegCore::TransformRow(int32_t mcu_row) {
-  for (int32_t i = 0; i < component_count_; ++i) {
-    Component& c = components_[i];
-    const uint32_t* quant = quant_.ForComponent(i);
-    for (int32_t by = 0; by < c.v; ++by) {
-      const int16_t* block =
-          c.coefficients.get() + size_t(mcu_row * c.v + by) * size_t(c.blocks_per_row) * 64;
-      uint8_t* out = c.samples.get() + size_t(by) * 8 * size_t(c.stride);
-      for (int32_t bx = 0; bx < c.blocks_across; ++bx)
-        JpegInverseDct(quant, c.stride, block + size_t(bx) * 64, out + size_t(bx) * 8);
-    }
-  }
+  for (int32_t i = 0; i < component_count_; ++i)
+    for (int32_t by = 0; by < components_[i].v; ++by)
+      TransformBlockRow(i, mcu_row * components_[i].v + by, by);
+}
+
+void JpegCore::TransformBlockRow(int32_t component, int32_t block_row, int32_t into) {
+  Component& c = components_[component];
+  const uint32_t* quant = quant_.ForComponent(component);
+  const int16_t* block = c.coefficients.get() + size_t(block_row) * size_t(c.blocks_per_row) * 64;
+  uint8_t* out = c.samples.get() + size_t(into) * 8 * size_t(c.stride);
+  for (int32_t bx = 0; bx < c.blocks_across; ++bx)
+    JpegInverseDct(quant, c.stride, block + size_t(bx) * 64, out + size_t(bx) * 8);
 }
 
 bool JpegCore::IsChromaHalved() const {

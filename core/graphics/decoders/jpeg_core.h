@@ -70,6 +70,9 @@ class JpegCore {
   void RenderRow(int32_t mcu_row);
   void FinishHeldRow(int32_t mcu_row);
   void TransformRow(int32_t mcu_row);
+  // One row of a component's blocks, from its coefficients into block row
+  // `into` of its sample buffer.
+  void TransformBlockRow(int32_t component, int32_t block_row, int32_t into);
   bool IsChromaHalved() const;
   bool IsFancy420() const;
   void SaveLastRows(int32_t mcu_row);

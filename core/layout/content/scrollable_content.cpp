@@ -820,10 +820,10 @@ bool ScrollableContent::AddChildBottom(CascadeNode* child, int32_t bottom,
     // own, and the measure counts its width already. Its reach across
     // the room would show a horizontal bar the box at its width has not.
     // Only past the room does it reach past the box.
-    const bool measuring = (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED);
-    const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
     if (overflow) {
       TraversalRect reach = *overflow;
+      const bool measuring = (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED);
+      const int32_t room = static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
       if (is_float && measuring && reach.right <= room) {
         LayoutCascade* cascade = LayoutCascade::Current();
         const ComputedStyle* float_style = cascade ? cascade->GetStyle(child) : nullptr;
