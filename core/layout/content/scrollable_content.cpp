@@ -514,10 +514,12 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD);
   }
   // Told at the width the box settled on, a reach asking for no bar
-  // leaves the measures after without the one kept for it.
-  if (settled && reach_bar_kept_ &&
+  // leaves the measures after without the one kept for it, and the next
+  // measure in this room without the bar taken for it late.
+  if (settled && (reach_bar_kept_ || late_bar_room_ == measure_room_) &&
       !(scroll_flags_ & (VERTICAL_NEEDED | REACH_STALE_IN_PASS | REACH_UNTOLD_IN_PASS))) {
     reach_bar_kept_ = false;
+    late_bar_room_ = -1;
   }
   // Nor did it see a flow that, narrower than the room it measured in,
   // wraps below a float it stood beside across that room, taller than

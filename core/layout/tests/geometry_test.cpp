@@ -1542,6 +1542,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<div style=\"height:58px;margin-right:637px;overflow:auto\"><div id=\"b\" "
        "style=\"float:right;width:13px;height:47px\"></div>nowrapnowrapnowrap </div>",
        837, 735, 187, 0, 13},
+      // A shrinking scroller whose absolute box, placed left of it, reached
+      // into it in one pass of its measure took the bar that reach asked
+      // for from the start of its next measure in that room, though the
+      // pass that told the reach at the settled width asked for none: back
+      // at the first width it was 35 px wide (chromium: 20).
+      {"<div id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\"><div "
+       "style=\"width:20px\"><div style=\"position:absolute;right:53px\"><div style=\"float:left\">"
+       "nowrapnowrapnowrap <div style=\"float:right\">word a </div><span style=\"display:list-item;"
+       "width:52%;height:28px\"></span></div></div></div></div>",
+       768, 735, 748, 0, 20},
       // A float in a block that then moved up by its negative margin went
       // up with it, above the top of the float before it; a later float
       // as high was placed beside that float only when it already knew
