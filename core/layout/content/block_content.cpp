@@ -361,7 +361,11 @@ void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcep
   if (holder && holder->MeasuresItself()) holder->NoteWidenedAfterMeasure(context);
   // It measures again, as a new room would have it measure, where that box
   // is as wide as it is now.
-  if (widened_from_ < 0) widened_from_ = width_;
+  // The box around took this one as wide as its last measure found it,
+  // though it may have grown since in the room that box settled on.
+  if (widened_from_ < 0) {
+    widened_from_ = holder_measured_ >= 0 ? std::min(width_, holder_measured_) : width_;
+  }
   auto_word_ &= AVAILABLE_MASK;
   context->relayout_needed = true;
   SetReflowPending(true);
@@ -488,6 +492,10 @@ void ShrinkToFitContent::AdjustAutoWidthWithin(LayoutContext* context,
     widened_from_ = -1;
     ContainerContent* holder = wider ? ShrinkingHolder(side->GetParentContainer()) : nullptr;
     if (holder && !holder->MeasuresItself()) holder->NoteWidenedAfterMeasure(context);
+  }
+  if (ContainerContent* holder = ShrinkingHolder(side->GetParentContainer());
+      holder && holder->MeasuresItself()) {
+    holder_measured_ = width_;
   }
 }
 

@@ -468,6 +468,9 @@ class ShrinkToFitContent : public BlockContent {
   // The width a box around measured this one at, when this one measures
   // again for a box inside that widened after it measured; -1 otherwise.
   int32_t widened_from_ = -1;
+  // The width this box had in the last measure of the box around; -1
+  // before any.
+  int32_t holder_measured_ = -1;
 };
 
 class ContentButtonFace;

@@ -219,6 +219,7 @@ const GeometryCase kCases[] = {
     {"clearing_floats_past_set_width_block_floats_in_shrinking_floats", 777},
     {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
     {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
+    {"floats_around_scrollers_widened_by_a_late_bar_past_the_room_their_holder_settled_on", 849},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2474,6 +2475,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<div id=\"b\" style=\"position:absolute;left:14px\"><span style=\"float:left;width:"
        "36px\"></span>\u65e5\u672c\u8a9e </div></span></div></span>",
        486, 1005, 447, 95, 36},
+      // A float around a roomless scroller whose bar came only at the width
+      // the float settled on in the room the box around settled on: the
+      // float had widened past that room before, so it took the bar for no
+      // widening, and the box around kept the width it measured the float
+      // at without the bar, its words wrapped below in the first layout.
+      {"<div id=\"b\" style=\"float:left;font-size:12px\"><div style=\"float:right\"><div "
+       "style=\"float:right;height:40px;margin-left:110%;overflow:auto\"><span style=\""
+       "display:inline-block;width:56%;padding:8px;overflow:scroll\"></span></div></div>a a </div>",
+       849, 486, 0, 0, 49},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
