@@ -754,8 +754,12 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
       scroller->NoteReachWithheld();
     } else if (scroller) {
       // Around a scroller at its width the reach is only late: this pass
-      // says nothing of the bar it asks for.
+      // says nothing of the bar it asks for. A box that takes all its room
+      // keeps what it laid out measuring, and would never tell the reach:
+      // the pass after lays it out at its width to tell it.
       scroller->NoteReachUntold();
+      if (BoxContent* content = GetContent()) content->SetReflowPending(true);
+      GetBoxSide()->RecordForReflow();
     }
     return;
   }

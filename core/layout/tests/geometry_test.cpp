@@ -2465,6 +2465,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\">a <span style=\"float:right;width:216px;height:70%\"></span><br>"
        "</span></div>",
        246, 270, 0, 0},
+      // An absolute box that measured itself in a scroller already at its
+      // width, and took all its room, kept what it laid out measuring and
+      // never told its reach below the scroller: a relayout, with nothing
+      // to restyle, dropped the bar the first layout had (chromium: 78).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\"><div style=\"width:63px\"></div><div style=\"position:"
+       "absolute;left:0px;top:54px\">longer words</div></span></div>",
+       246, 270, 0, 0, 78},
       // A scrolling list item with percentage margins in a float, its
       // absolute box holding a float: where the bar narrowed that box's
       // room it went untold, the item dropped the bar, and the passes
