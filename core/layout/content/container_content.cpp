@@ -1028,8 +1028,16 @@ void ContainerContent::ReportPositionedExtent(int32_t bottom, const TraversalRec
   if (overflow) across = ReachAcrossAndUp(*overflow);
   const bool took = AddChildBottom(nullptr, bottom, overflow ? &across : nullptr, false);
   if (took && overflow) NoteChildReach(overflow->bottom);
-  // The boxes up to the scrolling one carry the reach in their bounds.
-  if (held && overflow) AddOverflow(*overflow);
+  // The boxes up to the scrolling one carry the reach in their bounds,
+  // down once their height is set as above; the scrolling one scrolls to
+  // it whole.
+  if (!held || !overflow) return;
+  if (GetScrollableContent()) {
+    AddOverflow(*overflow);
+    return;
+  }
+  AddOverflow(across);
+  NoteChildReach(overflow->bottom);
 }
 
 void ContainerContent::AddOverflow(const TraversalRect& rect) noexcept {

@@ -217,6 +217,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_kept_in_shrinking_boxes_barred_by_a_reach_held_back_from_their_measure", 600},
     {"scrollers_whose_bar_takes_them_past_the_measure_field", 600},
     {"clearing_floats_past_set_width_block_floats_in_shrinking_floats", 777},
+    {"absolute_boxes_placed_at_a_side_in_blocks_before_their_later_content_in_scrollers", 600},
     {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
     {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
     {"floats_around_scrollers_widened_by_a_late_bar_past_the_room_their_holder_settled_on", 849},
@@ -2455,6 +2456,18 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "<span style=\"float:right;clear:left\"></span>a <div>well-known "
        "<div style=\"float:right\">well-known </div></div></div>",
        777, 477, 597, 0, 180},
+      // An absolute box placed at a side in a plain block, told once the
+      // scroller around had measured: its reach went into the block's
+      // bounds while the block was only as high as its content so far, and
+      // the line after carried it 40 px down, past the scroller's bottom.
+      // The first layout showed the bar inside the 52 px it had measured,
+      // a relayout measured beside it (67). The box ends at 284, above the
+      // horizontal bar: no vertical one. (Chromium, as wide as the whole
+      // word, 90, places the box 3 px lower by the margin and has both.)
+      {"<div id=\"b\" style=\"position:absolute;height:300px;overflow:auto\"><div style="
+       "\"margin:8% 84%\">well-known<div><div style=\"position:absolute;left:62%;height:240px;"
+       "width:67px\"></div><br>a</div><div style=\"height:100px\"></div></div></div>",
+       777, 477, 0, 0, 52},
       // A right float inside a scrolling float, measured across the room,
       // stood against the room's edge and reached past the width the
       // scroller took: a horizontal bar, and so a vertical one, in the
