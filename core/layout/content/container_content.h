@@ -754,6 +754,11 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // The measure again in this room went by a reach told styled against
   // the room of the measure before.
   bool again_stale_ = false;
+  // The box around measured this block beside a bar asked for only while
+  // a box inside still measured; and it was told once to measure again
+  // where the settled content dropped that bar.
+  bool unsettled_bar_measured_ = false;
+  bool unsettled_bar_told_ = false;
   // The view's translation was moved back by the bars.
   int32_t translated_x_ = 0;
   int32_t translated_y_ = 0;

@@ -167,6 +167,7 @@ void ScrollableContent::ResetMinMaxWidths() noexcept {
   scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND | VERTICAL_WITHHELD |
                      BAR_BESIDE | BAR_FROM_ROOM);
   reach_bar_kept_ = false;
+  unsettled_bar_measured_ = unsettled_bar_told_ = false;
   flow_bar_room_ = -1;
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
@@ -352,6 +353,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // A measure in another room drops that bar, and the reach is withheld
   // in every measure: a measure in this room again takes it back.
   if (reach_bar) late_bar_room_ = measure_room_;
+  // Measured by the box around beside a bar withheld so, the block keeps
+  // it withheld while a box inside settles over more passes: the pass
+  // where the content has settled tells whether the bar stays.
+  const bool keeps_withheld = unsettled_bar_measured_ && !(scroll_flags_ & SIZES_TO_FIT);
   auto limit = [&](int64_t bound) {
     // Content past the end of a child (text in a block of no height)
     // asks for the bar too.
@@ -372,7 +377,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     }
     if (!needed) return;
     scroll_flags_ |= VERTICAL_NEEDED;
-    if (settling && !(scroll_flags_ & VERTICAL_WITHHELD)) {
+    if (settling && (!(scroll_flags_ & VERTICAL_WITHHELD) || keeps_withheld)) {
       scroll_flags_ |= VERTICAL_WITHHELD;
     } else {
       scroll_flags_ |= VERTICAL_FOUND;
@@ -621,6 +626,22 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       scroll_flags_ &= ~HOLDER_MEASURED_AGAIN;
     }
   }
+  // The box around measured this one beside a bar asked for while a box
+  // inside still measured (a float laid out a word a line in no room):
+  // settled, the content dropped it, and that box measures again without
+  // it, as a relayout's measure, where the float has its widths, does.
+  if (!setup && unsettled_bar_measured_ && !(scroll_flags_ & SIZES_TO_FIT) && !InsideMeasure()) {
+    if (!(scroll_flags_ & VERTICAL_NEEDED)) {
+      ContainerContent* holder = unsettled_bar_told_ ? nullptr : SizingHolder();
+      if (holder) {
+        unsettled_bar_told_ = true;
+        holder->NoteWidenedAfterMeasure(context);
+      }
+      unsettled_bar_measured_ = false;
+    } else if (scroll_flags_ & VERTICAL_FOUND) {
+      unsettled_bar_measured_ = false;
+    }
+  }
   // The bar goes with the height it is sized with: a layout clears the
   // bar until its end, while the box keeps the height it had with it.
   sized_bar_height_ = (scroll_flags_ & HORIZONTAL_SHOWN) ? HorizontalHeight() : 0;
@@ -651,6 +672,10 @@ void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
         std::max(state->measured_width, std::min(state->content_minimum, MEASURED_LIMIT));
     if (maximum >= room) barless = std::max(barless, room);
     across = !(scroll_flags_ & Y_AUTO) || barless > BorderLeft(style) + BorderRight(style);
+  }
+  if (!(scroll_flags_ & SIZES_TO_FIT) && InsideMeasure()) {
+    unsettled_bar_measured_ =
+        across && (scroll_flags_ & (VERTICAL_WITHHELD | VERTICAL_FOUND)) == VERTICAL_WITHHELD;
   }
   if (across) {
     const int32_t bar = VerticalWidth();

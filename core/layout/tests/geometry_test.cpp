@@ -1681,6 +1681,20 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
       {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
        "overflow:auto\"><span style=\"float:right\">longer words </span></div></span>",
        498, 609, 640, 0, 0},
+      // The same scroller, its float settling over more passes: laid out a
+      // word a line while it measured, it asked for a bar the inline block
+      // measured the scroller beside, and the pass after took that bar for
+      // found though the float still settled (15 px, in the first layout
+      // only). Settled two lines high, it needs no bar.
+      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
+       "overflow:auto\"><span style=\"float:right\">nowrapnowrap a b </span></div></span>",
+       498, 609, 640, 0, 0},
+      // Three lines high once settled, the float keeps the bar, and the
+      // inline block its width beside it.
+      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"height:48px;margin:0 640px;"
+       "overflow:auto\"><span style=\"float:right\">nowrapnowrap a b c d e f g h i j k l m n o p "
+       "</span></div></span>",
+       498, 609, 640, 0, 15},
       // A scrolling float needs its bar only at the width it settles on,
       // where a margin inside takes its percentage of that width: the fixed
       // box around had measured the float without the bar, and only a
