@@ -2519,6 +2519,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:right;height:40px;margin-left:110%;overflow:auto\"><span style=\""
        "display:inline-block;width:56%;padding:8px;overflow:scroll\"></span></div></div>a a </div>",
        849, 486, 0, 0, 49},
+      // A float measured the float inside it while the scroller deep in
+      // that one, left no room by its percentage margins, had no bar yet:
+      // 16 px there, 31 once the bar came, in the room the outer float had
+      // settled on. The first layout kept the outer float 26 wide, the
+      // inner one pushed below its word; a relayout measured it with the
+      // bar (41; chromium: 56, as it widens the scroller by its bar).
+      {"<div id=\"b\" style=\"float:right\">a <div style=\"float:right\"><div style=\"height:"
+       "52px\"><div style=\"float:right;height:96%;margin:112% 110%;overflow:auto\"><span "
+       "style=\"display:inline-block;width:56%;padding:8px;overflow:scroll\"></span></div></div>"
+       "</div></div>",
+       465, 240, 424, 0, 41},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
