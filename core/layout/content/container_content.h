@@ -730,6 +730,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t narrowed_room_ = -1;
   // The room of the last measure whose width such a bar widened since.
   int32_t late_bar_room_ = -1;
+  // The width of such a measure that was wider than its room, kept until
+  // the content fits without the bar at its settled width; -1 for none.
+  int32_t late_bar_width_ = -1;
   // The room of the last measure whose box around was told to measure
   // again for the bar a reach held back from that measure asked for.
   int32_t reach_holder_room_ = -1;

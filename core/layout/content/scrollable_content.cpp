@@ -130,7 +130,12 @@ int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noe
     // this measure would not see that reach either, and without the bar
     // the box around would take the barless width again, then the bar,
     // for as long as the passes last.
-    if (measure_room_ == late_bar_room_) {
+    // Nor would a measure in any room narrower than content that was wider
+    // than that room: the box settles at that content's width again, where
+    // the bar comes back. Kept for one room only, two such rooms (one for
+    // each width the box around takes) would drop the bar in turn.
+    const bool narrower = late_bar_width_ >= 0 && measure_room_ < late_bar_width_;
+    if (measure_room_ == late_bar_room_ || narrower) {
       scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
       late_bar_room_ = -1;
     }
@@ -168,7 +173,7 @@ void ScrollableContent::ResetMinMaxWidths() noexcept {
                      BAR_BESIDE | BAR_FROM_ROOM);
   reach_bar_kept_ = false;
   unsettled_bar_measured_ = unsettled_bar_told_ = false;
-  flow_bar_room_ = -1;
+  flow_bar_room_ = late_bar_width_ = -1;
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
   if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
@@ -352,7 +357,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   if (!setup && (auto_word_ & AUTO_WIDTH)) scroll_flags_ &= ~BAR_FROM_REACH;
   // A measure in another room drops that bar, and the reach is withheld
   // in every measure: a measure in this room again takes it back.
-  if (reach_bar) late_bar_room_ = measure_room_;
+  if (reach_bar) {
+    late_bar_room_ = measure_room_;
+    late_bar_width_ = -1;
+  }
   // Measured by the box around beside a bar withheld so, the block keeps
   // it withheld while a box inside settles over more passes: the pass
   // where the content has settled tells whether the bar stays.
@@ -514,6 +522,9 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   const uint32_t told = scroll_flags_ & (REACH_WITHHELD | REACH_STALE_IN_PASS);
   const bool restyled_reach = again_stale_ && told == REACH_WITHHELD;
   const bool settled = !setup && (auto_word_ & MEASURED) && !(auto_word_ & AUTO_WIDTH);
+  // At its settled width, content that fits leaves the narrower rooms
+  // without the bar it once asked for there.
+  if (settled && !outgrows) late_bar_width_ = -1;
   if (settled && again_stale_ && told == (REACH_WITHHELD | REACH_STALE_IN_PASS) &&
       !flow_outgrows && (scroll_flags_ & (MEASURED_AGAIN | VERTICAL_SHOWN)) == MEASURED_AGAIN) {
     scroll_flags_ &= ~(VERTICAL_NEEDED | VERTICAL_FOUND | VERTICAL_WITHHELD);
@@ -753,6 +764,7 @@ void ScrollableContent::NoteLateReachBar(int32_t before) noexcept {
   const bool wider_than_room = measure_room_ >= 0 && width_ > measure_room_;
   if (!(scroll_flags_ & REACH_WITHHELD) && !wider_than_room) return;
   late_bar_room_ = measure_room_;
+  late_bar_width_ = wider_than_room ? width_ : -1;
 }
 
 void ScrollableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept {

@@ -221,6 +221,7 @@ const GeometryCase kCases[] = {
     {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
     {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
     {"floats_around_scrollers_widened_by_a_late_bar_past_the_room_their_holder_settled_on", 849},
+    {"scrolling_floats_wider_than_their_room_barred_at_their_width_in_inline_blocks", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2530,6 +2531,17 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:inline-block;width:56%;padding:8px;overflow:scroll\"></span></div></div>"
        "</div></div>",
        465, 240, 424, 0, 41},
+      // A scrolling float wider than its room, its margins a percentage of
+      // the inline block around: measured there, the item's percentage
+      // margins took that room and asked for no bar; at the float's width
+      // they did, and the inline block widened by the bar. The float's
+      // margins grew with it, and it measured barless again in the room
+      // left, the passes going round to their end (first layout 446 wide
+      // at 165, a relayout 446 at 159; chromium: 461 at 165.95).
+      {"<span style=\"display:inline-block\"><div id=\"b\" style=\"float:left;height:472px;"
+       "margin:0 36%;padding:3px;overflow:auto\"><span style=\"display:list-item;height:68%;"
+       "margin:28% 220px\"></span></div></span>",
+       444, 357, 165, 0, 461},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
