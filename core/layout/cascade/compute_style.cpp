@@ -106,6 +106,23 @@ bool GivenPaddingHeight(const CS* s, int32_t* out) noexcept {
   return true;
 }
 
+// The padding box width a style gives in a length, as GivenPaddingHeight.
+bool GivenPaddingWidth(const CS* s, int32_t* out) noexcept {
+  if (s->width < 0) return false;
+  const int64_t paddings =
+      std::max<int32_t>(s->paddingLeft, 0) + std::max<int32_t>(s->paddingRight, 0);
+  int64_t width = s->width;
+  if (s->boxSizing == CSS_KW_BORDER_BOX) {
+    width -= content_extras::Border(s->borderLeftWidth, s->borderLeftStyle) +
+             content_extras::Border(s->borderRightWidth, s->borderRightStyle);
+    width = std::max(width, paddings);
+  } else {
+    width += paddings;
+  }
+  *out = static_cast<int32_t>(std::clamp<int64_t>(width, 0, INT32_MAX));
+  return true;
+}
+
 // Decodes one element's items into its style.
 class StyleComputer {
  public:
@@ -268,6 +285,7 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
       }
     } else if (CascadeBoxes* boxes = CascadeBoxes::Current(); boxes && c_.parent_node) {
       bool found = false;
+      bool width_given = false;
       for (CascadeNode* node = c_.parent_node; node; node = node->Previous()) {
         MarkupNode* level = node->Element();
         LayoutNode* box = level ? level->GetLayoutBox() : nullptr;
@@ -282,6 +300,14 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
             (held->position == CSS_KW_RELATIVE || held->position == CSS_KW_ABSOLUTE ||
              held->position == CSS_KW_FIXED)) {
           int32_t given = 0;
+          // So is a width it gives: taken from the view instead, the
+          // percentages of the box's margins and offsets place its reach
+          // where it will not stay, and a scroller around keeps the bar
+          // that reach asked for.
+          if (!width_given && GivenPaddingWidth(held, &given)) {
+            s_->containingBlockWidth = given;
+            width_given = true;
+          }
           if (GivenPaddingHeight(held, &given)) {
             s_->containingBlockHeight = given;
             found = true;
@@ -300,14 +326,14 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
         }
         if (level->Type() == 0) {
           // The document's own box gives the width; the height is the view's.
-          s_->containingBlockWidth = width;
+          if (!width_given) s_->containingBlockWidth = width;
           break;
         }
         if (boxes->IsInlineBox(box) && !boxes->IsInlineBlockBox(box)) {
           width -= held->paddingLeft + held->paddingRight;
           height -= held->paddingTop + held->paddingBottom;
         }
-        s_->containingBlockWidth = width;
+        if (!width_given) s_->containingBlockWidth = width;
         s_->containingBlockHeight = height;
         found = true;
         break;

@@ -754,6 +754,10 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   // after, where the reach is withheld again, take it from the start, so
   // that the box around measures this box as wide as it stays.
   bool reach_bar_kept_ = false;
+  // A plain scrolling block had the box around measure again for the bar
+  // a withheld reach asked for: that measure withholds the reach again,
+  // and takes the bar in its place.
+  bool holder_reach_bar_ = false;
   // The measure again in this room went by a reach told styled against
   // the room of the measure before.
   bool again_stale_ = false;

@@ -365,11 +365,13 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // it withheld while a box inside settles over more passes: the pass
   // where the content has settled tells whether the bar stays.
   const bool keeps_withheld = unsettled_bar_measured_ && !(scroll_flags_ & SIZES_TO_FIT);
+  const bool holder_bar = !setup && holder_reach_bar_ && InsideMeasure();
+  if (holder_bar) holder_reach_bar_ = false;
   auto limit = [&](int64_t bound) {
     // Content past the end of a child (text in a block of no height)
     // asks for the bar too.
     const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound || content_height_ > bound ||
-                        reach > bound || reach_bar;
+                        reach > bound || reach_bar || holder_bar;
     h = std::min(h, bound);
     if (!(scroll_flags_ & Y_AUTO)) return;
     // A bar shown where an absolute box inside went without telling its
@@ -626,6 +628,7 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       ContainerContent* holder = SizingHolder();
       if (holder && holder->GetWidth() < MEASURED_LIMIT) {
         scroll_flags_ |= HOLDER_MEASURED_AGAIN;
+        holder_reach_bar_ = true;
         holder->NoteWidenedAfterMeasure(context);
       }
     } else if ((scroll_flags_ & VERTICAL_SHOWN) ||

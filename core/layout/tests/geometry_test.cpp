@@ -188,6 +188,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_empty_floats_in_absolute_boxes", 600},
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
+    {"floats_around_scrollers_of_absolute_boxes_placed_by_percentage_margins_or_floats", 906},
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
@@ -2542,6 +2543,24 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "margin:0 36%;padding:3px;overflow:auto\"><span style=\"display:list-item;height:68%;"
        "margin:28% 220px\"></span></div></span>",
        444, 357, 165, 0, 461},
+      // A float around a scroller whose absolute box, below its content
+      // box, holds a float: the reach withheld from the float's measure
+      // asked for the bar once told, and the measure again withheld it
+      // again, so the scroller showed the bar inside its 28 px (a
+      // relayout measured it with the bar: 43, as chromium).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"height:51px;overflow:auto\"><span "
+       "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
+       "absolute;left:42px;margin:51px 29px\"><div style=\"float:left\"></div>a </span></span>"
+       "</div></div>",
+       906, 864, 0, 0, 43},
+      // Its top margin a percentage of the 28 px its containing block
+      // gives, styled before that block had a box, against the view: 289
+      // down, the reach gave the scroller a bar it has at neither width (43;
+      // 9 down, chromium has no bar: 28).
+      {"<div id=\"b\" style=\"float:left\"><div style=\"height:51px;overflow:auto\"><span "
+       "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
+       "absolute;left:42px;margin:32% 29px\">a </span></span></div></div>",
+       906, 864, 0, 0, 28},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
