@@ -87,39 +87,32 @@ int16_t Clamp16(int64_t value, int64_t low = I16_MIN, int64_t high = I16_MAX) no
   return static_cast<int16_t>(value < low ? low : value > high ? high : value);
 }
 
+// The padding box size a length and its two paddings and borders give:
+// border-box sizing takes the borders off, down to the paddings.
+int32_t PaddingBoxSize(const CS* s, int64_t size, int32_t padding_a, int32_t padding_b,
+                       int32_t borders) noexcept {
+  const int64_t paddings = std::max<int32_t>(padding_a, 0) + std::max<int32_t>(padding_b, 0);
+  size = s->boxSizing == CSS_KW_BORDER_BOX ? std::max(size - borders, paddings) : size + paddings;
+  return static_cast<int32_t>(std::clamp<int64_t>(size, 0, INT32_MAX));
+}
+
 // The padding box height a positioned box's own style gives it, which the
 // boxes it holds take before its box is made; none when the height follows
 // the content or a percentage.
 bool GivenPaddingHeight(const CS* s, int32_t* out) noexcept {
   if (s->height < 0) return false;
-  const int64_t paddings =
-      std::max<int32_t>(s->paddingTop, 0) + std::max<int32_t>(s->paddingBottom, 0);
-  int64_t height = s->height;
-  if (s->boxSizing == CSS_KW_BORDER_BOX) {
-    height -= content_extras::Border(s->borderTopWidth, s->borderTopStyle) +
-              content_extras::Border(s->borderBottomWidth, s->borderBottomStyle);
-    height = std::max(height, paddings);
-  } else {
-    height += paddings;
-  }
-  *out = static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT32_MAX));
+  *out = PaddingBoxSize(s, s->height, s->paddingTop, s->paddingBottom,
+                        content_extras::Border(s->borderTopWidth, s->borderTopStyle) +
+                            content_extras::Border(s->borderBottomWidth, s->borderBottomStyle));
   return true;
 }
 
 // The padding box width a style gives in a length, as GivenPaddingHeight.
 bool GivenPaddingWidth(const CS* s, int32_t* out) noexcept {
   if (s->width < 0) return false;
-  const int64_t paddings =
-      std::max<int32_t>(s->paddingLeft, 0) + std::max<int32_t>(s->paddingRight, 0);
-  int64_t width = s->width;
-  if (s->boxSizing == CSS_KW_BORDER_BOX) {
-    width -= content_extras::Border(s->borderLeftWidth, s->borderLeftStyle) +
-             content_extras::Border(s->borderRightWidth, s->borderRightStyle);
-    width = std::max(width, paddings);
-  } else {
-    width += paddings;
-  }
-  *out = static_cast<int32_t>(std::clamp<int64_t>(width, 0, INT32_MAX));
+  *out = PaddingBoxSize(s, s->width, s->paddingLeft, s->paddingRight,
+                        content_extras::Border(s->borderLeftWidth, s->borderLeftStyle) +
+                            content_extras::Border(s->borderRightWidth, s->borderRightStyle));
   return true;
 }
 
