@@ -4,8 +4,11 @@
 // white-space modes and text in three font sizes, laid out at a window
 // width from the input, then at another and back: every pass ends, every
 // box lies inside the clamps, a pass at the same width keeps every box,
-// and released boxes give the budget back.
+// and released boxes give the budget back. With NIMBO_REFLOW_ROUND_TRIP
+// set, the boxes back at the first width are also those of the first
+// layout.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +121,8 @@ std::string Page(Bytes& in) {
 
 constexpr int32_t kLevels = 20;
 
+const bool kRoundTrip = std::getenv("NIMBO_REFLOW_ROUND_TRIP") != nullptr;
+
 void CheckClamped(const std::vector<geometry_testing::ElementBox>& boxes) {
   for (const auto& box : boxes) {
     // A box's x and its relative shift are 16 bits each against its
@@ -148,12 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (harness->IsUsable() && harness->Load(Page(in), width)) {
       const int32_t loaded = DocMemoryBudget::Current()->Used();
       Check(harness->LayOut());
-      CheckClamped(harness->Boxes());
+      const std::vector<geometry_testing::ElementBox> first = harness->Boxes();
+      CheckClamped(first);
       Check(harness->Relayout(other));
       CheckClamped(harness->Boxes());
       Check(harness->Relayout(width));
       const std::vector<geometry_testing::ElementBox> back = harness->Boxes();
       CheckClamped(back);
+      // Back at the first width, the boxes of the first layout: checked
+      // only when asked, while random pages still find ways to part.
+      if (kRoundTrip) Check(back == first);
       // Nothing changed since: a pass at the same width keeps every box.
       Check(harness->Relayout(width));
       Check(harness->Boxes() == back);
