@@ -448,7 +448,10 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // it does not keep: the height says nothing yet of that bar, which stays
   // shown until a pass where that box has settled.
   const bool defers_drop = from_room && state->settling_inside;
-  if (from_room && !defers_drop) {
+  // A pass where an absolute box inside went without telling its reach
+  // says nothing of the bar: the pass that tells it decides.
+  const bool reach_untold = (scroll_flags_ & REACH_UNTOLD_IN_PASS) != 0;
+  if (from_room && !defers_drop && !reach_untold) {
     // Narrowed by the bar, content that reaches past the box's new width
     // shows the horizontal bar, whose height the content must fit beside.
     const int64_t below = (scroll_flags_ & X_AUTO) && !(scroll_flags_ & HORIZONTAL_SHOWN) &&

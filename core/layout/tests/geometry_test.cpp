@@ -189,6 +189,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
     {"floats_around_scrollers_of_absolute_boxes_placed_by_percentage_margins_or_floats", 906},
+    {"scrolling_floats_of_absolute_boxes_of_percentage_sides_styled_before_their_width", 600},
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
@@ -2561,6 +2562,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
        "absolute;left:42px;margin:32% 29px\">a </span></span></div></div>",
        906, 864, 0, 0, 28},
+      // A scrolling float whose absolute box takes its side margins from
+      // it: styled before the float had a width, the box went untold in the
+      // pass that dropped the bar the measure found, and the restyle's
+      // reach asked for it again inside the barless width, so the words
+      // wrapped (70 wide; a relayout 85, chromium 84.4).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\"><div "
+       "style=\"float:left\">a a word <span style=\"position:absolute;width:36px;height:50px;"
+       "margin:0 12%\"></span></div></span>",
+       246, 270, 161, 0, 85},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
