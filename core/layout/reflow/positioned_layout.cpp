@@ -741,6 +741,9 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
     LayoutNode* scroller_box = nullptr;
     if (ScrollableContent* scroller = NearestScroller(GetElement(), &scroller_box)) {
       scroller->NoteReachUntold();
+      // Untold to a measure, the reach is withheld from it: told at the
+      // settled width, it has the box measure again beside its bar.
+      if (scroller->LaysOutToMeasure()) scroller->NoteReachWithheld();
     }
     return;
   }

@@ -2571,6 +2571,13 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"float:left\">a a word <span style=\"position:absolute;width:36px;height:50px;"
        "margin:0 12%\"></span></div></span>",
        246, 270, 161, 0, 85},
+      // With paddings, the box is styled against them alone in the
+      // float's measure: untold there, the reach asked for the bar only at
+      // the settled width, inside it (82; a relayout 97, chromium 96.4).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;padding:6px;overflow:"
+       "auto\"><div style=\"float:left\">a a word <span style=\"display:block;position:absolute;"
+       "width:36px;height:50px;margin:0 12%\"></span></div></span>",
+       246, 270, 149, 0, 97},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
