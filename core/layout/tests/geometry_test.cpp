@@ -2561,6 +2561,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
        "absolute;left:42px;margin:32% 29px\">a </span></span></div></div>",
        906, 864, 0, 0, 28},
+      // An absolute scroller its offsets leave no room at either width,
+      // its height set by margins of the window's width: the bar its
+      // absolute box asked for at the lower height was kept for that room,
+      // and came back with the window's width (chromium: 50, no bar).
+      {"<div id=\"b\" style=\"position:absolute;top:0;bottom:0;left:1000px;margin:45% 0;"
+       "overflow:auto\"><div style=\"width:50px\"></div><div style=\"position:absolute;left:0;"
+       "width:8px;height:8px\"></div></div>",
+       639, 873, 1000, 287, 50},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
