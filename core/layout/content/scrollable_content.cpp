@@ -348,6 +348,17 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
       static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) <= content_extras::Horizontal(style);
   const bool settling = state->settling_inside &&
                         !((scroll_flags_ & SIZES_TO_FIT) && (roomless || (scroll_flags_ & MEASURED_AGAIN)));
+  int32_t height_bound = state->specified_height;
+  if (style->HasMaxHeight() && style->maxHeight >= 0) {
+    height_bound = height_bound == HEIGHT_AUTO ? style->maxHeight
+                                               : std::min<int32_t>(height_bound, style->maxHeight);
+  }
+  // The bars kept for a room were asked for at the height the box had
+  // there: at another height, a measure in that room starts without them.
+  if (!setup && bar_bound_ != INT32_MAX && height_bound != bar_bound_) {
+    reach_bar_kept_ = false;
+    late_bar_room_ = flow_bar_room_ = late_bar_width_ = -1;
+  }
   // Measuring again without the reach it withheld once more, the box
   // takes the bar that reach asked for at the width it settled on.
   const bool reach_bar = !setup && (auto_word_ & AUTO_WIDTH) &&
@@ -394,20 +405,16 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
     }
   };
   if (!setup) {
-    int32_t bound = state->specified_height;
-    if (style->HasMaxHeight() && style->maxHeight >= 0) {
-      bound = bound == HEIGHT_AUTO ? style->maxHeight : std::min<int32_t>(bound, style->maxHeight);
-    }
     // A bar found against another height (a new window's, or percentages
     // of a new width) says nothing of this one. A box that sizes to fit
     // measured beside that bar or without it: it measures again, as a
     // first layout at this height would. A box kept as it fitted a new
     // room has measured too, in a room before.
-    if (bound != bar_bound_) {
+    if (height_bound != bar_bound_) {
       ClearScrollbarFound();
       const bool measured = (scroll_flags_ & SIZES_TO_FIT) && bar_bound_ != INT32_MAX &&
                             (auto_word_ & AVAILABLE_KNOWN) && !(auto_word_ & AUTO_WIDTH);
-      bar_bound_ = bound;
+      bar_bound_ = height_bound;
       if (measured) {
         auto_word_ &= AVAILABLE_MASK;
         context->relayout_needed = true;

@@ -2578,6 +2578,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "auto\"><div style=\"float:left\">a a word <span style=\"display:block;position:absolute;"
        "width:36px;height:50px;margin:0 12%\"></span></div></span>",
        246, 270, 149, 0, 97},
+      // An absolute scroller its offsets leave no room at either width,
+      // its height set by margins of the window's width: the bar its
+      // absolute box asked for at the lower height was kept for that room,
+      // and came back with the window's width (chromium: 50, no bar).
+      {"<div id=\"b\" style=\"position:absolute;top:0;bottom:0;left:1000px;margin:45% 0;"
+       "overflow:auto\"><div style=\"width:50px\"></div><div style=\"position:absolute;left:0;"
+       "width:8px;height:8px\"></div></div>",
+       639, 873, 1000, 287, 50},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
