@@ -224,6 +224,7 @@ const GeometryCase kCases[] = {
     {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
     {"floats_around_scrollers_widened_by_a_late_bar_past_the_room_their_holder_settled_on", 849},
     {"scrolling_floats_wider_than_their_room_barred_at_their_width_in_inline_blocks", 600},
+    {"scrolling_floats_keeping_a_bar_for_a_reach_not_yet_told", 864},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2375,6 +2376,15 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><div style=\"position:absolute;right:8px;margin:100px 86%;border:4px "
        "solid #000\"></div>x\ty nowrapnowrapnowrap </span>",
        864, 294, 582, 52, 222},
+      // The bar it found measuring stood beside content that fits without
+      // it, and was dropped in a pass where the absolute box, measuring
+      // itself, had not told its reach; told later, the reach asked for
+      // the bar again, shown inside the width taken without it (279 px
+      // first, 294 after a relayout; chromium: 293.9).
+      {"<span id=\"b\" style=\"float:right;position:relative;height:40px;overflow:auto\">"
+       "<div style=\"position:absolute;right:8px;margin:100px 86%;border:4px solid #000\">"
+       "</div>a <div style=\"white-space:pre\">well-known nowrapnowrapnowrap </div></span>",
+       864, 294, 570, 0, 294},
       {"<span id=\"b\" style=\"position:fixed;top:44px;bottom:28%;overflow:auto\">a <div style="
        "\"position:absolute;right:8px;margin:1000px 86%;border:4px solid #000\"></div>a a "
        "nowrapnowrapnowrap well-known </span>",
