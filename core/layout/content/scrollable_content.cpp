@@ -654,8 +654,11 @@ void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedS
   // inside still measured (a float laid out a word a line in no room):
   // settled, the content dropped it, and that box measures again without
   // it, as a relayout's measure, where the float has its widths, does.
+  // Not in a pass where an absolute box inside went without telling its
+  // reach: that pass says nothing of the bar, and a measure without it
+  // would leave out the bar the reach asks for once told.
   if (!setup && unsettled_bar_measured_ && !(scroll_flags_ & SIZES_TO_FIT) && !InsideMeasure()) {
-    if (!(scroll_flags_ & VERTICAL_NEEDED)) {
+    if (!(scroll_flags_ & (VERTICAL_NEEDED | REACH_UNTOLD_IN_PASS))) {
       ContainerContent* holder = unsettled_bar_told_ ? nullptr : SizingHolder();
       if (holder) {
         unsettled_bar_told_ = true;

@@ -225,6 +225,7 @@ const GeometryCase kCases[] = {
     {"floats_around_scrollers_widened_by_a_late_bar_past_the_room_their_holder_settled_on", 849},
     {"scrolling_floats_wider_than_their_room_barred_at_their_width_in_inline_blocks", 600},
     {"scrolling_floats_keeping_a_bar_for_a_reach_not_yet_told", 864},
+    {"padded_scrollers_in_floats_barred_by_the_reach_of_an_absolute_box", 552},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2596,6 +2597,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "overflow:auto\"><div style=\"width:50px\"></div><div style=\"position:absolute;left:0;"
        "width:8px;height:8px\"></div></div>",
        639, 873, 1000, 287, 50},
+      // A float around a padded scroller whose absolute box reaches past
+      // its 4 px: the horizontal bar leaves the box too little height, so
+      // the vertical one comes too (19, as chromium). The pass at 19,
+      // where the absolute box measured itself again and so went untold,
+      // was taken for one where the bar was dropped: the float measured
+      // again without it and kept the bar inside 4 px.
+      {"<div id=\"b\" style=\"float:right\"><span style=\"display:list-item;position:relative;"
+       "height:32px;padding:2px;overflow:auto\"><div style=\"position:absolute;left:14px\">a "
+       "</div></span></div>",
+       552, 879, 533, 0, 19},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
