@@ -189,6 +189,7 @@ const GeometryCase kCases[] = {
     {"scrollers_around_absolute_boxes_of_percentage_margins", 600},
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
     {"floats_around_scrollers_of_absolute_boxes_placed_by_percentage_margins_or_floats", 906},
+    {"shrinking_scrollers_of_given_height_around_absolute_boxes_of_percentage_margins", 600},
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
@@ -2561,6 +2562,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "style=\"display:list-item;position:relative;width:28px\"><span style=\"position:"
        "absolute;left:42px;margin:32% 29px\">a </span></span></div></div>",
        906, 864, 0, 0, 28},
+      // A shrinking scroller styled before it had a box, its height given
+      // and its width not: the top margin inside took 12% of the room
+      // around (37 down), and the reach gave the scroller a bar it has at
+      // neither width (100; 10 down, chromium has no bar: 85).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\">word word <div style=\"float:left\"><span style=\"position:"
+       "absolute;margin:12% 12px;padding:7px\"></span></div></span></div>",
+       309, 762, 0, 0, 85},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
