@@ -190,6 +190,7 @@ const GeometryCase kCases[] = {
     {"floats_around_scrollers_barred_by_a_reach_withheld_while_they_measured", 906},
     {"floats_around_scrollers_of_absolute_boxes_placed_by_percentage_margins_or_floats", 906},
     {"scrolling_floats_of_absolute_boxes_of_percentage_sides_styled_before_their_width", 600},
+    {"shrinking_scrollers_of_given_height_around_absolute_boxes_of_percentage_margins", 600},
     {"scrolling_blocks_holding_absolute_boxes_of_percentage_sides", 600},
     {"scrollers_barred_only_in_a_room_narrower_than_their_content", 600},
     {"shrinking_boxes_around_scrolling_floats_wider_than_their_room_by_percentage_margins", 600},
@@ -2607,6 +2608,14 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:32px;padding:2px;overflow:auto\"><div style=\"position:absolute;left:14px\">a "
        "</div></span></div>",
        552, 879, 533, 0, 19},
+      // A shrinking scroller styled before it had a box, its height given
+      // and its width not: the top margin inside took 12% of the room
+      // around (37 down), and the reach gave the scroller a bar it has at
+      // neither width (100; 10 down, chromium has no bar: 85).
+      {"<div style=\"position:absolute\"><span id=\"b\" style=\"float:right;position:relative;"
+       "height:40px;overflow:auto\">word word <div style=\"float:left\"><span style=\"position:"
+       "absolute;margin:12% 12px;padding:7px\"></span></div></span></div>",
+       309, 762, 0, 0, 85},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
