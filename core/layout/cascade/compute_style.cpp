@@ -116,14 +116,6 @@ bool GivenPaddingWidth(const CS* s, int32_t* out) noexcept {
   return true;
 }
 
-// Whether a block's auto width follows its content: a float, an
-// absolute or fixed box, an inline block.
-bool SizesToFit(const CS* s) noexcept {
-  return s->cssFloat == CSS_KW_LEFT || s->cssFloat == CSS_KW_RIGHT ||
-         s->position == CSS_KW_ABSOLUTE || s->position == CSS_KW_FIXED ||
-         s->display == CSS_KW_INLINE_BLOCK;
-}
-
 // Decodes one element's items into its style.
 class StyleComputer {
  public:
@@ -314,7 +306,7 @@ void StyleComputer::Box(const StyleItem& item) noexcept {
             // layout: taken from the room around, the percentages of the
             // box's margins place its reach far past where it stays, and
             // a scroller around keeps the bar that reach asked for.
-            if (!width_given && SizesToFit(held)) s_->containingBlockWidth = 0;
+            if (!width_given && held->IsShrinkToFit(0)) s_->containingBlockWidth = 0;
             s_->containingBlockHeight = given;
             found = true;
             break;
