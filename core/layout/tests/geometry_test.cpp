@@ -220,6 +220,7 @@ const GeometryCase kCases[] = {
     {"clearing_floats_past_set_width_block_floats_in_shrinking_floats", 777},
     {"absolute_boxes_placed_at_a_side_in_blocks_before_their_later_content_in_scrollers", 600},
     {"percentage_wide_absolute_boxes_at_their_static_place_in_floats_of_shrinking_scrollers", 777},
+    {"floats_waiting_below_their_line_with_content_past_the_end_of_a_scroller", 777},
     {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
     {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
     {"floats_around_scrollers_widened_by_a_late_bar_past_the_room_their_holder_settled_on", 849},
