@@ -990,6 +990,10 @@ bool ContainerContent::AddChildBottom(CascadeNode* /*child*/, int32_t bottom,
     int32_t& minimum = reflow_state_->minimum_height;
     if (minimum == HEIGHT_AUTO || reach > minimum) minimum = reach;
   }
+  if (is_float && overflow && reflow_state_->waiting_float) {
+    reflow_state_->waiting_float_reach =
+        std::max(reflow_state_->waiting_float_reach, overflow->bottom);
+  }
   const bool takes = (IsAutoHeight(style->height) && style->overflowX != CSS_KW_VISIBLE) ||
                      (style->width >= 0 && !side->Stretches() && side->IsQuirksMode()) ||
                      (side->IsFloatRoot() && (!is_float || side->AdmitsFloats()));

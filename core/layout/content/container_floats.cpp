@@ -198,7 +198,10 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
   if (line && line->GetUsedWidth() > 0 && !state->waiting_float &&
       (line->GetHeight() > 0 ? top < line->GetY() + line->GetHeight() : top == line->GetY())) {
     const int32_t room = line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
-    if (side->IsQuirksMode() || outer_width > room) state->waiting_float = float_box;
+    if (side->IsQuirksMode() || outer_width > room) {
+      state->waiting_float = float_box;
+      state->waiting_float_reach = INT32_MIN;
+    }
   }
   int32_t x = band.x;
   if (float_style->cssFloat == CSS_KW_RIGHT) {
@@ -396,6 +399,20 @@ void ContainerContent::MoveWaitingFloat(LayoutContext* context, LineItem* line) 
       side->Repaint(rect);
     }
   }
+  // Their reach down, told where they stood beside the line, goes down
+  // with them: a scroller around scrolls to where they end.
+  const int32_t reach = state->waiting_float_reach;
+  state->waiting_float_reach = INT32_MIN;
+  if (reach == INT32_MIN) return;
+  const int32_t bottom = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{reach} + delta, INT32_MIN + 1, INT32_MAX));
+  if (GetScrollableContent()) {
+    TraversalRect moved;
+    moved.bottom = bottom;
+    AddOverflow(moved);
+    return;
+  }
+  NoteChildReach(bottom);
 }
 
 // Clearance and out-of-flow children.

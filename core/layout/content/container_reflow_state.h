@@ -138,6 +138,9 @@ struct ContainerReflowState {
   BlockItem* waiting_float = nullptr;
   // The waiting float's top margin edge, kept as its record may go first.
   int32_t waiting_float_top = 0;
+  // The lowest reach the floats from the waiting one on told down: it
+  // goes below the line with them.
+  int32_t waiting_float_reach = INT32_MIN;
   int16_t float_intrusion = 0;
   int16_t saved_float_intrusion = 0;
   // What floats placed beside the open line after it began take from it,

@@ -831,8 +831,13 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   // Held back while the scrolling box measures (placed against the room
   // it measures in, the box may stand anywhere), the reach comes in only
   // once it has its width: it measures again if that reach asks for a bar.
-  if (scroller && scroller->LaysOutToMeasure() &&
-      !(GetPlacementB() & (STATIC_SIDES | IN_INLINE_ANCESTOR))) {
+  // So does one at its static place as wide as a share of a width its
+  // containing block does not keep: measured by it, the box covers what
+  // it will not (nothing, at a width of nothing so far).
+  const uint32_t word_b = GetPlacementB();
+  const bool sized_by_measure = stale && (word_b & WIDTH_FROM_CONTAINING);
+  if (scroller && scroller->LaysOutToMeasure() && !(word_b & IN_INLINE_ANCESTOR) &&
+      (!(word_b & STATIC_SIDES) || sized_by_measure)) {
     scroller->NoteReachWithheld();
     // The pass after lays the box out again to tell it: a block around it
     // kept there would hold the bounds the measure left it, without it.

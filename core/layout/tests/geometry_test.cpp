@@ -221,6 +221,8 @@ const GeometryCase kCases[] = {
     {"scrollers_whose_bar_takes_them_past_the_measure_field", 600},
     {"clearing_floats_past_set_width_block_floats_in_shrinking_floats", 777},
     {"absolute_boxes_placed_at_a_side_in_blocks_before_their_later_content_in_scrollers", 600},
+    {"percentage_wide_absolute_boxes_at_their_static_place_in_floats_of_shrinking_scrollers", 777},
+    {"floats_waiting_below_their_line_with_content_past_the_end_of_a_scroller", 777},
     {"scrolling_right_floats_whose_lines_wrap_below_a_float_only_at_their_width", 600},
     {"spaces_before_a_float_ending_a_line_in_shrinking_boxes_and_lines_narrowed_by_it", 600},
     {"floats_around_scrollers_widened_by_a_late_bar_past_the_room_their_holder_settled_on", 849},
@@ -2497,6 +2499,16 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "\"margin:8% 84%\">well-known<div><div style=\"position:absolute;left:62%;height:240px;"
        "width:67px\"></div><br>a</div><div style=\"height:100px\"></div></div></div>",
        777, 477, 0, 0, 52},
+      // An absolute box at its static place, as wide as half the scroller
+      // around, in a float there: the scroller measured it as wide as the
+      // nothing it had so far, so it reached nowhere, and the measure again
+      // for the bar it asked for once told did not see it either. The first
+      // layout showed the bar inside the 40 px the word takes, a relayout,
+      // measuring with the box placed, beside it (55, as chromium).
+      {"<div id=\"b\" style=\"position:absolute;height:500px;overflow:auto\"><div style=\""
+       "float:right;margin:0 84%\">word <div style=\"float:right\"><span style=\"position:"
+       "absolute;width:52%;height:600px\"></span></div></div></div>",
+       777, 477, 0, 0, 55},
       // A right float inside a scrolling float, measured across the room,
       // stood against the room's edge and reached past the width the
       // scroller took: a horizontal bar, and so a vertical one, in the
