@@ -835,7 +835,7 @@ void AbsoluteBlockBox::ReportExtent(CascadeNode* node) noexcept {
   // containing block does not keep: measured by it, the box covers what
   // it will not (nothing, at a width of nothing so far).
   const uint32_t word_b = GetPlacementB();
-  const bool sized_by_measure = stale && (word_b & WIDTH_FROM_CONTAINING);
+  const bool sized_by_measure = (word_b & WIDTH_FROM_CONTAINING) != 0;
   if (scroller && scroller->LaysOutToMeasure() && !(word_b & IN_INLINE_ANCESTOR) &&
       (!(word_b & STATIC_SIDES) || sized_by_measure)) {
     scroller->NoteReachWithheld();
