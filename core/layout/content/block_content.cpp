@@ -372,6 +372,17 @@ void ShrinkToFitContent::NoteWidenedAfterMeasure(LayoutContext* context) noexcep
   if (ContentBoxSide* side = Side()) side->RecordForReflow();
 }
 
+bool ShrinkToFitContent::WidensToNarrowest() const noexcept {
+  // Not when a percentage inside waited for this width: content wider
+  // than it now is that percentage's share of this very width, and
+  // widening the box would widen the share again; it overflows.
+  const bool shared = (auto_word_ & PERCENTAGE_WAITING) && (auto_word_ & MEASURED);
+  const ComputedStyle* style = Style();
+  return !shared && !(auto_word_ & AUTO_WIDTH) && (auto_word_ & AVAILABLE_KNOWN) && style &&
+         style->overflowX != CSS_KW_VISIBLE && width_ > 0 &&
+         width_ == static_cast<int32_t>(auto_word_ & AVAILABLE_MASK);
+}
+
 void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
   ContainerContent::ResetMinMaxWidths();
   auto_word_ &= ~WIDTHS_KEPT;
@@ -413,15 +424,8 @@ void ShrinkToFitContent::AdjustAutoWidthWithin(LayoutContext* context,
     // inside showed no bar yet: the bar shown since widens what it holds
     // past that room, and the box takes its narrowest content, as it does
     // measuring with the bar shown.
-    const ComputedStyle* own_style = Style();
-    // Not so when a percentage inside waited for this width: content
-    // wider than it now is that percentage's share of this very width,
-    // and widening the box would widen the share again; it overflows.
     const int32_t narrowest = std::min(state->content_minimum, narrowest_limit);
-    const bool shared = (auto_word_ & PERCENTAGE_WAITING) && (auto_word_ & MEASURED);
-    if (context && !shared && (auto_word_ & AVAILABLE_KNOWN) && own_style &&
-        own_style->overflowX != CSS_KW_VISIBLE && width_ > 0 &&
-        width_ == static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) && narrowest > width_) {
+    if (context && WidensToNarrowest() && narrowest > width_) {
       const int32_t grown = narrowest - width_;
       SetStoredWidth(narrowest);
       side->WidenBy(grown);
@@ -429,11 +433,13 @@ void ShrinkToFitContent::AdjustAutoWidthWithin(LayoutContext* context,
       side->RecordForReflow();
       context->relayout_needed = true;
       // A shrinking box around measured this float at its room, and now
-      // holds less than its margin box.
-      if (ContainerContent* holder =
-              side->IsFloat() ? ShrinkingHolder(side->GetParentContainer()) : nullptr) {
-        holder->NoteWidenedAfterMeasure(context);
-      }
+      // holds less than its margin box. One that widens to its narrowest
+      // content itself needs no measure: measuring again, it would drop
+      // its bar and give this float more room, where the bars inside go,
+      // then this room back, for as long as the passes last.
+      ContainerContent* holder =
+          side->IsFloat() ? ShrinkingHolder(side->GetParentContainer()) : nullptr;
+      if (holder && !holder->WidensToNarrowest()) holder->NoteWidenedAfterMeasure(context);
     }
     // Laid out again at the width it settled on, the box reports that
     // width, as the pass that measured it did: what it holds may report

@@ -139,6 +139,9 @@ class ContainerContent : public BoxContent {
   // found only at the width this box settled on, or narrowed by a bar
   // it measured beside and dropped there.
   virtual void NoteWidenedAfterMeasure(LayoutContext* /*context*/) noexcept {}
+  // The box took all its room and clips: laid out again, it widens to
+  // its narrowest content without measuring again.
+  virtual bool WidensToNarrowest() const noexcept { return false; }
   virtual void AddChildWidths(int32_t narrow_minimum, int32_t minimum, int32_t maximum) noexcept;
   virtual void AddLineWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum,
                              int32_t minimum, int32_t maximum, bool is_float, bool left) noexcept;
@@ -437,6 +440,7 @@ class ShrinkToFitContent : public BlockContent {
   void NotePercentageWaiting() noexcept override { auto_word_ |= PERCENTAGE_WAITING; }
   void NoteFloatOutgrewPlace() noexcept override;
   void NoteWidenedAfterMeasure(LayoutContext* context) noexcept override;
+  bool WidensToNarrowest() const noexcept override;
   void ResetMinMaxWidths() noexcept override;
   int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   void AdjustAutoWidth(LayoutContext* context) noexcept override;

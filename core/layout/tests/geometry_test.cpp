@@ -229,6 +229,7 @@ const GeometryCase kCases[] = {
     {"scrolling_floats_wider_than_their_room_barred_at_their_width_in_inline_blocks", 600},
     {"scrolling_floats_keeping_a_bar_for_a_reach_not_yet_told", 864},
     {"padded_scrollers_in_floats_barred_by_the_reach_of_an_absolute_box", 552},
+    {"nested_clipping_floats_at_their_room_widened_by_the_bar_of_a_float_inside", 975},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -2628,6 +2629,28 @@ TEST_F(GeometryTest, PagesComeBackFromAnotherWidthAsTheyWereLaidOut) {
        "height:40px;overflow:auto\">word word <div style=\"float:left\"><span style=\"position:"
        "absolute;margin:12% 12px;padding:7px\"></span></div></span></div>",
        309, 762, 0, 0, 85},
+      // Nested scrollers, the inner ones floats: the innermost float
+      // shows its bar only in the least room, which widens the clipping
+      // float around it past its room; that float had the float around
+      // measure again, which dropped its bar there and gave more room, so
+      // the passes went round a loop of three to their end (356, or 341,
+      // as the pass count fell; chromium 348).
+      {"<div style=\"height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">"
+       "<div style=\"height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">"
+       "<div style=\"height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">"
+       "<div style=\"float:left;height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">"
+       "<div id=\"b\" style=\"float:left;height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">"
+       "<div style=\"height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">"
+       "<div style=\"float:left;height:51px;margin:51px;padding:6px;"
+       "border:2px solid #000;overflow:auto\">"
+       "longer words 日本語 </div></div></div></div></div></div></div>",
+       975, 1005, 287, 287, 348},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
