@@ -493,16 +493,13 @@ void ShrinkToFitContent::AdjustAutoWidthWithin(LayoutContext* context,
   // Measured again for a box inside that widened, this one came out wider
   // than the box around it had measured it: a box around that has settled
   // measures again too. Out of the flow, it widens no box around.
+  ContainerContent* holder = ShrinkingHolder(side->GetParentContainer());
   if (widened_from_ >= 0 && !(auto_word_ & MEASURED)) {
     const bool wider = width_ > widened_from_ && !side->IsAbsolutelyPositioned();
     widened_from_ = -1;
-    ContainerContent* holder = wider ? ShrinkingHolder(side->GetParentContainer()) : nullptr;
-    if (holder && !holder->MeasuresItself()) holder->NoteWidenedAfterMeasure(context);
+    if (wider && holder && !holder->MeasuresItself()) holder->NoteWidenedAfterMeasure(context);
   }
-  if (ContainerContent* holder = ShrinkingHolder(side->GetParentContainer());
-      holder && holder->MeasuresItself()) {
-    holder_measured_ = width_;
-  }
+  if (holder && holder->MeasuresItself()) holder_measured_ = width_;
 }
 
 // Lines are measured against the whole available width; once measured the

@@ -1041,7 +1041,7 @@ void ContainerContent::ReportPositionedExtent(int32_t bottom, const TraversalRec
     return;
   }
   AddOverflow(across);
-  NoteChildReach(overflow->bottom);
+  if (!took) NoteChildReach(overflow->bottom);
 }
 
 void ContainerContent::AddOverflow(const TraversalRect& rect) noexcept {
